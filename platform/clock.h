@@ -1,0 +1,60 @@
+#pragma once
+// The program's clock. The working date and time command moves the
+// program's own clock (an offset), never the machine's; a headless run
+// starts at a fixed moment and moves only when the key script says so.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orv {
+
+// A civil date and time of day, local to the station.
+struct DateTime {
+  int year = 1980;  // four digits
+  int month = 1;    // 1..12
+  int day = 1;      // 1..31
+  int hour = 0;     // 0..23
+  int minute = 0;
+  int second = 0;
+
+  constexpr bool operator==(const DateTime&) const = default;
+};
+
+// Seconds since 1970-01-01 00:00:00 of a civil date-time (no time zone).
+int64_t ToEpochSeconds(const DateTime& t);
+DateTime FromEpochSeconds(int64_t seconds);
+
+// Parses "YYYY-MM-DD HH:MM:SS" (seconds optional); nullopt when malformed
+// or out of range.
+std::optional<DateTime> ParseDateTime(std::string_view text);
+
+// The system date as the date routines expect it: MM-DD-YYYY.
+std::string SystemDateText(const DateTime& t);
+// The system time: HH:MM:SS on the 24-hour clock.
+std::string SystemTimeText(const DateTime& t);
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // The program's present moment.
+  virtual DateTime Now() const = 0;
+  // Makes Now() return `t` from here on, moving forward as before.
+  virtual void Set(const DateTime& t) = 0;
+  // Lets `seconds` of program time pass. The system clock ignores this:
+  // real time passes by itself.
+  virtual void Advance(int64_t seconds) = 0;
+  // True when time moves only through Advance().
+  virtual bool IsFixed() const = 0;
+};
+
+std::unique_ptr<Clock> MakeSystemClock();
+// A clock that stands at `start` and moves only by Advance().
+std::unique_ptr<Clock> MakeFixedClock(const DateTime& start);
+// ORVA_CLOCK="YYYY-MM-DD HH:MM:SS" gives a fixed clock there, else the
+// system clock.
+std::unique_ptr<Clock> MakeClockFromEnvironment();
+
+}  // namespace orv

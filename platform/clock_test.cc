@@ -1,0 +1,37 @@
+#include "platform/clock.h"
+
+#include <gtest/gtest.h>
+
+namespace orv {
+namespace {
+
+TEST(ClockTest, EpochRoundTripAndParse) {
+  const DateTime t{2026, 12, 22, 23, 59, 30};
+  EXPECT_EQ(FromEpochSeconds(ToEpochSeconds(t)), t);
+  EXPECT_EQ(ParseDateTime("2026-12-22 23:59:30"), t);
+  EXPECT_EQ(ParseDateTime("2024-02-29 10:00"), (DateTime{2024, 2, 29, 10, 0, 0}));
+  EXPECT_FALSE(ParseDateTime("2026-02-29 10:00:00"));
+  EXPECT_FALSE(ParseDateTime("noon"));
+  EXPECT_EQ(SystemDateText(t), "12-22-2026");
+  EXPECT_EQ(SystemTimeText(t), "23:59:30");
+}
+
+TEST(ClockTest, FixedClockMovesOnlyWhenAdvanced) {
+  auto clock = MakeFixedClock(DateTime{2026, 12, 31, 23, 59, 0});
+  EXPECT_TRUE(clock->IsFixed());
+  clock->Advance(90);
+  EXPECT_EQ(clock->Now(), (DateTime{2027, 1, 1, 0, 0, 30}));
+  clock->Set(DateTime{1999, 6, 1, 8, 0, 0});
+  EXPECT_EQ(clock->Now(), (DateTime{1999, 6, 1, 8, 0, 0}));
+}
+
+TEST(ClockTest, SystemClockOffset) {
+  auto clock = MakeSystemClock();
+  clock->Set(DateTime{2001, 1, 1, 12, 0, 0});
+  const DateTime now = clock->Now();
+  EXPECT_EQ(now.year, 2001);
+  EXPECT_EQ(now.hour, 12);
+}
+
+}  // namespace
+}  // namespace orv

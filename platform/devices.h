@@ -1,0 +1,52 @@
+#pragma once
+// Device settings: where the printers, serial ports, dialler, letter
+// program and drive letters of the stored configuration lead on this
+// machine. Read from ORVADEV.DAT in the current directory (or the file
+// named by ORVA_DEVICES): lines NAME=VALUE; unknown names are kept, lines
+// without "=" and lines starting with "#" are ignored.
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace orv {
+
+class DeviceSettings {
+ public:
+  // The settings of ORVA_DEVICES, else of ./ORVADEV.DAT; defaults only
+  // when neither exists.
+  static DeviceSettings Load();
+  static DeviceSettings LoadFile(const std::string& path);
+  static DeviceSettings FromText(const std::string& text);
+
+  // The value of NAME (names compare without regard to case), or nullopt.
+  std::optional<std::string> Get(const std::string& name) const;
+
+  // LPT1..LPT3: "spool:FOLDER" or "command:CMD"; default spool:PRINT,
+  // spool:PRINT2, spool:PRINT3.
+  std::string Printer(int number) const;
+  // COM1..COM3: a device path; default /dev/ttyS0 .. /dev/ttyS2.
+  std::string SerialPort(int number) const;
+  // The folder behind drive letter `drive` ("C"), or nullopt when none is
+  // configured.
+  std::optional<std::string> DriveFolder(char drive) const;
+  // "rollback" when record-manager files are to use the rollback journal
+  // (files on network drives), else "wal".
+  std::string JournalMode() const;
+
+  void Set(const std::string& name, const std::string& value);
+
+ private:
+  std::map<std::string, std::string> values_;  // upper-cased names
+};
+
+// The host folder of a configured directory: an optional drive ("C:")
+// and a path that may use "\" or "/", may be relative, and is empty for
+// the current directory. The result is empty (the current directory) or
+// ends with "/", so a file name can simply be appended. A drive letter
+// with a configured folder maps to it; a drive letter without one is read
+// as the current directory's root.
+std::string HostDirectory(const std::string& drive, const std::string& path,
+                          const DeviceSettings& devices);
+
+}  // namespace orv
