@@ -1,0 +1,929 @@
+#include "common/recordmanager.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace orv {
+namespace {
+
+constexpr int kApplicationId = 0x4F52564E;  // "ORVN"
+constexpr int kMaxKeys = 24;
+constexpr int kMaxRecordLength = 8192;
+
+uint16_t Word(std::string_view b, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) |
+                               (static_cast<uint8_t>(b[at + 1]) << 8));
+}
+
+void PutWord(std::string& b, uint16_t w) {
+  b.push_back(static_cast<char>(w & 0xFF));
+  b.push_back(static_cast<char>(w >> 8));
+}
+
+void PutWordAt(std::string& b, size_t at, uint32_t w, int bytes) {
+  for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<char>((w >> (8 * i)) & 0xFF);
+}
+
+// The status for a failing SQLite result code.
+int StatusOf(int rc) {
+  switch (rc & 0xFF) {
+    case SQLITE_FULL:
+      return rm::kDiskFull;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return rm::kAccessDenied;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return rm::kFileInUse;
+    case SQLITE_NOTADB:
+      return rm::kNotRecordFile;
+    case SQLITE_CONSTRAINT:
+      return rm::kDuplicateKey;
+    default:
+      return rm::kIoError;
+  }
+}
+
+class Statement {
+ public:
+  Statement() = default;
+  Statement(sqlite3* db, const std::string& sql) {
+    if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) !=
+        SQLITE_OK) {
+      stmt_ = nullptr;
+    }
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(Statement&& o) noexcept : stmt_(o.stmt_) { o.stmt_ = nullptr; }
+  Statement& operator=(Statement&& o) noexcept {
+    std::swap(stmt_, o.stmt_);
+    return *this;
+  }
+  sqlite3_stmt* get() const { return stmt_; }
+  explicit operator bool() const { return stmt_ != nullptr; }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+// The kinds of ordered scans a cursor runs. Each is one statement that is
+// stepped for as long as the caller keeps moving the same way.
+enum Scan : int {
+  kAfterSameKey,   // k = ?1 AND pos > ?2, by pos
+  kAfterKey,       // k > ?1, by k, pos
+  kFromKey,        // k >= ?1
+  kAll,            // whole key, ascending
+  kBeforeSameKey,  // k = ?1 AND pos < ?2, by pos descending
+  kBeforeKey,      // k < ?1, descending
+  kUpToKey,        // k <= ?1, descending
+  kAllDescending,  // whole key, descending
+  kScanCount,
+};
+
+std::string ScanSql(int key, Scan scan) {
+  const std::string k = "k" + std::to_string(key);
+  const std::string cols = "SELECT pos, ver, data FROM records ";
+  switch (scan) {
+    case kAfterSameKey:
+      return cols + "WHERE " + k + " = ?1 AND pos > ?2 ORDER BY pos";
+    case kAfterKey:
+      return cols + "WHERE " + k + " > ?1 ORDER BY " + k + ", pos";
+    case kFromKey:
+      return cols + "WHERE " + k + " >= ?1 ORDER BY " + k + ", pos";
+    case kAll:
+      return cols + "ORDER BY " + k + ", pos";
+    case kBeforeSameKey:
+      return cols + "WHERE " + k + " = ?1 AND pos < ?2 ORDER BY pos DESC";
+    case kBeforeKey:
+      return cols + "WHERE " + k + " < ?1 ORDER BY " + k + " DESC, pos DESC";
+    case kUpToKey:
+      return cols + "WHERE " + k + " <= ?1 ORDER BY " + k + " DESC, pos DESC";
+    case kAllDescending:
+      return cols + "ORDER BY " + k + " DESC, pos DESC";
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+int KeySpec::Length() const {
+  int n = 0;
+  for (const auto& s : segments) n += s.length;
+  return n;
+}
+
+int FileSpec::SegmentCount() const {
+  int n = 0;
+  for (const auto& k : keys) n += static_cast<int>(k.segments.size());
+  return n;
+}
+
+std::string FileSpec::ToCreateBuffer() const {
+  std::string b;
+  PutWord(b, record_length);
+  PutWord(b, page_size);
+  PutWord(b, static_cast<uint16_t>(keys.size()));
+  for (int i = 0; i < 5; ++i) PutWord(b, 0);
+  bool uses_collating = false;
+  for (const auto& k : keys) {
+    for (const auto& s : k.segments) {
+      PutWord(b, s.position);
+      PutWord(b, s.length);
+      PutWord(b, s.flags);
+      for (int i = 0; i < 5; ++i) PutWord(b, 0);
+      uses_collating |= (s.flags & rm::kAltCollating) != 0;
+    }
+  }
+  if (uses_collating) {
+    b.push_back(static_cast<char>(0xAC));
+    std::string name = collating_name;
+    name.resize(8, ' ');
+    b += name;
+    for (uint8_t c : collating) b.push_back(static_cast<char>(c));
+  }
+  return b;
+}
+
+std::optional<FileSpec> FileSpec::Parse(std::string_view b, int* status) {
+  auto fail = [&](int s) -> std::optional<FileSpec> {
+    if (status) *status = s;
+    return std::nullopt;
+  };
+  if (b.size() < 16) return fail(rm::kDataBufferShort);
+  FileSpec spec;
+  spec.record_length = Word(b, 0);
+  spec.page_size = Word(b, 2);
+  const int key_count = Word(b, 4);
+  if (spec.record_length < 4 || spec.record_length > kMaxRecordLength) {
+    return fail(rm::kBadRecordLength);
+  }
+  if (spec.page_size < 512 || spec.page_size > 4096 || spec.page_size % 512 != 0) {
+    return fail(rm::kBadPageSize);
+  }
+  if (key_count < 1 || key_count > kMaxKeys) return fail(rm::kBadKeyCount);
+  size_t at = 16;
+  bool uses_collating = false;
+  for (int k = 0; k < key_count; ++k) {
+    KeySpec key;
+    for (;;) {
+      if (at + 16 > b.size()) return fail(rm::kDataBufferShort);
+      KeySegment s{Word(b, at), Word(b, at + 2), Word(b, at + 4)};
+      at += 16;
+      if (s.position < 1 || s.length < 1 || s.position + s.length - 1 > spec.record_length) {
+        return fail(rm::kBadKeyPosition);
+      }
+      if (!key.segments.empty() &&
+          (s.flags & (rm::kDuplicates | rm::kModifiable)) !=
+              (key.segments.front().flags & (rm::kDuplicates | rm::kModifiable))) {
+        return fail(rm::kBadKeyPosition);
+      }
+      uses_collating |= (s.flags & rm::kAltCollating) != 0;
+      key.segments.push_back(s);
+      if (!(s.flags & rm::kSegmented)) break;
+      if (key.segments.size() > 24) return fail(rm::kBadKeyLength);
+    }
+    if (key.Length() > 255) return fail(rm::kBadKeyLength);
+    spec.keys.push_back(std::move(key));
+  }
+  for (int c = 0; c < 256; ++c) spec.collating[c] = static_cast<uint8_t>(c);
+  if (uses_collating) {
+    if (at + 265 > b.size() || static_cast<uint8_t>(b[at]) != 0xAC) {
+      return fail(rm::kDataBufferShort);
+    }
+    spec.collating_name = std::string(b.substr(at + 1, 8));
+    for (int c = 0; c < 256; ++c) spec.collating[c] = static_cast<uint8_t>(b[at + 9 + c]);
+  }
+  return spec;
+}
+
+std::string PathFromKeyBuffer(std::string_view key) {
+  const size_t nul = key.find('\0');
+  std::string p(key.substr(0, nul));
+  while (!p.empty() && p.back() == ' ') p.pop_back();
+  return p;
+}
+
+// One open file: its connection, its definition and its cursor.
+struct RecordManager::OpenFile {
+  sqlite3* db = nullptr;
+  FileSpec spec;
+  bool read_only = false;
+  bool in_read = false;   // a read transaction of ours is open
+  bool in_write = false;  // a write transaction of ours is open
+
+  // The cursor. `positioned` says key/pos are a place to move from;
+  // `has_record` that the record there is this handle's current record.
+  bool positioned = false;
+  bool has_record = false;
+  int key_number = 0;
+  std::string key_bytes;  // collated key of the current place
+  int64_t pos = 0;
+  int64_t version = 0;
+  std::string record;  // the current record as read
+
+  // The statement being stepped for the cursor, if any.
+  struct Stream {
+    sqlite3_stmt* stmt = nullptr;
+    int key = -1;
+    Scan scan = kScanCount;
+    std::string from_key;  // the key the stream started from (for its second phase)
+  } stream;
+
+  std::vector<std::array<Statement, kScanCount>> scans;
+  Statement begin, begin_immediate, commit, rollback;
+  Statement by_pos, step_after, step_first, count, insert, remove, version_of;
+  std::map<unsigned, Statement> updates;  // by mask of the key columns that change
+
+  ~OpenFile() {
+    StopStream();
+    scans.clear();
+    updates.clear();
+    begin = Statement();
+    begin_immediate = Statement();
+    commit = Statement();
+    rollback = Statement();
+    for (Statement* s :
+         {&by_pos, &step_after, &step_first, &count, &insert, &remove, &version_of}) {
+      *s = Statement();
+    }
+    if (db) {
+      if (in_read || in_write) Exec(db, "ROLLBACK");
+      sqlite3_close_v2(db);
+    }
+  }
+
+  void StopStream() {
+    if (stream.stmt) sqlite3_reset(stream.stmt);
+    stream.stmt = nullptr;
+    stream.scan = kScanCount;
+    stream.key = -1;
+  }
+
+  int Run(Statement& s) {
+    const int rc = sqlite3_step(s.get());
+    sqlite3_reset(s.get());
+    return rc;
+  }
+
+  // Makes sure reads see one consistent state until EndReadSnapshot.
+  void EnsureRead() {
+    if (!in_read && !in_write) {
+      if (Run(begin) == SQLITE_DONE) in_read = true;
+    }
+  }
+
+  void EndRead() {
+    StopStream();
+    if (in_read) {
+      Run(commit);
+      in_read = false;
+    }
+  }
+
+  // Starts a write: inside a record-manager transaction the write
+  // transaction is already open; otherwise one is opened for this call.
+  int BeginWrite() {
+    if (in_write) return rm::kOk;
+    EndRead();
+    const int rc = Run(begin_immediate);
+    if (rc != SQLITE_DONE) return StatusOf(rc);
+    in_write = true;
+    return rm::kOk;
+  }
+
+  int FinishWrite(bool keep_open, bool ok) {
+    if (keep_open) return rm::kOk;
+    const int rc = Run(ok ? commit : rollback);
+    in_write = false;
+    return rc == SQLITE_DONE ? rm::kOk : StatusOf(rc);
+  }
+
+  // The collated bytes of key k of `rec`.
+  std::string KeyOf(int k, std::string_view rec) const {
+    std::string out;
+    out.reserve(static_cast<size_t>(spec.keys[k].Length()));
+    for (const auto& s : spec.keys[k].segments) {
+      const size_t start = out.size();
+      out.append(rec.substr(s.position - 1, s.length));
+      if (s.flags & rm::kAltCollating) {
+        for (size_t i = start; i < out.size(); ++i) {
+          out[i] = static_cast<char>(spec.collating[static_cast<uint8_t>(out[i])]);
+        }
+      }
+    }
+    return out;
+  }
+
+  // The key of `rec` as it stands in the record (no collating applied).
+  std::string RawKeyOf(int k, std::string_view rec) const {
+    std::string out;
+    for (const auto& s : spec.keys[k].segments) out.append(rec.substr(s.position - 1, s.length));
+    return out;
+  }
+
+  // A search value from the key buffer, collated like the stored keys.
+  std::string CollateSearch(int k, std::string_view value) const {
+    std::string out(value.substr(0, static_cast<size_t>(spec.keys[k].Length())));
+    size_t at = 0;
+    for (const auto& s : spec.keys[k].segments) {
+      if (s.flags & rm::kAltCollating) {
+        for (size_t i = at; i < at + s.length && i < out.size(); ++i) {
+          out[i] = static_cast<char>(spec.collating[static_cast<uint8_t>(out[i])]);
+        }
+      }
+      at += s.length;
+    }
+    return out;
+  }
+
+  sqlite3_stmt* StartScan(int k, Scan scan, const std::string& key, int64_t from_pos) {
+    StopStream();
+    Statement& s = scans[k][scan];
+    if (!s) s = Statement(db, ScanSql(k, scan));
+    sqlite3_stmt* st = s.get();
+    if (!st) return nullptr;
+    // The stream keeps its own copy of the key: the statement reads it
+    // for as long as it is stepped.
+    stream.from_key = key;
+    if (scan != kAll && scan != kAllDescending) {
+      sqlite3_bind_blob(st, 1, stream.from_key.data(), static_cast<int>(stream.from_key.size()),
+                        SQLITE_STATIC);
+    }
+    if (scan == kAfterSameKey || scan == kBeforeSameKey) sqlite3_bind_int64(st, 2, from_pos);
+    stream.stmt = st;
+    stream.key = k;
+    stream.scan = scan;
+    return st;
+  }
+
+  // Steps the stream; on a row makes it the current record. Returns
+  // kOk, kEndOfFile or an error status.
+  int StepStream(int k) {
+    for (;;) {
+      if (!stream.stmt) return rm::kEndOfFile;
+      const int rc = sqlite3_step(stream.stmt);
+      if (rc == SQLITE_ROW) {
+        TakeRow(stream.stmt, k);
+        return rm::kOk;
+      }
+      if (rc != SQLITE_DONE) {
+        const int st = StatusOf(rc);
+        StopStream();
+        return st;
+      }
+      // The duplicates of the starting key are done; go on past the key.
+      if (stream.scan == kAfterSameKey) {
+        const std::string from = stream.from_key;
+        StartScan(k, kAfterKey, from, 0);
+      } else if (stream.scan == kBeforeSameKey) {
+        const std::string from = stream.from_key;
+        StartScan(k, kBeforeKey, from, 0);
+      } else {
+        StopStream();
+        return rm::kEndOfFile;
+      }
+    }
+  }
+
+  void TakeRow(sqlite3_stmt* st, int k) {
+    pos = sqlite3_column_int64(st, 0);
+    version = sqlite3_column_int64(st, 1);
+    const void* blob = sqlite3_column_blob(st, 2);
+    const int n = sqlite3_column_bytes(st, 2);
+    record.assign(static_cast<const char*>(blob), static_cast<size_t>(n));
+    record.resize(spec.record_length, ' ');
+    key_number = k;
+    key_bytes = KeyOf(k, record);
+    positioned = true;
+    has_record = true;
+  }
+
+  bool StreamContinues(int k, bool forward) const {
+    if (!stream.stmt || stream.key != k) return false;
+    return forward ? (stream.scan <= kAll) : (stream.scan >= kBeforeSameKey);
+  }
+};
+
+RecordManager::RecordManager() : RecordManager(Options{}) {}
+RecordManager::RecordManager(Options options) : options_(std::move(options)) {}
+RecordManager::~RecordManager() { CloseAll(); }
+
+void RecordManager::CloseAll() {
+  files_.clear();
+  in_transaction_ = false;
+}
+
+RecordManager::OpenFile* RecordManager::Find(const PositionBlock& block) const {
+  auto it = files_.find(block.handle_);
+  return it == files_.end() ? nullptr : it->second.get();
+}
+
+const FileSpec* RecordManager::Definition(const PositionBlock& block) const {
+  const OpenFile* f = Find(block);
+  return f ? &f->spec : nullptr;
+}
+
+void RecordManager::EndReadSnapshot() {
+  for (auto& [h, f] : files_) f->EndRead();
+}
+
+int RecordManager::Create(const std::string& path, std::string_view definition) {
+  int status = rm::kOk;
+  auto spec = FileSpec::Parse(definition, &status);
+  if (!spec) return status;
+  for (const char* suffix : {"-wal", "-shm", "-journal", ""}) {
+    ::unlink((path + suffix).c_str());
+  }
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return rm::kCreateIoError;
+  }
+  std::string schema =
+      "PRAGMA page_size = 8192; PRAGMA application_id = " + std::to_string(kApplicationId) +
+      "; BEGIN; CREATE TABLE orv_file(name TEXT PRIMARY KEY, value BLOB)"
+      " WITHOUT ROWID; CREATE TABLE records(pos INTEGER PRIMARY KEY AUTOINCREMENT,"
+      " ver INTEGER NOT NULL, data BLOB NOT NULL";
+  for (size_t k = 0; k < spec->keys.size(); ++k) schema += ", k" + std::to_string(k) + " BLOB";
+  schema += ");";
+  for (size_t k = 0; k < spec->keys.size(); ++k) {
+    const std::string n = std::to_string(k);
+    schema +=
+        std::string(spec->keys[k].AllowsDuplicates() ? "CREATE INDEX" : "CREATE UNIQUE INDEX") +
+        " records_k" + n + " ON records(k" + n + ");";
+  }
+  int rc = Exec(db, schema.c_str());
+  if (rc == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    rc = sqlite3_prepare_v2(db, "INSERT INTO orv_file VALUES ('definition', ?1)", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+      const std::string canonical = spec->ToCreateBuffer();
+      sqlite3_bind_blob(st, 1, canonical.data(), static_cast<int>(canonical.size()),
+                        SQLITE_TRANSIENT);
+      rc = sqlite3_step(st) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
+    }
+    sqlite3_finalize(st);
+  }
+  if (rc == SQLITE_OK) rc = Exec(db, "COMMIT");
+  if (rc == SQLITE_OK && options_.journal_mode != "rollback") {
+    rc = Exec(db, "PRAGMA journal_mode = WAL");
+  }
+  sqlite3_close_v2(db);
+  if (rc != SQLITE_OK) {
+    ::unlink(path.c_str());
+    return rc == SQLITE_FULL ? rm::kDiskFull : rm::kCreateIoError;
+  }
+  return rm::kOk;
+}
+
+int RecordManager::Open(PositionBlock& block, const std::string& path, int mode) {
+  if (path.empty()) return rm::kBadFileName;
+  if (!FileExists(path)) return rm::kFileNotFound;
+  if (FileSize(path) == 0) return rm::kNotRecordFile;
+  auto f = std::make_unique<OpenFile>();
+  f->read_only = mode == rm::kOpenReadOnly;
+  int rc = sqlite3_open_v2(path.c_str(), &f->db, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(f->db);
+    f->db = nullptr;
+    rc = sqlite3_open_v2(path.c_str(), &f->db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) return rm::kAccessDenied;
+    f->read_only = true;
+  }
+  sqlite3_busy_timeout(f->db, options_.busy_timeout_ms);
+  sqlite3_extended_result_codes(f->db, 0);
+  // A file that is not one of ours (or is damaged) must be told apart
+  // before anything is written to it.
+  sqlite3_stmt* st = nullptr;
+  rc = sqlite3_prepare_v2(f->db, "PRAGMA application_id", -1, &st, nullptr);
+  int app = 0;
+  if (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) app = sqlite3_column_int(st, 0);
+  rc = sqlite3_errcode(f->db);
+  sqlite3_finalize(st);
+  if (app != kApplicationId) {
+    return (rc == SQLITE_NOTADB || rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
+               ? rm::kNotRecordFile
+               : StatusOf(rc);
+  }
+  std::string definition;
+  rc = sqlite3_prepare_v2(f->db, "SELECT value FROM orv_file WHERE name = 'definition'", -1, &st,
+                          nullptr);
+  if (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+    definition.assign(static_cast<const char*>(sqlite3_column_blob(st, 0)),
+                      static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+  }
+  sqlite3_finalize(st);
+  int status = rm::kOk;
+  auto spec = FileSpec::Parse(definition, &status);
+  if (!spec) return rm::kNotRecordFile;
+  f->spec = std::move(*spec);
+
+  if (options_.journal_mode == "rollback") {
+    Exec(f->db, "PRAGMA journal_mode = DELETE");
+  } else if (!f->read_only) {
+    Exec(f->db, "PRAGMA journal_mode = WAL");
+  }
+  Exec(f->db, "PRAGMA synchronous = NORMAL");
+  Exec(f->db, "PRAGMA cache_size = -16384");
+  if (f->read_only) Exec(f->db, "PRAGMA query_only = 1");
+
+  const int keys = static_cast<int>(f->spec.keys.size());
+  f->scans.resize(static_cast<size_t>(keys));
+  f->begin = Statement(f->db, "BEGIN");
+  f->begin_immediate = Statement(f->db, "BEGIN IMMEDIATE");
+  f->commit = Statement(f->db, "COMMIT");
+  f->rollback = Statement(f->db, "ROLLBACK");
+  f->by_pos = Statement(f->db, "SELECT pos, ver, data FROM records WHERE pos = ?1");
+  f->step_after =
+      Statement(f->db, "SELECT pos, ver, data FROM records WHERE pos > ?1 ORDER BY pos");
+  f->count = Statement(f->db, "SELECT count(*) FROM records");
+  f->version_of = Statement(f->db, "SELECT ver FROM records WHERE pos = ?1");
+  f->remove = Statement(f->db, "DELETE FROM records WHERE pos = ?1 AND ver = ?2");
+  std::string ins = "INSERT INTO records(ver, data";
+  std::string vals = ") VALUES (1, ?1";
+  for (int k = 0; k < keys; ++k) {
+    ins += ", k" + std::to_string(k);
+    vals += ", ?" + std::to_string(k + 2);
+  }
+  f->insert = Statement(f->db, ins + vals + ")");
+  if (!f->begin || !f->commit || !f->by_pos || !f->step_after || !f->count || !f->insert ||
+      !f->remove || !f->version_of) {
+    return rm::kNotRecordFile;
+  }
+  if (in_transaction_ && !f->read_only) {
+    if (f->Run(f->begin_immediate) != SQLITE_DONE) return rm::kFileInUse;
+    f->in_write = true;
+  }
+  if (block.IsOpen()) files_.erase(block.handle_);
+  block.handle_ = next_handle_++;
+  files_[block.handle_] = std::move(f);
+  return rm::kOk;
+}
+
+int RecordManager::Call(int op, PositionBlock& block, std::string& data, uint16_t& length,
+                        std::string& key, int key_number) {
+  switch (op) {
+    case rm::kOpen:
+      return Open(block, PathFromKeyBuffer(key), key_number);
+    case rm::kCreate: {
+      const std::string path = PathFromKeyBuffer(key);
+      if (path.empty()) return rm::kBadFileName;
+      return Create(path, std::string_view(data).substr(0, std::min<size_t>(length, data.size())));
+    }
+    case rm::kReset:
+      CloseAll();
+      block.handle_ = 0;
+      return rm::kOk;
+    case rm::kBeginTransaction: {
+      if (in_transaction_) return rm::kTransactionActive;
+      for (auto& [h, f] : files_) {
+        if (f->read_only) continue;
+        const int st = f->BeginWrite();
+        if (st != rm::kOk) {
+          for (auto& [h2, g] : files_) {
+            if (g->in_write) g->FinishWrite(false, false);
+          }
+          return st;
+        }
+      }
+      in_transaction_ = true;
+      return rm::kOk;
+    }
+    case rm::kEndTransaction:
+    case rm::kAbortTransaction: {
+      if (!in_transaction_) return rm::kNoTransaction;
+      in_transaction_ = false;
+      int status = rm::kOk;
+      for (auto& [h, f] : files_) {
+        if (!f->in_write) continue;
+        f->StopStream();
+        const int st = f->FinishWrite(false, op == rm::kEndTransaction);
+        if (status == rm::kOk) status = st;
+      }
+      return status;
+    }
+    default:
+      break;
+  }
+
+  OpenFile* f = Find(block);
+  if (!f) return rm::kNotOpen;
+  const int keys = static_cast<int>(f->spec.keys.size());
+  const uint16_t rec_len = f->spec.record_length;
+
+  // Hands the current record to the caller.
+  auto deliver = [&](int k) {
+    if (data.size() < rec_len) data.resize(rec_len, ' ');
+    const size_t n = std::min<size_t>(length, rec_len);
+    std::memcpy(data.data(), f->record.data(), n);
+    const int status = length < rec_len ? rm::kDataBufferShort : rm::kOk;
+    length = static_cast<uint16_t>(n);
+    if (k >= 0) {
+      const std::string raw = f->RawKeyOf(k, f->record);
+      if (key.size() < raw.size()) key.resize(raw.size(), ' ');
+      std::memcpy(key.data(), raw.data(), raw.size());
+    }
+    return status;
+  };
+  auto key_ok = [&](int k) { return k >= 0 && k < keys; };
+
+  switch (op) {
+    case rm::kClose:
+      files_.erase(block.handle_);
+      block.handle_ = 0;
+      return rm::kOk;
+
+    case rm::kGetFirst:
+    case rm::kGetLast:
+    case rm::kGetEqual:
+    case rm::kGetGreater:
+    case rm::kGetGreaterOrEqual:
+    case rm::kGetLess:
+    case rm::kGetLessOrEqual: {
+      if (!key_ok(key_number)) return rm::kBadKeyNumber;
+      std::string search;
+      if (op != rm::kGetFirst && op != rm::kGetLast) {
+        if (key.size() < static_cast<size_t>(f->spec.keys[key_number].Length())) {
+          return rm::kKeyBufferShort;
+        }
+        search = f->CollateSearch(key_number, key);
+      }
+      f->EnsureRead();
+      static constexpr struct {
+        int op;
+        Scan scan;
+      } kScanOf[] = {{rm::kGetFirst, kAll},
+                     {rm::kGetLast, kAllDescending},
+                     {rm::kGetEqual, kFromKey},
+                     {rm::kGetGreater, kAfterKey},
+                     {rm::kGetGreaterOrEqual, kFromKey},
+                     {rm::kGetLess, kBeforeKey},
+                     {rm::kGetLessOrEqual, kUpToKey}};
+      Scan scan = kAll;
+      for (const auto& s : kScanOf) {
+        if (s.op == op) scan = s.scan;
+      }
+      // Keep the old place in case nothing is found.
+      const bool was_positioned = f->positioned, had_record = f->has_record;
+      const int old_key = f->key_number;
+      const int64_t old_pos = f->pos, old_version = f->version;
+      std::string old_bytes = f->key_bytes, old_record = f->record;
+      if (!f->StartScan(key_number, scan, search, 0)) return rm::kIoError;
+      int st = f->StepStream(key_number);
+      if (st == rm::kOk && op == rm::kGetEqual && f->key_bytes != search) st = rm::kKeyNotFound;
+      if (st != rm::kOk) {
+        f->StopStream();
+        f->positioned = was_positioned;
+        f->has_record = had_record;
+        f->key_number = old_key;
+        f->pos = old_pos;
+        f->version = old_version;
+        f->key_bytes = std::move(old_bytes);
+        f->record = std::move(old_record);
+        if (st == rm::kEndOfFile && op == rm::kGetEqual) return rm::kKeyNotFound;
+        return st;
+      }
+      return deliver(key_number);
+    }
+
+    case rm::kGetNext:
+    case rm::kGetPrevious: {
+      if (!key_ok(key_number)) return rm::kBadKeyNumber;
+      if (!f->positioned) return rm::kBadPositioning;
+      if (key_number != f->key_number) return rm::kDifferentKeyNumber;
+      const bool forward = op == rm::kGetNext;
+      f->EnsureRead();
+      if (!f->StreamContinues(key_number, forward)) {
+        const std::string from = f->key_bytes;
+        if (!f->StartScan(key_number, forward ? kAfterSameKey : kBeforeSameKey, from, f->pos)) {
+          return rm::kIoError;
+        }
+      }
+      // At the end the current place stays where it was.
+      const int64_t old_pos = f->pos, old_version = f->version;
+      const bool had_record = f->has_record;
+      const int st = f->StepStream(key_number);
+      if (st != rm::kOk) {
+        f->pos = old_pos;
+        f->version = old_version;
+        f->has_record = had_record;
+        return st;
+      }
+      return deliver(key_number);
+    }
+
+    case rm::kGetPosition: {
+      if (!f->has_record) return rm::kBadPositioning;
+      if (data.size() < 4) data.resize(4, ' ');
+      PutWordAt(data, 0, static_cast<uint32_t>(f->pos), 4);
+      length = 4;
+      return rm::kOk;
+    }
+
+    case rm::kGetDirect: {
+      if (!key_ok(key_number)) return rm::kBadKeyNumber;
+      if (data.size() < 4) return rm::kDataBufferShort;
+      const int64_t p = static_cast<uint8_t>(data[0]) | (static_cast<uint8_t>(data[1]) << 8) |
+                        (static_cast<uint8_t>(data[2]) << 16) |
+                        (static_cast<int64_t>(static_cast<uint8_t>(data[3])) << 24);
+      f->EnsureRead();
+      f->StopStream();
+      sqlite3_stmt* st = f->by_pos.get();
+      sqlite3_bind_int64(st, 1, p);
+      const int rc = sqlite3_step(st);
+      if (rc != SQLITE_ROW) {
+        sqlite3_reset(st);
+        return rc == SQLITE_DONE ? rm::kBadRecordAddress : StatusOf(rc);
+      }
+      f->TakeRow(st, key_number);
+      sqlite3_reset(st);
+      return deliver(key_number);
+    }
+
+    case rm::kStepDirect: {
+      f->EnsureRead();
+      if (!(f->stream.stmt && f->stream.key == keys)) {
+        f->StopStream();
+        sqlite3_stmt* st = f->step_after.get();
+        sqlite3_bind_int64(st, 1, f->has_record || f->positioned ? f->pos : 0);
+        f->stream.stmt = st;
+        f->stream.key = keys;  // marks the physical-order stream
+        f->stream.scan = kAll;
+      }
+      const int rc = sqlite3_step(f->stream.stmt);
+      if (rc != SQLITE_ROW) {
+        f->StopStream();
+        return rc == SQLITE_DONE ? rm::kEndOfFile : StatusOf(rc);
+      }
+      const int k = f->key_number < keys ? f->key_number : 0;
+      f->TakeRow(f->stream.stmt, k);
+      return deliver(-1);
+    }
+
+    case rm::kStat: {
+      f->EnsureRead();
+      sqlite3_stmt* st = f->count.get();
+      int64_t records = 0;
+      const int rc = sqlite3_step(st);
+      if (rc == SQLITE_ROW) records = sqlite3_column_int64(st, 0);
+      sqlite3_reset(st);
+      if (rc != SQLITE_ROW) return StatusOf(rc);
+      std::string out(16, '\0');
+      PutWordAt(out, 0, f->spec.record_length, 2);
+      PutWordAt(out, 2, f->spec.page_size, 2);
+      PutWordAt(out, 4, static_cast<uint32_t>(keys), 2);
+      PutWordAt(out, 6, static_cast<uint32_t>(std::min<int64_t>(records, 0xFFFFFFFF)), 4);
+      for (const auto& k : f->spec.keys) {
+        for (const auto& s : k.segments) {
+          std::string seg(16, '\0');
+          PutWordAt(seg, 0, s.position, 2);
+          PutWordAt(seg, 2, s.length, 2);
+          PutWordAt(seg, 4, s.flags, 2);
+          out += seg;
+        }
+      }
+      const std::string def = f->spec.ToCreateBuffer();
+      const size_t collating_at = 16 + 16 * static_cast<size_t>(f->spec.SegmentCount());
+      if (def.size() > collating_at) out += def.substr(collating_at);
+      if (length < out.size()) return rm::kDataBufferShort;
+      if (data.size() < out.size()) data.resize(out.size());
+      std::memcpy(data.data(), out.data(), out.size());
+      length = static_cast<uint16_t>(out.size());
+      return rm::kOk;
+    }
+
+    case rm::kInsert:
+    case rm::kUpdate:
+    case rm::kDelete:
+      break;
+
+    default:
+      return rm::kBadOperation;
+  }
+
+  // Writes.
+  if (f->read_only) return rm::kAccessDenied;
+  if (op != rm::kDelete) {
+    if (length < rec_len || data.size() < rec_len) return rm::kDataBufferShort;
+  }
+  if (op != rm::kInsert && !f->has_record) return rm::kBadPositioning;
+  if (op == rm::kInsert || op == rm::kUpdate) {
+    if (!key_ok(key_number)) return rm::kBadKeyNumber;
+  }
+  const bool keep_open = in_transaction_;
+  int st = f->BeginWrite();
+  if (st != rm::kOk) return st;
+  f->StopStream();
+  const std::string_view rec(data.data(), rec_len);
+
+  if (op == rm::kInsert) {
+    sqlite3_stmt* s = f->insert.get();
+    sqlite3_bind_blob(s, 1, rec.data(), rec_len, SQLITE_STATIC);
+    std::vector<std::string> k(static_cast<size_t>(keys));
+    for (int i = 0; i < keys; ++i) {
+      k[i] = f->KeyOf(i, rec);
+      sqlite3_bind_blob(s, i + 2, k[i].data(), static_cast<int>(k[i].size()), SQLITE_STATIC);
+    }
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    if (rc != SQLITE_DONE) {
+      f->FinishWrite(keep_open, keep_open);
+      return StatusOf(rc);
+    }
+    f->pos = sqlite3_last_insert_rowid(f->db);
+    f->version = 1;
+    f->record.assign(rec);
+    f->key_number = key_number;
+    f->key_bytes = k[key_number];
+    f->positioned = f->has_record = true;
+    st = f->FinishWrite(keep_open, true);
+    if (st != rm::kOk) return st;
+    deliver(key_number);
+    length = rec_len;
+    return rm::kOk;
+  }
+
+  if (op == rm::kDelete) {
+    sqlite3_stmt* s = f->remove.get();
+    sqlite3_bind_int64(s, 1, f->pos);
+    sqlite3_bind_int64(s, 2, f->version);
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) {
+      f->FinishWrite(keep_open, keep_open);
+      return StatusOf(rc);
+    }
+    if (sqlite3_changes(f->db) == 0) {
+      f->FinishWrite(keep_open, keep_open);
+      return rm::kConflict;
+    }
+    st = f->FinishWrite(keep_open, true);
+    if (st != rm::kOk) return st;
+    f->has_record = false;  // the place stays, so Get Next finds the record after it
+    return rm::kOk;
+  }
+
+  // Update: only the key columns whose bytes change are written.
+  unsigned mask = 0;
+  std::vector<std::string> k(static_cast<size_t>(keys));
+  for (int i = 0; i < keys; ++i) {
+    k[i] = f->KeyOf(i, rec);
+    if (k[i] != f->KeyOf(i, f->record)) {
+      if (!f->spec.keys[i].Modifiable()) {
+        f->FinishWrite(keep_open, keep_open);
+        return rm::kKeyNotModifiable;
+      }
+      mask |= 1u << i;
+    }
+  }
+  Statement& u = f->updates[mask];
+  if (!u) {
+    std::string sql = "UPDATE records SET ver = ver + 1, data = ?1";
+    for (int i = 0; i < keys; ++i) {
+      if (mask & (1u << i)) sql += ", k" + std::to_string(i) + " = ?" + std::to_string(i + 4);
+    }
+    sql += " WHERE pos = ?2 AND ver = ?3";
+    u = Statement(f->db, sql);
+  }
+  sqlite3_stmt* s = u.get();
+  sqlite3_bind_blob(s, 1, rec.data(), rec_len, SQLITE_STATIC);
+  sqlite3_bind_int64(s, 2, f->pos);
+  sqlite3_bind_int64(s, 3, f->version);
+  for (int i = 0; i < keys; ++i) {
+    if (mask & (1u << i)) {
+      sqlite3_bind_blob(s, i + 4, k[i].data(), static_cast<int>(k[i].size()), SQLITE_STATIC);
+    }
+  }
+  const int rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  sqlite3_clear_bindings(s);
+  if (rc != SQLITE_DONE) {
+    f->FinishWrite(keep_open, keep_open);
+    return StatusOf(rc);
+  }
+  if (sqlite3_changes(f->db) == 0) {
+    f->FinishWrite(keep_open, keep_open);
+    return rm::kConflict;
+  }
+  st = f->FinishWrite(keep_open, true);
+  if (st != rm::kOk) return st;
+  ++f->version;
+  f->record.assign(rec);
+  f->key_number = key_number;
+  f->key_bytes = k[key_number];
+  deliver(key_number);
+  length = rec_len;
+  return rm::kOk;
+}
+
+}  // namespace orv

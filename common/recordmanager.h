@@ -1,0 +1,195 @@
+#pragma once
+// The keyed record manager: fixed-length records in a file, ordered by
+// several keys made of segments of the record, reached through one routine
+// with the classic operation codes and status numbers. Each file is one
+// SQLite database holding the records, one collated key column per key and
+// the file definition sent to Create; nothing about any particular file is
+// built into this layer.
+//
+// Several processes (stations) may share one file. Update and Delete act on
+// the handle's current record and return kConflict when another handle
+// changed or deleted that record since this handle read it.
+//
+// Reads run inside a read snapshot that is held from one call to the next,
+// which keeps stepping through a key fast. The program ends the snapshot
+// (EndReadSnapshot) whenever it waits for a key; writes end it themselves,
+// so a write always meets the newest state of the file.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv {
+
+namespace rm {
+
+// Operation codes.
+enum Op : int {
+  kOpen = 0,
+  kClose = 1,
+  kInsert = 2,
+  kUpdate = 3,
+  kDelete = 4,
+  kGetEqual = 5,
+  kGetNext = 6,
+  kGetPrevious = 7,
+  kGetGreater = 8,
+  kGetGreaterOrEqual = 9,
+  kGetLess = 10,
+  kGetLessOrEqual = 11,
+  kGetFirst = 12,
+  kGetLast = 13,
+  kCreate = 14,
+  kStat = 15,
+  kBeginTransaction = 19,
+  kEndTransaction = 20,
+  kAbortTransaction = 21,
+  kGetPosition = 22,
+  kGetDirect = 23,
+  kStepDirect = 24,
+  kReset = 28,
+};
+
+// Status numbers.
+enum Status : int {
+  kOk = 0,
+  kBadOperation = 1,
+  kIoError = 2,
+  kNotOpen = 3,
+  kKeyNotFound = 4,
+  kDuplicateKey = 5,
+  kBadKeyNumber = 6,
+  kDifferentKeyNumber = 7,
+  kBadPositioning = 8,
+  kEndOfFile = 9,
+  kKeyNotModifiable = 10,
+  kBadFileName = 11,
+  kFileNotFound = 12,
+  kDiskFull = 18,
+  kNotLoaded = 20,
+  kKeyBufferShort = 21,
+  kDataBufferShort = 22,
+  kBadPageSize = 24,
+  kCreateIoError = 25,
+  kBadKeyCount = 26,
+  kBadKeyPosition = 27,
+  kBadRecordLength = 28,
+  kBadKeyLength = 29,
+  kNotRecordFile = 30,
+  kTransactionActive = 37,
+  kNoTransaction = 39,
+  kBadRecordAddress = 43,
+  kAccessDenied = 46,
+  kConflict = 80,
+  kFileInUse = 85,
+};
+
+// Key flags.
+inline constexpr uint16_t kDuplicates = 1;
+inline constexpr uint16_t kModifiable = 2;
+inline constexpr uint16_t kSegmented = 16;
+inline constexpr uint16_t kAltCollating = 32;
+
+// Open modes passed in the key number of Open.
+inline constexpr int kOpenNormal = 0;
+inline constexpr int kOpenReadOnly = -2;
+
+}  // namespace rm
+
+struct KeySegment {
+  uint16_t position = 1;  // 1-based byte position in the record
+  uint16_t length = 0;
+  uint16_t flags = 0;
+};
+
+struct KeySpec {
+  std::vector<KeySegment> segments;
+  uint16_t Flags() const { return segments.empty() ? 0 : segments.front().flags; }
+  int Length() const;
+  bool AllowsDuplicates() const { return Flags() & rm::kDuplicates; }
+  bool Modifiable() const { return Flags() & rm::kModifiable; }
+};
+
+// The definition of a file as Create receives it: little-endian 16-bit
+// words (record length, page size, key count, five zero words, then eight
+// words per key segment: position, length, flags, five zero words), then,
+// when a segment uses the alternate collating sequence, the byte ACh, an
+// 8-character name and a 256-byte table.
+struct FileSpec {
+  uint16_t record_length = 0;
+  uint16_t page_size = 0;
+  std::vector<KeySpec> keys;
+  std::string collating_name;            // empty when there is none
+  std::array<uint8_t, 256> collating{};  // byte b sorts as collating[b]
+
+  // The create buffer for this definition.
+  std::string ToCreateBuffer() const;
+  // Parses a create buffer; nullopt with `status` set to the record
+  // manager's status for a malformed one.
+  static std::optional<FileSpec> Parse(std::string_view buffer, int* status);
+  int SegmentCount() const;
+};
+
+// A handle on one open file, with its cursor; one per open file, made empty
+// and filled by Open.
+class PositionBlock {
+ public:
+  bool IsOpen() const { return handle_ != 0; }
+
+ private:
+  friend class RecordManager;
+  int handle_ = 0;
+};
+
+class RecordManager {
+ public:
+  struct Options {
+    std::string journal_mode = "wal";  // "wal", or "rollback" for network drives
+    int busy_timeout_ms = 10000;
+  };
+
+  RecordManager();
+  explicit RecordManager(Options options);
+  ~RecordManager();
+  RecordManager(const RecordManager&) = delete;
+  RecordManager& operator=(const RecordManager&) = delete;
+
+  // One record-manager call. `data` is the data buffer and `length` its
+  // length in and the length returned out; `key` the key buffer; for Open
+  // and Create the key buffer is the path followed by NUL and for Open the
+  // key number is the open mode. Returns the status. Reads copy the record
+  // into `data` (resized to at least the record length) and its key into
+  // the front of `key`; a failed call leaves both as they were.
+  int Call(int op, PositionBlock& block, std::string& data, uint16_t& length, std::string& key,
+           int key_number);
+
+  // Ends the read snapshot of every open file: the next read sees what
+  // other stations have written meanwhile.
+  void EndReadSnapshot();
+
+  // The definition of an open file, or nullptr.
+  const FileSpec* Definition(const PositionBlock& block) const;
+
+ private:
+  struct OpenFile;
+  OpenFile* Find(const PositionBlock& block) const;
+  int Open(PositionBlock& block, const std::string& path, int mode);
+  int Create(const std::string& path, std::string_view definition);
+  void CloseAll();
+
+  Options options_;
+  std::map<int, std::unique_ptr<OpenFile>> files_;
+  int next_handle_ = 1;
+  bool in_transaction_ = false;
+};
+
+// The path in an Open or Create key buffer: everything before the first
+// NUL, trailing blanks removed.
+std::string PathFromKeyBuffer(std::string_view key);
+
+}  // namespace orv

@@ -1,0 +1,341 @@
+#include "common/recordmanager.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/test_support.h"
+
+namespace orv {
+namespace {
+
+// A small file: name (10, case-folding, duplicates), id (5, unique),
+// and a two-segment key: code (1) then day (4), both exact, duplicates.
+FileSpec SmallSpec() {
+  FileSpec s;
+  s.record_length = 24;
+  s.page_size = 512;
+  const uint16_t dm = rm::kDuplicates | rm::kModifiable;
+  s.keys.push_back({{{1, 10, static_cast<uint16_t>(dm | rm::kAltCollating)}}});
+  s.keys.push_back({{{11, 5, rm::kModifiable}}});
+  s.keys.push_back({{{20, 1, static_cast<uint16_t>(dm | rm::kSegmented)}, {16, 4, dm}}});
+  s.collating_name = "UPPER";
+  for (int c = 0; c < 256; ++c) s.collating[c] = static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  return s;
+}
+
+std::string Rec(const std::string& name, const std::string& id, const std::string& day,
+                char code) {
+  std::string r = FitWidth(name, 10) + FitWidth(id, 5) + FitWidth(day, 4) + code;
+  r.resize(24, '.');
+  return r;
+}
+
+class RecordManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = dir_.Path("SMALL.BTR");
+    std::string def = SmallSpec().ToCreateBuffer();
+    uint16_t len = static_cast<uint16_t>(def.size());
+    std::string key = path_ + '\0';
+    ASSERT_EQ(rm_.Call(rm::kCreate, block_, def, len, key, 0), rm::kOk);
+    ASSERT_EQ(Open(rm_, block_), rm::kOk);
+  }
+
+  int Open(RecordManager& rm, PositionBlock& b, int mode = rm::kOpenNormal) {
+    std::string data;
+    uint16_t len = 0;
+    std::string key = path_ + '\0';
+    return rm.Call(rm::kOpen, b, data, len, key, mode);
+  }
+
+  int Do(int op, std::string& data, std::string key = std::string(32, ' '), int k = 0,
+         RecordManager* rm = nullptr, PositionBlock* b = nullptr) {
+    uint16_t len = 24;
+    if (data.size() < 24) data.resize(24, ' ');
+    return (rm ? *rm : rm_).Call(op, b ? *b : block_, data, len, key, k);
+  }
+
+  int Insert(const std::string& r) {
+    std::string d = r;
+    return Do(rm::kInsert, d);
+  }
+
+  // The names along key k from first to last, then back again.
+  std::string Walk(int k, int first = rm::kGetFirst, int next = rm::kGetNext) {
+    std::string out, d;
+    for (int st = Do(first, d, std::string(32, ' '), k); st == rm::kOk;
+         st = Do(next, d, std::string(32, ' '), k)) {
+      out += TrimRight(d.substr(0, 10)) + ",";
+    }
+    return out;
+  }
+
+  TempDir dir_;
+  std::string path_;
+  RecordManager rm_;
+  PositionBlock block_;
+};
+
+TEST_F(RecordManagerTest, KeyOrdersCaseFoldingDuplicatesAndSegments) {
+  ASSERT_EQ(Insert(Rec("smith", "3", "0105", 'B')), rm::kOk);
+  ASSERT_EQ(Insert(Rec("Adams", "1", "0101", 'B')), rm::kOk);
+  ASSERT_EQ(Insert(Rec("SMITH", "2", "0101", 'A')), rm::kOk);
+  ASSERT_EQ(Insert(Rec("baker", "4", "0301", 'A')), rm::kOk);
+  // Case-insensitive, duplicates in insertion order.
+  EXPECT_EQ(Walk(0), "Adams,baker,smith,SMITH,");
+  EXPECT_EQ(Walk(0, rm::kGetLast, rm::kGetPrevious), "SMITH,smith,baker,Adams,");
+  EXPECT_EQ(Walk(1), "Adams,SMITH,smith,baker,");
+  // First segment (code) then second (day).
+  EXPECT_EQ(Walk(2), "SMITH,baker,Adams,smith,");
+}
+
+TEST_F(RecordManagerTest, PartialGreaterOrEqualAndEqual) {
+  for (const char* n : {"Adams", "Baker", "Bates", "Carter"}) ASSERT_EQ(Insert(Rec(n, n, "0101", 'A')), rm::kOk);
+  std::string d;
+  EXPECT_EQ(Do(rm::kGetGreaterOrEqual, d, FitWidth("ba", 32)), rm::kOk);
+  EXPECT_EQ(TrimRight(d.substr(0, 10)), "Baker");
+  EXPECT_EQ(Do(rm::kGetNext, d), rm::kOk);
+  EXPECT_EQ(TrimRight(d.substr(0, 10)), "Bates");
+  EXPECT_EQ(Do(rm::kGetGreaterOrEqual, d, FitWidth("Z", 32)), rm::kEndOfFile);
+  EXPECT_EQ(TrimRight(d.substr(0, 10)), "Bates") << "a failed read leaves the buffer";
+  EXPECT_EQ(Do(rm::kGetEqual, d, FitWidth("Bates", 32), 1), rm::kOk);
+  EXPECT_EQ(Do(rm::kGetEqual, d, FitWidth("Bat", 32), 1), rm::kKeyNotFound);
+  EXPECT_EQ(Do(rm::kGetEqual, d, "Ba", 1), rm::kKeyBufferShort);
+  EXPECT_EQ(Do(rm::kGetFirst, d, FitWidth("", 32), 9), rm::kBadKeyNumber);
+  // Next on another key than the current one.
+  EXPECT_EQ(Do(rm::kGetNext, d, FitWidth("", 32), 0), rm::kDifferentKeyNumber);
+}
+
+TEST_F(RecordManagerTest, EndOfFileKeepsPlaceAndEmptyFile) {
+  std::string d;
+  EXPECT_EQ(Do(rm::kGetFirst, d), rm::kEndOfFile);
+  EXPECT_EQ(Do(rm::kGetNext, d), rm::kBadPositioning);
+  ASSERT_EQ(Insert(Rec("A", "1", "0101", 'A')), rm::kOk);
+  ASSERT_EQ(Insert(Rec("B", "2", "0101", 'A')), rm::kOk);
+  EXPECT_EQ(Do(rm::kGetLast, d), rm::kOk);
+  EXPECT_EQ(Do(rm::kGetNext, d), rm::kEndOfFile);
+  EXPECT_EQ(Do(rm::kGetPrevious, d), rm::kOk);
+  EXPECT_EQ(d[0], 'A');
+}
+
+TEST_F(RecordManagerTest, DeleteTheOnlyRecordThenNextAndPreviousEndTheFile) {
+  ASSERT_EQ(Insert(Rec("Only", "1", "0101", 'A')), rm::kOk);
+  std::string d;
+  ASSERT_EQ(Do(rm::kGetFirst, d), rm::kOk);
+  ASSERT_EQ(Do(rm::kDelete, d), rm::kOk);
+  EXPECT_EQ(Do(rm::kGetNext, d), rm::kEndOfFile);
+  EXPECT_EQ(Do(rm::kGetPrevious, d), rm::kEndOfFile);
+  EXPECT_EQ(Do(rm::kDelete, d), rm::kBadPositioning);
+}
+
+TEST_F(RecordManagerTest, DeleteInTheMiddleMovesOnToTheNeighbour) {
+  for (const char* n : {"A", "B", "C"}) ASSERT_EQ(Insert(Rec(n, n, "0101", 'A')), rm::kOk);
+  std::string d;
+  ASSERT_EQ(Do(rm::kGetEqual, d, FitWidth("B", 32)), rm::kOk);
+  ASSERT_EQ(Do(rm::kDelete, d), rm::kOk);
+  ASSERT_EQ(Do(rm::kGetNext, d), rm::kOk);
+  EXPECT_EQ(d[0], 'C');
+  EXPECT_EQ(Walk(0), "A,C,");
+}
+
+TEST_F(RecordManagerTest, DuplicateUniqueKeyAndUpdateOfKeys) {
+  ASSERT_EQ(Insert(Rec("A", "1", "0101", 'A')), rm::kOk);
+  EXPECT_EQ(Insert(Rec("B", "1", "0101", 'A')), rm::kDuplicateKey);
+  ASSERT_EQ(Insert(Rec("B", "2", "0101", 'A')), rm::kOk);
+  std::string d;
+  ASSERT_EQ(Do(rm::kGetEqual, d, FitWidth("2", 32), 1), rm::kOk);
+  d = Rec("B", "1", "0101", 'A');
+  EXPECT_EQ(Do(rm::kUpdate, d, FitWidth("", 32), 1), rm::kDuplicateKey);
+  d = Rec("Zed", "9", "0101", 'A');
+  EXPECT_EQ(Do(rm::kUpdate, d, FitWidth("", 32), 1), rm::kOk);
+  EXPECT_EQ(Walk(0), "A,Zed,");
+  EXPECT_EQ(Walk(1), "A,Zed,");
+}
+
+TEST_F(RecordManagerTest, PositionDirectAndStep) {
+  for (const char* n : {"C", "A", "B"}) ASSERT_EQ(Insert(Rec(n, n, "0101", 'A')), rm::kOk);
+  std::string d;
+  ASSERT_EQ(Do(rm::kGetEqual, d, FitWidth("A", 32)), rm::kOk);
+  std::string pos;
+  uint16_t len = 4;
+  std::string key(32, ' ');
+  ASSERT_EQ(rm_.Call(rm::kGetPosition, block_, pos, len, key, 0), rm::kOk);
+  ASSERT_EQ(Do(rm::kGetFirst, d, key, 1), rm::kOk);
+  std::string direct = pos.substr(0, 4);
+  ASSERT_EQ(Do(rm::kGetDirect, direct), rm::kOk);
+  EXPECT_EQ(direct[0], 'A');
+  // Physical order is insertion order.
+  PositionBlock other;
+  ASSERT_EQ(Open(rm_, other), rm::kOk);
+  std::string seen;
+  for (int st = Do(rm::kStepDirect, d, key, 0, nullptr, &other); st == rm::kOk;
+       st = Do(rm::kStepDirect, d, key, 0, nullptr, &other)) {
+    seen += d[0];
+  }
+  EXPECT_EQ(seen, "CAB");
+  std::string bad("\x77\x77\x00\x00", 4);
+  EXPECT_EQ(Do(rm::kGetDirect, bad), rm::kBadRecordAddress);
+}
+
+TEST_F(RecordManagerTest, StatReportsDefinitionAndCount) {
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Insert(Rec("N", std::to_string(i), "0101", 'A')), rm::kOk);
+  std::string d(512, '\0');
+  uint16_t len = 512;
+  std::string key(32, ' ');
+  ASSERT_EQ(rm_.Call(rm::kStat, block_, d, len, key, 0), rm::kOk);
+  auto u = [&](int at) { return static_cast<uint8_t>(d[at]); };
+  EXPECT_EQ(u(0) | u(1) << 8, 24);
+  EXPECT_EQ(u(2) | u(3) << 8, 512);
+  EXPECT_EQ(u(4), 3);
+  EXPECT_EQ(u(6) + 256 * u(7) + 65536 * u(8), 5);
+  EXPECT_EQ(len, 16 + 4 * 16 + 265);
+}
+
+TEST_F(RecordManagerTest, ReadOnlyOpenRefusesWrites) {
+  ASSERT_EQ(Insert(Rec("A", "1", "0101", 'A')), rm::kOk);
+  RecordManager other;
+  PositionBlock b;
+  ASSERT_EQ(Open(other, b, rm::kOpenReadOnly), rm::kOk);
+  std::string d;
+  EXPECT_EQ(Do(rm::kInsert, d = Rec("B", "2", "0101", 'A'), FitWidth("", 32), 0, &other, &b),
+            rm::kAccessDenied);
+  ASSERT_EQ(Do(rm::kGetFirst, d, FitWidth("", 32), 0, &other, &b), rm::kOk);
+  EXPECT_EQ(Do(rm::kDelete, d, FitWidth("", 32), 0, &other, &b), rm::kAccessDenied);
+}
+
+TEST_F(RecordManagerTest, ConflictWhenAnotherHandleChangedTheRecord) {
+  ASSERT_EQ(Insert(Rec("A", "1", "0101", 'A')), rm::kOk);
+  RecordManager station2;
+  PositionBlock b2;
+  ASSERT_EQ(Open(station2, b2), rm::kOk);
+  std::string mine, theirs;
+  ASSERT_EQ(Do(rm::kGetFirst, mine), rm::kOk);
+  ASSERT_EQ(Do(rm::kGetFirst, theirs, FitWidth("", 32), 0, &station2, &b2), rm::kOk);
+  theirs = Rec("A2", "1", "0101", 'A');
+  ASSERT_EQ(Do(rm::kUpdate, theirs, FitWidth("", 32), 0, &station2, &b2), rm::kOk);
+  mine = Rec("A1", "1", "0101", 'A');
+  EXPECT_EQ(Do(rm::kUpdate, mine), rm::kConflict);
+  EXPECT_EQ(Do(rm::kDelete, mine), rm::kConflict);
+  // After reading again the update goes through.
+  rm_.EndReadSnapshot();
+  ASSERT_EQ(Do(rm::kGetFirst, mine), rm::kOk);
+  EXPECT_EQ(mine.substr(0, 2), "A2");
+  mine = Rec("A1", "1", "0101", 'A');
+  EXPECT_EQ(Do(rm::kUpdate, mine), rm::kOk);
+  // The other station's delete of a record changed here meets the conflict too.
+  EXPECT_EQ(Do(rm::kDelete, theirs, FitWidth("", 32), 0, &station2, &b2), rm::kConflict);
+}
+
+TEST_F(RecordManagerTest, SnapshotHeldUntilEnded) {
+  ASSERT_EQ(Insert(Rec("A", "1", "0101", 'A')), rm::kOk);
+  RecordManager station2;
+  PositionBlock b2;
+  ASSERT_EQ(Open(station2, b2), rm::kOk);
+  std::string d;
+  ASSERT_EQ(Do(rm::kGetFirst, d, FitWidth("", 32), 0, &station2, &b2), rm::kOk);
+  ASSERT_EQ(Insert(Rec("B", "2", "0101", 'A')), rm::kOk);
+  EXPECT_EQ(Do(rm::kGetNext, d, FitWidth("", 32), 0, &station2, &b2), rm::kEndOfFile);
+  station2.EndReadSnapshot();
+  EXPECT_EQ(Do(rm::kGetNext, d, FitWidth("", 32), 0, &station2, &b2), rm::kOk);
+  EXPECT_EQ(d[0], 'B');
+}
+
+TEST_F(RecordManagerTest, TwoProcessesShareTheFile) {
+  rm_.EndReadSnapshot();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    RecordManager rm;
+    PositionBlock b;
+    int bad = Open(rm, b) != rm::kOk;
+    for (int i = 0; i < 200 && !bad; ++i) {
+      std::string d = Rec("child", "c" + std::to_string(i), "0101", 'A');
+      uint16_t len = 24;
+      std::string key(32, ' ');
+      bad = rm.Call(rm::kInsert, b, d, len, key, 0) != rm::kOk;
+    }
+    _exit(bad);
+  }
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(Insert(Rec("parent", "p" + std::to_string(i), "0101", 'A')), rm::kOk);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  rm_.EndReadSnapshot();
+  std::string d(512, '\0');
+  uint16_t len = 512;
+  std::string key(32, ' ');
+  ASSERT_EQ(rm_.Call(rm::kStat, block_, d, len, key, 0), rm::kOk);
+  EXPECT_EQ(static_cast<uint8_t>(d[6]) + 256 * static_cast<uint8_t>(d[7]), 400);
+}
+
+TEST_F(RecordManagerTest, TransactionsCommitAndAbort) {
+  std::string d, key(32, ' ');
+  uint16_t len = 0;
+  ASSERT_EQ(rm_.Call(rm::kEndTransaction, block_, d, len, key, 0), rm::kNoTransaction);
+  ASSERT_EQ(rm_.Call(rm::kBeginTransaction, block_, d, len, key, 0), rm::kOk);
+  ASSERT_EQ(Insert(Rec("A", "1", "0101", 'A')), rm::kOk);
+  EXPECT_EQ(Insert(Rec("A", "1", "0101", 'A')), rm::kDuplicateKey) << "only the statement fails";
+  ASSERT_EQ(Insert(Rec("B", "2", "0101", 'A')), rm::kOk);
+  ASSERT_EQ(rm_.Call(rm::kAbortTransaction, block_, d, len, key, 0), rm::kOk);
+  EXPECT_EQ(Walk(0), "");
+  ASSERT_EQ(rm_.Call(rm::kBeginTransaction, block_, d, len, key, 0), rm::kOk);
+  ASSERT_EQ(Insert(Rec("C", "3", "0101", 'A')), rm::kOk);
+  ASSERT_EQ(rm_.Call(rm::kEndTransaction, block_, d, len, key, 0), rm::kOk);
+  EXPECT_EQ(Walk(0), "C,");
+}
+
+TEST(RecordManagerFiles, BadFilesGetClearStatuses) {
+  TempDir dir;
+  RecordManager rm;
+  PositionBlock b;
+  std::string d, key;
+  uint16_t len = 0;
+  auto open = [&](const std::string& p) {
+    key = p + '\0';
+    return rm.Call(rm::kOpen, b, d, len, key, 0);
+  };
+  EXPECT_EQ(open(dir.Path("MISSING.BTR")), rm::kFileNotFound);
+  std::ofstream(dir.Path("TEXT.BTR")) << "this is not a record file at all\r\n";
+  EXPECT_EQ(open(dir.Path("TEXT.BTR")), rm::kNotRecordFile);
+  std::ofstream(dir.Path("EMPTY.BTR"));
+  EXPECT_EQ(open(dir.Path("EMPTY.BTR")), rm::kNotRecordFile);
+  // A real file cut short.
+  std::string def = SmallSpec().ToCreateBuffer();
+  len = static_cast<uint16_t>(def.size());
+  key = dir.Path("CUT.BTR") + '\0';
+  ASSERT_EQ(rm.Call(rm::kCreate, b, def, len, key, 0), rm::kOk);
+  std::filesystem::resize_file(dir.Path("CUT.BTR"), 1000);
+  EXPECT_NE(open(dir.Path("CUT.BTR")), rm::kOk);
+  // Calls on a block that is not open.
+  PositionBlock closed;
+  EXPECT_EQ(rm.Call(rm::kGetFirst, closed, d, len, key, 0), rm::kNotOpen);
+  // A malformed definition.
+  std::string junk = "\x01\x00";
+  len = 2;
+  key = dir.Path("JUNK.BTR") + '\0';
+  EXPECT_NE(rm.Call(rm::kCreate, b, junk, len, key, 0), rm::kOk);
+}
+
+TEST(FileSpecTest, CreateBufferRoundTrip) {
+  const FileSpec s = SmallSpec();
+  const std::string buf = s.ToCreateBuffer();
+  EXPECT_EQ(buf.size(), 16u + 4 * 16 + 1 + 8 + 256);
+  int status = 0;
+  auto back = FileSpec::Parse(buf, &status);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->keys.size(), 3u);
+  EXPECT_EQ(back->keys[2].segments.size(), 2u);
+  EXPECT_EQ(back->keys[2].Length(), 5);
+  EXPECT_EQ(back->collating_name, "UPPER   ");
+  EXPECT_EQ(back->collating['q'], 'Q');
+  EXPECT_FALSE(FileSpec::Parse(buf.substr(0, 40), &status));
+  EXPECT_EQ(status, rm::kDataBufferShort);
+}
+
+}  // namespace
+}  // namespace orv
