@@ -1,0 +1,49 @@
+#pragma once
+// Code page 437, the character set of the PC text screen, and its place in
+// Unicode. Stored text and the screen image are code page 437 bytes; only
+// the terminal (and the tools that turn readable UTF-8 sources into the
+// installed files) convert.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orv {
+
+// How byte `byte` looks on the PC screen. The control range 01h to 1Fh and
+// 7Fh are the screen glyphs (smileys, arrows, triangles, the house), not
+// control characters. 00h shows as a blank and so maps to U+0020; FFh is
+// the no-break space U+00A0.
+char32_t Cp437ToUnicode(uint8_t byte);
+
+// The byte that shows `c`, or nullopt when code page 437 has no such
+// character. Every value Cp437ToUnicode returns maps back to its byte
+// (U+0020 to 20h; U+0000 gives 00h). A few look-alikes are accepted as
+// well: Greek beta for sharp s (E1h), Greek mu for the micro sign (E6h),
+// the ohm sign for Omega (EAh), the empty set for phi (EDh) and the
+// element-of sign for epsilon (EEh).
+std::optional<uint8_t> UnicodeToCp437(char32_t c);
+
+// Appends the UTF-8 encoding of `c` to `out`. A value above U+10FFFF or a
+// surrogate is written as U+FFFD.
+void AppendUtf8(char32_t c, std::string* out);
+
+// The UTF-8 encoding of `c`.
+std::string Utf8(char32_t c);
+
+// Code page 437 bytes as UTF-8 text, byte by byte through Cp437ToUnicode.
+std::string Cp437ToUtf8(std::string_view bytes);
+
+// Decodes UTF-8 text into code points. nullopt when the text is not valid
+// UTF-8 (a bad lead or continuation byte, a truncated sequence, an overlong
+// form or a surrogate); `error_at`, when given, then receives the byte
+// offset of the first bad sequence.
+std::optional<std::u32string> DecodeUtf8(std::string_view text, size_t* error_at = nullptr);
+
+// UTF-8 text as code page 437 bytes. nullopt when the text is not valid
+// UTF-8 or holds a character code page 437 lacks; `error_at`, when given,
+// then receives the byte offset of the first such sequence.
+std::optional<std::string> Utf8ToCp437(std::string_view text, size_t* error_at = nullptr);
+
+}  // namespace orv
