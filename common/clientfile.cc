@@ -1,0 +1,379 @@
+#include "common/clientfile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/config.h"
+#include "common/datesub.h"
+#include "common/text.h"
+
+namespace orv {
+namespace {
+
+constexpr size_t kKeyBufferLength = 128;
+constexpr int kMaxRetries = 8;
+
+bool IsRead(int op) { return (op >= rm::kGetEqual && op <= rm::kGetLast) || op == rm::kGetDirect; }
+
+// The recall date of a working copy in key form, for comparing.
+std::string RecallKeyOf(std::string_view value, bool display_form) {
+  const std::string v = TrimRight(value);
+  if (v.empty() || !display_form) return v;
+  const DateCheck c = CheckDate(v, DateForm::kKey, v);
+  return c.bad ? v : c.text;
+}
+
+}  // namespace
+
+ClientFile::ClientFile(RecordManager& rm, ClientFileUi& ui, Clock& clock,
+                       ClientFileSettings settings)
+    : rm_(rm), ui_(ui), clock_(clock), settings_(std::move(settings)) {
+  today_ = DisplayDate(clock_.Now());
+  slots_[0].buffer = BlankClientRecord();
+  slots_[0].length = kClientRecordLength;
+  slots_[1].buffer.assign(kDailyLogRecordLength, ' ');
+  slots_[1].length = kDailyLogRecordLength;
+  kept_position_.assign(4, '\0');
+}
+
+std::string ClientFile::Timestamp() const {
+  const DateTime now = clock_.Now();
+  const std::string& d = today_;  // MM/DD/YY
+  const std::string t = SystemTimeText(now);
+  if (d.size() < 8)
+    return KeyDate(now).substr(0, 2) + "0000" + t.substr(0, 2) + t.substr(3, 2) + t.substr(6, 2);
+  return d.substr(6, 2) + d.substr(0, 2) + d.substr(3, 2) + t.substr(0, 2) + t.substr(3, 2) +
+         t.substr(6, 2);
+}
+
+void ClientFile::PressAnyKey() {
+  ui_.ShowMessage("Press <anykey> to continue ");
+  ui_.WaitKey();
+  ui_.ClearMessageLine();
+}
+
+int ClientFile::CallClientFile(int slot, int op, int key_number, std::string_view key_text,
+                               int call_site) {
+  Slot& s = SlotOf(slot);
+  std::string key(key_text.substr(0, std::min(key_text.size(), kKeyBufferLength)));
+  key.resize(kKeyBufferLength, ' ');
+  s.length = slot == kDailyLogSlot ? kDailyLogRecordLength : kClientRecordLength;
+  std::string* data = &s.buffer;
+  // Stat and Get Position answer in a scratch buffer, so the record
+  // buffer keeps the shown client.
+  std::string scratch;
+  if (op == rm::kStat || op == rm::kGetPosition) {
+    scratch.assign(s.length, '\0');
+    data = &scratch;
+  }
+  const int status = rm_.Call(op, s.block, *data, s.length, key, key_number);
+  last_status_ = status;
+  if (op == rm::kStat && status == rm::kOk) {
+    count_ = static_cast<uint8_t>(scratch[6]) + 256LL * static_cast<uint8_t>(scratch[7]) +
+             65536LL * static_cast<uint8_t>(scratch[8]);
+  }
+  if (op == rm::kGetPosition && status == rm::kOk) kept_position_ = scratch.substr(0, 4);
+
+  if (log_) {
+    const bool blank = op == rm::kStat || op == rm::kGetPosition;
+    log_->OnCall(ClientFileCall{call_site, op, status, key_number, slot, s.length,
+                                blank ? std::string_view() : std::string_view(slots_[0].buffer)});
+  }
+  if (status == rm::kOk && slot == kClientSlot && IsRead(op)) {
+    for (int n = 1; n <= kFieldCount; ++n) as_read_[n] = GetField(s.buffer, n);
+  }
+  if (status == rm::kOk && slot == kClientSlot && log_ &&
+      (op == rm::kInsert || op == rm::kUpdate || op == rm::kDelete) &&
+      LeadingValue(GetField(s.buffer, field::kChangeNumber)) > 0) {
+    log_->OnChange(op, s.buffer, as_read_);
+  }
+  if (status == rm::kOk) return status;
+  ui_.ClearMessageLine();
+  return HandleFailure(slot, op, key_number, key_text, call_site, status);
+}
+
+void ClientFile::ErrorMessage(std::string_view text, bool tone, bool wait) {
+  ui_.ShowMessage(text);
+  if (tone) ui_.ErrorTone();
+  if (wait) PressAnyKey();
+}
+
+int ClientFile::HandleFailure(int slot, int op, int key_number, std::string_view key_text,
+                              int call_site, int status) {
+  switch (status) {
+    case rm::kAccessDenied:
+      ErrorMessage("Read Only - Changes not saved--", false, true);
+      return status;
+    case rm::kConflict:
+      if (slot == kClientSlot && op == rm::kUpdate && depth_ < kMaxRetries) {
+        return ResolveConflict(key_number);
+      }
+      if (slot == kClientSlot && op == rm::kDelete) {
+        // Someone changed the client meanwhile: show their version rather
+        // than deleting what this station never saw.
+        RememberPosition();
+        RereadRemembered(site::kConflictReread);
+        last_status_ = status;
+        return status;
+      }
+      break;
+    case rm::kEndOfFile:
+      ErrorMessage("File Boundary ", true, false);
+      return status;
+    case rm::kFileNotFound:
+      if (call_site == site::kOpen) {
+        ui_.ClearScreenWith("Client Data File: " + settings_.path + " Not found");
+        throw ProgramEnd{1};
+      }
+      break;
+    case rm::kDiskFull:
+    case 15:
+      ErrorMessage("Disk Full...", false, true);
+      return status;
+    case rm::kIoError:
+      ErrorMessage("Hardware Problem ", true, true);
+      return status;
+    case rm::kDuplicateKey:
+      if (slot == kClientSlot && (op == rm::kInsert || op == rm::kUpdate) && depth_ < 100) {
+        // A fresh "@" key; a second collision in the same second adds a
+        // counter so the retry cannot meet the same key again.
+        std::string key = "@" + Timestamp();
+        if (TrimRight(GetField(record(), field::kAccountKey)) == key) {
+          key += ZeroPad(dup_counter_++ % 100, 2);
+        }
+        SetField(record(), field::kAccountKey, key);
+        edit_[field::kAccountKey] = key;
+        ++depth_;
+        const int st = CallClientFile(slot, op, key_number, key_text, call_site);
+        --depth_;
+        return st;
+      }
+      return status;
+    case rm::kNotLoaded:
+      ErrorMessage("Record Manager is Missing..", false, true);
+      ui_.ClearScreenWith("");
+      throw ProgramEnd{1};
+    case rm::kNotOpen:
+    case rm::kKeyNotFound:
+      return status;
+    case rm::kBadKeyNumber:
+    case rm::kDifferentKeyNumber:
+    case rm::kBadPositioning:
+      if (depth_ == 0 && slot == kClientSlot) {
+        ++depth_;
+        key_ = 0;
+        const int st = CallClientFile(slot, rm::kGetFirst, 0, "", call_site);
+        --depth_;
+        return st;
+      }
+      return status;
+    default:
+      break;
+  }
+  ui_.ShowMessage("File Error (" + PrintNumber(call_site) + PrintNumber(op) + PrintNumber(status) +
+                  PrintNumber(key_number) + PrintNumber(slot) + ") ");
+  ui_.ShowMessage("Press <anykey> to continue ");
+  const Key k = ui_.WaitKey();
+  ui_.ClearMessageLine();
+  if (k == Key::Char('~')) throw ProgramEnd{1};
+  return status;
+}
+
+int ClientFile::ResolveConflict(int key_number) {
+  const FieldValues my_as_read = as_read_;
+  ++depth_;
+  int st = RememberPosition();
+  if (st == rm::kOk) st = RereadRemembered(site::kConflictReread);
+  if (st == rm::kOk) {
+    MergeAfterConflict(my_as_read);
+    st = CallClientFile(kClientSlot, rm::kUpdate, key_number, "", site::kConflictUpdate);
+  }
+  --depth_;
+  return st;
+}
+
+// After the other station's version has been read into the record buffer:
+// this station's value goes in only for the fields it changed (its edit
+// copy differs from what it had read); the other station's history stays
+// and this station's new history lines are added after it.
+void ClientFile::MergeAfterConflict(const FieldValues& my_as_read) {
+  std::string& rec = record();
+  for (int n = 1; n <= kFieldCount; ++n) {
+    if (!Field(n).Stored() || (n >= kFirstHistoryField && n <= kLastHistoryField)) continue;
+    if (n == field::kLetterFlag) continue;
+    const bool date = n == field::kRecallDate;
+    const std::string mine = date ? RecallKeyOf(edit_[n], true) : TrimRight(edit_[n]);
+    const std::string before = TrimRight(my_as_read[n]);
+    if (mine != before) SetField(rec, n, mine);
+  }
+  std::vector<std::string> old_lines, fresh_lines, new_lines;
+  for (int n = kFirstHistoryField; n <= kLastHistoryField; ++n) {
+    if (!TrimRight(my_as_read[n]).empty()) old_lines.push_back(TrimRight(my_as_read[n]));
+  }
+  const int fresh_count = HistoryCountValue(rec);
+  for (int i = 0; i < fresh_count; ++i) {
+    fresh_lines.push_back(TrimRight(GetField(rec, kFirstHistoryField + i)));
+  }
+  for (int n = kFirstHistoryField; n <= kLastHistoryField; ++n) {
+    const std::string line = TrimRight(edit_[n]);
+    if (line.empty()) continue;
+    if (std::find(old_lines.begin(), old_lines.end(), line) != old_lines.end()) continue;
+    if (std::find(fresh_lines.begin(), fresh_lines.end(), line) != fresh_lines.end()) continue;
+    new_lines.push_back(line);
+  }
+  std::vector<std::string> lines = fresh_lines;
+  lines.insert(lines.end(), new_lines.begin(), new_lines.end());
+  if (lines.size() > kHistoryLines) lines.erase(lines.begin(), lines.end() - kHistoryLines);
+  for (int i = 0; i < kHistoryLines; ++i) {
+    SetField(rec, kFirstHistoryField + i, i < static_cast<int>(lines.size()) ? lines[i] : "");
+  }
+  SetHistoryCount(rec, static_cast<int>(lines.size()));
+  rec.replace(kTrailerOffset, kTrailerWidth, std::string(kTrailerWidth, ' '));
+  SetField(rec, field::kLetterFlag, "");
+  for (int n = kFirstHistoryField; n <= kLastHistoryField; ++n)
+    edit_[n] = TrimRight(GetField(rec, n));
+}
+
+int ClientFile::Open() {
+  const int mode = settings_.read_only ? rm::kOpenReadOnly : rm::kOpenNormal;
+  return CallClientFile(kClientSlot, rm::kOpen, mode, settings_.path + '\0', site::kOpen);
+}
+
+int ClientFile::CountClients(int call_site) {
+  return CallClientFile(kClientSlot, rm::kStat, key_, "", call_site);
+}
+
+int ClientFile::Find(std::string_view value) {
+  std::string key(value);
+  if (key_ == KeyNumberOfLetter('D')) {
+    const DateCheck c = CheckDate(value, DateForm::kKey, "");
+    key = c.bad ? std::string() : c.text;
+  }
+  const int st = CallClientFile(kClientSlot, rm::kGetGreaterOrEqual, key_, key, site::kFind);
+  if (st == rm::kEndOfFile) return CallClientFile(kClientSlot, rm::kGetLast, key_, "", site::kFind);
+  return st;
+}
+
+int ClientFile::ReadByAccount(std::string_view account_key, int call_site) {
+  return CallClientFile(kClientSlot, rm::kGetEqual, 1, account_key, call_site);
+}
+
+int ClientFile::RememberPosition() {
+  return CallClientFile(kClientSlot, rm::kGetPosition, key_, "", site::kSaveEdited);
+}
+
+int ClientFile::RereadRemembered(int call_site) {
+  std::memcpy(record().data(), kept_position_.data(), 4);
+  const std::string saved = record();
+  const int st = CallClientFile(kClientSlot, rm::kGetDirect, key_, "", call_site);
+  if (st != rm::kOk) {
+    std::string& rec = record();
+    rec = saved;
+    SetField(rec, field::kName, as_read_[field::kName]);
+  }
+  return st;
+}
+
+void ClientFile::LoadEditCopy() {
+  const std::string& rec = record();
+  for (int n = 1; n <= kFieldCount; ++n) {
+    if (!Field(n).Stored()) {
+      edit_[n].clear();
+      continue;
+    }
+    edit_[n] = TrimRight(GetField(rec, n));
+  }
+  // A stored date that is not a key-form date is shown as it stands.
+  edit_[field::kRecallDate] =
+      KeyToDisplay(edit_[field::kRecallDate]).value_or(edit_[field::kRecallDate]);
+}
+
+void ClientFile::NewClient() {
+  record() = BlankClientRecord();
+  for (auto& v : edit_) v.clear();
+  for (auto& v : as_read_) v.clear();
+  edit_[field::kSignature] = settings_.default_signature;
+  edit_[field::kAddressChoice] = settings_.default_address_choice.substr(
+      0, std::min<size_t>(1, settings_.default_address_choice.size()));
+}
+
+void ClientFile::PrepareForWrite() {
+  std::string& rec = record();
+  for (int n = 1; n <= kFieldCount; ++n) SetField(rec, n, edit_[n]);
+  // The recall date is shown in display form and stored in key form; a
+  // date the check refuses keeps what was stored.
+  const std::string recall = TrimRight(edit_[field::kRecallDate]);
+  if (!recall.empty()) {
+    const DateCheck c = CheckDate(recall, DateForm::kKey, as_read_[field::kRecallDate]);
+    SetField(rec, field::kRecallDate, c.text);
+  }
+  rec.replace(kTrailerOffset, kTrailerWidth, std::string(kTrailerWidth, ' '));
+  kept_letter_flag_ = TrimRight(edit_[field::kLetterFlag]);
+  SetField(rec, field::kLetterFlag, "");
+  const std::string number = TrimRight(GetField(rec, field::kAccountNumber));
+  if (settings_.account_handling != "N") {
+    if (!number.empty()) {
+      SetField(rec, field::kAccountKey, number);
+    } else {
+      SetField(rec, field::kAccountNumber, GetField(rec, field::kAccountKey));
+    }
+  } else if (number.empty()) {
+    SetField(rec, field::kAccountNumber, GetField(rec, field::kAccountKey));
+  }
+  edit_[field::kAccountNumber] = TrimRight(GetField(rec, field::kAccountNumber));
+  edit_[field::kAccountKey] = TrimRight(GetField(rec, field::kAccountKey));
+  if (settings_.store_letters == "Y" && kept_letter_flag_ == "N") kept_letter_flag_ = "L";
+}
+
+int ClientFile::SaveNew() {
+  const std::string stamp = Timestamp();
+  edit_[field::kAccountKey] = stamp;
+  if (TrimRight(edit_[field::kAccountNumber]).empty()) {
+    std::optional<long long> next;
+    if (settings_.auto_account_numbers) next = NextAccountNumber(settings_.account_number_file);
+    edit_[field::kAccountNumber] = next ? NumberText(*next) : stamp;
+  }
+  if (TrimRight(HistoryCount(record())).empty()) SetHistoryCount(record(), 0);
+  record().replace(kReservedOffset, 1, " ");
+  PrepareForWrite();
+  const int st = CallClientFile(kClientSlot, rm::kInsert, key_, "", site::kSaveNew);
+  if (st == rm::kOk) {
+    for (int n = 1; n <= kFieldCount; ++n) as_read_[n] = GetField(record(), n);
+    CountClients(site::kCountAfterInsert);
+  }
+  return st;
+}
+
+int ClientFile::SaveEdited(int call_site) {
+  int st = RememberPosition();
+  if (st != rm::kOk) return st;
+  PrepareForWrite();
+  st = CallClientFile(kClientSlot, rm::kUpdate, key_, "", call_site);
+  if (st != rm::kOk) return st;
+  RereadRemembered(site::kRereadBeforeShow);
+  return st;
+}
+
+int ClientFile::DeleteShown() {
+  int st = CallClientFile(kClientSlot, rm::kDelete, key_, "", site::kDelete);
+  if (st != rm::kOk) return st;
+  if (CallClientFile(kClientSlot, rm::kGetNext, key_, "", site::kAfterDelete) == rm::kEndOfFile) {
+    if (CallClientFile(kClientSlot, rm::kGetPrevious, key_, "", site::kAfterDelete) ==
+        rm::kEndOfFile) {
+      count_ = 0;
+      return rm::kOk;
+    }
+  }
+  if (count_ > 0) --count_;
+  return rm::kOk;
+}
+
+void ClientFile::Close() {
+  CallClientFile(kClientSlot, rm::kClose, key_, "", site::kCloseFile);
+  std::string data, key(kKeyBufferLength, ' ');
+  uint16_t len = 0;
+  PositionBlock none;
+  rm_.Call(rm::kReset, none, data, len, key, 0);
+}
+
+}  // namespace orv

@@ -1,0 +1,358 @@
+#include "common/clientfile.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+
+#include "common/test_support.h"
+#include "platform/files.h"
+
+namespace orv {
+namespace {
+
+// Records what the client-file routine shows; answers key waits from a
+// queue (a blank when it is empty).
+class RecordingUi : public ClientFileUi {
+ public:
+  void ClearMessageLine() override { line_.clear(); }
+  void ShowMessage(std::string_view text) override {
+    line_ += text;
+    shown_.push_back(line_);
+  }
+  Key WaitKey() override {
+    ++waits_;
+    if (keys_.empty()) return Key::Char(' ');
+    const Key k = keys_.front();
+    keys_.pop_front();
+    return k;
+  }
+  void ErrorTone() override { ++tones_; }
+  void ClearScreenWith(std::string_view text) override { screen_ = text; }
+
+  std::string Shown() const {
+    std::string all;
+    for (const auto& s : shown_) all += "[" + s + "]";
+    return all;
+  }
+  std::vector<std::string> shown_;
+  std::string line_, screen_;
+  std::deque<Key> keys_;
+  int waits_ = 0, tones_ = 0;
+};
+
+class CountingLog : public ClientFileLog {
+ public:
+  void OnCall(const ClientFileCall& call) override {
+    calls_.push_back(std::to_string(call.site) + ":" + std::to_string(call.op) + ":" +
+                     std::to_string(call.status));
+  }
+  void OnChange(int op, std::string_view, const FieldValues&) override { changes_.push_back(op); }
+  std::vector<std::string> calls_;
+  std::vector<int> changes_;
+};
+
+class Station {
+ public:
+  Station(const std::string& path, Clock& clock, ClientFileSettings s = {}) {
+    s.path = path;
+    file_ = std::make_unique<ClientFile>(rm_, ui_, clock, s);
+  }
+  ClientFile& f() { return *file_; }
+  RecordingUi ui_;
+  RecordManager rm_;
+  std::unique_ptr<ClientFile> file_;
+};
+
+class ClientFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = dir_.Path("CLIENTS.BTR");
+    RecordManager rm;
+    PositionBlock b;
+    std::string def = ClientFileSpec().ToCreateBuffer();
+    uint16_t len = static_cast<uint16_t>(def.size());
+    std::string key = path_ + '\0';
+    ASSERT_EQ(rm.Call(rm::kCreate, b, def, len, key, 0), rm::kOk);
+  }
+
+  // Adds a client with the given name and account number.
+  static void Add(ClientFile& f, const std::string& name, const std::string& account = "",
+                  const std::string& recall = "") {
+    f.NewClient();
+    f.edit()[field::kName] = name;
+    f.edit()[field::kAccountNumber] = account;
+    f.edit()[field::kRecallDate] = recall;
+    ASSERT_EQ(f.SaveNew(), rm::kOk);
+  }
+
+  static std::string Name(ClientFile& f) { return TrimRight(GetField(f.record(), field::kName)); }
+
+  TempDir dir_;
+  std::string path_;
+  std::unique_ptr<Clock> clock_ = MakeFixedClock(DateTime{2026, 12, 22, 10, 5, 0});
+};
+
+TEST_F(ClientFileTest, MissingFileEndsTheProgramWithItsMessage) {
+  Station s(dir_.Path("NOPE.BTR"), *clock_);
+  EXPECT_THROW(s.f().Open(), ProgramEnd);
+  EXPECT_EQ(s.ui_.screen_, "Client Data File: " + dir_.Path("NOPE.BTR") + " Not found");
+}
+
+TEST_F(ClientFileTest, NewClientsInTheSameSecondGetTimestampThenMarkedKey) {
+  Station s(path_, *clock_);
+  ASSERT_EQ(s.f().Open(), rm::kOk);
+  Add(s.f(), "First");
+  Add(s.f(), "Second");
+  EXPECT_EQ(s.f().client_count(), 2);
+  ASSERT_EQ(s.f().ReadByAccount("261222100500"), rm::kOk);
+  EXPECT_EQ(Name(s.f()), "First");
+  ASSERT_EQ(s.f().ReadByAccount("@261222100500"), rm::kOk);
+  EXPECT_EQ(Name(s.f()), "Second");
+  EXPECT_EQ(TrimRight(GetField(s.f().record(), field::kAccountNumber)), "261222100500")
+      << "the shown account number keeps its value";
+  // A third in the same second cannot meet "@" + timestamp again.
+  Add(s.f(), "Third");
+  EXPECT_EQ(s.f().client_count(), 3);
+  EXPECT_EQ(HistoryCount(s.f().record()), "00");
+}
+
+TEST_F(ClientFileTest, AutomaticAccountNumbersCountOnFromTheFile) {
+  ClientFileSettings settings;
+  settings.auto_account_numbers = true;
+  settings.account_number_file = dir_.Path("ACCOUNT#.DAT");
+  ASSERT_TRUE(WriteTextLines(settings.account_number_file, {" 1000 "}));
+  Station s(path_, *clock_, settings);
+  ASSERT_EQ(s.f().Open(), rm::kOk);
+  Add(s.f(), "Auto");
+  EXPECT_EQ(TrimRight(GetField(s.f().record(), field::kAccountNumber)), "1001");
+  EXPECT_EQ(TrimRight(GetField(s.f().record(), field::kAccountKey)), "1001");
+  Add(s.f(), "Typed", "A-77");
+  EXPECT_EQ(TrimRight(GetField(s.f().record(), field::kAccountKey)), "A-77");
+  auto lines = ReadTextLines(settings.account_number_file);
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(Trim((*lines)[0]), "1001");
+}
+
+TEST_F(ClientFileTest, SwitchTwentyNineNKeepsTheTimestampKey) {
+  ClientFileSettings settings;
+  settings.account_handling = "N";
+  Station s(path_, *clock_, settings);
+  ASSERT_EQ(s.f().Open(), rm::kOk);
+  Add(s.f(), "Typed", "A-77");
+  EXPECT_EQ(TrimRight(GetField(s.f().record(), field::kAccountKey)), "261222100500");
+  EXPECT_EQ(TrimRight(GetField(s.f().record(), field::kAccountNumber)), "A-77");
+}
+
+TEST_F(ClientFileTest, BrowseStopsAtTheBoundaryWithMessageAndTone) {
+  Station s(path_, *clock_);
+  ASSERT_EQ(s.f().Open(), rm::kOk);
+  Add(s.f(), "bravo", "2");
+  Add(s.f(), "Alpha", "1");
+  ASSERT_EQ(s.f().First(), rm::kOk);
+  EXPECT_EQ(Name(s.f()), "Alpha");
+  ASSERT_EQ(s.f().Next(), rm::kOk);
+  EXPECT_EQ(Name(s.f()), "bravo");
+  EXPECT_EQ(s.f().Next(), rm::kEndOfFile);
+  EXPECT_EQ(Name(s.f()), "bravo") << "the shown client stays";
+  EXPECT_EQ(s.ui_.line_, "File Boundary ");
+  EXPECT_EQ(s.ui_.tones_, 1);
+  EXPECT_EQ(s.f().Previous(), rm::kOk);
+  EXPECT_EQ(Name(s.f()), "Alpha");
+}
+
+TEST_F(ClientFileTest, FindByRecallDateUsesThePartialKeyThenTheLast) {
+  Station s(path_, *clock_);
+  ASSERT_EQ(s.f().Open(), rm::kOk);
+  Add(s.f(), "Late", "1", "03/01/27");
+  Add(s.f(), "Early", "2", "12/24/26");
+  Add(s.f(), "Old", "3", "05/05/99");
+  s.f().set_key_number(KeyNumberOfLetter('D'));
+  ASSERT_EQ(s.f().Find("12/23/26"), rm::kOk);
+  EXPECT_EQ(Name(s.f()), "Early");
+  EXPECT_EQ(s.f().as_read()[field::kRecallDate], "26/12/24");
+  s.f().LoadEditCopy();
+  EXPECT_EQ(s.f().edit()[field::kRecallDate], "12/24/26");
+  ASSERT_EQ(s.f().Find("1/1/1990"), rm::kOk);
+  EXPECT_EQ(Name(s.f()), "Old") << "the key keeps text order: 90/ finds 99/";
+  ASSERT_EQ(s.f().Find("6/1/99"), rm::kOk);
+  EXPECT_EQ(Name(s.f()), "Old") << "nothing at or after 99/06/01: the last in key order";
+  EXPECT_EQ(s.ui_.line_, "File Boundary ");
+  s.f().set_key_number(0);
+  ASSERT_EQ(s.f().Find("e"), rm::kOk);
+  EXPECT_EQ(Name(s.f()), "Early") << "the name key ignores case";
+}
+
+TEST_F(ClientFileTest, DeletingTheOnlyClientLeavesCountZero) {
+  Station s(path_, *clock_);
+  ASSERT_EQ(s.f().Open(), rm::kOk);
+  Add(s.f(), "Only");
+  ASSERT_EQ(s.f().First(), rm::kOk);
+  ASSERT_EQ(s.f().DeleteShown(), rm::kOk);
+  EXPECT_EQ(s.f().client_count(), 0);
+  EXPECT_EQ(s.f().CountClients(), rm::kOk);
+  EXPECT_EQ(s.f().client_count(), 0);
+}
+
+TEST_F(ClientFileTest, ReadOnlyOpenShowsTheMessageAndStoresNothing) {
+  {
+    Station w(path_, *clock_);
+    ASSERT_EQ(w.f().Open(), rm::kOk);
+    Add(w.f(), "Kept");
+  }
+  ClientFileSettings settings;
+  settings.read_only = true;
+  Station s(path_, *clock_, settings);
+  ASSERT_EQ(s.f().Open(), rm::kOk);
+  ASSERT_EQ(s.f().First(), rm::kOk);
+  s.f().LoadEditCopy();
+  s.f().edit()[field::kName] = "Changed";
+  EXPECT_EQ(s.f().SaveEdited(), rm::kAccessDenied);
+  EXPECT_EQ(s.ui_.Shown(),
+            "[Read Only - Changes not saved--][Read Only - Changes not saved--Press <anykey> to "
+            "continue ]");
+  EXPECT_EQ(s.ui_.waits_, 1);
+  s.rm_.EndReadSnapshot();
+  ASSERT_EQ(s.f().First(), rm::kOk);
+  EXPECT_EQ(Name(s.f()), "Kept");
+}
+
+TEST_F(ClientFileTest, BadPositioningTurnsIntoGetFirstOnTheNameKey) {
+  Station s(path_, *clock_);
+  ASSERT_EQ(s.f().Open(), rm::kOk);
+  Add(s.f(), "B", "2");
+  Add(s.f(), "A", "1");
+  Station t(path_, *clock_);
+  ASSERT_EQ(t.f().Open(), rm::kOk);
+  t.f().set_key_number(3);
+  EXPECT_EQ(t.f().Next(), rm::kOk) << "Get Next without a current record";
+  EXPECT_EQ(Name(t.f()), "A");
+  EXPECT_EQ(t.f().key_number(), 0);
+}
+
+TEST_F(ClientFileTest, OtherStatusesShowFileErrorAndTildeEnds) {
+  Station s(path_, *clock_);
+  ASSERT_EQ(s.f().Open(), rm::kOk);
+  Add(s.f(), "A");
+  ASSERT_EQ(s.f().First(), rm::kOk);
+  s.f().record().replace(0, 4, std::string("\x55\x55\x00\x00", 4));
+  s.ui_.keys_.push_back(Key::Char('x'));
+  EXPECT_EQ(s.f().CallClientFile(kClientSlot, rm::kGetDirect, 0, "", 28), rm::kBadRecordAddress);
+  EXPECT_EQ(s.ui_.shown_.front(), "File Error ( 28  23  43  0  1 ) ");
+  s.ui_.keys_.push_back(Key::Char('~'));
+  EXPECT_THROW(s.f().CallClientFile(kClientSlot, rm::kGetDirect, 0, "", 28), ProgramEnd);
+}
+
+TEST_F(ClientFileTest, ChangeLogHookOnlyForNumberedClients) {
+  Station s(path_, *clock_);
+  CountingLog log;
+  s.f().SetLog(&log);
+  ASSERT_EQ(s.f().Open(), rm::kOk);
+  Add(s.f(), "Blank94");
+  s.f().NewClient();
+  s.f().edit()[field::kName] = "Seven";
+  s.f().edit()[field::kChangeNumber] = "7";
+  ASSERT_EQ(s.f().SaveNew(), rm::kOk);
+  ASSERT_EQ(s.f().First(), rm::kOk);  // Blank94
+  s.f().LoadEditCopy();
+  s.f().edit()[2] = "555-1234";
+  ASSERT_EQ(s.f().SaveEdited(), rm::kOk);
+  ASSERT_EQ(s.f().Next(), rm::kOk);  // Seven
+  ASSERT_EQ(s.f().DeleteShown(), rm::kOk);
+  EXPECT_EQ(log.changes_, (std::vector<int>{rm::kInsert, rm::kDelete}));
+  EXPECT_EQ(log.calls_.front(), "1:0:0");
+}
+
+// Two stations edit the same client. The second save meets the first
+// station's change: only the fields it changed are taken from it, and
+// both stations' history lines are kept.
+TEST_F(ClientFileTest, ConflictMergesChangedFieldsAndBothHistories) {
+  Station a(path_, *clock_), b(path_, *clock_);
+  ASSERT_EQ(a.f().Open(), rm::kOk);
+  ASSERT_EQ(b.f().Open(), rm::kOk);
+  a.f().NewClient();
+  a.f().edit()[field::kName] = "Shared";
+  a.f().edit()[2] = "111";
+  a.f().edit()[4] = "Contact";
+  a.f().edit()[55] = "12/20/26  09:00   003 ABC first";
+  SetHistoryCount(a.f().record(), 1);
+  ASSERT_EQ(a.f().SaveNew(), rm::kOk);
+  a.rm_.EndReadSnapshot();
+
+  for (Station* s : {&a, &b}) {
+    ASSERT_EQ(s->f().First(), rm::kOk);
+    s->f().LoadEditCopy();
+    s->rm_.EndReadSnapshot();
+  }
+  // Station b: new phone 1 and a call.
+  b.f().edit()[2] = "222";
+  b.f().edit()[56] = "12/22/26  10:00   005 XYZ call by b";
+  SetHistoryCount(b.f().record(), 2);
+  ASSERT_EQ(b.f().SaveEdited(), rm::kOk);
+  // Station a, still on its old copy: new contact, recall date and a call.
+  a.f().edit()[4] = "New contact";
+  a.f().edit()[field::kRecallDate] = "01/15/27";
+  a.f().edit()[56] = "12/22/26  10:01   004 ABC call by a";
+  SetHistoryCount(a.f().record(), 2);
+  ASSERT_EQ(a.f().SaveEdited(), rm::kOk);
+
+  Station c(path_, *clock_);
+  ASSERT_EQ(c.f().Open(), rm::kOk);
+  ASSERT_EQ(c.f().First(), rm::kOk);
+  const std::string& r = c.f().record();
+  EXPECT_EQ(TrimRight(GetField(r, 2)), "222") << "b's change survives";
+  EXPECT_EQ(TrimRight(GetField(r, 4)), "New contact") << "a's change goes in";
+  EXPECT_EQ(TrimRight(GetField(r, field::kRecallDate)), "27/01/15");
+  EXPECT_EQ(HistoryCount(r), "3 ");
+  EXPECT_EQ(TrimRight(GetField(r, 55)), "12/20/26  09:00   003 ABC first");
+  EXPECT_EQ(TrimRight(GetField(r, 56)), "12/22/26  10:00   005 XYZ call by b");
+  EXPECT_EQ(TrimRight(GetField(r, 57)), "12/22/26  10:01   004 ABC call by a");
+}
+
+TEST_F(ClientFileTest, PrepareForWriteBlanksLetterFlagAndTrailer) {
+  ClientFileSettings settings;
+  settings.store_letters = "Y";
+  Station s(path_, *clock_, settings);
+  ASSERT_EQ(s.f().Open(), rm::kOk);
+  s.f().NewClient();
+  s.f().edit()[field::kName] = std::string(40, 'x');
+  s.f().edit()[field::kLetterFlag] = "N";
+  s.f().record().replace(kTrailerOffset, 3, "zzz");
+  s.f().PrepareForWrite();
+  EXPECT_EQ(GetField(s.f().record(), field::kLetterFlag), " ");
+  EXPECT_EQ(s.f().kept_letter_flag(), "L");
+  EXPECT_EQ(s.f().record().substr(kTrailerOffset, kTrailerWidth), std::string(75, ' '));
+  EXPECT_EQ(GetField(s.f().record(), field::kName), std::string(30, 'x'));
+}
+
+TEST(ClientRecordTest, LayoutMatchesTheFileDefinition) {
+  // Every key segment covers exactly the bytes of its field.
+  const FileSpec spec = ClientFileSpec();
+  const int key_fields[][3] = {{1}, {95}, {25}, {14}, {13}, {42, 44, 43}, {17}, {19}};
+  for (int k = 0; k < kKeyCount; ++k) {
+    for (size_t s = 0; s < spec.keys[k].segments.size(); ++s) {
+      const FieldDef& f = Field(key_fields[k][s]);
+      EXPECT_EQ(spec.keys[k].segments[s].position, f.offset + 1) << "key " << k;
+      EXPECT_EQ(spec.keys[k].segments[s].length, f.width) << "key " << k;
+    }
+  }
+  EXPECT_EQ(spec.ToCreateBuffer().size(), 88u * 2 + 1 + 8 + 256);
+  // Stored fields do not overlap and stay inside the record.
+  std::string used(kClientRecordLength, '.');
+  for (int n = 1; n <= kFieldCount; ++n) {
+    const FieldDef& f = Field(n);
+    if (!f.Stored()) continue;
+    for (int i = f.offset; i < f.offset + f.width; ++i) {
+      ASSERT_LT(i, kClientRecordLength) << n;
+      EXPECT_EQ(used[i], '.') << "field " << n << " overlaps at " << i;
+      used[i] = 'x';
+    }
+  }
+  EXPECT_EQ(used.substr(kHistoryCountOffset, 2), "..");
+  EXPECT_EQ(used.substr(kTrailerOffset), std::string(75, '.'));
+  EXPECT_EQ(KeyNumberOfLetter('D'), 5);
+  EXPECT_EQ(KeyNumberOfLetter('X'), -1);
+}
+
+}  // namespace
+}  // namespace orv
