@@ -1,0 +1,225 @@
+#pragma once
+// The configuration files both programs read: the files table that says
+// where each group of data files lives, the control file, the company
+// file, the secondary setup switches, the field-name list and the account
+// number counter. All are text lines ending CR LF; they are read with or
+// without the CR. Loaders never fail on short or odd contents: missing
+// lines read as empty and out-of-range values fall back to defaults.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/devices.h"
+
+namespace orv {
+
+// Fixed file names.
+inline constexpr std::string_view kFilesTableName = "ORVAFILE.DAT";
+inline constexpr std::string_view kControlFileName = "ORVACNTR.DAT";
+inline constexpr std::string_view kCompanyFileName = "ORVACOMP.DAT";
+inline constexpr std::string_view kSecondaryFileName = "ORVASET.DAT";
+inline constexpr std::string_view kFieldsListName = "FIELDS.LST";
+inline constexpr std::string_view kAccountFileName = "ACCOUNT#.DAT";
+inline constexpr std::string_view kFormListName = "FORMLIST.DAT";
+
+// ORVAFILE.DAT: 11 entries of (drive line, path line), then "END". Entry
+// numbers are 1..11; see the file-group constants below.
+class FilesTable {
+ public:
+  static constexpr int kEntries = 11;
+  static constexpr int kSetup = 1;        // ORVACNTR/ORVACOMP/ORVASET/AUTODIAL
+  static constexpr int kCallLists = 2;    // call lists and the master list
+  static constexpr int kDailyLog = 3;     // the daily summary file
+  static constexpr int kFieldNames = 4;   // FIELDS.LST, ORVANTIS.R5, ORVAMENU.WIN
+  static constexpr int kWindows = 5;      // ORVANTIS.WIN
+  static constexpr int kHelp = 6;         // HELPLINE.DAT
+  static constexpr int kScripts = 7;      // script files
+  static constexpr int kBulletin = 8;     // MESSAGE.DAT
+  static constexpr int kAccount = 9;      // ACCOUNT#.DAT
+  static constexpr int kClientFile = 10;  // the client file and its change log
+  static constexpr int kLetters = 11;     // FORML.DAT, letters, FORMLIST.DAT
+
+  // An empty table: every entry is the current directory.
+  FilesTable() = default;
+  explicit FilesTable(const DeviceSettings& devices) : devices_(devices) {}
+
+  // Reads the first 22 lines; lines missing read as empty. nullopt when
+  // the file cannot be opened.
+  static std::optional<FilesTable> Load(const std::string& path, const DeviceSettings& devices);
+  static FilesTable FromLines(const std::vector<std::string>& lines, const DeviceSettings& devices);
+
+  // The host folder of an entry: "" (the current directory) or a folder
+  // ending in "/", with drive letters mapped through the device settings.
+  // "" for an entry outside 1..11.
+  std::string Directory(int entry) const;
+  // Directory(entry) + name.
+  std::string PathOf(int entry, std::string_view name) const;
+
+  // The lines as stored ("" for an entry outside 1..11).
+  const std::string& Drive(int entry) const;
+  const std::string& Path(int entry) const;
+  // As the setup screen shows them: the drive without ":" and the path
+  // without its final "\".
+  std::string DriveForEditing(int entry) const;
+  std::string PathForEditing(int entry) const;
+
+  // Stores an entry as the system menu writes it: trailing blanks removed,
+  // ":" added to a one-character drive, "\" added to a path longer than one
+  // character that does not end in "\". Entries outside 1..11 are ignored.
+  void Set(int entry, std::string drive, std::string path);
+
+  // Writes the 22 lines and "END". False when the file cannot be written.
+  bool Write(const std::string& path) const;
+
+ private:
+  DeviceSettings devices_;
+  std::string drive_[kEntries];
+  std::string path_[kEntries];
+};
+
+// ORVACNTR.DAT: 72 numbered lines.
+class ControlFile {
+ public:
+  static constexpr int kLines = 72;
+  // kContactManager reads lines 1-12 and 31-36 as items separated by
+  // commas or line ends: a comma in one of these lines moves the rest of
+  // that line into the next value and shifts every later value of the same
+  // group by one (the group's last items are then dropped); the other
+  // lines are not affected. kWhole reads every line whole.
+  enum class Reading { kContactManager, kWhole };
+
+  static std::optional<ControlFile> Load(const std::string& path, Reading reading);
+  static ControlFile FromLines(const std::vector<std::string>& lines, Reading reading);
+
+  // Line n (1..72); "" for missing lines and n out of range.
+  const std::string& Line(int n) const;
+  void SetLine(int n, std::string value);  // n outside 1..72 is ignored
+  // Writes all 72 lines. False when the file cannot be written.
+  bool Write(const std::string& path) const;
+
+ private:
+  std::string lines_[kLines];
+};
+
+// ORVACOMP.DAT: every line of the file (the company name and address).
+struct CompanyFile {
+  std::vector<std::string> lines;
+  static std::optional<CompanyFile> Load(const std::string& path);
+};
+
+// ORVASET.DAT: lines "number-value". A line whose leading number is not
+// above 0 is ignored; the number is rounded; the value is everything after
+// the first "-". A later line for the same switch replaces an earlier one.
+class SecondarySwitches {
+ public:
+  static std::optional<SecondarySwitches> Load(const std::string& path);
+  static SecondarySwitches FromLines(const std::vector<std::string>& lines);
+
+  const std::string& Get(int n) const;  // "" when not given
+  bool Is(int n, std::string_view value) const { return Get(n) == value; }
+  void Set(int n, std::string value);
+
+ private:
+  std::map<int, std::string> values_;
+};
+
+// FIELDS.LST: 88 lines, each the name of a client-record field whose last
+// two characters are the field number.
+class FieldsList {
+ public:
+  static constexpr int kLines = 88;
+  static std::optional<FieldsList> Load(const std::string& path);
+  // Lines beyond 88 are ignored; missing lines are empty names of field 0.
+  static FieldsList FromLines(const std::vector<std::string>& lines);
+
+  // The 88 names in file order.
+  const std::vector<std::string>& Names() const { return names_; }
+  // The line (1..88) naming `field`, the last such line when several do;
+  // 0 when none.
+  int LineOfField(int field) const;
+  // The name of `field`, "" when no line names it.
+  std::string NameOfField(int field) const;
+  // The field number named by line 1..88: the value of its last two
+  // characters (a leading blank allowed), 0 when they are not digits.
+  int FieldOfLine(int line) const;
+
+ private:
+  static constexpr int kMaxField = 99;
+  std::vector<std::string> names_;
+  std::vector<int> field_of_line_;  // index line - 1
+  std::vector<int> line_of_field_;  // index field number
+};
+
+// ACCOUNT#.DAT: reads the number, adds 1, rewrites the file with the new
+// number alone (" 1001 ") and returns it, all under an exclusive lock, so
+// two stations never receive the same number. A missing or empty file
+// counts as 0. nullopt when the file cannot be opened, locked or written.
+std::optional<long long> NextAccountNumber(const std::string& path);
+
+// The system menu's save of control line 32: writes `value` when it is 0
+// or not smaller than the number in the file (under the lock) and returns
+// nullopt; otherwise leaves the file alone and returns the number there,
+// for "Account # must be greater than previous value of:". An I/O failure
+// throws std::system_error.
+std::optional<long long> StoreAccountStart(const std::string& path, long long value);
+
+// Everything the contact manager reads at start-up from the files of this
+// module, and the settings derived from them.
+struct ContactConfig {
+  FilesTable files;
+  std::vector<std::string> form_list;  // FORMLIST.DAT
+  CompanyFile company;                 // no lines when the file was missing
+  ControlFile control;                 // read with the comma rule
+  FieldsList fields;
+  SecondarySwitches switches;
+
+  std::string client_file_path;          // entry 10 + line 5 + ".BTR"
+  std::string client_file_name;          // line 5 (names the change log)
+  std::string master_list_path;          // entry 2 + line 1 + ".CLM"
+  std::string daily_log_path;            // entry 3 + line 3 + ".LOG"
+  std::string initials;                  // line 3
+  int key_number = 0;                    // 0..7, the key in use at start-up
+  char key_letter = 'C';                 // "CAZTPD12"[key_number] (control line 4)
+  char search_key_letter = 'C';          // line 37, one of "CAZPTD"
+  std::vector<int> protected_fields;     // switch 13 when switch 12 is "Y"; 1..95
+  bool answer_class_restricted = false;  // switch 26 "N": the yes/no class is "Ff AaLlIipPoO"
+  bool transaction_log_on = false;       // switch 17 "Y"
+  bool transaction_log_all = false;      // switch 17 and 19 "Y"
+  bool change_log_on = false;            // switch 18 "Y"
+  bool read_only = false;                // switch 14 "N"
+
+  std::string AccountFilePath() const {
+    return files.PathOf(FilesTable::kAccount, kAccountFileName);
+  }
+};
+
+// Fills the derived settings of `config` from its files.
+void DeriveContactSettings(ContactConfig& config);
+
+struct ConfigFailure {
+  std::string message;        // the exact message to show
+  bool program_ends = false;  // false: show it with the key prompt and go on
+};
+
+// The result of the start-up load: `config` is set unless the program has
+// to end. `failures` holds what must be reported, in the order met; only
+// the last one can end the program. The one failure that lets start-up go
+// on is a missing company file: `config` is then loaded without company
+// lines and the caller shows the message on the message line, followed by
+// "Press <anykey> to continue ".
+struct ContactConfigLoad {
+  std::optional<ContactConfig> config;
+  std::vector<ConfigFailure> failures;
+};
+
+// Reads, in this order, the files table at `files_table_path` (ORVAFILE.DAT
+// of the current directory for the program), FORMLIST.DAT (created with 9
+// empty lines when missing), ORVACOMP.DAT, ORVACNTR.DAT, FIELDS.LST and
+// ORVASET.DAT, then derives the settings.
+ContactConfigLoad LoadContactConfig(const std::string& files_table_path,
+                                    const DeviceSettings& devices);
+
+}  // namespace orv
