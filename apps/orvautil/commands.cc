@@ -1,10 +1,348 @@
 #include "apps/orvautil/commands.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/asciitransfer.h"
+#include "common/clientfile.h"
+#include "common/clientrecord.h"
+#include "common/demodata.h"
+#include "common/recordmanager.h"
+#include "common/text.h"
+#include "platform/clock.h"
+#include "platform/devices.h"
 
 namespace orv::util {
-int Main(int, char**) {
-  std::puts("orvautil");
+namespace {
+
+constexpr char kUsage[] =
+    "usage: orvautil COMMAND ...\n"
+    "\n"
+    "Maintenance of the client file (.BTR) and its ASCII transfer file.\n"
+    "\n"
+    "  create FILE                 make an empty client file\n"
+    "  stat FILE                   record length, page size, keys and record count\n"
+    "  export FILE ASCII           write every record, one line each, to ASCII\n"
+    "  import FILE ASCII           load ASCII into FILE (duplicates go to DUPES.ASC)\n"
+    "  demo FILE N                 make FILE with N demo clients\n"
+    "  walk FILE KEYLETTER         list the clients in the order of a key (CAZTPD12)\n"
+    "  get FILE ACCOUNTKEY         show fields 1-95 of one client\n"
+    "  set FILE ACCOUNTKEY N=VALUE ...\n"
+    "                              change fields of one client\n"
+    "  --help                      this text\n";
+
+// The meaning of a record-manager status, for error lines.
+std::string StatusText(int status) {
+  static const std::map<int, const char*> kTexts = {
+      {rm::kIoError, "input/output error"},
+      {rm::kNotOpen, "file not open"},
+      {rm::kKeyNotFound, "key value not found"},
+      {rm::kDuplicateKey, "duplicate key value"},
+      {rm::kBadKeyNumber, "invalid key number"},
+      {rm::kEndOfFile, "end of file"},
+      {rm::kFileNotFound, "file not found"},
+      {rm::kDiskFull, "disk full"},
+      {rm::kCreateIoError, "the file could not be created"},
+      {rm::kNotRecordFile, "not a client data file (or damaged)"},
+      {rm::kAccessDenied, "access denied (read-only)"},
+      {rm::kConflict, "record changed by another station"},
+      {rm::kFileInUse, "file in use by another station"},
+  };
+  auto it = kTexts.find(status);
+  return "status " + std::to_string(status) +
+         (it != kTexts.end() ? std::string(": ") + it->second : "");
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "orvautil: %s\n", message.c_str());
+  return 1;
+}
+
+// A record-manager handle on one file with the calls the commands need.
+class File {
+ public:
+  explicit File(RecordManager& rm) : rm_(rm) {}
+  ~File() {
+    if (block_.IsOpen()) Call(rm::kClose);
+  }
+  int Open(const std::string& path, int mode = rm::kOpenReadOnly) {
+    std::string key = path + '\0';
+    uint16_t len = 0;
+    return rm_.Call(rm::kOpen, block_, data_, len, key, mode);
+  }
+  int Call(int op, int key_number = 0) {
+    uint16_t len = static_cast<uint16_t>(data_.size());
+    return rm_.Call(op, block_, data_, len, key_, key_number);
+  }
+  std::string& data() { return data_; }
+  std::string& key() { return key_; }
+  const FileSpec* Definition() const { return rm_.Definition(block_); }
+
+ private:
+  RecordManager& rm_;
+  PositionBlock block_;
+  std::string data_ = std::string(4096, ' ');
+  std::string key_ = std::string(128, ' ');
+};
+
+int CreateClientFile(RecordManager& rm, const std::string& path) {
+  PositionBlock block;
+  std::string def = ClientFileSpec().ToCreateBuffer();
+  uint16_t len = static_cast<uint16_t>(def.size());
+  std::string key = path + '\0';
+  return rm.Call(rm::kCreate, block, def, len, key, 0);
+}
+
+RecordManager::Options Options() {
+  RecordManager::Options o;
+  o.journal_mode = DeviceSettings::Load().JournalMode();
+  return o;
+}
+
+int CmdCreate(const std::vector<std::string>& a) {
+  if (a.size() != 1) return Fail("create takes one FILE");
+  RecordManager rm(Options());
+  const int st = CreateClientFile(rm, a[0]);
+  if (st != rm::kOk) return Fail("cannot create " + a[0] + ": " + StatusText(st));
   return 0;
 }
+
+int CmdStat(const std::vector<std::string>& a) {
+  if (a.size() != 1) return Fail("stat takes one FILE");
+  RecordManager rm(Options());
+  File f(rm);
+  int st = f.Open(a[0]);
+  if (st != rm::kOk) return Fail("cannot open " + a[0] + ": " + StatusText(st));
+  if ((st = f.Call(rm::kStat)) != rm::kOk) return Fail("stat failed: " + StatusText(st));
+  const std::string& d = f.data();
+  auto word = [&](size_t at) {
+    return static_cast<unsigned>(static_cast<uint8_t>(d[at]) | static_cast<uint8_t>(d[at + 1])
+                                                                   << 8);
+  };
+  const unsigned long long count = word(6) | static_cast<unsigned long long>(word(8)) << 16;
+  std::printf("File: %s\nRecord length: %u\nPage size: %u\nKeys: %u\nRecords: %llu\n", a[0].c_str(),
+              word(0), word(2), word(4), count);
+  size_t at = 16;
+  const unsigned keys = word(4);
+  for (unsigned k = 0; k < keys; ++k) {
+    std::printf("Key %u", k);
+    if (k < kKeyLetters.size()) std::printf(" (%c)", kKeyLetters[k]);
+    std::printf(":");
+    for (;;) {
+      const unsigned flags = word(at + 4);
+      std::printf(" [position %u, length %u, flags %u%s%s%s%s]", word(at), word(at + 2), flags,
+                  flags & rm::kDuplicates ? " duplicates" : "",
+                  flags & rm::kModifiable ? " modifiable" : "",
+                  flags & rm::kSegmented ? " segmented" : "",
+                  flags & rm::kAltCollating ? " collating" : "");
+      at += 16;
+      if (!(flags & rm::kSegmented)) break;
+    }
+    std::printf("\n");
+  }
+  if (const FileSpec* spec = f.Definition(); spec && !spec->collating_name.empty()) {
+    std::printf("Collating sequence: %s\n", TrimRight(spec->collating_name).c_str());
+  }
+  return 0;
+}
+
+// The progress line, shown only to a person watching.
+bool ShowProgress() {
+  static const bool tty = ::isatty(2) != 0;
+  return tty;
+}
+
+void Progress(const char* verb, const TransferProgress& p) {
+  if (ShowProgress() && p.done % 1000 == 0) {
+    std::fprintf(stderr, "\r%-30s %lld %s %lld", p.name.c_str(), p.done, verb, p.total);
+    std::fflush(stderr);
+  }
+}
+
+int CmdExport(const std::vector<std::string>& a) {
+  if (a.size() != 2) return Fail("export takes FILE and ASCII");
+  RecordManager rm(Options());
+  const TransferResult r =
+      ExportAscii(rm, a[0], a[1], [](const TransferProgress& p) { Progress("of", p); });
+  if (ShowProgress()) std::fprintf(stderr, "\r%-70s\r", "");
+  if (r.status != rm::kOk) return Fail("cannot read " + a[0] + ": " + StatusText(r.status));
+  if (r.file_error) return Fail("cannot write " + a[1]);
+  std::printf("%lld records exported\n", r.records);
+  return 0;
+}
+
+int CmdImport(const std::vector<std::string>& a) {
+  if (a.size() != 2) return Fail("import takes FILE and ASCII");
+  RecordManager rm(Options());
+  auto clock = MakeClockFromEnvironment();
+  ReplacementKeys keys(*clock);
+  const TransferResult r =
+      ImportAscii(rm, a[0], a[1], "DUPES.ASC", keys,
+                  [](const TransferProgress& p) { Progress("records added...Total:", p); });
+  if (ShowProgress()) std::fprintf(stderr, "\r%-70s\r", "");
+  if (r.file_error && r.records == 0) return Fail("cannot read " + a[1]);
+  std::printf("%lld records added\n", r.records);
+  if (r.duplicates > 0) {
+    std::printf("Duplicate Record list stored in DUPES.ASC file. # of Duplicates: %lld\n",
+                r.duplicates);
+  }
+  if (r.status != rm::kOk) return Fail("loading stopped: " + StatusText(r.status));
+  return 0;
+}
+
+int CmdDemo(const std::vector<std::string>& a) {
+  if (a.size() != 2) return Fail("demo takes FILE and N");
+  char* end = nullptr;
+  const long long n = std::strtoll(a[1].c_str(), &end, 10);
+  if (!end || *end || n < 0 || n > 16000000) return Fail("N must be a number from 0 to 16000000");
+  RecordManager rm(Options());
+  int st = CreateClientFile(rm, a[0]);
+  if (st != rm::kOk) return Fail("cannot create " + a[0] + ": " + StatusText(st));
+  File f(rm);
+  if ((st = f.Open(a[0], rm::kOpenNormal)) != rm::kOk)
+    return Fail("cannot open " + a[0] + ": " + StatusText(st));
+  DemoClients demo;
+  for (long long i = 0; i < n; ++i) {
+    if (i % 5000 == 0 && (st = f.Call(rm::kBeginTransaction)) != rm::kOk) break;
+    f.data() = demo.Record(static_cast<uint64_t>(i));
+    if ((st = f.Call(rm::kInsert)) != rm::kOk) break;
+    if (i % 5000 == 4999 || i == n - 1) {
+      if ((st = f.Call(rm::kEndTransaction)) != rm::kOk) break;
+      if (ShowProgress()) std::fprintf(stderr, "\r%lld of %lld clients", i + 1, n);
+    }
+  }
+  if (ShowProgress()) std::fprintf(stderr, "\r%-40s\r", "");
+  if (st != rm::kOk) return Fail("demo stopped: " + StatusText(st));
+  std::printf("%lld demo clients in %s\n", n, a[0].c_str());
+  return 0;
+}
+
+int CmdWalk(const std::vector<std::string>& a) {
+  if (a.size() != 2 || a[1].size() != 1)
+    return Fail("walk takes FILE and one KEYLETTER of CAZTPD12");
+  const int k = KeyNumberOfLetter(a[1][0]);
+  if (k < 0) return Fail("unknown key letter " + a[1] + " (one of CAZTPD12)");
+  RecordManager rm(Options());
+  File f(rm);
+  int st = f.Open(a[0]);
+  if (st != rm::kOk) return Fail("cannot open " + a[0] + ": " + StatusText(st));
+  const FileSpec* spec = f.Definition();
+  const size_t key_length = static_cast<size_t>(spec->keys[static_cast<size_t>(k)].Length());
+  std::string out;
+  for (st = f.Call(rm::kGetFirst, k); st == rm::kOk; st = f.Call(rm::kGetNext, k)) {
+    out.append(f.key(), 0, key_length);
+    out += '\t';
+    out += TrimRight(GetField(f.data(), field::kName));
+    out += '\n';
+    if (out.size() > 60000) {
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      out.clear();
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  if (st != rm::kEndOfFile) return Fail("walk stopped: " + StatusText(st));
+  return 0;
+}
+
+// The client-file routine's messages go to standard error; key waits are
+// answered at once.
+class ConsoleUi : public ClientFileUi {
+ public:
+  void ClearMessageLine() override {
+    if (!line_.empty()) std::fprintf(stderr, "orvautil: %s\n", TrimRight(line_).c_str());
+    line_.clear();
+  }
+  void ShowMessage(std::string_view text) override { line_ += text; }
+  Key WaitKey() override { return Key::Char(' '); }
+  void ErrorTone() override {}
+  void ClearScreenWith(std::string_view text) override {
+    std::fprintf(stderr, "orvautil: %.*s\n", static_cast<int>(text.size()), text.data());
+  }
+  ~ConsoleUi() override { ClearMessageLine(); }
+
+ private:
+  std::string line_;
+};
+
+int CmdGetOrSet(const std::vector<std::string>& a, bool set) {
+  if (a.size() < (set ? 3u : 2u)) {
+    return Fail(set ? "set takes FILE, ACCOUNTKEY and N=VALUE ..."
+                    : "get takes FILE and ACCOUNTKEY");
+  }
+  std::vector<std::pair<int, std::string>> changes;
+  for (size_t i = 2; i < a.size(); ++i) {
+    const size_t eq = a[i].find('=');
+    char* end = nullptr;
+    const long n = eq == std::string::npos ? 0 : std::strtol(a[i].substr(0, eq).c_str(), &end, 10);
+    if (eq == std::string::npos || !end || *end || n < 1 || n > kFieldCount) {
+      return Fail("bad change " + a[i] + " (expected FIELD=VALUE, FIELD 1-95)");
+    }
+    if (!Field(static_cast<int>(n)).Stored()) {
+      return Fail("field " + std::to_string(n) + " is not stored in the client file");
+    }
+    changes.emplace_back(static_cast<int>(n), a[i].substr(eq + 1));
+  }
+  RecordManager rm(Options());
+  ConsoleUi ui;
+  auto clock = MakeClockFromEnvironment();
+  ClientFileSettings settings;
+  settings.path = a[0];
+  settings.read_only = !set;
+  ClientFile file(rm, ui, *clock, settings);
+  int st = rm::kOk;
+  try {
+    st = file.Open();
+    if (st != rm::kOk) return Fail("cannot open " + a[0] + ": " + StatusText(st));
+    st = file.ReadByAccount(a[1]);
+    if (st != rm::kOk) return Fail("no client with account key " + a[1]);
+    if (set) {
+      file.LoadEditCopy();
+      for (const auto& [n, v] : changes) file.edit()[n] = v;
+      rm.EndReadSnapshot();
+      st = file.SaveEdited();
+      if (st != rm::kOk) return Fail("not saved: " + StatusText(st));
+    }
+  } catch (const ProgramEnd&) {
+    return 1;
+  }
+  if (!set) {
+    for (int n = 1; n <= kFieldCount; ++n) {
+      std::printf("%d\t%s\n", n, TrimRight(GetField(file.record(), n)).c_str());
+    }
+  }
+  file.Close();
+  return 0;
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const std::string cmd = args[0];
+  args.erase(args.begin());
+  if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (cmd == "create") return CmdCreate(args);
+  if (cmd == "stat") return CmdStat(args);
+  if (cmd == "export") return CmdExport(args);
+  if (cmd == "import") return CmdImport(args);
+  if (cmd == "demo") return CmdDemo(args);
+  if (cmd == "walk") return CmdWalk(args);
+  if (cmd == "get") return CmdGetOrSet(args, false);
+  if (cmd == "set") return CmdGetOrSet(args, true);
+  return Fail("unknown command " + cmd + " (orvautil --help lists the commands)");
+}
+
 }  // namespace orv::util
