@@ -35,11 +35,26 @@ constexpr uint8_t kDown = 80;
 constexpr uint8_t kPgDn = 81;
 constexpr uint8_t kIns = 82;
 constexpr uint8_t kDel = 83;
+// The lock keys. A terminal does not report the lock states, so the front
+// end delivers these when the user presses the key that stands for Caps
+// Lock or Num Lock (docs/keys.md); the keyboard (common/console) turns them
+// into a change of the KeyboardFlags and never passes them to a screen.
+constexpr uint8_t kCapsLock = 58;
+constexpr uint8_t kNumLock = 69;
 }  // namespace scan
 
 constexpr uint8_t kEnterChar = 13;
 constexpr uint8_t kEscChar = 27;
 constexpr uint8_t kBackspaceChar = 8;
 constexpr uint8_t kTabChar = 9;
+constexpr uint8_t kBelChar = 7;
+// The character a PC keyboard gives for Alt held while 205 is typed on the
+// numeric keypad. No terminal can send it; the front ends deliver it for a
+// substitute key (docs/keys.md).
+constexpr uint8_t kAlt205Char = 205;
+
+// The control character of a letter: CtrlChar('A') is 1 ... CtrlChar('Z')
+// is 26 (either case).
+constexpr uint8_t CtrlChar(char letter) { return static_cast<uint8_t>(letter & 0x1F); }
 
 }  // namespace orv

@@ -10,6 +10,9 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/key.h"
 
@@ -47,6 +50,22 @@ struct KeysExhausted : std::runtime_error {
   KeysExhausted() : std::runtime_error("key script ended") {}
 };
 
+// The lock states a PC keeps in its keyboard flag byte. A terminal does not
+// report them, so each front end keeps its own; the keyboard changes them
+// when the lock keys arrive (scan::kCapsLock, scan::kNumLock) and the
+// program may set them (the system menu starts with Caps Lock on).
+struct KeyboardFlags {
+  bool caps_lock = false;
+  bool num_lock = false;
+  constexpr bool operator==(const KeyboardFlags&) const = default;
+};
+
+// An environment variable the next program needs to carry on where this one
+// stops (see Terminal::Release).
+using EnvironmentSetting = std::pair<std::string, std::string>;
+
+class Clock;
+
 class Terminal {
  public:
   virtual ~Terminal() = default;
@@ -58,6 +77,30 @@ class Terminal {
   virtual std::optional<Key> PollKey() = 0;
   // The bell: beeps and tones ring it; nothing sleeps for a tone.
   virtual void Beep() = 0;
+
+  // Lets go of the station just before the process is replaced by another
+  // program: a real terminal is put back into its normal state; a headless
+  // front end writes the keys not yet read to a fresh key file. Returns the
+  // environment settings the next program needs to carry on (for a headless
+  // run the new ORVA_KEYS).
+  virtual std::vector<EnvironmentSetting> Release() { return {}; }
+  // Takes the station back after Release() when the other program could
+  // not be started; the screen is shown again as it was.
+  virtual void Resume() {}
+
+  KeyboardFlags keyboard_flags() const { return keyboard_flags_; }
+  void set_keyboard_flags(const KeyboardFlags& flags) { keyboard_flags_ = flags; }
+
+ private:
+  KeyboardFlags keyboard_flags_;
 };
+
+// The front end a program runs on: headless (platform/terminal_headless.h)
+// when ORVA_KEYS names a key script, else the terminal the program was
+// started in (platform/terminal_curses.h). The headless front end moves
+// `clock` for <wait N>; it must outlive the terminal. Throws
+// std::runtime_error with a message for the user when the key script cannot
+// be read or parsed, or when there is no usable terminal.
+std::unique_ptr<Terminal> MakeTerminalFromEnvironment(Clock& clock);
 
 }  // namespace orv

@@ -1,0 +1,50 @@
+#pragma once
+// Turns the bytes a terminal sends into Key values. Escape sequences of the
+// common terminal types (xterm and its descendants, the Linux console,
+// vt100/vt220, rxvt) are looked up in one table; a sequence that is well
+// formed but not in the table is dropped whole, so that no stray "[" or "~"
+// ever reaches a screen. A lone Esc is only known to be the Esc key when no
+// further byte follows within the escape delay; the caller decides when that
+// delay has passed and says so to Next(). Text arrives as UTF-8 and is turned
+// into code page 437; characters the code page lacks are dropped.
+//
+// The substitute keys for what a terminal cannot send (docs/keys.md):
+//   F12 or Ctrl-\        the character 205 (Alt + 205 on the keypad)
+//   F11 or Ctrl-^        Caps Lock (scan::kCapsLock)
+//   Shift-F11 or Ctrl-_  Num Lock (scan::kNumLock)
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/key.h"
+
+namespace orv {
+
+class KeyDecoder {
+ public:
+  // Adds bytes read from the terminal.
+  void Feed(std::string_view bytes);
+
+  // The next complete key, if any. While the bytes held so far could still
+  // grow into a longer sequence, nothing is returned unless `timed_out` is
+  // true: then a lone Esc is the Esc key and an unfinished sequence is read
+  // as the Esc key followed by its other bytes typed as characters.
+  std::optional<Key> Next(bool timed_out = false);
+
+  // True when bytes are held that wait for more (the caller waits up to the
+  // escape delay and then calls Next(true)).
+  bool Pending() const { return !buffer_.empty(); }
+
+  // Forgets every byte held.
+  void Clear() { buffer_.clear(); }
+
+ private:
+  std::string buffer_;
+};
+
+// The escape delay: ESCDELAY from the environment (milliseconds, as curses
+// programs read it) when it is a number from 1 to 2000, else 50.
+int EscapeDelayMilliseconds();
+
+}  // namespace orv
