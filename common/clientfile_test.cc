@@ -356,3 +356,83 @@ TEST(ClientRecordTest, LayoutMatchesTheFileDefinition) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+// Fails the next call of operation `op` with `status`, once.
+class FailingRecordManager : public RecordManager {
+ public:
+  int Call(int op, PositionBlock& block, std::string& data, uint16_t& length, std::string& key,
+           int key_number) override {
+    if (op == fail_op_ && fail_status_ != 0) {
+      const int s = fail_status_;
+      fail_status_ = 0;
+      return s;
+    }
+    return RecordManager::Call(op, block, data, length, key, key_number);
+  }
+  int fail_op_ = -1;
+  int fail_status_ = 0;
+};
+
+TEST_F(ClientFileTest, EveryFailingStatusGetsItsMessage) {
+  const struct {
+    int status;
+    const char* shown;  // the message line when the key wait came (or last)
+    int tones;
+    int waits;
+    bool ends;
+  } cases[] = {
+      {rm::kAccessDenied, "Read Only - Changes not saved--Press <anykey> to continue ", 0, 1,
+       false},
+      {rm::kEndOfFile, "File Boundary ", 1, 0, false},
+      {rm::kDiskFull, "Disk Full...Press <anykey> to continue ", 0, 1, false},
+      {15, "Disk Full...Press <anykey> to continue ", 0, 1, false},
+      {rm::kIoError, "Hardware Problem Press <anykey> to continue ", 1, 1, false},
+      {rm::kNotLoaded, "Record Manager is Missing..Press <anykey> to continue ", 0, 1, true},
+      {rm::kNotOpen, "", 0, 0, false},
+      {rm::kKeyNotFound, "", 0, 0, false},
+      {rm::kFileInUse, "File Error ( 14  6  85  0  1 ) Press <anykey> to continue ", 0, 1, false},
+  };
+  for (const auto& c : cases) {
+    FailingRecordManager rm;
+    RecordingUi ui;
+    ClientFileSettings settings;
+    settings.path = path_;
+    ClientFile f(rm, ui, *clock_, settings);
+    ASSERT_EQ(f.Open(), rm::kOk);
+    Add(f, "A", "1");
+    ASSERT_EQ(f.First(), rm::kOk);
+    ui.shown_.clear();
+    rm.fail_op_ = rm::kGetNext;
+    rm.fail_status_ = c.status;
+    bool ended = false;
+    try {
+      EXPECT_EQ(f.Next(), c.status);
+    } catch (const ProgramEnd&) {
+      ended = true;
+    }
+    EXPECT_EQ(ui.shown_.empty() ? "" : ui.shown_.back(), c.shown) << c.status;
+    EXPECT_EQ(ui.tones_, c.tones) << c.status;
+    EXPECT_EQ(ui.waits_, c.waits) << c.status;
+    EXPECT_EQ(ended, c.ends) << c.status;
+    EXPECT_EQ(Name(f), "A") << "the shown client stays, status " << c.status;
+  }
+}
+
+TEST_F(ClientFileTest, DuplicateOnUpdateStoresUnderAMarkedKey) {
+  Station s(path_, *clock_);
+  ASSERT_EQ(s.f().Open(), rm::kOk);
+  Add(s.f(), "A", "100");
+  Add(s.f(), "B", "200");
+  ASSERT_EQ(s.f().ReadByAccount("200"), rm::kOk);
+  s.f().LoadEditCopy();
+  s.f().edit()[field::kAccountNumber] = "100";  // typed over another client's number
+  ASSERT_EQ(s.f().SaveEdited(), rm::kOk);
+  EXPECT_EQ(TrimRight(GetField(s.f().record(), field::kAccountKey)), "@261222100500");
+  EXPECT_EQ(TrimRight(GetField(s.f().record(), field::kAccountNumber)), "100");
+}
+
+}  // namespace
+}  // namespace orv

@@ -155,7 +155,7 @@ class RecordManager {
 
   RecordManager();
   explicit RecordManager(Options options);
-  ~RecordManager();
+  virtual ~RecordManager();
   RecordManager(const RecordManager&) = delete;
   RecordManager& operator=(const RecordManager&) = delete;
 
@@ -165,8 +165,10 @@ class RecordManager {
   // key number is the open mode. Returns the status. Reads copy the record
   // into `data` (resized to at least the record length) and its key into
   // the front of `key`; a failed call leaves both as they were.
-  int Call(int op, PositionBlock& block, std::string& data, uint16_t& length, std::string& key,
-           int key_number);
+  // Virtual so that tests can put a record manager that fails on purpose
+  // in its place.
+  virtual int Call(int op, PositionBlock& block, std::string& data, uint16_t& length,
+                   std::string& key, int key_number);
 
   // Ends the read snapshot of every open file: the next read sees what
   // other stations have written meanwhile.
