@@ -66,6 +66,7 @@ int ClientFile::CallClientFile(int slot, int op, int key_number, std::string_vie
     scratch.assign(s.length, '\0');
     data = &scratch;
   }
+  const int passed_length = s.length;
   const int status = rm_.Call(op, s.block, *data, s.length, key, key_number);
   last_status_ = status;
   if (op == rm::kStat && status == rm::kOk) {
@@ -76,7 +77,7 @@ int ClientFile::CallClientFile(int slot, int op, int key_number, std::string_vie
 
   if (log_) {
     const bool blank = op == rm::kStat || op == rm::kGetPosition;
-    log_->OnCall(ClientFileCall{call_site, op, status, key_number, slot, s.length,
+    log_->OnCall(ClientFileCall{call_site, op, status, key_number, slot, passed_length,
                                 blank ? std::string_view() : std::string_view(slots_[0].buffer)});
   }
   if (status == rm::kOk && slot == kClientSlot && IsRead(op)) {

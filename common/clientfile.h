@@ -14,16 +14,12 @@
 #include <vector>
 
 #include "common/clientrecord.h"
+#include "common/errors.h"
 #include "common/recordmanager.h"
 #include "platform/clock.h"
 #include "platform/key.h"
 
 namespace orv {
-
-// Thrown when the program is to end (after its message has been shown).
-struct ProgramEnd {
-  int exit_status = 0;
-};
 
 // What the client-file routine needs of the screen: the message line, a
 // key wait (keystroke macros included), the error tone and a cleared
