@@ -377,14 +377,16 @@ CursesTerminal::CursesTerminal(const CursesOptions& options) : state_(std::make_
     sa.sa_handler = OnResize;
     sa.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &sa, &g_previous[SIGWINCH]);
-    use_env(TRUE);
   } else {
     struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
     sa.sa_handler = IgnoreSignal;
     for (int i = 0; i < 4; ++i) sigaction(kCursesSignals[i], &sa, &saved[i]);
-    use_env(FALSE);
   }
+  // The size is what the terminal reports, never LINES / COLUMNS of the
+  // environment (stale after a resize) nor the terminal type's default.
+  use_env(FALSE);
+  use_tioctl(TRUE);
 
   const char* term = options.term_type.empty() ? nullptr : options.term_type.c_str();
   s.screen = newterm(term, s.out, s.in);
@@ -504,8 +506,14 @@ void CursesTerminal::Resume() {
   State& s = *state_;
   if (!s.released) return;
   s.released = false;
-  s.Select();
   s.decoder.Clear();
+  Redraw();
+}
+
+void CursesTerminal::Redraw() {
+  State& s = *state_;
+  if (s.released) return;
+  s.Select();
   clearok(curscr, TRUE);
   s.cursor_mode = -1;
   s.ReadSize();

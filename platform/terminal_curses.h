@@ -59,6 +59,9 @@ class CursesTerminal final : public Terminal {
   // Takes the terminal back after Release() and redraws the screen.
   void Resume() override;
 
+  // Sends the whole screen again, as after the terminal's contents were
+  // disturbed by something else.
+  void Redraw();
   // Reads the terminal's size again and redraws; the resize signal leads
   // here. Tests on a pseudo-terminal call it after changing its size.
   void CheckSize();
