@@ -94,6 +94,8 @@ TEST(ConsoleTest, LockKeysChangeTheFlagsAndNeverReachAScreen) {
   console.SetFlags({true, true});
   EXPECT_EQ(seen.size(), 4u);
   EXPECT_TRUE(console.flags().caps_lock);
+  EXPECT_EQ(KeyboardFlagByte(console.flags()), 0x60);
+  EXPECT_EQ(KeyboardFlagsFromByte(0x40), (KeyboardFlags{true, false}));
 }
 
 }  // namespace

@@ -60,6 +60,14 @@ struct KeyboardFlags {
   constexpr bool operator==(const KeyboardFlags&) const = default;
 };
 
+// The flags as the PC's flag byte holds them: 40h Caps Lock, 20h Num Lock.
+constexpr uint8_t KeyboardFlagByte(const KeyboardFlags& flags) {
+  return static_cast<uint8_t>((flags.caps_lock ? 0x40 : 0) | (flags.num_lock ? 0x20 : 0));
+}
+constexpr KeyboardFlags KeyboardFlagsFromByte(uint8_t byte) {
+  return KeyboardFlags{(byte & 0x40) != 0, (byte & 0x20) != 0};
+}
+
 // An environment variable the next program needs to carry on where this one
 // stops (see Terminal::Release).
 using EnvironmentSetting = std::pair<std::string, std::string>;

@@ -338,7 +338,10 @@ CursesTerminal::CursesTerminal(const CursesOptions& options) : state_(std::make_
   s.options = options;
   s.escape_delay_ms =
       options.escape_delay_ms > 0 ? options.escape_delay_ms : EscapeDelayMilliseconds();
-  if (!isatty(options.out_fd)) throw std::runtime_error("the output is not a terminal");
+  if (!isatty(options.out_fd)) {
+    throw std::runtime_error(
+        "the output is not a terminal (set ORVA_KEYS to a key script to run without one)");
+  }
   if (options.process_handlers && g_screen != nullptr) {
     throw std::runtime_error("the terminal is already in use");
   }
