@@ -110,12 +110,6 @@ std::vector<WindowEntry> WalkWindowRecords(std::span<const uint8_t> image, int c
 WindowLoad BuildWindowTable(ProgramKind kind, std::span<const uint8_t> image,
                             std::string_view file_name, WindowTable* table) {
   const size_t save_area = SaveAreaStart(kind);
-  if (image.size() > save_area) {
-    return Refuse(std::string(file_name) + ": the window image of " + std::to_string(image.size()) +
-                  " bytes reaches into the save area (at most " + std::to_string(save_area) +
-                  " bytes fit)");
-  }
-
   std::vector<WindowEntry> entries;
   if (kind == ProgramKind::kContactManager) {
     int bad = 0;
@@ -144,6 +138,21 @@ WindowLoad BuildWindowTable(ProgramKind kind, std::span<const uint8_t> image,
                       std::to_string(image.size()) + ")");
       }
     }
+  }
+
+  // The image must end before the save area: name the first window that
+  // reaches into it, or say that bytes after the last window do.
+  if (image.size() > save_area) {
+    std::string culprit = "bytes after window " + std::to_string(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (static_cast<size_t>(entries[i].image_offset + entries[i].cell_bytes()) > save_area) {
+        culprit = "window " + std::to_string(i + 1);
+        break;
+      }
+    }
+    return Refuse(std::string(file_name) + ": the window image of " + std::to_string(image.size()) +
+                  " bytes reaches into the save area (at most " + std::to_string(save_area) +
+                  " bytes fit; " + culprit + " does not)");
   }
 
   const size_t save_room = kWindowBufferBytes - save_area;

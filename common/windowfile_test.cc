@@ -117,7 +117,7 @@ TEST(WindowFileTest, BadFilesAreRefusedWithTheFileAndWindowNamed) {
       {"image into the save area",
        File(Image(huge)),
        ProgramKind::kContactManager,
-       {"ORVANTIS.WIN", "save area", "46500"}},
+       {"ORVANTIS.WIN", "save area", "46500", "window 12 does not"}},
       {"save place past the buffer",
        File(Image(saves_too_far)),
        ProgramKind::kContactManager,
@@ -129,7 +129,7 @@ TEST(WindowFileTest, BadFilesAreRefusedWithTheFileAndWindowNamed) {
       {"system menu image too long",
        File(sysmenu_long),
        ProgramKind::kSystemMenu,
-       {"save area", "32000"}},
+       {"save area", "32000", "bytes after window 20"}},
       {"header announces more",
        announced_more,
        ProgramKind::kContactManager,
@@ -222,6 +222,45 @@ TEST(WindowFileTest, LoadsFromDisk) {
   EXPECT_TRUE(load.ok()) << load.message;
   EXPECT_EQ(table.size(), 53);
   std::filesystem::remove_all(folder);
+}
+
+TEST(WindowFileTest, DamagedFilesNeverYieldWindowsOutsideTheBuffer) {
+  // Random damage to the headers and length of a good file: whatever is
+  // accepted keeps every window inside the image and its save place inside
+  // the buffer.
+  const std::vector<uint8_t> good = File(Image(ContactRecords()));
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  int accepted = 0;
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<uint8_t> file = good;
+    const int damage = static_cast<int>(next() % 4) + 1;
+    for (int k = 0; k < damage; ++k) {
+      // Mostly header words (the first records and the memory-image header).
+      const size_t at = next() % 2 == 0 ? next() % 7 : 7 + next() % 200;
+      file[at] = static_cast<uint8_t>(next());
+    }
+    if (next() % 5 == 0) file.resize(next() % file.size());
+    for (const ProgramKind kind : {ProgramKind::kContactManager, ProgramKind::kSystemMenu}) {
+      WindowBuffer buffer(kind);
+      WindowTable table;
+      const WindowLoad load = LoadWindowBytes(file, "ORVANTIS.WIN", &buffer, &table);
+      if (!load.ok()) {
+        EXPECT_NE(load.message.find("ORVANTIS.WIN"), std::string::npos);
+        continue;
+      }
+      ++accepted;
+      for (const WindowEntry& e : table.entries()) {
+        ASSERT_LE(static_cast<size_t>(e.image_offset + e.cell_bytes()), buffer.image_length());
+        ASSERT_LE(buffer.save_area_start() + static_cast<size_t>(e.save_offset + e.cell_bytes()),
+                  kWindowBufferBytes);
+      }
+    }
+  }
+  EXPECT_GT(accepted, 0);
 }
 
 // --- The window files built from data/windows --------------------------------
