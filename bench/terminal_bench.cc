@@ -96,6 +96,25 @@ void BM_ShowFullScreenWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowFullScreenWindow);
 
+// A 9 x 22 pop-up menu shown over the client screen and hidden again, as the
+// pull-down menus are: bytes per show or hide.
+void BM_ShowPopUp(benchmark::State& state) {
+  Station station;
+  const ScreenImage base = Window(0);
+  ScreenImage popped = base;
+  Put(popped, 11, 5, "\xda" + std::string(20, '\xc4') + "\xbf", 0x70);
+  for (int r = 12; r < 19; ++r) {
+    Put(popped, r, 5, "\xb3 Menu item " + std::to_string(r - 11) + "        \xb3", 0x70);
+  }
+  Put(popped, 19, 5, "\xc0" + std::string(20, '\xc4') + "\xd9", 0x70);
+  station.Show(base);
+  size_t bytes = 0;
+  int64_t n = 0;
+  for (auto _ : state) bytes += station.Show(++n % 2 ? popped : base);
+  state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(n));
+}
+BENCHMARK(BM_ShowPopUp);
+
 void BM_FullRepaint(benchmark::State& state) {
   Station station;
   const ScreenImage image = Window(0);

@@ -298,7 +298,12 @@ void CursesTerminal::State::ReadSize() {
     r = ws.ws_row;
     c = ws.ws_col;
   }
-  if (r != LINES || c != COLS) resize_term(r, c);
+  if (r != LINES || c != COLS) {
+    resize_term(r, c);
+    // What the terminal kept of the old screen after a resize is anyone's
+    // guess: send it all again.
+    clearok(curscr, TRUE);
+  }
   rows = r;
   cols = c;
   too_small = rows < kScreenRows || cols < kScreenCols;
@@ -376,7 +381,11 @@ CursesTerminal::CursesTerminal(const CursesOptions& options) : state_(std::make_
     struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
     sa.sa_handler = OnFatalSignal;
-    for (int sig : kFatalSignals) sigaction(sig, &sa, &g_previous[sig]);
+    for (int sig : kFatalSignals) {
+      // A signal the process was told to ignore (nohup) stays ignored.
+      sigaction(sig, nullptr, &g_previous[sig]);
+      if (g_previous[sig].sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
+    }
     sa.sa_handler = OnResize;
     sa.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &sa, &g_previous[SIGWINCH]);

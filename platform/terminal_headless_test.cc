@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/test_support.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 
 namespace orv {
@@ -61,6 +62,25 @@ TEST_F(HeadlessTerminalTest, SnapshotsAreTwentyFiveLinesThenDashes) {
   EXPECT_EQ(lines[24], std::string(75, ' ') + "\u2591\u2500\u2502\u263a ");
   EXPECT_EQ(lines[25], std::string(80, '-'));
   for (int r = 1; r < 24; ++r) EXPECT_EQ(lines[r], std::string(80, ' '));
+}
+
+TEST_F(HeadlessTerminalTest, SnapshotReadsBackAsTheSameBytes) {
+  // Every byte of the code page, line drawing included, shows as a
+  // character that leads back to it (00h shows as a blank).
+  ScreenImage image;
+  for (int i = 0; i < kScreenCells; ++i) image.cells[i].ch = static_cast<uint8_t>(i % 256);
+  std::stringstream s(SnapshotText(image));
+  std::string line;
+  for (int row = 0; row < kScreenRows; ++row) {
+    ASSERT_TRUE(std::getline(s, line));
+    const auto bytes = Utf8ToCp437(line);
+    ASSERT_TRUE(bytes.has_value()) << row;
+    ASSERT_EQ(bytes->size(), 80u);
+    for (int col = 0; col < kScreenCols; ++col) {
+      const uint8_t want = image.cells[row * kScreenCols + col].ch;
+      EXPECT_EQ(static_cast<uint8_t>((*bytes)[col]), want == 0 ? ' ' : want) << row << "," << col;
+    }
+  }
 }
 
 TEST_F(HeadlessTerminalTest, ActionsRunWhenTheProgramAsksForTheNextKey) {
