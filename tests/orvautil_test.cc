@@ -138,3 +138,49 @@ TEST_F(OrvautilTest, ErrorsSayWhatIsWrong) {
 
 }  // namespace
 }  // namespace orv
+
+#include <unistd.h>
+
+#include "common/config.h"
+#include "common/helplines.h"
+#include "common/windowfile.h"
+
+namespace orv {
+namespace {
+
+TEST_F(OrvautilTest, SetupMakesADirectoryTheProgramsStartIn) {
+  ASSERT_EQ(Util("setup DATA --demo 40").status, 0) << Err();
+  EXPECT_NE(Util("setup DATA").status, 0) << "an existing directory is kept";
+  EXPECT_NE(Err().find("--force"), std::string::npos);
+  ASSERT_EQ(Util("setup DATA --force --demo 40").status, 0) << Err();
+
+  // The installed files load as the contact manager loads them.
+  const std::string data = dir_.Path("DATA");
+  char old[4096];
+  ASSERT_TRUE(::getcwd(old, sizeof old));
+  ASSERT_EQ(::chdir(data.c_str()), 0);
+  ContactConfigLoad load = LoadContactConfig("ORVAFILE.DAT", DeviceSettings{});
+  std::string error;
+  auto help = HelpImage::Load("HELPLINE.DAT", &error);
+  WindowBuffer buffer(ProgramKind::kContactManager);
+  WindowTable table;
+  const WindowLoad windows = LoadWindowFile("ORVANTIS.WIN", &buffer, &table);
+  ASSERT_EQ(::chdir(old), 0);
+  ASSERT_TRUE(load.config);
+  EXPECT_TRUE(load.failures.empty());
+  EXPECT_EQ(load.config->client_file_path, "CLIENTS.BTR");
+  EXPECT_EQ(load.config->fields.Names().size(), 88u);
+  for (int n = 1; n <= 95; ++n) {
+    if (n == 39 || n == 40 || n == 41 || (n >= 51 && n <= 54)) continue;
+    EXPECT_NE(load.config->fields.LineOfField(n), 0) << "field " << n << " has a name";
+  }
+  ASSERT_TRUE(help) << error;
+  EXPECT_NE(TrimRight(help->ForItem(2, 3)), "") << "main menu column 2, item 3";
+  EXPECT_TRUE(windows.ok()) << windows.message;
+  EXPECT_EQ(Trim(ReadTextLines(data + "/ACCOUNT#.DAT")->at(0)), "1000");
+  Outcome stat = Util("stat DATA/CLIENTS.BTR");
+  EXPECT_NE(stat.out.find("Records: 40"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orv

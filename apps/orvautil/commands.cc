@@ -5,18 +5,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/asciitransfer.h"
 #include "common/clientfile.h"
 #include "common/clientrecord.h"
+#include "common/config.h"
 #include "common/demodata.h"
 #include "common/recordmanager.h"
 #include "common/text.h"
 #include "platform/clock.h"
 #include "platform/devices.h"
+#include "platform/files.h"
 
 namespace orv::util {
 namespace {
@@ -35,6 +39,8 @@ constexpr char kUsage[] =
     "  get FILE ACCOUNTKEY         show fields 1-95 of one client\n"
     "  set FILE ACCOUNTKEY N=VALUE ...\n"
     "                              change fields of one client\n"
+    "  setup DIR [--demo N] [--force]\n"
+    "                              make DIR a ready data directory (N demo clients)\n"
     "  --help                      this text\n";
 
 // The meaning of a record-manager status, for error lines.
@@ -196,30 +202,109 @@ int CmdImport(const std::vector<std::string>& a) {
   return 0;
 }
 
-int CmdDemo(const std::vector<std::string>& a) {
-  if (a.size() != 2) return Fail("demo takes FILE and N");
-  char* end = nullptr;
-  const long long n = std::strtoll(a[1].c_str(), &end, 10);
-  if (!end || *end || n < 0 || n > 16000000) return Fail("N must be a number from 0 to 16000000");
-  RecordManager rm(Options());
-  int st = CreateClientFile(rm, a[0]);
-  if (st != rm::kOk) return Fail("cannot create " + a[0] + ": " + StatusText(st));
+// Makes `path` a client file holding `n` demo clients; 0 or the failing
+// status.
+int MakeDemoFile(RecordManager& rm, const std::string& path, long long n) {
+  int st = CreateClientFile(rm, path);
+  if (st != rm::kOk) return st;
   File f(rm);
-  if ((st = f.Open(a[0], rm::kOpenNormal)) != rm::kOk)
-    return Fail("cannot open " + a[0] + ": " + StatusText(st));
+  if ((st = f.Open(path, rm::kOpenNormal)) != rm::kOk) return st;
   DemoClients demo;
   for (long long i = 0; i < n; ++i) {
-    if (i % 5000 == 0 && (st = f.Call(rm::kBeginTransaction)) != rm::kOk) break;
+    if (i % 5000 == 0 && (st = f.Call(rm::kBeginTransaction)) != rm::kOk) return st;
     f.data() = demo.Record(static_cast<uint64_t>(i));
-    if ((st = f.Call(rm::kInsert)) != rm::kOk) break;
+    if ((st = f.Call(rm::kInsert)) != rm::kOk) return st;
     if (i % 5000 == 4999 || i == n - 1) {
-      if ((st = f.Call(rm::kEndTransaction)) != rm::kOk) break;
+      if ((st = f.Call(rm::kEndTransaction)) != rm::kOk) return st;
       if (ShowProgress()) std::fprintf(stderr, "\r%lld of %lld clients", i + 1, n);
     }
   }
   if (ShowProgress()) std::fprintf(stderr, "\r%-40s\r", "");
+  return rm::kOk;
+}
+
+std::optional<long long> ParseCount(const std::string& text) {
+  char* end = nullptr;
+  const long long n = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || !end || *end || n < 0 || n > 16000000) return std::nullopt;
+  return n;
+}
+
+int CmdDemo(const std::vector<std::string>& a) {
+  if (a.size() != 2) return Fail("demo takes FILE and N");
+  const auto n = ParseCount(a[1]);
+  if (!n) return Fail("N must be a number from 0 to 16000000");
+  RecordManager rm(Options());
+  const int st = MakeDemoFile(rm, a[0], *n);
   if (st != rm::kOk) return Fail("demo stopped: " + StatusText(st));
-  std::printf("%lld demo clients in %s\n", n, a[0].c_str());
+  std::printf("%lld demo clients in %s\n", *n, a[0].c_str());
+  return 0;
+}
+
+// The installation data of this build: $ORVA_INSTALL, else the build's
+// data folder.
+std::string InstallFolder() {
+  if (const char* env = std::getenv("ORVA_INSTALL"); env && *env) return env;
+#ifdef ORV_INSTALL_DIR
+  return ORV_INSTALL_DIR;
+#else
+  return "data";
+#endif
+}
+
+int CmdSetup(const std::vector<std::string>& a) {
+  namespace fs = std::filesystem;
+  std::string dir;
+  std::optional<long long> demo;
+  bool force = false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == "--force") {
+      force = true;
+    } else if (a[i] == "--demo" && i + 1 < a.size()) {
+      demo = ParseCount(a[++i]);
+      if (!demo) return Fail("--demo takes a number from 0 to 16000000");
+    } else if (dir.empty() && a[i].rfind("--", 0) != 0) {
+      dir = a[i];
+    } else {
+      return Fail("setup takes DIR [--demo N] [--force]");
+    }
+  }
+  if (dir.empty()) return Fail("setup takes DIR [--demo N] [--force]");
+  const std::string install = InstallFolder();
+  if (!FileExists(install + "/ORVANTIS.WIN") || !FileExists(install + "/ORVACNTR.DAT")) {
+    return Fail("no installation data in " + install + " (set ORVA_INSTALL to its folder)");
+  }
+  const fs::path target(dir);
+  if (!force && (FileExists((target / "ORVAFILE.DAT").string()) ||
+                 FileExists((target / "ORVACNTR.DAT").string()))) {
+    return Fail(dir + " is a data directory already; --force replaces its files");
+  }
+  std::error_code ec;
+  fs::create_directories(target, ec);
+  if (ec) return Fail("cannot make " + dir + ": " + ec.message());
+  int copied = 0;
+  for (const auto& e : fs::directory_iterator(install, ec)) {
+    if (!e.is_regular_file()) continue;
+    fs::copy_file(e.path(), target / e.path().filename(), fs::copy_options::overwrite_existing, ec);
+    if (ec) return Fail("cannot copy " + e.path().string() + ": " + ec.message());
+    ++copied;
+  }
+  // The control file names the client file and the first account number.
+  const auto control =
+      ControlFile::Load((target / "ORVACNTR.DAT").string(), ControlFile::Reading::kWhole);
+  if (!control) return Fail("cannot read the control file in " + dir);
+  std::string name = Trim(control->Line(5));
+  if (name.empty()) name = "CLIENTS";
+  const long long start = static_cast<long long>(LeadingValue(control->Line(32)));
+  if (!WriteTextLines((target / "ACCOUNT#.DAT").string(), {PrintNumber(start)})) {
+    return Fail("cannot write ACCOUNT#.DAT in " + dir);
+  }
+  const std::string client_file = (target / (name + ".BTR")).string();
+  RecordManager rm(Options());
+  const int st = demo ? MakeDemoFile(rm, client_file, *demo) : CreateClientFile(rm, client_file);
+  if (st != rm::kOk) return Fail("cannot make " + client_file + ": " + StatusText(st));
+  std::printf("%s is ready: %d installation files, %s with %lld clients\n", dir.c_str(), copied,
+              (name + ".BTR").c_str(), demo.value_or(0));
   return 0;
 }
 
@@ -342,6 +427,7 @@ int Main(int argc, char** argv) {
   if (cmd == "walk") return CmdWalk(args);
   if (cmd == "get") return CmdGetOrSet(args, false);
   if (cmd == "set") return CmdGetOrSet(args, true);
+  if (cmd == "setup") return CmdSetup(args);
   return Fail("unknown command " + cmd + " (orvautil --help lists the commands)");
 }
 
