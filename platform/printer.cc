@@ -1,0 +1,597 @@
+#include "platform/printer.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+
+extern char** environ;
+
+namespace orv {
+
+int PrinterErrorForErrno(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return kErrOutOfPaper;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kErrDeviceFault;
+    case ENOENT:
+    case ENOTDIR:
+      return kErrDeviceUnavailable;
+    default:
+      return kErrDeviceIo;
+  }
+}
+
+std::string LineWidthFilter::Apply(std::string_view bytes) {
+  constexpr uint8_t kEsc = 27;
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 40);
+  auto break_line_if_full = [&] {
+    if (width_ > 0 && column_ >= width_) {
+      out += "\r\n";
+      column_ = 0;
+    }
+  };
+  for (const char c : bytes) {
+    const auto u = static_cast<uint8_t>(c);
+    if (after_escape_) {
+      after_escape_ = false;
+      out += c;
+      continue;
+    }
+    if (u == '\r' || u == '\n' || u == '\f') {
+      column_ = 0;
+    } else if (u == '\b') {
+      if (column_ > 0) --column_;
+    } else if (u == '\t') {
+      break_line_if_full();
+      column_ = (column_ / 8 + 1) * 8;
+      if (width_ > 0) column_ = std::min(column_, width_);
+    } else if (u == kEsc) {
+      after_escape_ = true;
+    } else if (u >= 32 && u != 127) {
+      break_line_if_full();
+      ++column_;
+    }
+    out += c;
+  }
+  return out;
+}
+
+namespace {
+
+// --- A destination that does not exist ------------------------------------
+
+class UnavailablePrinter final : public PrinterDevice {
+ public:
+  int Write(std::string_view bytes) override { return bytes.empty() ? 0 : kErrDeviceUnavailable; }
+  void SetWidth(int width) override { width_ = width; }
+  int width() const override { return width_; }
+  uint8_t Status() override { return kPrinterUnavailable; }
+  int EndJob() override { return 0; }
+
+ private:
+  int width_ = LineWidthFilter::kDefaultWidth;
+};
+
+// Writes all of `data` to `fd`; false with errno set on failure.
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+DateTime LocalNow() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&t, &tm);
+  return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+std::string Stamp(const DateTime& t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d-%02d%02d%02d", t.year % 10000, t.month % 100,
+                t.day % 100, t.hour % 100, t.minute % 100, t.second % 100);
+  return buf;
+}
+
+// --- Spool folder --------------------------------------------------------
+
+class SpoolPrinter final : public PrinterDevice {
+ public:
+  SpoolPrinter(int lpt_number, std::string folder, std::function<DateTime()> now)
+      : prefix_("LPT" + std::to_string(lpt_number) + "-"),
+        folder_(std::move(folder)),
+        now_(std::move(now)) {}
+  ~SpoolPrinter() override { EndJob(); }
+
+  int Write(std::string_view bytes) override {
+    if (job_error_ != 0) return job_error_;
+    if (bytes.empty()) return 0;
+    if (!job_open_) {
+      job_open_ = true;
+      if (const int e = StartJob(); e != 0) return job_error_ = e;
+    }
+    if (!WriteAll(fd_, filter_.Apply(bytes))) return job_error_ = PrinterErrorForErrno(errno);
+    return 0;
+  }
+
+  void SetWidth(int width) override { filter_.SetWidth(width); }
+  int width() const override { return filter_.width(); }
+
+  uint8_t Status() override {
+    if (job_error_ != 0) return kPrinterFaulted;
+    struct stat st {};
+    if (::stat(folder_.c_str(), &st) != 0) {
+      if (errno != ENOENT) return kPrinterUnavailable;
+      if (const int e = MakeFolder(); e != 0) {
+        return e == kErrDeviceFault ? kPrinterRefused : kPrinterUnavailable;
+      }
+    } else if (!S_ISDIR(st.st_mode)) {
+      return kPrinterUnavailable;
+    }
+    if (::access(folder_.c_str(), W_OK | X_OK) != 0) {
+      return PrinterErrorForErrno(errno) == kErrDeviceFault ? kPrinterRefused : kPrinterUnavailable;
+    }
+    struct statvfs vfs {};
+    if (::statvfs(folder_.c_str(), &vfs) == 0 && vfs.f_bavail == 0) return kPrinterOutOfPaper;
+    return kPrinterReady;
+  }
+
+  int EndJob() override {
+    int result = 0;
+    if (fd_ >= 0) {
+      if (::close(fd_) != 0 && job_error_ == 0) result = PrinterErrorForErrno(errno);
+      fd_ = -1;
+      // What reached the printer was printed, even when the job failed.
+      if (const int e = Publish(); e != 0 && job_error_ == 0 && result == 0) result = e;
+    }
+    job_open_ = false;
+    job_error_ = 0;
+    filter_.Reset();
+    return result;
+  }
+
+ private:
+  // Creates the folder (and its parents); 0 or the printer error number.
+  int MakeFolder() {
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    if (!ec) return 0;
+    const int e = PrinterErrorForErrno(ec.value());
+    return e == kErrDeviceFault ? e : kErrDeviceUnavailable;
+  }
+
+  int StartJob() {
+    struct stat st {};
+    if (::stat(folder_.c_str(), &st) != 0) {
+      if (errno != ENOENT) return PrinterErrorForErrno(errno);
+      if (const int e = MakeFolder(); e != 0) return e;
+    } else if (!S_ISDIR(st.st_mode)) {
+      return kErrDeviceUnavailable;
+    }
+    std::string stamp = Stamp(now_ ? now_() : LocalNow());
+    if (stamp < last_stamp_) stamp = last_stamp_;
+    last_stamp_ = stamp;
+    stamp_ = stamp;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      temp_path_ = folder_ + "/." + prefix_ + stamp_ + "-" + std::to_string(::getpid()) + "-" +
+                   std::to_string(++temp_counter_) + ".tmp";
+      fd_ = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ >= 0) return 0;
+      if (errno != EEXIST) return PrinterErrorForErrno(errno);
+    }
+    return kErrDeviceIo;
+  }
+
+  // The highest sequence number among the folder's job files of `stamp_`.
+  int HighestSequence() const {
+    const std::string head = prefix_ + stamp_ + "-";
+    int highest = 0;
+    DIR* dir = ::opendir(folder_.c_str());
+    if (dir == nullptr) return 0;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string_view name = entry->d_name;
+      if (!name.starts_with(head) || !name.ends_with(".PRN")) continue;
+      const std::string_view digits = name.substr(head.size(), name.size() - head.size() - 4);
+      int n = 0;
+      bool ok = !digits.empty() && digits.size() < 9;
+      for (const char d : digits) {
+        if (d < '0' || d > '9') ok = false;
+        n = n * 10 + (d - '0');
+      }
+      if (ok) highest = std::max(highest, n);
+    }
+    ::closedir(dir);
+    return highest;
+  }
+
+  // Gives the finished temporary file its job name without ever replacing
+  // an existing file; the temporary file is removed when that fails.
+  int Publish() {
+    int sequence = HighestSequence() + 1;
+    for (int attempt = 0; attempt < 1000; ++attempt, ++sequence) {
+      char seq[16];
+      std::snprintf(seq, sizeof seq, "%04d", sequence);
+      const std::string target = folder_ + "/" + prefix_ + stamp_ + "-" + seq + ".PRN";
+      if (::renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
+          0) {
+        return 0;
+      }
+      if (errno == EEXIST) continue;
+      if (errno != EINVAL && errno != ENOSYS) break;
+      // A file system without the no-replace rename: a hard link fails
+      // rather than replace.
+      if (::link(temp_path_.c_str(), target.c_str()) == 0) {
+        ::unlink(temp_path_.c_str());
+        return 0;
+      }
+      if (errno != EEXIST) break;
+    }
+    const int e = PrinterErrorForErrno(errno);
+    ::unlink(temp_path_.c_str());
+    return e == kErrDeviceUnavailable ? kErrDeviceIo : e;
+  }
+
+  const std::string prefix_;  // "LPTn-"
+  const std::string folder_;
+  const std::function<DateTime()> now_;
+  LineWidthFilter filter_;
+  bool job_open_ = false;
+  int job_error_ = 0;
+  int fd_ = -1;
+  std::string temp_path_;
+  std::string stamp_;
+  std::string last_stamp_;
+  int temp_counter_ = 0;
+};
+
+// --- Command -------------------------------------------------------------
+
+// write(2) on a pipe whose reader may be gone: EPIPE instead of SIGPIPE,
+// without disturbing the process's signal handling.
+ssize_t WriteWithoutSigpipe(int fd, const char* data, size_t size) {
+  sigset_t pipe_set, old_mask, pending;
+  sigemptyset(&pipe_set);
+  sigaddset(&pipe_set, SIGPIPE);
+  sigpending(&pending);
+  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipe_set, &old_mask);
+  const ssize_t n = ::write(fd, data, size);
+  const int saved = errno;
+  if (n < 0 && saved == EPIPE && !was_pending) {
+    const timespec zero{0, 0};
+    while (sigtimedwait(&pipe_set, nullptr, &zero) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  errno = saved;
+  return n;
+}
+
+// Starts /bin/sh -c `script` [args...] with standard input `stdin_fd` (or
+// /dev/null when negative) and its output to /dev/null; -1 on failure.
+pid_t SpawnShell(const std::string& script, const std::vector<std::string>& args, int stdin_fd) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (stdin_fd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, stdin_fd, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  // A group of its own, so that a command that hangs is killed together
+  // with whatever it started.
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  std::vector<std::string> argv_text = {"sh", "-c", script};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, "/bin/sh", &actions, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+struct ChildEnd {
+  bool timed_out = false;
+  int status = 0;  // as waitpid reports it
+};
+
+// Waits up to `timeout_ms` for `pid` to end; kills it after that.
+ChildEnd WaitChild(pid_t pid, int timeout_ms) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  auto pause = std::chrono::microseconds(200);
+  ChildEnd end;
+  for (;;) {
+    const pid_t r = ::waitpid(pid, &end.status, WNOHANG);
+    if (r == pid) return end;
+    if (r < 0 && errno != EINTR) return end;  // not our child any more
+    if (Clock::now() >= deadline) break;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::microseconds(20000));
+  }
+  ::kill(-pid, SIGKILL);
+  while (::waitpid(pid, &end.status, 0) < 0 && errno == EINTR) {
+  }
+  end.timed_out = true;
+  return end;
+}
+
+int ErrorForChildEnd(const ChildEnd& end) {
+  if (end.timed_out) return kErrDeviceTimeout;
+  if (WIFEXITED(end.status)) {
+    const int code = WEXITSTATUS(end.status);
+    if (code == 0) return 0;
+    if (code == 126 || code == 127) return kErrDeviceUnavailable;
+  }
+  return kErrDeviceFault;
+}
+
+// The name the shell would look up first in `command`, or "" when the
+// command starts with something other than a plain word (quotes,
+// variables, assignments, patterns): then the shell is left to decide.
+std::string FirstPlainWord(const std::string& command, bool* plain) {
+  size_t b = command.find_first_not_of(" \t");
+  if (b == std::string::npos) {
+    *plain = true;
+    return "";
+  }
+  size_t e = command.find_first_of(" \t;&|<>()`", b);
+  if (e == std::string::npos) e = command.size();
+  const std::string word = command.substr(b, e - b);
+  *plain = !word.empty() && word.find_first_of("'\"$\\=*?[~{}!#") == std::string::npos;
+  return word;
+}
+
+class CommandPrinter final : public PrinterDevice {
+ public:
+  CommandPrinter(std::string command, int timeout_ms)
+      : command_(std::move(command)), timeout_ms_(std::max(timeout_ms, 1)) {}
+  ~CommandPrinter() override { EndJob(); }
+
+  int Write(std::string_view bytes) override {
+    if (job_error_ != 0) return job_error_;
+    if (bytes.empty()) return 0;
+    if (!job_open_) {
+      job_open_ = true;
+      if (const int e = Start(); e != 0) return job_error_ = e;
+    }
+    if (fd_ < 0) return 0;  // the command ended well before the end of its input
+    if (const int e = Send(filter_.Apply(bytes)); e != 0) return job_error_ = e;
+    return 0;
+  }
+
+  void SetWidth(int width) override { filter_.SetWidth(width); }
+  int width() const override { return filter_.width(); }
+
+  uint8_t Status() override {
+    if (job_error_ != 0) return kPrinterFaulted;
+    if (job_open_) return kPrinterReady;
+    return CommandFound() ? kPrinterReady : kPrinterUnavailable;
+  }
+
+  int EndJob() override {
+    int result = 0;
+    if (fd_ >= 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+    if (pid_ > 0) {
+      const ChildEnd end = WaitChild(pid_, timeout_ms_);
+      pid_ = -1;
+      if (job_error_ == 0) result = ErrorForChildEnd(end);
+    }
+    job_open_ = false;
+    job_error_ = 0;
+    filter_.Reset();
+    return result;
+  }
+
+ private:
+  int Start() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return kErrDeviceIo;
+    pid_ = SpawnShell(command_, {}, fds[0]);
+    ::close(fds[0]);
+    if (pid_ < 0) {
+      ::close(fds[1]);
+      return kErrDeviceUnavailable;
+    }
+    fd_ = fds[1];
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    return 0;
+  }
+
+  int Send(std::string_view data) {
+    while (!data.empty()) {
+      const ssize_t n = WriteWithoutSigpipe(fd_, data.data(), data.size());
+      if (n >= 0) {
+        data.remove_prefix(static_cast<size_t>(n));
+        continue;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd p{fd_, POLLOUT, 0};
+        const int r = ::poll(&p, 1, timeout_ms_);
+        if (r == 0) {
+          ::close(fd_);
+          fd_ = -1;
+          ::kill(-pid_, SIGKILL);
+          WaitChild(pid_, timeout_ms_);
+          pid_ = -1;
+          return kErrDeviceTimeout;
+        }
+        continue;
+      }
+      const int saved = errno;
+      ::close(fd_);
+      fd_ = -1;
+      const ChildEnd end = WaitChild(pid_, timeout_ms_);
+      pid_ = -1;
+      if (saved != EPIPE) return kErrDeviceIo;
+      // The command stopped reading: it failed, or it took what it wanted.
+      return ErrorForChildEnd(end);
+    }
+    return 0;
+  }
+
+  bool CommandFound() const {
+    bool plain = false;
+    const std::string word = FirstPlainWord(command_, &plain);
+    if (!plain) return true;
+    if (word.empty()) return false;
+    if (word.find('/') != std::string::npos) {
+      struct stat st {};
+      return ::stat(word.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+             ::access(word.c_str(), X_OK) == 0;
+    }
+    const pid_t pid = SpawnShell("command -v \"$1\"", {"sh", word}, -1);
+    if (pid < 0) return false;
+    const ChildEnd end = WaitChild(pid, timeout_ms_);
+    return !end.timed_out && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0;
+  }
+
+  const std::string command_;
+  const int timeout_ms_;
+  LineWidthFilter filter_;
+  bool job_open_ = false;
+  int job_error_ = 0;
+  pid_t pid_ = -1;
+  int fd_ = -1;
+};
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+std::string TrimBlanks(std::string_view s) {
+  const size_t b = s.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return "";
+  const size_t e = s.find_last_not_of(" \t");
+  return std::string(s.substr(b, e - b + 1));
+}
+
+}  // namespace
+
+std::unique_ptr<PrinterDevice> OpenSpoolPrinter(int lpt_number, const std::string& folder,
+                                                std::function<DateTime()> now) {
+  if (folder.empty()) return std::make_unique<UnavailablePrinter>();
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::absolute(folder, ec);
+  if (ec) path = folder;
+  return std::make_unique<SpoolPrinter>(lpt_number, path.lexically_normal().string(),
+                                        std::move(now));
+}
+
+std::unique_ptr<PrinterDevice> OpenCommandPrinter(const std::string& command, int timeout_ms) {
+  return std::make_unique<CommandPrinter>(command, timeout_ms);
+}
+
+std::unique_ptr<PrinterDevice> OpenPrinter(int lpt_number, const DeviceSettings& devices) {
+  if (lpt_number < 1 || lpt_number > 3) return std::make_unique<UnavailablePrinter>();
+  const std::string destination = TrimBlanks(devices.Printer(lpt_number));
+  if (StartsWithNoCase(destination, "spool:")) {
+    return OpenSpoolPrinter(lpt_number, TrimBlanks(std::string_view(destination).substr(6)));
+  }
+  if (StartsWithNoCase(destination, "command:")) {
+    const std::string command = TrimBlanks(std::string_view(destination).substr(8));
+    if (command.empty()) return std::make_unique<UnavailablePrinter>();
+    return OpenCommandPrinter(command);
+  }
+  return std::make_unique<UnavailablePrinter>();
+}
+
+// --- Test double -----------------------------------------------------------
+
+int CapturingPrinter::Write(std::string_view bytes) {
+  if (bytes.empty()) return 0;
+  size_t take = bytes.size();
+  if (write_error_ != 0) {
+    take = current_.size() >= fail_after_ ? 0 : std::min(take, fail_after_ - current_.size());
+  }
+  if (take > 0) {
+    running_ = true;
+    current_.append(bytes.substr(0, take));
+  }
+  return take < bytes.size() ? write_error_ : 0;
+}
+
+uint8_t CapturingPrinter::Status() {
+  ++status_reads_;
+  if (next_status_ < queued_statuses_.size()) return queued_statuses_[next_status_++];
+  return status_;
+}
+
+int CapturingPrinter::EndJob() {
+  const int e = end_error_;
+  end_error_ = 0;
+  if (running_) {
+    jobs_.push_back(std::move(current_));
+    current_.clear();
+    running_ = false;
+  }
+  return e;
+}
+
+std::string CapturingPrinter::all_bytes() const {
+  std::string all;
+  for (const auto& job : jobs_) all += job;
+  return all + current_;
+}
+
+void CapturingPrinter::QueueStatuses(std::vector<uint8_t> statuses) {
+  queued_statuses_ = std::move(statuses);
+  next_status_ = 0;
+}
+
+void CapturingPrinter::FailWrites(int error, size_t after_bytes) {
+  write_error_ = error;
+  fail_after_ = after_bytes;
+}
+
+}  // namespace orv

@@ -1,0 +1,345 @@
+#include "platform/printer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/test_support.h"
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every name in `dir`, sorted.
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// --- Line width --------------------------------------------------------------
+
+TEST(PrinterLineWidthTest, BreaksLinesAsAPrinterOfThatWidth) {
+  struct Case {
+    int width;
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {10, "12345678901234\r\n", "1234567890\r\n1234\r\n"},
+      // A line of exactly the width with its own line end stays whole.
+      {10, "1234567890\r\nabc\r\n", "1234567890\r\nabc\r\n"},
+      {5, "abcdefghijklm", "abcde\r\nfghij\r\nklm"},
+      // No limit.
+      {0, std::string(300, 'x'), std::string(300, 'x')},
+      {255, std::string(300, 'x'), std::string(300, 'x')},
+      // LF and FF end a line as CR does.
+      {3, "abc\ndef\fghi", "abc\ndef\fghi"},
+      // Control codes and the letter after an escape take no column.
+      {3,
+       "\x1b"
+       "Eab\x0f"
+       "c",
+       "\x1b"
+       "Eab\x0f"
+       "c"},
+      {3,
+       "\x1b"
+       "Eabcd",
+       "\x1b"
+       "Eabc\r\nd"},
+      // Backspace goes back one column; a tab to the next multiple of 8.
+      {3, "ab\bcd", "ab\bcd"},
+      {3, "ab\bcde", "ab\bcd\r\ne"},
+      {10, "\tab\tc", "\tab\r\n\tc"},
+  };
+  for (const Case& c : cases) {
+    LineWidthFilter filter;
+    filter.SetWidth(c.width);
+    EXPECT_EQ(filter.Apply(c.in), c.out) << "width " << c.width << " input " << c.in;
+  }
+}
+
+TEST(PrinterLineWidthTest, ColumnCarriesAcrossWritesUntilReset) {
+  LineWidthFilter filter;
+  EXPECT_EQ(filter.width(), 80);
+  filter.SetWidth(8);
+  EXPECT_EQ(filter.Apply("12345"), "12345");
+  EXPECT_EQ(filter.Apply("67890"), "678\r\n90");
+  filter.Reset();
+  EXPECT_EQ(filter.Apply("abcdefgh"), "abcdefgh");
+}
+
+TEST(PrinterErrorTest, ErrnoMapsToThePrinterErrors) {
+  const std::pair<int, int> cases[] = {
+      {ENOSPC, 27}, {EDQUOT, 27},  {EACCES, 25}, {EPERM, 25}, {EROFS, 25},
+      {ENOENT, 68}, {ENOTDIR, 68}, {EIO, 57},    {EBADF, 57},
+  };
+  for (const auto& [error, code] : cases) EXPECT_EQ(PrinterErrorForErrno(error), code) << error;
+}
+
+// --- Spool folder ----------------------------------------------------------
+
+class SpoolPrinterTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<PrinterDevice> Open(const std::string& folder, int lpt = 1) {
+    return OpenSpoolPrinter(lpt, folder, [this] { return now_; });
+  }
+  TempDir dir_;
+  DateTime now_{2026, 12, 22, 10, 15, 30};
+};
+
+TEST_F(SpoolPrinterTest, EachJobIsOneFileNamedInJobOrder) {
+  const std::string spool = dir_.Path("PRINT");
+  auto printer = Open(spool);
+  EXPECT_EQ(printer->Status(), kPrinterReady);  // creates the folder
+  ASSERT_TRUE(fs::is_directory(spool));
+
+  printer->SetWidth(10);
+  ASSERT_EQ(printer->Write("first job, a long line\r\n"), 0);
+  ASSERT_EQ(printer->Write("\x0c"), 0);
+  // Until the job ends only a hidden temporary file is there.
+  for (const auto& name : Names(spool)) EXPECT_EQ(name[0], '.') << name;
+  ASSERT_EQ(printer->EndJob(), 0);
+
+  // Same second: the sequence number keeps the order.
+  ASSERT_EQ(printer->Write("second\r\n"), 0);
+  ASSERT_EQ(printer->EndJob(), 0);
+  // An empty job leaves nothing behind.
+  ASSERT_EQ(printer->Write(""), 0);
+  ASSERT_EQ(printer->EndJob(), 0);
+  // The clock went back: the name still sorts last.
+  now_ = DateTime{2026, 12, 22, 9, 0, 0};
+  ASSERT_EQ(printer->Write("third"), 0);
+  printer.reset();  // closing the device ends the job
+
+  const auto names = Names(spool);
+  ASSERT_EQ(names, (std::vector<std::string>{"LPT1-20261222-101530-0001.PRN",
+                                             "LPT1-20261222-101530-0002.PRN",
+                                             "LPT1-20261222-101530-0003.PRN"}));
+  EXPECT_EQ(ReadAll(spool + "/" + names[0]), "first job,\r\n a long li\r\nne\r\n\x0c");
+  EXPECT_EQ(ReadAll(spool + "/" + names[1]), "second\r\n");
+  EXPECT_EQ(ReadAll(spool + "/" + names[2]), "third");
+}
+
+TEST_F(SpoolPrinterTest, NeverOverwritesAnExistingJobFile) {
+  const std::string spool = dir_.Path("P2");
+  fs::create_directory(spool);
+  std::ofstream(spool + "/LPT2-20261222-101530-0001.PRN") << "other station";
+  std::ofstream(spool + "/LPT2-20261222-101530-0007.PRN") << "other station";
+  auto printer = Open(spool, 2);
+  ASSERT_EQ(printer->Write("mine"), 0);
+  ASSERT_EQ(printer->EndJob(), 0);
+  EXPECT_EQ(ReadAll(spool + "/LPT2-20261222-101530-0001.PRN"), "other station");
+  EXPECT_EQ(ReadAll(spool + "/LPT2-20261222-101530-0008.PRN"), "mine");
+}
+
+TEST_F(SpoolPrinterTest, WidthStaysAcrossJobsAndEachJobStartsAtColumnOne) {
+  const std::string spool = dir_.Path("PRINT");
+  auto printer = Open(spool);
+  printer->SetWidth(5);
+  ASSERT_EQ(printer->Write("abc"), 0);
+  ASSERT_EQ(printer->EndJob(), 0);
+  ASSERT_EQ(printer->Write("defghij"), 0);
+  ASSERT_EQ(printer->EndJob(), 0);
+  EXPECT_EQ(printer->width(), 5);
+  const auto names = Names(spool);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(ReadAll(spool + "/" + names[1]), "defgh\r\nij");
+}
+
+TEST_F(SpoolPrinterTest, FolderThatCannotBeCreatedIsUnavailable) {
+  std::ofstream(dir_.Path("plainfile")) << "x";
+  auto printer = Open(dir_.Path("plainfile/PRINT"));
+  EXPECT_EQ(printer->Status(), kPrinterUnavailable);
+  EXPECT_EQ(printer->Write("text"), kErrDeviceUnavailable);
+  EXPECT_EQ(printer->Write("more"), kErrDeviceUnavailable);  // the job stays broken
+  EXPECT_EQ(printer->EndJob(), 0);                           // already reported
+
+  auto on_file = Open(dir_.Path("plainfile"));
+  EXPECT_EQ(on_file->Status(), kPrinterUnavailable);
+  EXPECT_EQ(on_file->Write("text"), kErrDeviceUnavailable);
+}
+
+TEST_F(SpoolPrinterTest, FolderThatCannotBeWrittenIsRefused) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  const std::string spool = dir_.Path("PRINT");
+  fs::create_directory(spool);
+  ::chmod(spool.c_str(), 0555);
+  auto printer = Open(spool);
+  EXPECT_EQ(printer->Status(), kPrinterRefused);
+  EXPECT_EQ(printer->Write("text"), kErrDeviceFault);
+  EXPECT_EQ(printer->Status(), kPrinterFaulted);
+  EXPECT_EQ(printer->EndJob(), 0);
+  ::chmod(spool.c_str(), 0755);
+  EXPECT_EQ(printer->Status(), kPrinterReady);
+  EXPECT_EQ(printer->Write("text"), 0);
+}
+
+TEST_F(SpoolPrinterTest, FolderRemovedDuringAJobFailsAtItsEnd) {
+  const std::string spool = dir_.Path("PRINT");
+  auto printer = Open(spool);
+  ASSERT_EQ(printer->Write("text"), 0);
+  fs::remove_all(spool);
+  EXPECT_NE(printer->EndJob(), 0);
+  EXPECT_EQ(printer->Status(), kPrinterReady);  // created again
+}
+
+// --- Command ---------------------------------------------------------------
+
+class CommandPrinterTest : public ::testing::Test {
+ protected:
+  TempDir dir_;
+};
+
+TEST_F(CommandPrinterTest, EachJobIsFedToTheCommand) {
+  const std::string out = dir_.Path("out");
+  auto printer = OpenCommandPrinter("cat >> '" + out + "'; echo end >> '" + out + "'");
+  EXPECT_EQ(printer->Status(), kPrinterReady);
+  printer->SetWidth(4);
+  ASSERT_EQ(printer->Write("abcdef\r\n"), 0);
+  ASSERT_EQ(printer->EndJob(), 0);
+  EXPECT_EQ(ReadAll(out), "abcd\r\nef\r\nend\n");
+  // A big job goes through the pipe whole.
+  printer->SetWidth(0);
+  const std::string big(1 << 20, 'z');
+  ASSERT_EQ(printer->Write(big), 0);
+  ASSERT_EQ(printer->EndJob(), 0);
+  EXPECT_EQ(ReadAll(out), "abcd\r\nef\r\nend\n" + big + "end\n");
+}
+
+TEST_F(CommandPrinterTest, CommandNotFoundIsUnavailable) {
+  auto printer = OpenCommandPrinter("orv-no-such-printer-command -o raw");
+  EXPECT_EQ(printer->Status(), kPrinterUnavailable);
+  int error = printer->Write("text");
+  if (error == 0) error = printer->EndJob();
+  EXPECT_EQ(error, kErrDeviceUnavailable);
+
+  EXPECT_EQ(OpenCommandPrinter(dir_.Path("missing") + " -x")->Status(), kPrinterUnavailable);
+  std::ofstream(dir_.Path("noexec")) << "#!/bin/sh\n";
+  EXPECT_EQ(OpenCommandPrinter(dir_.Path("noexec"))->Status(), kPrinterUnavailable);
+}
+
+TEST_F(CommandPrinterTest, FailingCommandIsADeviceFault) {
+  auto printer = OpenCommandPrinter("cat > /dev/null; exit 3");
+  EXPECT_EQ(printer->Status(), kPrinterReady);
+  ASSERT_EQ(printer->Write("text"), 0);
+  EXPECT_EQ(printer->EndJob(), kErrDeviceFault);
+  // The next job starts afresh.
+  ASSERT_EQ(printer->Write("text"), 0);
+  EXPECT_EQ(printer->EndJob(), kErrDeviceFault);
+}
+
+TEST_F(CommandPrinterTest, CommandThatStopsReadingEarly) {
+  const std::string big(1 << 20, 'z');
+  // It fails: the write fails (no signal ends the program).
+  auto failing = OpenCommandPrinter("exit 5");
+  int error = failing->Write(big);
+  if (error == 0) error = failing->EndJob();
+  EXPECT_EQ(error, kErrDeviceFault);
+  EXPECT_EQ(failing->EndJob(), 0);
+  // It took what it wanted and ended well: the job is done.
+  auto content = OpenCommandPrinter("head -c 10 > /dev/null");
+  EXPECT_EQ(content->Write(big), 0);
+  EXPECT_EQ(content->Write(big), 0);
+  EXPECT_EQ(content->EndJob(), 0);
+}
+
+TEST_F(CommandPrinterTest, CommandThatTakesNoDataTimesOut) {
+  auto printer = OpenCommandPrinter("sleep 30", 100);
+  EXPECT_EQ(printer->Write(std::string(1 << 20, 'z')), kErrDeviceTimeout);
+  EXPECT_EQ(printer->Status(), kPrinterFaulted);
+  EXPECT_EQ(printer->EndJob(), 0);
+  EXPECT_EQ(printer->Status(), kPrinterReady);
+
+  auto lingering = OpenCommandPrinter("cat > /dev/null; sleep 30", 100);
+  ASSERT_EQ(lingering->Write("text"), 0);
+  EXPECT_EQ(lingering->EndJob(), kErrDeviceTimeout);
+}
+
+// --- Device settings -------------------------------------------------------
+
+TEST(OpenPrinterTest, DestinationsFromTheDeviceSettings) {
+  TempDir dir;
+  const std::string out = dir.Path("lpt3.out");
+  const DeviceSettings devices = DeviceSettings::FromText(
+      "LPT1=/dev/lp0\nLPT2= SPOOL:" + dir.Path("P2") + "\nLPT3=command:cat >> '" + out + "'\n");
+  EXPECT_EQ(OpenPrinter(1, devices)->Status(), kPrinterUnavailable);
+  EXPECT_EQ(OpenPrinter(1, devices)->Write("x"), kErrDeviceUnavailable);
+  EXPECT_EQ(OpenPrinter(4, devices)->Status(), kPrinterUnavailable);
+  EXPECT_EQ(OpenPrinter(0, devices)->Status(), kPrinterUnavailable);
+
+  auto lpt2 = OpenPrinter(2, devices);
+  ASSERT_EQ(lpt2->Write("two"), 0);
+  lpt2.reset();
+  ASSERT_EQ(Names(dir.Path("P2")).size(), 1u);
+  EXPECT_TRUE(Names(dir.Path("P2"))[0].starts_with("LPT2-"));
+
+  auto lpt3 = OpenPrinter(3, devices);
+  ASSERT_EQ(lpt3->Write("three"), 0);
+  ASSERT_EQ(lpt3->EndJob(), 0);
+  EXPECT_EQ(ReadAll(out), "three");
+
+  EXPECT_EQ(OpenPrinter(1, DeviceSettings::FromText("LPT1=command:  \n"))->Status(),
+            kPrinterUnavailable);
+  EXPECT_EQ(OpenPrinter(1, DeviceSettings::FromText("LPT1=spool:\n"))->Status(),
+            kPrinterUnavailable);
+}
+
+TEST(OpenPrinterTest, DefaultSpoolFoldersAreInTheCurrentDirectory) {
+  TempDir dir;
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  const DeviceSettings none = DeviceSettings::FromText("");
+  for (int lpt = 1; lpt <= 3; ++lpt) {
+    auto printer = OpenPrinter(lpt, none);
+    EXPECT_EQ(printer->Write("x"), 0);
+  }
+  fs::current_path(before);  // the devices keep their folders
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"PRINT", "PRINT2", "PRINT3"}));
+  for (const char* folder : {"PRINT", "PRINT2", "PRINT3"}) {
+    EXPECT_EQ(Names(dir.Path(folder)).size(), 1u) << folder;
+  }
+}
+
+// --- Test double -----------------------------------------------------------
+
+TEST(CapturingPrinterTest, CapturesJobsAndInjectsFaults) {
+  CapturingPrinter printer;
+  printer.QueueStatuses({16, 208});
+  EXPECT_EQ(printer.Status(), 16);
+  EXPECT_EQ(printer.Status(), 208);
+  EXPECT_EQ(printer.Status(), kPrinterReady);
+
+  ASSERT_EQ(printer.Write("one"), 0);
+  EXPECT_EQ(printer.EndJob(), 0);
+  printer.FailWrites(kErrOutOfPaper, 4);
+  EXPECT_EQ(printer.Write("abc"), 0);
+  EXPECT_EQ(printer.Write("defg"), kErrOutOfPaper);  // "d" still fitted
+  EXPECT_EQ(printer.Write("h"), kErrOutOfPaper);
+  printer.FailEndJob(kErrDeviceFault);
+  EXPECT_EQ(printer.EndJob(), kErrDeviceFault);
+  EXPECT_EQ(printer.EndJob(), 0);
+  EXPECT_EQ(printer.jobs(), (std::vector<std::string>{"one", "abcd"}));
+  printer.FailWrites(0);
+  EXPECT_EQ(printer.Write("ok"), 0);
+  EXPECT_EQ(printer.all_bytes(), "oneabcdok");
+}
+
+}  // namespace
+}  // namespace orv
