@@ -69,6 +69,7 @@ int ClientFile::CallClientFile(int slot, int op, int key_number, std::string_vie
   const int passed_length = s.length;
   const int status = rm_.Call(op, s.block, *data, s.length, key, key_number);
   last_status_ = status;
+  last_site_ = call_site;
   if (op == rm::kStat && status == rm::kOk) {
     count_ = static_cast<uint8_t>(scratch[6]) + 256LL * static_cast<uint8_t>(scratch[7]) +
              65536LL * static_cast<uint8_t>(scratch[8]);
@@ -244,13 +245,8 @@ int ClientFile::CountClients(int call_site) {
   return CallClientFile(kClientSlot, rm::kStat, key_, "", call_site);
 }
 
-int ClientFile::Find(std::string_view value) {
-  std::string key(value);
-  if (key_ == KeyNumberOfLetter('D')) {
-    const DateCheck c = CheckDate(value, DateForm::kKey, "");
-    key = c.bad ? std::string() : c.text;
-  }
-  const int st = CallClientFile(kClientSlot, rm::kGetGreaterOrEqual, key_, key, site::kFind);
+int ClientFile::Find(std::string_view key_text) {
+  const int st = CallClientFile(kClientSlot, rm::kGetGreaterOrEqual, key_, key_text, site::kFind);
   if (st == rm::kEndOfFile) return CallClientFile(kClientSlot, rm::kGetLast, key_, "", site::kFind);
   return st;
 }

@@ -119,10 +119,10 @@ class ClientFile {
   int Previous() {
     return CallClientFile(kClientSlot, rm::kGetPrevious, key_, "", site::kPrevious);
   }
-  // Get Greater or Equal on the current key with the typed value (for the
-  // recall-date key a typed date in display form); Get Last when nothing
-  // is at or after it.
-  int Find(std::string_view value);
+  // Get Greater or Equal on the current key with `key_text` (for the
+  // recall-date key a date in key form); Get Last when nothing is at or
+  // after it.
+  int Find(std::string_view key_text);
   int ReadByAccount(std::string_view account_key, int call_site = site::kByAccount);
   int RememberPosition();
   int RereadRemembered(int call_site);
@@ -151,6 +151,8 @@ class ClientFile {
   void set_key_number(int k) { key_ = k; }
   long long client_count() const { return count_; }
   int last_status() const { return last_status_; }
+  // The call-site number of the last call.
+  int last_site() const { return last_site_; }
   // The letter flag the last prepared record had before it was blanked.
   const std::string& kept_letter_flag() const { return kept_letter_flag_; }
   const ClientFileSettings& settings() const { return settings_; }
@@ -183,6 +185,7 @@ class ClientFile {
   int key_ = 0;
   long long count_ = 0;
   int last_status_ = 0;
+  int last_site_ = 0;
   int depth_ = 0;  // nesting of retries inside CallClientFile
   int dup_counter_ = 0;
 };

@@ -168,14 +168,14 @@ TEST_F(ClientFileTest, FindByRecallDateUsesThePartialKeyThenTheLast) {
   Add(s.f(), "Early", "2", "12/24/26");
   Add(s.f(), "Old", "3", "05/05/99");
   s.f().set_key_number(KeyNumberOfLetter('D'));
-  ASSERT_EQ(s.f().Find("12/23/26"), rm::kOk);
+  ASSERT_EQ(s.f().Find("26/12/23"), rm::kOk);
   EXPECT_EQ(Name(s.f()), "Early");
   EXPECT_EQ(s.f().as_read()[field::kRecallDate], "26/12/24");
   s.f().LoadEditCopy();
   EXPECT_EQ(s.f().edit()[field::kRecallDate], "12/24/26");
-  ASSERT_EQ(s.f().Find("1/1/1990"), rm::kOk);
+  ASSERT_EQ(s.f().Find("90/01/01"), rm::kOk);
   EXPECT_EQ(Name(s.f()), "Old") << "the key keeps text order: 90/ finds 99/";
-  ASSERT_EQ(s.f().Find("6/1/99"), rm::kOk);
+  ASSERT_EQ(s.f().Find("99/06/01"), rm::kOk);
   EXPECT_EQ(Name(s.f()), "Old") << "nothing at or after 99/06/01: the last in key order";
   EXPECT_EQ(s.ui_.line_, "File Boundary ");
   s.f().set_key_number(0);

@@ -95,6 +95,9 @@ class Terminal {
   // Takes the station back after Release() when the other program could
   // not be started; the screen is shown again as it was.
   virtual void Resume() {}
+  // The program ends: a headless front end appends `image` as the final
+  // screen unless it has done so already. The real terminal does nothing.
+  virtual void Finish(const ScreenImage& image) { (void)image; }
 
   KeyboardFlags keyboard_flags() const { return keyboard_flags_; }
   void set_keyboard_flags(const KeyboardFlags& flags) { keyboard_flags_ = flags; }

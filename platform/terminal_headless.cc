@@ -53,6 +53,14 @@ HeadlessTerminal::HeadlessTerminal(std::vector<ScriptItem> script, Clock& clock,
 
 void HeadlessTerminal::Present(const ScreenImage& image) { screen_ = image; }
 
+void HeadlessTerminal::Finish(const ScreenImage& image) {
+  Present(image);
+  if (!final_written_) {
+    final_written_ = true;
+    Snap();
+  }
+}
+
 void HeadlessTerminal::Snap() {
   snapshots_.push_back(SnapshotText(screen_));
   if (!screen_path_.empty() && !AppendText(screen_path_, snapshots_.back())) {

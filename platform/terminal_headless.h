@@ -46,6 +46,8 @@ class HeadlessTerminal final : public Terminal {
   std::vector<EnvironmentSetting> Release() override;
   // Removes the key file of a Release() whose program did not start.
   void Resume() override;
+  // Appends the final screen when the program ends before its keys do.
+  void Finish(const ScreenImage& image) override;
 
   // The last image presented.
   const ScreenImage& screen() const { return screen_; }

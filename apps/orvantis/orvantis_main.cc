@@ -1,0 +1,39 @@
+// orvantis: the contact manager.
+
+#include <clocale>
+#include <cstdio>
+#include <memory>
+
+#include "contact/context.h"
+#include "contact/main.h"
+#include "platform/clock.h"
+#include "platform/devices.h"
+#include "platform/keyscript.h"
+#include "platform/terminal.h"
+
+int main() {
+  std::setlocale(LC_ALL, "");
+  auto clock = orv::MakeClockFromEnvironment();
+  std::unique_ptr<orv::Terminal> terminal;
+  try {
+    terminal = orv::MakeTerminalFromEnvironment(*clock);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "orvantis: %s\n", e.what());
+    return 2;
+  }
+  auto ctx = std::make_unique<orv::ContactContext>(*terminal, *clock, orv::DeviceSettings::Load());
+  ctx->console.AddPreWaitHook([c = ctx.get()] {
+    if (c->rm) c->rm->EndReadSnapshot();
+  });
+  ctx->console.AddFlagsHook(
+      [c = ctx.get()](const orv::KeyboardFlags&) { c->kit.UpdateStatusIndicator(); });
+  int status = 0;
+  try {
+    status = orv::RunContactManager(*ctx);
+    terminal->Finish(ctx->video.image());
+  } catch (const orv::KeysExhausted&) {
+    status = 0;
+  }
+  ctx.reset();
+  return status;
+}

@@ -1,0 +1,54 @@
+#include "contact/asciidump.h"
+
+#include "common/errors.h"
+#include "common/text.h"
+#include "contact/context.h"
+#include "platform/files.h"
+
+namespace orv {
+namespace {
+
+constexpr char kAsciiDumpFile[] = "ASCII.SM";
+constexpr char kRecordDumpFile[] = "DUMP.SM";
+constexpr int kDumpError = 61;  // disk full or not writable
+
+// The record as last read or stored: the as-read copy when a client has
+// been read, else the record buffer.
+std::string CurrentRecord(ContactContext& ctx) {
+  std::string rec = BlankClientRecord();
+  for (int n = 1; n <= kFieldCount; ++n) {
+    if (Field(n).Stored()) SetField(rec, n, ctx.file->as_read()[n]);
+  }
+  rec.replace(kHistoryCountOffset, 2, HistoryCount(ctx.file->record()));
+  return rec;
+}
+
+}  // namespace
+
+std::vector<std::string> AsciiDumpLines(std::string_view record, const FieldsList& fields) {
+  std::vector<std::string> lines;
+  auto add = [&](int n) {
+    lines.push_back(fields.NameOfField(n) + "-\xDD" + TrimRight(GetField(record, n)));
+  };
+  for (int n = 1; n <= 38; ++n) add(n);
+  for (int n = 42; n <= 50; ++n) add(n);
+  for (int n = 55; n <= 94; ++n) add(n);
+  lines.push_back("Unique Key__00-\xDD" + GetField(record, field::kAccountKey));
+  return lines;
+}
+
+void WriteAsciiDump(ContactContext& ctx) {
+  if (!ctx.file) return;
+  if (!WriteTextLines(kAsciiDumpFile, AsciiDumpLines(CurrentRecord(ctx), ctx.config.fields))) {
+    throw RunError(2701, kDumpError, "cannot write ASCII.SM");
+  }
+}
+
+void AppendRecordDump(ContactContext& ctx) {
+  if (!ctx.file) return;
+  if (!AppendLineLocked(kRecordDumpFile, CurrentRecord(ctx))) {
+    throw RunError(2702, kDumpError, "cannot write DUMP.SM");
+  }
+}
+
+}  // namespace orv

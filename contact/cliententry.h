@@ -1,0 +1,49 @@
+#pragma once
+// The client screens: showing the current client, browsing the client file
+// in key order, finding a client by key, adding, updating and deleting, and
+// the client edit with the pages behind the client page (recall, letter,
+// memo pages, mailing label, custom window).
+
+#include <string>
+#include <vector>
+
+#include "common/clientrecord.h"
+#include "contact/context.h"
+
+namespace orv {
+
+// Main menu column 3.
+void AddClient(ContactContext& ctx);
+void BrowseClients(ContactContext& ctx);
+void UpdateClient(ContactContext& ctx);
+void DeleteClient(ContactContext& ctx);
+
+// The client page (windows 7 to 9) with the header and the shown client's
+// fields 1 to 38, 92 and 93 from the edit copy.
+void ShowClientPage(ContactContext& ctx, const std::string& title);
+// Loads the edit copy from the record as read, shows it and remembers its
+// position.
+void ShowClient(ContactContext& ctx);
+
+// How the client edit was opened and how it ended.
+enum class EditMode { kAdding, kUpdating, kCall, kView };
+struct ClientEditResult {
+  Key last_key;          // the key that ended the editing
+  char menu_choice = 0;  // 'S' or 'Q' from the add/update menu
+};
+// The client edit on fields first..last of the client page from `start`.
+ClientEditResult ClientEdit(ContactContext& ctx, EditMode mode, int first, int last, int start);
+
+// The address lines of a label: the name with its halves swapped at ";",
+// address line 1, line 2 when not blank, the city line, the country when
+// given. `first_field` is 21 (address 1) or 26 (address 2); `country` 0 for
+// none.
+std::vector<std::string> BuildLabelLines(const FieldValues& v, int first_field, int country);
+// The name as a label shows it: "SMITH;JOHN" -> "JOHN SMITH".
+std::string SwappedName(std::string_view name);
+// City, ", ", state, one blank, zip (a 9-digit zip as 5-4).
+std::string CityLine(const FieldValues& v, int first_field, std::string_view between = " ");
+// What Tab fills into label line `n` (81 to 85); nullopt leaves it.
+std::optional<std::string> LabelLineFill(const FieldValues& v, int n);
+
+}  // namespace orv

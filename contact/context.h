@@ -1,0 +1,99 @@
+#pragma once
+// Everything the contact manager keeps for the whole run, in one object
+// that is passed to every screen: the station (screen, keys, clock, device
+// settings), the configuration, the help image, the open client file and
+// its logs, today's date and the main menu's remembered place.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/clientfile.h"
+#include "common/config.h"
+#include "common/console.h"
+#include "common/fieldeditor.h"
+#include "common/helplines.h"
+#include "common/keyboard.h"
+#include "common/recordmanager.h"
+#include "common/screen.h"
+#include "contact/logs.h"
+#include "contact/messageline.h"
+#include "contact/readkey.h"
+#include "platform/clock.h"
+#include "platform/devices.h"
+#include "platform/terminal.h"
+
+namespace orv {
+
+struct ContactContext {
+  ContactContext(Terminal& terminal_in, Clock& clock_in, DeviceSettings devices_in)
+      : terminal(terminal_in),
+        clock(clock_in),
+        devices(std::move(devices_in)),
+        console(video.image(), terminal_in),
+        reader(console),
+        keys(reader),
+        kit(video, ProgramKind::kContactManager,
+            ScreenHooks{.beep = [this] { console.Beep(); },
+                        .tone = [this](int, int) { console.Beep(); },
+                        .keyboard_flags = [this] { return KeyboardFlagByte(console.flags()); },
+                        .discard_keys = {}}),
+        line(kit, keys) {}
+  ContactContext(const ContactContext&) = delete;
+  ContactContext& operator=(const ContactContext&) = delete;
+
+  Terminal& terminal;
+  Clock& clock;
+  DeviceSettings devices;
+  VideoBuffer video;
+  Console console;
+  KeyReader reader;
+  Keyboard& keys;  // readKey: every screen reads its keys here
+  ScreenKit kit;
+  MessageLine line;
+
+  ContactConfig config;
+  HelpImage help;
+  std::unique_ptr<RecordManager> rm;
+  std::unique_ptr<ClientFile> file;
+  std::unique_ptr<AccessLogs> logs;
+  std::unique_ptr<FieldEditor> editor;  // made once the configuration is loaded
+
+  // Colours of control lines 6 to 8.
+  uint8_t data_colour = 15;
+  uint8_t highlight_colour = 14;
+  uint8_t fill_colour = 8;
+
+  // Today's date, made once at start-up.
+  std::string today_display;  // MM/DD/YY
+  std::string today_key;      // YY/MM/DD
+  std::string today_system;   // MM-DD-YYYY
+
+  // The main menu bar's open column and item, kept between commands.
+  int menu_column = 1;
+  int menu_item = 1;
+  // The menu whose help lines are in use (for the error handler).
+  int current_menu = 0;
+  // The screen's title in the header.
+  std::string title = "-------";
+
+  // The active call list as the status panel shows it.
+  std::string active_list_name = "none";
+  int active_list_count = 0;
+
+  // The browse menu's item, kept between its openings.
+  int browse_item = 1;
+  // Blank lines after the five lines of a printed label.
+  int label_blank_lines = 1;
+  // Help lines are off while the key menu is open.
+  bool suppress_menu_help = false;
+
+  // Help lines in the highlight menus (control line 33 "Y") and in the
+  // main menu bar (anything but "N").
+  bool HelpInMenus() const { return !suppress_menu_help && config.control.Line(33) == "Y"; }
+  bool HelpInBar() const { return config.control.Line(33) != "N"; }
+  const std::string& Control(int n) const { return config.control.Line(n); }
+  const std::string& Switch(int n) const { return config.switches.Get(n); }
+};
+
+}  // namespace orv

@@ -1,0 +1,36 @@
+#pragma once
+// The vertical highlight-bar menu nearly every screen of the contact
+// manager uses: a bar over one item of a pre-drawn window, moved with the
+// arrows, chosen by Enter or by an item's hot key.
+
+#include <string>
+#include <vector>
+
+#include "contact/context.h"
+
+namespace orv {
+
+struct HighlightMenuSpec {
+  std::vector<int> rows;  // screen row of each item, 1-based
+  int column = 1;         // the bar's first column
+  int width = 20;         // cells the bar covers
+  uint8_t bar_attr = 15;
+  uint8_t normal_attr = 112;
+  std::string hot_keys;  // one per item; letters after the last item are exit keys
+  int menu_number = 12;  // whose help lines are shown (12: none)
+};
+
+struct MenuChoice {
+  int position = 0;   // position of the key in the hot-key string; 0 for Esc and "/"
+  Key key;            // Esc, "/" or the hot-key letter
+  int selection = 1;  // the item the bar stands on, to reopen the menu there
+  bool Left() const { return position == 0; }
+  char Letter() const { return key.IsExtended() ? 0 : static_cast<char>(key.ch); }
+};
+
+// Rows first_row, first_row + 1, ... for `count` items.
+std::vector<int> ConsecutiveRows(int first_row, int count);
+
+MenuChoice HighlightMenu(ContactContext& ctx, const HighlightMenuSpec& spec, int initial);
+
+}  // namespace orv

@@ -1,0 +1,400 @@
+#include "contact/main.h"
+
+#include <array>
+#include <exception>
+
+#include "common/datesub.h"
+#include "common/errors.h"
+#include "common/text.h"
+#include "contact/cliententry.h"
+#include "contact/help.h"
+#include "contact/highlightmenu.h"
+#include "platform/files.h"
+#include "platform/programstart.h"
+
+namespace orv {
+namespace {
+
+// Statement numbers the error handler reports for failures outside the
+// commands.
+constexpr int kStatementStartUp = 100;
+constexpr int kStatementMenu = 200;
+constexpr int kInternalError = 51;
+
+// The main menu bar: per column its hot keys, the screen column of its
+// items and its pull-down window.
+struct BarColumn {
+  std::string_view hot_keys;
+  int item_column;
+  int window;
+};
+constexpr std::array<BarColumn, 5> kBar = {{
+    {"BRSN", 4, 1},
+    {"APVRDNLCS", 15, 2},
+    {"ASUDO", 31, 3},
+    {"DLCAS", 47, 4},
+    {"E", 58, 5},
+}};
+constexpr int kBarWidth = 20;
+constexpr uint8_t kBarAttr = 15;
+constexpr uint8_t kItemAttr = 112;
+constexpr int kMainScreenWindow = 6;
+constexpr int kStatusPanelWindow = 39;
+constexpr int kMainHelpWindow = 48;
+
+void RunOptionsCommand(ContactContext& ctx) {
+  RunOptions(ctx.line, *ctx.logs, *ctx.file, ctx.Switch(24) == "N");
+}
+
+void ExitCommand(ContactContext& ctx);
+
+// One command of the main menu.
+struct MenuCommand {
+  int column;
+  char key;
+  void (*run)(ContactContext&);
+};
+
+// Every item of the bar. Commands that come with later parts of the
+// program say so.
+constexpr MenuCommand kCommands[] = {
+    {.column = 1, .key = 'B', .run = NotAvailableYet},
+    {.column = 1, .key = 'R', .run = NotAvailableYet},
+    {.column = 1, .key = 'S', .run = NotAvailableYet},
+    {.column = 1, .key = 'N', .run = NotAvailableYet},
+    {.column = 2, .key = 'A', .run = NotAvailableYet},
+    {.column = 2, .key = 'P', .run = NotAvailableYet},
+    {.column = 2, .key = 'V', .run = NotAvailableYet},
+    {.column = 2, .key = 'R', .run = NotAvailableYet},
+    {.column = 2, .key = 'D', .run = NotAvailableYet},
+    {.column = 2, .key = 'N', .run = NotAvailableYet},
+    {.column = 2, .key = 'L', .run = NotAvailableYet},
+    {.column = 2, .key = 'C', .run = NotAvailableYet},
+    {.column = 2, .key = 'S', .run = NotAvailableYet},
+    {.column = 3, .key = 'A', .run = AddClient},
+    {.column = 3, .key = 'S', .run = BrowseClients},
+    {.column = 3, .key = 'U', .run = UpdateClient},
+    {.column = 3, .key = 'D', .run = DeleteClient},
+    {.column = 3, .key = 'O', .run = RunOptionsCommand},
+    {.column = 4, .key = 'D', .run = NotAvailableYet},
+    {.column = 4, .key = 'L', .run = NotAvailableYet},
+    {.column = 4, .key = 'C', .run = NotAvailableYet},
+    {.column = 4, .key = 'A', .run = NotAvailableYet},
+    {.column = 4, .key = 'S', .run = NotAvailableYet},
+    {.column = 5, .key = 'E', .run = ExitCommand},
+};
+
+// Thrown by the exit menu's choices, caught by RunContactManager.
+struct ExitRequest {
+  bool close_client_file = true;
+};
+
+uint8_t ColourOf(const std::string& line, uint8_t fallback) {
+  const std::string t = Trim(line);
+  if (t.empty()) return fallback;
+  const double v = LeadingValue(t);
+  return v >= 0 && v <= 255 ? static_cast<uint8_t>(v) : fallback;
+}
+
+// Ends the program at start-up: cleared screen and the message.
+bool EndWith(ContactContext& ctx, const std::string& message) {
+  ctx.line.ClearScreenWith(message);
+  return false;
+}
+
+void MakeAutodialFile(const std::string& path) {
+  if (FileExists(path)) return;
+  if (!WriteTextLines(path, {"AT M2 DT", "000", "000", "1", "", ""})) {
+    throw RunError(kStatementStartUp + 5, 75, "cannot create " + path);
+  }
+}
+
+void ExitSequence(ContactContext& ctx, bool close_client_file) {
+  if (close_client_file && ctx.file) ctx.file->Close();
+  if (!close_client_file && ctx.rm) {
+    std::string data, key(128, ' ');
+    uint16_t len = 0;
+    PositionBlock none;
+    ctx.rm->Call(rm::kReset, none, data, len, key, 0);
+  }
+  ctx.logs.reset();
+  ctx.video.Clear();
+  if (ctx.Switch(9) == "Y") throw ProgramEnd{0};
+  ctx.line.ClearMessageLine();
+  ctx.line.ShowMessage("Exit to: [1]=System Menu  [2]=Quillo  [3]=DOS ");
+  const Key k = ctx.keys.ReadKey();
+  const int choice = !k.IsExtended() && k.ch >= '1' && k.ch <= '3' ? k.ch - '0' : 3;
+  if (choice == 3) throw ProgramEnd{0};
+  const std::string reason =
+      StartProgram(choice == 1 ? "ORVA" : "QUILLO", ctx.devices, ctx.terminal, ctx.clock);
+  if (choice == 1) {
+    ctx.line.ClearScreenWith("System Menu (ORVA.EXE) Not found...Exit to DOS Completed");
+  } else {
+    ctx.line.ClearScreenWith("Letter program (QUILLO) could not be started: " + reason);
+  }
+  ctx.keys.PollKey();  // show the message before ending
+  throw ProgramEnd{1};
+}
+
+void ExitCommand(ContactContext& ctx) {
+  const Key k = ctx.line.Ask("Are you sure (Y/N)? ");
+  ctx.line.ClearMessageLine();
+  if (k == Key::Char('Y')) throw ExitRequest{true};
+}
+
+// The one error handler: logs the failure, reports it and goes back to the
+// main menu, or to the exit menu when the user answers Esc.
+void HandleRunError(ContactContext& ctx, int statement, int error) {
+  const int site = ctx.file ? ctx.file->last_site() : 0;
+  if (ctx.logs) {
+    try {
+      ctx.logs->WriteErrorLine(statement, error, site, ctx.current_menu,
+                               ctx.file ? ctx.file->key_number() : 0,
+                               ctx.file ? std::string_view(ctx.file->record()) : "");
+    } catch (const RunError&) {
+      // The log itself failed; the report below still reaches the user.
+    }
+  }
+  ctx.line.ClearMessageLine();
+  switch (error) {
+    case 24:
+    case 25:
+    case 27:
+    case 57:
+    case 68:
+      if (statement / 100 == 17) {  // statements of the printing helpers
+        ctx.line.ShowMessage("Printer Fault--(" + PrintNumber(error) + PrintNumber(statement) +
+                             ")--");
+        ctx.line.PressAnyKey();
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  ctx.line.ShowMessage("General Error (" + PrintNumber(statement) + PrintNumber(error) +
+                       PrintNumber(site) + PrintNumber(ctx.current_menu) + ") ");
+  if (ctx.line.PressAnyKey() == Key::Char(kEscChar)) throw ExitRequest{false};
+}
+
+void ShowStatusPanel(ContactContext& ctx) {
+  ctx.kit.ShowWindow(kStatusPanelWindow);
+  ctx.kit.WriteAt(FitWidth(ctx.active_list_name, 8), 20, 46, ctx.highlight_colour);
+  ctx.kit.WriteAt(FitWidth(NumberText(ctx.active_list_count), 4), 20, 75, ctx.highlight_colour);
+}
+
+// The bar itself, until an item is chosen. Returns the chosen command.
+const MenuCommand* ChooseFromBar(ContactContext& ctx) {
+  int& column = ctx.menu_column;
+  int& item = ctx.menu_item;
+  auto bar = [&] { return kBar[static_cast<size_t>(column - 1)]; };
+  auto paint = [&](uint8_t attr) {
+    ctx.kit.Recolour(item + 5, bar().item_column, kBarWidth, attr);
+  };
+  auto help = [&] {
+    ctx.current_menu = column;
+    if (ctx.HelpInBar()) ShowHelpLine(ctx, column, item);
+  };
+  auto switch_column = [&](int next) {
+    ctx.kit.HideWindow(bar().window);
+    column = next;
+    item = 1;
+    ctx.kit.ShowWindow(bar().window);
+    paint(kBarAttr);
+  };
+  ctx.video.SetCursorVisible(false);
+  ctx.kit.ShowWindow(bar().window);
+  paint(kBarAttr);
+  help();
+  for (;;) {
+    const Key k = UpperKey(ctx.keys.ReadKey());
+    const int items = static_cast<int>(bar().hot_keys.size());
+    if (k == Key::Extended(scan::kF1)) {
+      ShownWindow help_window(ctx.kit, kMainHelpWindow);
+      ctx.line.ClearMessageLine();
+      ctx.line.PressAnyKey();
+    } else if (k == Key::Extended(scan::kRight) || k == Key::Char('.')) {
+      switch_column(column == 5 ? 1 : column + 1);
+    } else if (k == Key::Extended(scan::kLeft) || k == Key::Char(',')) {
+      switch_column(column == 1 ? 5 : column - 1);
+    } else if (k == Key::Extended(scan::kDown) || k == Key::Extended(scan::kUp)) {
+      paint(kItemAttr);
+      if (k.scan == scan::kDown) {
+        item = item == items ? 1 : item + 1;
+      } else {
+        item = item == 1 ? items : item - 1;
+      }
+      paint(kBarAttr);
+    } else if (k == Key::Char(kAlt205Char)) {
+      EditHelpLine(ctx, column, item);
+    } else if (k == Key::Char(kEnterChar) ||
+               (!k.IsExtended() && k.ch != 0 &&
+                bar().hot_keys.find(static_cast<char>(k.ch)) != std::string_view::npos)) {
+      if (k != Key::Char(kEnterChar)) {
+        paint(kItemAttr);
+        item = static_cast<int>(bar().hot_keys.find(static_cast<char>(k.ch))) + 1;
+        paint(kBarAttr);
+      }
+      const char letter = bar().hot_keys[static_cast<size_t>(item - 1)];
+      ctx.line.ClearMessageLine();
+      for (const MenuCommand& c : kCommands) {
+        if (c.column == column && c.key == letter) return &c;
+      }
+    }
+    help();
+  }
+}
+
+// One round of the main menu: reset, draw, choose, run.
+void MainMenuRound(ContactContext& ctx) {
+  ctx.title = "-------";
+  ctx.kit.set_message_attribute(ctx.data_colour);
+  for (auto& v : ctx.file->edit()) v.clear();
+  ctx.current_menu = ctx.menu_column;
+  // A stray Esc typed ahead during the last command is shown, not taken
+  // as a menu key.
+  if (auto ahead = ctx.keys.PollKey(); ahead && *ahead == Key::Char(kEscChar)) {
+    ctx.keys.ReadKey();
+    ctx.line.ClearMessageLine();
+    ctx.line.PressAnyKey();
+  }
+  ctx.video.Clear();
+  ctx.kit.ShowWindow(kMainScreenWindow);
+  ShowStatusPanel(ctx);
+  const MenuCommand* command = ChooseFromBar(ctx);
+  ctx.kit.HideWindow(kBar[static_cast<size_t>(ctx.menu_column - 1)].window);
+  ctx.current_menu = ctx.menu_column;
+  command->run(ctx);
+}
+
+}  // namespace
+
+void NotAvailableYet(ContactContext& ctx) {
+  ctx.line.ClearMessageLine();
+  ctx.line.ShowMessage("This command is not available yet -- ");
+  ctx.line.PressAnyKey();
+}
+
+void WriteScreenHeader(ContactContext& ctx) {
+  const uint8_t a = ctx.highlight_colour;
+  const FieldValues& v = ctx.file->edit();
+  ctx.kit.WriteAt(FitWidth(ctx.active_list_name, 8), 3, 34, a);
+  ctx.kit.WriteAt(FitWidth("[" + NumberText(ctx.active_list_count) + "]", 6), 3, 44, a);
+  ctx.kit.WriteAt(FitWidth(ctx.title, 26), 3, 53, a);
+  ctx.kit.WriteAt(ctx.today_display, 5, 34, a);
+  const std::string time = SystemTimeText(ctx.clock.Now()).substr(0, 5);
+  ctx.kit.WriteAt(time + " " + FitWidth(v[37], 3), 5, 43, a);
+  ctx.kit.WriteAt(FitWidth(ctx.config.initials, 3), 5, 66, a);
+  ctx.kit.WriteAt(FitWidth(v[field::kChangeNumber], 4), 5, 72, a);
+}
+
+bool StartContactManager(ContactContext& ctx) {
+  ctx.video.Clear();
+  ContactConfigLoad load = LoadContactConfig("ORVAFILE.DAT", ctx.devices);
+  for (const ConfigFailure& f : load.failures) {
+    if (f.program_ends) return EndWith(ctx, f.message);
+    ctx.line.ClearMessageLine();
+    ctx.line.ShowMessage(f.message);
+    ctx.line.PressAnyKey();
+  }
+  if (!load.config) return EndWith(ctx, "Control File (ORVACNTR.DAT) Not Found!");
+  ctx.config = std::move(*load.config);
+  ContactConfig& cfg = ctx.config;
+  MakeAutodialFile(cfg.files.PathOf(FilesTable::kSetup, "AUTODIAL.DAT"));
+
+  ctx.data_colour = ColourOf(ctx.Control(6), 15);
+  ctx.highlight_colour = ColourOf(ctx.Control(7), 14);
+  ctx.fill_colour = ColourOf(ctx.Control(8), 8);
+  ctx.kit.set_message_attribute(ctx.data_colour);
+  ctx.video.SetCursorShape(0, 7);
+
+  const std::string help_path = cfg.files.PathOf(FilesTable::kHelp, "HELPLINE.DAT");
+  if (!FileExists(help_path)) return EndWith(ctx, "Help Messages file not found ");
+  const std::string window_path = cfg.files.PathOf(FilesTable::kWindows, "ORVANTIS.WIN");
+  if (!FileExists(window_path)) return EndWith(ctx, "Windows File not found");
+  const WindowLoad windows = ctx.kit.LoadWindows(window_path);
+  if (!windows.ok()) return EndWith(ctx, windows.message);
+  std::string error;
+  auto help = HelpImage::Load(help_path, &error);
+  if (!help) return EndWith(ctx, error);
+  ctx.help = std::move(*help);
+
+  ctx.editor = std::make_unique<FieldEditor>(ctx.kit, ctx.keys,
+                                             ContactManagerClasses(cfg.answer_class_restricted));
+  const DateTime now = ctx.clock.Now();
+  ctx.today_display = DisplayDate(now);
+  ctx.today_key = KeyDate(now);
+  ctx.today_system = SystemDateText(now);
+
+  RecordManager::Options options;
+  options.journal_mode = ctx.devices.JournalMode();
+  ctx.rm = std::make_unique<RecordManager>(options);
+  ClientFileSettings settings;
+  settings.path = cfg.client_file_path;
+  settings.read_only = cfg.read_only;
+  settings.account_handling = ctx.Switch(29);
+  settings.store_letters = ctx.Switch(33);
+  settings.default_signature = ctx.Switch(32);
+  settings.default_address_choice = ctx.Control(35);
+  settings.auto_account_numbers = LeadingValue(ctx.Control(32)) > 0;
+  settings.account_number_file = cfg.AccountFilePath();
+  ctx.file = std::make_unique<ClientFile>(*ctx.rm, ctx.line, ctx.clock, settings);
+  ctx.file->SetToday(ctx.today_display);
+  ctx.logs = std::make_unique<AccessLogs>(
+      cfg.initials, "TRANS.LOG",
+      cfg.files.PathOf(FilesTable::kClientFile, cfg.client_file_name + ".CHG"),
+      [&ctx] { return ctx.file->Timestamp(); });
+  ctx.logs->Start({.transaction_log = cfg.transaction_log_on,
+                   .every_access = cfg.transaction_log_all,
+                   .change_log = cfg.change_log_on});
+  ctx.file->SetLog(ctx.logs.get());
+
+  ctx.line.ClearMessageLine();
+  ctx.file->Open();  // a missing file ends the program with its message
+  ctx.line.ClearMessageLine();
+  ctx.file->CountClients();
+  ctx.file->set_key_number(cfg.key_number);
+  ctx.file->First();
+  const int column = static_cast<int>(LeadingValue(ctx.Control(9)));
+  ctx.menu_column = column >= 1 && column <= 5 ? column : 1;
+  ctx.menu_item = 1;
+  return true;
+}
+
+int RunContactManager(ContactContext& ctx) {
+  try {
+    try {
+      if (!StartContactManager(ctx)) {
+        ctx.keys.PollKey();
+        return 1;
+      }
+    } catch (const RunError& e) {
+      return EndWith(ctx, std::string("General Error (") + PrintNumber(e.statement) +
+                              PrintNumber(e.error) + ") " + e.what()),
+             1;
+    }
+    for (;;) {
+      try {
+        MainMenuRound(ctx);
+      } catch (const RunError& e) {
+        HandleRunError(ctx, e.statement, e.error);
+      } catch (const std::system_error& e) {
+        HandleRunError(ctx, kStatementMenu, kInternalError);
+      } catch (const std::bad_alloc&) {
+        HandleRunError(ctx, kStatementMenu, 7);
+      }
+    }
+  } catch (const ExitRequest& request) {
+    try {
+      ExitSequence(ctx, request.close_client_file);
+    } catch (const ProgramEnd& end) {
+      return end.exit_status;
+    }
+  } catch (const ProgramEnd& end) {
+    ctx.keys.PollKey();
+    return end.exit_status;
+  }
+  return 0;
+}
+
+}  // namespace orv

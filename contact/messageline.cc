@@ -1,0 +1,43 @@
+#include "contact/messageline.h"
+
+namespace orv {
+
+Key UpperKey(Key k) {
+  if (!k.IsExtended() && k.ch >= 'a' && k.ch <= 'z') k.ch = static_cast<uint8_t>(k.ch - 32);
+  return k;
+}
+
+void MessageLine::ClearMessageLine() {
+  kit_.ClearMessageLine();
+  column_ = 1;
+}
+
+void MessageLine::Show(std::string_view text, uint8_t attr) {
+  if (column_ > kScreenCols) return;
+  kit_.WriteAt(text.substr(0, static_cast<size_t>(kScreenCols - column_ + 1)), kMessageRow, column_,
+               attr);
+  column_ += static_cast<int>(text.size());
+  kit_.video().Locate(kMessageRow, std::min(column_, kScreenCols), true);
+}
+
+void MessageLine::ClearScreenWith(std::string_view text) {
+  kit_.video().Clear();
+  kit_.WriteAt(text, 1, 1, kAttrNormal);
+  kit_.video().Locate(2, 1, true);
+  column_ = 1;
+}
+
+Key MessageLine::PressAnyKey() {
+  ShowMessage("Press <anykey> to continue ");
+  const Key k = keys_.ReadKey();
+  ClearMessageLine();
+  return k;
+}
+
+Key MessageLine::Ask(std::string_view question) {
+  ClearMessageLine();
+  ShowMessage(question);
+  return UpperKey(keys_.ReadKey());
+}
+
+}  // namespace orv

@@ -1,0 +1,51 @@
+#pragma once
+// The contact manager's row 25: messages and questions written one after
+// another on a cleared line, one-key answers, the press-any-key step. It is
+// also what the client-file routine shows its messages through.
+
+#include <string>
+#include <string_view>
+
+#include "common/clientfile.h"
+#include "common/keyboard.h"
+#include "common/screen.h"
+
+namespace orv {
+
+class MessageLine : public ClientFileUi {
+ public:
+  MessageLine(ScreenKit& kit, Keyboard& keys) : kit_(kit), keys_(keys) {}
+
+  // 80 blanks in the message colour; the next text starts at column 1.
+  void ClearMessageLine() override;
+  // `text` after what the line holds, in the message colour; the cursor
+  // stands behind it.
+  void ShowMessage(std::string_view text) override { Show(text, kit_.message_attribute()); }
+  void Show(std::string_view text, uint8_t attr);
+  Key WaitKey() override { return keys_.ReadKey(); }
+  void ErrorTone() override { kit_.ErrorTone(); }
+  void ClearScreenWith(std::string_view text) override;
+
+  // "Press <anykey> to continue ", a key, a cleared line.
+  Key PressAnyKey();
+  // Clears the line, shows `question` and returns the key, letters upper-cased.
+  Key Ask(std::string_view question);
+  // Clears the line and shows `text`.
+  void Say(std::string_view text) {
+    ClearMessageLine();
+    ShowMessage(text);
+  }
+
+  ScreenKit& kit() { return kit_; }
+  Keyboard& keys() { return keys_; }
+
+ private:
+  ScreenKit& kit_;
+  Keyboard& keys_;
+  int column_ = 1;
+};
+
+// A key with a to z upper-cased.
+Key UpperKey(Key k);
+
+}  // namespace orv
