@@ -94,12 +94,12 @@ void CutToWidth(std::string& value, int width) {
 // Enters the current field: position 0, edit text = its value, drawn
 // followed by the free places, cursor on its start.
 void EnterField(EditState& st) {
+  const FieldSpec& entry = st.screen.table[static_cast<size_t>(st.field)];
+  st.width = std::max(entry.width, 0);
+  st.start_cell = entry.cell;
+  st.cls = entry.cls;
+  st.class_text = ClassText(st.editor.classes, entry.cls);
   if (st.screen.options.on_enter) st.screen.options.on_enter(st);
-  const FieldSpec& spec = st.screen.table[static_cast<size_t>(st.field)];
-  st.width = std::max(spec.width, 0);
-  st.start_cell = spec.cell;
-  st.cls = spec.cls;
-  st.class_text = ClassText(st.editor.classes, spec.cls);
   CutToWidth(st.value(), st.width);
   st.text = st.value();
   st.position = 0;

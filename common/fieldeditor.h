@@ -28,7 +28,13 @@
 //                     flashed with the beep, type-ahead dropped; the rest of
 //                     a field shown as "_"; F1, F2, F7, F8, F10 give
 //                     "FUNCTION KEY = Fn"; Tab sets the field to its saved
-//                     value; the status indicator is kept up to date.
+//                     value; the status indicator is redrawn whenever the
+//                     keyboard flags have changed when the editor is about
+//                     to wait for a key. (Inside Keyboard::ReadKey the editor
+//                     cannot see a lock key; the program redraws the
+//                     indicator from its keyboard's flag hook, see
+//                     Console::AddFlagsHook, and ScreenKit honours the
+//                     editor's quiet mode there.)
 //   contact manager   "Boundary Limit" / "Illegal Character" with the error
 //                     tone, type-ahead kept; typed characters upper-cased
 //                     outside class 3; class 0 protected (typing ignored
@@ -206,8 +212,9 @@ struct EditOptions {
   // first..last to be entered instead.
   std::function<void(EditState&)> page_check;
   // Runs every time a field is entered (at the start, after every field
-  // change and after the keys that redraw the field), before its value is
-  // taken and drawn; it may change values and show hints.
+  // change and after the keys that redraw the field), with the field's
+  // width, cell and class already taken from the table but before its value
+  // is taken and drawn; it may change values and show hints.
   std::function<void(EditState&)> on_enter;
   // Check on exit: runs when the editor finishes (Esc, Enter on the last
   // field) after the text is stored. A field number continues the editing
@@ -220,10 +227,13 @@ struct EditOptions {
   // the screen stores the values into its record and writes it.
   std::function<void(EditState&)> record_store;
   // Offered first, after the edit text has been stored as the field's
-  // value, every key that is neither typed text nor one of Enter,
-  // Backspace, Left, Right, Up, Down, Home, End, Ins, Del: Esc, Tab,
-  // Shift-Tab, the other control characters, F1 to F10, PgUp, PgDn. The
+  // value: Esc, Tab and every other control character below 20h except
+  // Enter and Backspace, and every extended key except Left, Right, Up,
+  // Down, Home, End, Ins and Del (so F1 to F10, PgUp, PgDn, Shift-Tab). The
   // hook may change values, move with MoveToField or type with TypeText.
+  // Without a hook, or for kDefault, the key does what the editor's own
+  // table says (a control character it does not know is typed, and
+  // refused by the class).
   std::function<KeyHookResult(EditState&, Key)> key_hook;
 };
 
