@@ -139,6 +139,7 @@ PrinterDevice& Printer::Device(int lpt_number) {
   if (lpt_number < 1 || lpt_number > 3) lpt_number = 1;
   auto& device = devices_[lpt_number - 1];
   if (device == nullptr) device = open_(lpt_number);
+  if (device == nullptr) device = OpenPrinter(0, DeviceSettings{});  // always unavailable
   return *device;
 }
 
