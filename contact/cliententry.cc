@@ -691,6 +691,7 @@ void BrowseClients(ContactContext& ctx) {
     MenuChoice c;
     {
       ShownWindow w(ctx.kit, kBrowseWindow);
+      spec.keep_message = f.last_status() == rm::kEndOfFile;
       c = HighlightMenu(ctx, spec, ctx.browse_item);
     }
     ctx.browse_item = c.selection;

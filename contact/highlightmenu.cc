@@ -25,7 +25,7 @@ MenuChoice HighlightMenu(ContactContext& ctx, const HighlightMenuSpec& spec, int
   };
   ctx.video.SetCursorVisible(false);
   paint(spec.bar_attr);
-  help();
+  if (!spec.keep_message) help();
   for (;;) {
     const Key k = UpperKey(ctx.keys.ReadKey());
     if (k == Key::Extended(scan::kUp) || k == Key::Extended(scan::kDown)) {

@@ -18,6 +18,9 @@ struct HighlightMenuSpec {
   uint8_t normal_attr = 112;
   std::string hot_keys;  // one per item; letters after the last item are exit keys
   int menu_number = 12;  // whose help lines are shown (12: none)
+  // The message line keeps what it shows (a boundary message) until the
+  // first key, instead of showing the item's help line at once.
+  bool keep_message = false;
 };
 
 struct MenuChoice {

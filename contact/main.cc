@@ -354,7 +354,7 @@ bool StartContactManager(ContactContext& ctx) {
   ctx.line.ClearMessageLine();
   ctx.file->CountClients();
   ctx.file->set_key_number(cfg.key_number);
-  ctx.file->First();
+  if (ctx.file->First() == rm::kOk) ctx.file->RememberPosition();
   const int column = static_cast<int>(LeadingValue(ctx.Control(9)));
   ctx.menu_column = column >= 1 && column <= 5 ? column : 1;
   ctx.menu_item = 1;

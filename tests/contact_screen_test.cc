@@ -1,0 +1,266 @@
+// The contact manager on the headless front end: a user's paths through
+// start-up, the main menu and the client screens, checked on the screen
+// text and on the files written.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/clientrecord.h"
+#include "common/demodata.h"
+#include "common/test_support.h"
+#include "contact/context.h"
+#include "contact/main.h"
+#include "platform/files.h"
+#include "platform/keyscript.h"
+#include "platform/terminal_headless.h"
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Three clients with known names, zip codes and recall dates, in a data
+// directory made from this build's installation data.
+class ContactScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& e : fs::directory_iterator(std::string(ORV_BINARY_DIR) + "/data")) {
+      fs::copy_file(e.path(), fs::path(dir_.path()) / e.path().filename());
+    }
+    ASSERT_TRUE(WriteTextLines(dir_.Path("ACCOUNT#.DAT"), {" 1000 "}));
+    RecordManager rm;
+    PositionBlock b;
+    std::string def = ClientFileSpec().ToCreateBuffer();
+    uint16_t len = static_cast<uint16_t>(def.size());
+    std::string key = dir_.Path("CLIENTS.BTR") + '\0';
+    ASSERT_EQ(rm.Call(rm::kCreate, b, def, len, key, 0), rm::kOk);
+    key = dir_.Path("CLIENTS.BTR") + '\0';
+    ASSERT_EQ(rm.Call(rm::kOpen, b, def, len, key, 0), rm::kOk);
+    const struct {
+      const char* name;
+      const char* account;
+      const char* zip;
+      const char* recall;
+    } clients[] = {{"BAKER;ANNA", "A1", "60601", "26/12/24"},
+                   {"Carter Tools Inc", "A2", "10001", "27/01/10"},
+                   {"ADAMS;JOHN", "A3", "94105", "26/12/30"}};
+    for (const auto& c : clients) {
+      std::string rec = BlankClientRecord();
+      SetField(rec, field::kName, c.name);
+      SetField(rec, field::kAccountNumber, c.account);
+      SetField(rec, field::kAccountKey, c.account);
+      SetField(rec, field::kZip, c.zip);
+      SetField(rec, field::kRecallDate, c.recall);
+      SetField(rec, 21, std::string("1 ") + c.name + " Street");
+      SetField(rec, 23, "Springfield");
+      SetField(rec, 24, "IL");
+      len = kClientRecordLength;
+      key.assign(128, ' ');
+      ASSERT_EQ(rm.Call(rm::kInsert, b, rec, len, key, 0), rm::kOk);
+    }
+  }
+
+  // Runs the contact manager in the data directory with `keys`; returns
+  // every snapshot, the final screen last.
+  std::vector<std::string> Run(const std::string& keys) {
+    char old[4096];
+    EXPECT_TRUE(::getcwd(old, sizeof old));
+    EXPECT_EQ(::chdir(dir_.path().c_str()), 0);
+    auto clock = MakeFixedClock(DateTime{2026, 12, 22, 10, 5, 0});
+    HeadlessTerminal terminal(ParseKeyScript(keys, "test"), *clock);
+    std::vector<std::string> snaps;
+    {
+      ContactContext ctx(terminal, *clock, DeviceSettings{});
+      ctx.console.AddPreWaitHook([&ctx] {
+        if (ctx.rm) ctx.rm->EndReadSnapshot();
+      });
+      try {
+        status_ = RunContactManager(ctx);
+        terminal.Finish(ctx.video.image());
+      } catch (const KeysExhausted&) {
+        status_ = 0;
+      }
+    }
+    snaps = terminal.snapshots();
+    EXPECT_EQ(::chdir(old), 0);
+    return snaps;
+  }
+
+  static std::string Row(const std::string& snap, int row) {
+    std::istringstream in(snap);
+    std::string line;
+    for (int r = 1; r <= row && std::getline(in, line); ++r) {
+    }
+    return line;
+  }
+
+  std::vector<std::string> Lines(const std::string& name) {
+    return ReadTextLines(dir_.Path(name)).value_or(std::vector<std::string>{});
+  }
+
+  // The names along the account key, as stored.
+  std::vector<std::string> StoredNames() {
+    std::vector<std::string> names;
+    RecordManager rm;
+    PositionBlock b;
+    std::string data(kClientRecordLength, ' '), key = dir_.Path("CLIENTS.BTR") + '\0';
+    uint16_t len = 0;
+    if (rm.Call(rm::kOpen, b, data, len, key, 0) != rm::kOk) return names;
+    key.assign(128, ' ');
+    for (int op = rm::kGetFirst;; op = rm::kGetNext) {
+      len = kClientRecordLength;
+      if (rm.Call(op, b, data, len, key, 0) != rm::kOk) break;
+      names.push_back(TrimRight(GetField(data, field::kName)));
+      records_[names.back()] = data;
+    }
+    return names;
+  }
+
+  TempDir dir_;
+  int status_ = -1;
+  std::map<std::string, std::string> records_;
+};
+
+TEST_F(ContactScreenTest, StartsOnTheConfiguredColumnWithItsHelpLine) {
+  const auto snaps = Run("<snap><Left><Down><Down><snap>");
+  ASSERT_EQ(snaps.size(), 3u);
+  // Control line 9 opens column 3 ("ASUDO"): item 1 is "add a client".
+  EXPECT_NE(Row(snaps[0], 25).find("Add a new client to the client file"), std::string::npos)
+      << snaps[0];
+  EXPECT_NE(Row(snaps[0], 20).find("none"), std::string::npos) << "status panel";
+  // Column 2, item 3: help record 9.
+  EXPECT_NE(Row(snaps[1], 25).find("View the active call list"), std::string::npos) << snaps[1];
+}
+
+TEST_F(ContactScreenTest, EveryMissingFileAtStartUpHasItsMessage) {
+  const struct {
+    const char* file;
+    const char* message;
+    bool ends;
+  } cases[] = {
+      {"ORVAFILE.DAT", "Pathway File (ORVAFILE.DAT) Not Found!", true},
+      {"ORVACNTR.DAT", "Control File (ORVACNTR.DAT) Not Found!", true},
+      {"FIELDS.LST", "Field Name File (FIELDS.LST) Not Found!", true},
+      {"ORVASET.DAT", "Secondary Setup File (ORVASET.DAT) Not Found!", true},
+      {"HELPLINE.DAT", "Help Messages file not found ", true},
+      {"ORVANTIS.WIN", "Windows File not found", true},
+      {"CLIENTS.BTR", "Client Data File: CLIENTS.BTR Not found", true},
+      {"ORVACOMP.DAT", "Company Address File (ORVACOMP.DAT) Not Found!--Press <anykey> to continue ",
+       false},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir_.Path(c.file);
+    const std::string keep = path + ".keep";
+    fs::rename(path, keep);
+    const auto snaps = Run("<snap>");
+    fs::rename(keep, path);
+    ASSERT_FALSE(snaps.empty()) << c.file;
+    const std::string& first = snaps[0];
+    EXPECT_NE(first.find(c.message), std::string::npos) << c.file << "\n" << first;
+    if (c.ends) {
+      EXPECT_EQ(snaps.size(), 1u) << c.file << ": the program ends";
+      EXPECT_NE(status_, 0) << c.file;
+    } else {
+      EXPECT_EQ(snaps.size(), 2u) << c.file << ": start-up goes on";
+    }
+  }
+}
+
+TEST_F(ContactScreenTest, BrowseNextPreviousFirstLastAndTheBoundary) {
+  // Column 3, S: show clients (name order: ADAMS, BAKER, Carter).
+  const auto snaps = Run("S<snap>N<snap>N<snap>N<snap>L<snap>P<snap>H<snap>");
+  ASSERT_GE(snaps.size(), 7u);
+  auto name_row = [&](int i) { return Row(snaps[static_cast<size_t>(i)], 10); };
+  EXPECT_NE(name_row(0).find("ADAMS;JOHN"), std::string::npos) << snaps[0];
+  EXPECT_NE(name_row(1).find("BAKER;ANNA"), std::string::npos);
+  EXPECT_NE(name_row(2).find("Carter Tools Inc"), std::string::npos);
+  EXPECT_NE(name_row(3).find("Carter Tools Inc"), std::string::npos) << "the last client stays";
+  EXPECT_NE(Row(snaps[3], 25).find("File Boundary "), std::string::npos) << snaps[3];
+  EXPECT_NE(name_row(4).find("ADAMS;JOHN"), std::string::npos) << "L: first";
+  EXPECT_NE(name_row(5).find("ADAMS;JOHN"), std::string::npos);
+  EXPECT_NE(Row(snaps[5], 25).find("File Boundary "), std::string::npos);
+  EXPECT_NE(name_row(6).find("Carter Tools Inc"), std::string::npos) << "H: last";
+}
+
+TEST_F(ContactScreenTest, FindByNameZipAndRecallDate) {
+  // S opens the browse menu; S again the key menu: C name, Z zip, D recall date.
+  const auto snaps = Run(
+      "SSC" "bak<Enter><snap>"
+      "SZ" "9<Enter><snap>"
+      "SD" "12/25/26<Enter><snap>"
+      "SD" "13/45/26<Enter><snap><Esc>");
+  ASSERT_GE(snaps.size(), 4u);
+  EXPECT_NE(Row(snaps[0], 10).find("BAKER;ANNA"), std::string::npos) << snaps[0];
+  EXPECT_NE(Row(snaps[1], 10).find("ADAMS;JOHN"), std::string::npos) << "zip 94105: " << snaps[1];
+  EXPECT_NE(Row(snaps[2], 10).find("ADAMS;JOHN"), std::string::npos) << "recall 12/30/26";
+  EXPECT_NE(snaps[3].find("Bad Date!!"), std::string::npos) << snaps[3];
+}
+
+TEST_F(ContactScreenTest, AddAClientAndAddWithoutAName) {
+  // A: add; name, phone, then Esc and S to save. Address 1 lines 21-25.
+  Run("A" "NEW;CLIENT<Enter>312-555-0000<Esc>S"
+      "A<Esc>S");
+  const auto names = StoredNames();
+  ASSERT_EQ(names.size(), 4u) << "the client without a name is not stored";
+  const std::string& rec = records_["NEW;CLIENT"];
+  ASSERT_FALSE(rec.empty());
+  EXPECT_EQ(TrimRight(GetField(rec, field::kAccountNumber)), "1001");
+  EXPECT_EQ(TrimRight(GetField(rec, field::kAccountKey)), "1001");
+  EXPECT_EQ(TrimRight(GetField(rec, 82)), "CLIENT NEW") << "label line 2: the name swapped";
+  EXPECT_EQ(TrimRight(GetField(rec, field::kAddressChoice)), "1");
+  EXPECT_EQ(Trim(Lines("ACCOUNT#.DAT").at(0)), "1001");
+}
+
+TEST_F(ContactScreenTest, DeleteAnsweredNOtherKeysAndY) {
+  Run("D" "N");
+  EXPECT_EQ(StoredNames().size(), 3u);
+  const auto snaps = Run("D" "x<snap>" "Y<snap>");
+  ASSERT_GE(snaps.size(), 2u);
+  EXPECT_NE(Row(snaps[0], 25).find("Delete Record Shown - Are you sure (Y/N)? "), std::string::npos)
+      << "asked again: " << snaps[0];
+  const auto names = StoredNames();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0], "BAKER;ANNA") << "the first client was deleted";
+}
+
+TEST_F(ContactScreenTest, OptionsNumberTransactionsAndChanges) {
+  const auto snaps = Run("O" "N<snap> " "O" "T" "N<snap> " "O" "C<snap> ");
+  ASSERT_GE(snaps.size(), 3u);
+  EXPECT_NE(Row(snaps[0], 25).find("Number of clients in file:  3  -- "), std::string::npos)
+      << snaps[0];
+  EXPECT_NE(Row(snaps[1], 25).find("Transaction Log is ON - "), std::string::npos) << snaps[1];
+  EXPECT_NE(Row(snaps[2], 25).find("Changes Log is OFF - "), std::string::npos) << snaps[2];
+  EXPECT_EQ(Lines("TRANS.LOG").size(), 1u) << "the separator line";
+}
+
+TEST_F(ContactScreenTest, AsciiDumpsOfTheShownClient) {
+  Run("S<C-A><C-D><C-D><Esc>");
+  const auto ascii = Lines("ASCII.SM");
+  ASSERT_EQ(ascii.size(), 38u + 9 + 40 + 1);
+  EXPECT_EQ(ascii[0], "Client Name                 01-\xDD" "ADAMS;JOHN");
+  EXPECT_EQ(ascii.back(), "Unique Key__00-\xDD" + FitWidth("A3", 20));
+  const auto dump = Lines("DUMP.SM");
+  ASSERT_EQ(dump.size(), 2u);
+  EXPECT_EQ(dump[0].size(), static_cast<size_t>(kClientRecordLength));
+  EXPECT_EQ(dump[0].substr(0, 10), "ADAMS;JOHN");
+}
+
+TEST_F(ContactScreenTest, UpdateWithMemoPagesAndTheMailingLabel) {
+  // U: update the shown client (ADAMS); Esc opens the menu, M the memo
+  // pages; PgDn twice to page 3; back; Ctrl-L on field 1 for the label.
+  Run("U" "<Esc>M" "first memo line<PgDn><PgDn>page three<Esc>"
+      "N<C-L><Tab><Esc>" "<Esc>S");
+  StoredNames();
+  const std::string& rec = records_["ADAMS;JOHN"];
+  ASSERT_FALSE(rec.empty());
+  EXPECT_EQ(TrimRight(GetField(rec, 65)), "first memo line");
+  EXPECT_EQ(TrimRight(GetField(rec, 73)), "page three");
+  EXPECT_EQ(TrimRight(GetField(rec, 81)), "") << "Tab on line 1 fills contact 1, which is blank";
+}
+
+}  // namespace
+}  // namespace orv
