@@ -149,8 +149,8 @@ TEST_F(ContactScreenTest, EveryMissingFileAtStartUpHasItsMessage) {
       {"HELPLINE.DAT", "Help Messages file not found ", true},
       {"ORVANTIS.WIN", "Windows File not found", true},
       {"CLIENTS.BTR", "Client Data File: CLIENTS.BTR Not found", true},
-      {"ORVACOMP.DAT", "Company Address File (ORVACOMP.DAT) Not Found!--Press <anykey> to continue ",
-       false},
+      {"ORVACOMP.DAT",
+       "Company Address File (ORVACOMP.DAT) Not Found!--Press <anykey> to continue ", false},
   };
   for (const auto& c : cases) {
     const std::string path = dir_.Path(c.file);
@@ -188,11 +188,15 @@ TEST_F(ContactScreenTest, BrowseNextPreviousFirstLastAndTheBoundary) {
 
 TEST_F(ContactScreenTest, FindByNameZipAndRecallDate) {
   // S opens the browse menu; S again the key menu: C name, Z zip, D recall date.
-  const auto snaps = Run(
-      "SSC" "bak<Enter><snap>"
-      "SZ" "9<Enter><snap>"
-      "SD" "12/25/26<Enter><snap>"
-      "SD" "13/45/26<Enter><snap><Esc>");
+  const auto snaps =
+      Run("SSC"
+          "bak<Enter><snap>"
+          "SZ"
+          "9<Enter><snap>"
+          "SD"
+          "12/25/26<Enter><snap>"
+          "SD"
+          "13/45/26<Enter><snap><Esc>");
   ASSERT_GE(snaps.size(), 4u);
   EXPECT_NE(Row(snaps[0], 10).find("BAKER;ANNA"), std::string::npos) << snaps[0];
   EXPECT_NE(Row(snaps[1], 10).find("ADAMS;JOHN"), std::string::npos) << "zip 94105: " << snaps[1];
@@ -202,7 +206,8 @@ TEST_F(ContactScreenTest, FindByNameZipAndRecallDate) {
 
 TEST_F(ContactScreenTest, AddAClientAndAddWithoutAName) {
   // A: add; name, phone, then Esc and S to save. Address 1 lines 21-25.
-  Run("A" "NEW;CLIENT<Enter>312-555-0000<Esc>S"
+  Run("A"
+      "NEW;CLIENT<Enter>312-555-0000<Esc>S"
       "A<Esc>S");
   const auto names = StoredNames();
   ASSERT_EQ(names.size(), 4u) << "the client without a name is not stored";
@@ -216,9 +221,13 @@ TEST_F(ContactScreenTest, AddAClientAndAddWithoutAName) {
 }
 
 TEST_F(ContactScreenTest, DeleteAnsweredNOtherKeysAndY) {
-  Run("D" "N");
+  Run("D"
+      "N");
   EXPECT_EQ(StoredNames().size(), 3u);
-  const auto snaps = Run("D" "x<snap>" "Y<snap>");
+  const auto snaps =
+      Run("D"
+          "x<snap>"
+          "Y<snap>");
   ASSERT_GE(snaps.size(), 2u);
   EXPECT_NE(Row(snaps[0], 25).find("Delete Record Shown - Are you sure (Y/N)? "), std::string::npos)
       << "asked again: " << snaps[0];
@@ -228,7 +237,14 @@ TEST_F(ContactScreenTest, DeleteAnsweredNOtherKeysAndY) {
 }
 
 TEST_F(ContactScreenTest, OptionsNumberTransactionsAndChanges) {
-  const auto snaps = Run("O" "N<snap> " "O" "T" "N<snap> " "O" "C<snap> ");
+  const auto snaps =
+      Run("O"
+          "N<snap> "
+          "O"
+          "T"
+          "N<snap> "
+          "O"
+          "C<snap> ");
   ASSERT_GE(snaps.size(), 3u);
   EXPECT_NE(Row(snaps[0], 25).find("Number of clients in file:  3  -- "), std::string::npos)
       << snaps[0];
@@ -241,7 +257,9 @@ TEST_F(ContactScreenTest, AsciiDumpsOfTheShownClient) {
   Run("S<C-A><C-D><C-D><Esc>");
   const auto ascii = Lines("ASCII.SM");
   ASSERT_EQ(ascii.size(), 38u + 9 + 40 + 1);
-  EXPECT_EQ(ascii[0], "Client Name                 01-\xDD" "ADAMS;JOHN");
+  EXPECT_EQ(ascii[0],
+            "Client Name                 01-\xDD"
+            "ADAMS;JOHN");
   EXPECT_EQ(ascii.back(), "Unique Key__00-\xDD" + FitWidth("A3", 20));
   const auto dump = Lines("DUMP.SM");
   ASSERT_EQ(dump.size(), 2u);
@@ -252,14 +270,76 @@ TEST_F(ContactScreenTest, AsciiDumpsOfTheShownClient) {
 TEST_F(ContactScreenTest, UpdateWithMemoPagesAndTheMailingLabel) {
   // U: update the shown client (ADAMS); Esc opens the menu, M the memo
   // pages; PgDn twice to page 3; back; Ctrl-L on field 1 for the label.
-  Run("U" "<Esc>M" "first memo line<PgDn><PgDn>page three<Esc>"
-      "N<C-L><Tab><Esc>" "<Esc>S");
+  Run("U"
+      "<Esc>M"
+      "first memo line<PgDn><PgDn>page three<Esc>"
+      "N<C-L><Tab><Esc>"
+      "<Esc>S");
   StoredNames();
   const std::string& rec = records_["ADAMS;JOHN"];
   ASSERT_FALSE(rec.empty());
   EXPECT_EQ(TrimRight(GetField(rec, 65)), "first memo line");
   EXPECT_EQ(TrimRight(GetField(rec, 73)), "page three");
   EXPECT_EQ(TrimRight(GetField(rec, 81)), "") << "Tab on line 1 fills contact 1, which is blank";
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST_F(ContactScreenTest, NewClientWithCountryGetsItOnTheLastLabelLine) {
+  // Address 1 typed on the client page: Enter moves through fields 1..21.
+  std::string keys = "AWEST;AMY";
+  for (int i = 1; i < 21; ++i) keys += "<Enter>";
+  keys += "9 Elm Road<Enter><Enter>Salem<Enter>OR<Enter>97301<C-C>Canada<Esc><Esc>S";
+  Run(keys);
+  StoredNames();
+  const std::string& rec = records_["WEST;AMY"];
+  ASSERT_FALSE(rec.empty());
+  EXPECT_EQ(TrimRight(GetField(rec, 82)), "AMY WEST");
+  EXPECT_EQ(TrimRight(GetField(rec, 83)), "9 Elm Road");
+  EXPECT_EQ(TrimRight(GetField(rec, 84)), "Salem, OR 97301");
+  EXPECT_EQ(TrimRight(GetField(rec, 85)), " Canada") << "a blank, then the country";
+  EXPECT_EQ(TrimRight(GetField(rec, field::kCountry1)), "Canada");
+}
+
+TEST_F(ContactScreenTest, PrintingTheLabelWithLineCounts) {
+  // Update ADAMS, Ctrl-L, fill lines 2 and 3 with Tab, Ctrl-P with 8, 2, Esc.
+  Run("U<C-L><Down><Tab><Down><Tab><C-P>8<Enter><C-P>2<Enter><C-P><Esc><Esc><Esc>Q");
+  std::vector<std::string> jobs;
+  for (const auto& e : fs::directory_iterator(dir_.Path("PRINT"))) jobs.push_back(e.path());
+  std::sort(jobs.begin(), jobs.end());
+  ASSERT_EQ(jobs.size(), 2u) << "Esc prints nothing";
+  auto lines = ReadTextLines(jobs[0]).value();
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[1], "JOHN ADAMS");
+  EXPECT_EQ(lines[2], "1 ADAMS;JOHN Street");
+  EXPECT_EQ(lines[7], " ");
+  EXPECT_EQ(ReadTextLines(jobs[1])->size(), 6u) << "2 gives five lines and one blank";
+}
+
+TEST_F(ContactScreenTest, MemoPagesWrapAround) {
+  // The memo pages from the update menu: PgUp from page 1 is page 4.
+  Run("U<Esc>M<PgUp>four<PgDn>one<Esc>S");
+  StoredNames();
+  const std::string& rec = records_["ADAMS;JOHN"];
+  EXPECT_EQ(TrimRight(GetField(rec, 77)), "four");
+  EXPECT_EQ(TrimRight(GetField(rec, 65)), "one") << "PgDn from page 4 is page 1";
+}
+
+TEST_F(ContactScreenTest, AuthoringKeyRewritesTheHelpDocument) {
+  // Column 3, item 2 (record 18): the authoring key, a new text, Enter;
+  // then again with Esc, which keeps the record.
+  const auto snaps = Run("<Down><Alt205>New help text<Enter><snap><Alt205>changed<Esc>");
+  std::ifstream doc(dir_.Path("HELPLINE.DOC"), std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(doc)), std::istreambuf_iterator<char>());
+  ASSERT_GE(all.size(), 18u * 75);
+  EXPECT_EQ(TrimRight(all.substr(17 * 75, 75)).substr(0, 13), "New help text");
+  ASSERT_FALSE(snaps.empty());
+  EXPECT_NE(Row(snaps[0], 25).find("Show clients"), std::string::npos)
+      << "the menu still shows the image's line: " << snaps[0];
 }
 
 }  // namespace
