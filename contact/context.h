@@ -16,6 +16,7 @@
 #include "common/keyboard.h"
 #include "common/recordmanager.h"
 #include "common/screen.h"
+#include "contact/calllistfile.h"
 #include "contact/logs.h"
 #include "contact/messageline.h"
 #include "contact/readkey.h"
@@ -77,9 +78,12 @@ struct ContactContext {
   // The screen's title in the header.
   std::string title = "-------";
 
-  // The active call list as the status panel shows it.
-  std::string active_list_name = "none";
-  int active_list_count = 0;
+  // The call lists: the master list and the active list.
+  CallListState calls;
+  // The telephone scripts: the script in use and the page shown last.
+  int script_number = 1;
+  int script_page = 1;
+  std::array<std::string, 9> script_names;
 
   // The browse menu's item, kept between its openings.
   int browse_item = 1;

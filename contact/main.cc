@@ -179,8 +179,8 @@ void HandleRunError(ContactContext& ctx, int statement, int error) {
 
 void ShowStatusPanel(ContactContext& ctx) {
   ctx.kit.ShowWindow(kStatusPanelWindow);
-  ctx.kit.WriteAt(FitWidth(ctx.active_list_name, 8), 20, 46, ctx.highlight_colour);
-  ctx.kit.WriteAt(FitWidth(NumberText(ctx.active_list_count), 4), 20, 75, ctx.highlight_colour);
+  ctx.kit.WriteAt(FitWidth(ctx.calls.active.name, 8), 20, 46, ctx.highlight_colour);
+  ctx.kit.WriteAt(FitWidth(NumberText(ctx.calls.active.count()), 4), 20, 75, ctx.highlight_colour);
 }
 
 // The bar itself, until an item is chosen. Returns the chosen command.
@@ -278,8 +278,8 @@ void NotAvailableYet(ContactContext& ctx) {
 void WriteScreenHeader(ContactContext& ctx) {
   const uint8_t a = ctx.highlight_colour;
   const FieldValues& v = ctx.file->edit();
-  ctx.kit.WriteAt(FitWidth(ctx.active_list_name, 8), 3, 34, a);
-  ctx.kit.WriteAt(FitWidth("[" + NumberText(ctx.active_list_count) + "]", 6), 3, 44, a);
+  ctx.kit.WriteAt(FitWidth(ctx.calls.active.name, 8), 3, 34, a);
+  ctx.kit.WriteAt(FitWidth("[" + NumberText(ctx.calls.active.count()) + "]", 6), 3, 44, a);
   ctx.kit.WriteAt(FitWidth(ctx.title, 26), 3, 53, a);
   ctx.kit.WriteAt(ctx.today_display, 5, 34, a);
   const std::string time = SystemTimeText(ctx.clock.Now()).substr(0, 5);
