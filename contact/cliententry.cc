@@ -507,14 +507,10 @@ ClientEditResult ClientEdit(ContactContext& ctx, EditMode mode, int first, int l
   }
 }
 
-void AddClient(ContactContext& ctx) {
+bool SaveNewClient(ContactContext& ctx) {
   ClientFile& f = *ctx.file;
-  f.NewClient();
-  ctx.title = "Add a New Client";
-  ShowClientPage(ctx, ctx.title);
-  const ClientEditResult r = ClientEdit(ctx, EditMode::kAdding, 1, 38, 1);
   FieldValues& v = f.edit();
-  if (r.menu_choice == 'Q' || TrimRight(v[field::kName]).empty()) return;
+  if (TrimRight(v[field::kName]).empty()) return false;
   if (TrimRight(v[field::kAddressChoice]).empty()) {
     v[field::kAddressChoice] = ctx.Control(35).substr(0, 1);
   }
@@ -530,10 +526,50 @@ void AddClient(ContactContext& ctx) {
   }
   ctx.kit.WriteAt(FitWidth("Saving New Record", 26), 3, 53,
                   static_cast<uint8_t>(ctx.highlight_colour | 0x80));
-  if (f.SaveNew() == rm::kOk) {
-    ShowFields(ctx, v, field::kAccountNumber, field::kAccountNumber, ctx.data_colour);
-    f.RememberPosition();
+  if (f.SaveNew() != rm::kOk) return false;
+  ShowFields(ctx, v, field::kAccountNumber, field::kAccountNumber, ctx.data_colour);
+  f.RememberPosition();
+  return true;
+}
+
+void EditClientPage(ContactContext& ctx, EditMode mode, char page) {
+  EditSession s{ctx, mode};
+  s.record_view = ctx.file->as_read();
+  switch (page) {
+    case 'M':
+      EditMemoPages(s, 65);
+      break;
+    case 'C':
+      EditPage(s, kRecallWindow, 42, 44, ctx.data_colour);
+      break;
+    case 'L':
+      EditPage(s, kLetterWindow, 45, 50, ctx.data_colour);
+      break;
+    case 'U':
+      EditRange(s, field::kChangeNumber, field::kChangeNumber, field::kChangeNumber,
+                ctx.highlight_colour);
+      WriteScreenHeader(ctx);
+      break;
+    default:
+      break;
   }
+}
+
+ClientEditResult EditClientFields(ContactContext& ctx, EditMode mode, int first, int last,
+                                  int start, uint8_t attr) {
+  EditSession s{ctx, mode};
+  s.record_view = ctx.file->as_read();
+  return EditRange(s, first, last, start, attr);
+}
+
+void AddClient(ContactContext& ctx) {
+  ClientFile& f = *ctx.file;
+  f.NewClient();
+  ctx.title = "Add a New Client";
+  ShowClientPage(ctx, ctx.title);
+  const ClientEditResult r = ClientEdit(ctx, EditMode::kAdding, 1, 38, 1);
+  if (r.menu_choice == 'Q') return;
+  SaveNewClient(ctx);
 }
 
 void UpdateClient(ContactContext& ctx) {
@@ -579,7 +615,15 @@ namespace {
 
 // Find by key: the key menu, the search value, the first client at or
 // after it.
-void FindByKey(ContactContext& ctx) {
+bool FindByKey(ContactContext& ctx);
+
+}  // namespace
+
+bool ChooseClientByKey(ContactContext& ctx) { return FindByKey(ctx); }
+
+namespace {
+
+bool FindByKey(ContactContext& ctx) {
   ClientFile& f = *ctx.file;
   for (;;) {
     for (auto& v : f.edit()) v.clear();
@@ -598,7 +642,7 @@ void FindByKey(ContactContext& ctx) {
     }
     if (c.Left()) {
       if (f.First() == rm::kOk) ShowClient(ctx);
-      return;
+      return false;
     }
     const int key = c.position - 1;
     f.set_key_number(key);
@@ -632,15 +676,17 @@ void FindByKey(ContactContext& ctx) {
     }
     if (value.empty()) {
       if (f.First() == rm::kOk) ShowClient(ctx);
-      return;
+      return true;
     }
     if (f.Find(value) == rm::kOk) ShowClient(ctx);
-    return;
+    return true;
   }
 }
 
+}  // namespace
+
 // The client's pages, read-only.
-void ViewPages(ContactContext& ctx) {
+void ViewClientPages(ContactContext& ctx) {
   EditSession s{ctx, EditMode::kView};
   HighlightMenuSpec spec;
   spec.rows = ConsecutiveRows(20, 4);
@@ -674,8 +720,6 @@ void ViewPages(ContactContext& ctx) {
   }
 }
 
-}  // namespace
-
 void BrowseClients(ContactContext& ctx) {
   ClientFile& f = *ctx.file;
   if (f.client_count() == 0) return;
@@ -701,7 +745,7 @@ void BrowseClients(ContactContext& ctx) {
         FindByKey(ctx);
         break;
       case 'D':
-        ViewPages(ctx);
+        ViewClientPages(ctx);
         ShowClient(ctx);
         break;
       case 'N':

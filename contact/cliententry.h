@@ -34,6 +34,24 @@ struct ClientEditResult {
 // The client edit on fields first..last of the client page from `start`.
 ClientEditResult ClientEdit(ContactContext& ctx, EditMode mode, int first, int last, int start);
 
+// One page behind the client page, edited (or only shown, kView) in its
+// window: 'M' the memo pages from page 1, 'C' the recall page, 'L' the
+// letter page, 'U' field 94 at the right of the header.
+void EditClientPage(ContactContext& ctx, EditMode mode, char page);
+// Fields first..last of the client page edited with the client edit's
+// keys, in `attr` (no menu at the end).
+ClientEditResult EditClientFields(ContactContext& ctx, EditMode mode, int first, int last,
+                                  int start, uint8_t attr);
+// The view menu over the client's pages (window 41: history, letter page,
+// recall page, memo pages), read-only.
+void ViewClientPages(ContactContext& ctx);
+// Find by key (the key menu and the search value); false when left with
+// Esc.
+bool ChooseClientByKey(ContactContext& ctx);
+// The save steps of a new client (label lines, account number, Insert).
+// False when nothing was stored (no name, or the insert failed).
+bool SaveNewClient(ContactContext& ctx);
+
 // The address lines of a label: the name with its halves swapped at ";",
 // address line 1, line 2 when not blank, the city line, the country when
 // given. `first_field` is 21 (address 1) or 26 (address 2); `country` 0 for
