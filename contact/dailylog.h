@@ -1,0 +1,35 @@
+#pragma once
+// The daily call log: one 230-byte record per logged call, kept by the
+// record manager in the user's ".LOG" file (slot 3 of the client-file
+// routine). Clearing it keeps the old log as ".OLD".
+
+#include <string>
+#include <string_view>
+
+#include "common/recordmanager.h"
+#include "contact/context.h"
+
+namespace orv {
+
+inline constexpr int kDailyLogLength = 230;
+
+// The log's definition: 230-byte records, page size 512, key 0 the client
+// name (30), key 1 the call's date and time (15 at position 52); both with
+// duplicates, modifiable.
+FileSpec DailyLogSpec();
+
+// The record of one call: name, priority, type of the client record, the
+// call's history line and the account key.
+std::string DailyLogRecord(std::string_view client_record, std::string_view history_line);
+
+// Creates the log when it is missing or empty ("Creating LOG"), then opens
+// it in slot 3. Returns the status.
+int OpenDailyLog(ContactContext& ctx);
+// Appends the current client's newest history line to the log and closes
+// it again; the client file's key number is kept.
+void AppendDailyLog(ContactContext& ctx);
+// Keeps the log as ".OLD" (replacing an older one) and starts an empty one.
+// "Bad Log File--" when that fails.
+void CreateDailyLog(ContactContext& ctx);
+
+}  // namespace orv
