@@ -11,14 +11,33 @@ std::vector<int> ConsecutiveRows(int first_row, int count) {
   return rows;
 }
 
+void HighlightBar::Paint(int row, int column, int width, uint8_t attr) {
+  Leave();
+  row_ = row;
+  column_ = column;
+  for (int i = 0; i < width; ++i) saved_.push_back(kit_.video().CellAt(row, column + i).attr);
+  kit_.Recolour(row, column, width, attr);
+}
+
+void HighlightBar::Leave() {
+  for (size_t i = 0; i < saved_.size(); ++i) {
+    kit_.Recolour(row_, column_ + static_cast<int>(i), 1, saved_[i]);
+  }
+  saved_.clear();
+}
+
 MenuChoice HighlightMenu(ContactContext& ctx, const HighlightMenuSpec& spec, int initial) {
   const int n = static_cast<int>(spec.rows.size());
   int s = initial >= 1 && initial <= n ? initial : 1;
   const int saved_menu = ctx.current_menu;
   ctx.current_menu = spec.menu_number;
+  HighlightBar bar(ctx.kit);
   auto paint = [&](uint8_t attr) {
-    if (n > 0)
-      ctx.kit.Recolour(spec.rows[static_cast<size_t>(s - 1)], spec.column, spec.width, attr);
+    if (attr != spec.bar_attr) {
+      bar.Leave();
+    } else if (n > 0) {
+      bar.Paint(spec.rows[static_cast<size_t>(s - 1)], spec.column, spec.width, attr);
+    }
   };
   auto help = [&] {
     if (ctx.HelpInMenus()) ShowHelpLine(ctx, spec.menu_number, s);

@@ -31,6 +31,23 @@ struct MenuChoice {
   char Letter() const { return key.IsExtended() ? 0 : static_cast<char>(key.ch); }
 };
 
+// The highlight bar over one row of cells. Leaving a row gives its cells
+// back the attributes they had (so a hot-key letter keeps its colour).
+class HighlightBar {
+ public:
+  explicit HighlightBar(ScreenKit& kit) : kit_(kit) {}
+  ~HighlightBar() { Leave(); }
+  HighlightBar(const HighlightBar&) = delete;
+  HighlightBar& operator=(const HighlightBar&) = delete;
+  void Paint(int row, int column, int width, uint8_t attr);
+  void Leave();
+
+ private:
+  ScreenKit& kit_;
+  int row_ = 0, column_ = 0;
+  std::vector<uint8_t> saved_;
+};
+
 // Rows first_row, first_row + 1, ... for `count` items.
 std::vector<int> ConsecutiveRows(int first_row, int count);
 

@@ -188,14 +188,20 @@ const MenuCommand* ChooseFromBar(ContactContext& ctx) {
   int& column = ctx.menu_column;
   int& item = ctx.menu_item;
   auto bar = [&] { return kBar[static_cast<size_t>(column - 1)]; };
+  HighlightBar highlight(ctx.kit);
   auto paint = [&](uint8_t attr) {
-    ctx.kit.Recolour(item + 5, bar().item_column, kBarWidth, attr);
+    if (attr == kBarAttr) {
+      highlight.Paint(item + 5, bar().item_column, kBarWidth, attr);
+    } else {
+      highlight.Leave();
+    }
   };
   auto help = [&] {
     ctx.current_menu = column;
     if (ctx.HelpInBar()) ShowHelpLine(ctx, column, item);
   };
   auto switch_column = [&](int next) {
+    highlight.Leave();
     ctx.kit.HideWindow(bar().window);
     column = next;
     item = 1;

@@ -1,0 +1,331 @@
+#include "contact/history.h"
+
+#include <vector>
+
+#include "common/text.h"
+#include "contact/highlightmenu.h"
+
+namespace orv {
+namespace {
+
+constexpr int kHistoryWindow = 30;
+constexpr int kZoomWindow = 31;
+constexpr int kFirstLineRow = 13;
+constexpr int kLineColumn = 5;
+// The client's name stands in the top frame of window 30.
+constexpr int kNameRow = 12;
+constexpr int kNameColumn = 24;
+constexpr std::string_view kLineHotKeys = "1234567890CE";
+constexpr uint8_t kLineBarAttr = 112;
+constexpr uint8_t kLineNormalAttr = 14;
+constexpr uint8_t kLineEditAttr = 0x07;
+
+constexpr std::string_view kNoHistory = "No Client History...";
+constexpr std::string_view kEraseQuestion = "Erase entire History Window (Y/N)? ";
+
+// Where the 23 texts of the detail zoom stand.
+struct Place {
+  int row;
+  int column;
+};
+constexpr std::array<Place, kZoomTexts> kZoomPlaces = {{
+    {12, 16}, {13, 16}, {14, 16}, {15, 16},                                        // 1-4
+    {16, 16}, {16, 36}, {16, 56},                                                  // 5-7
+    {17, 16}, {17, 36}, {17, 56},                                                  // 8-10
+    {18, 16}, {18, 36}, {18, 56},                                                  // 11-13
+    {19, 16}, {19, 25}, {19, 34}, {19, 43}, {19, 52}, {19, 61}, {19, 70},          // 14-20
+    {20, 16}, {21, 16}, {22, 16},                                                  // 21-23
+}};
+// Objective and result texts share a row three to a row, 20 columns apart.
+constexpr size_t kCodeTextWidth = 19;
+
+constexpr std::string_view kFollowUpLetters = "CLAPNSR";
+constexpr std::array<std::string_view, 7> kFollowUpShort = {"Call Ag", "Lt.Sent", "Appoint",
+                                                            "Letter ", "Notes  ", "Special",
+                                                            "Referal"};
+constexpr int kMemoTextWidth = 61;
+
+// Window 31 ends at row 20, above the zoom's last two texts (call type and
+// comment on rows 21 and 22). The zoom draws its panel on over those rows
+// and a bottom frame on row 23 in the look of the window's last row, and
+// puts back what it covered when it closes.
+constexpr int kPanelFirstExtraRow = 21;
+constexpr int kPanelBottomRow = 23;
+struct ExtraLabel {
+  int row;
+  std::string_view text;
+};
+constexpr std::array<ExtraLabel, 2> kExtraLabels = {{{21, "Call Type:"}, {22, "Comment  :"}}};
+
+std::string_view Positions(std::string_view line, int from, int to) {
+  return line.substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from + 1));
+}
+
+int CodeDigit(char c) { return c >= '1' && c <= '9' ? c - '0' : 0; }
+
+std::string Evaluation(char c) {
+  switch (c) {
+    case 'Y':
+      return "Yes";
+    case 'N':
+      return "No";
+    case 'P':
+      return "Partial";
+    default:
+      return "---";
+  }
+}
+
+std::string CallType(char c) {
+  switch (c) {
+    case 'I':
+      return "Incoming Call";
+    case 'O':
+      return "Outgoing Call";
+    default:
+      return "Live Call";
+  }
+}
+
+std::string FollowUp(char c, std::string_view letter_number) {
+  if (c == 'L') return "FmLt#" + std::string(letter_number);
+  const size_t at = c == '-' ? std::string_view::npos : kFollowUpLetters.find(c);
+  return at == std::string_view::npos ? "-------" : std::string(kFollowUpShort[at]);
+}
+
+// Memo pages 1 to 4 named among the four digits: each page's title at
+// offset 16(d - 1), page 4's cut to 13 characters so that the text stays
+// 61 wide. Other characters (0, 5 to 9, "-", blanks) name no page.
+std::string MemoPages(std::string_view digits, const HistoryZoomTables& t) {
+  std::string text(kMemoTextWidth, ' ');
+  for (char c : digits) {
+    if (c < '1' || c > '4') continue;
+    const int d = c - '0';
+    const size_t width = d == 4 ? 13 : 14;
+    text.replace(static_cast<size_t>(16 * (d - 1)), width,
+                 FitWidth(t.memo_titles[static_cast<size_t>(d)], width));
+  }
+  return text;
+}
+
+// Cells of a screen rectangle, kept to be put back.
+class KeptCells {
+ public:
+  KeptCells(VideoBuffer& video, int top, int bottom, int left, int right)
+      : video_(video), top_(top), left_(left), columns_(right - left + 1) {
+    for (int r = top; r <= bottom; ++r) {
+      for (int c = left; c <= right; ++c) cells_.push_back(video.CellAt(r, c));
+    }
+  }
+  ~KeptCells() {
+    for (size_t i = 0; i < cells_.size(); ++i) {
+      const int r = top_ + static_cast<int>(i) / columns_;
+      const int c = left_ + static_cast<int>(i) % columns_;
+      video_.SetCell(r, c, cells_[i]);
+    }
+  }
+  KeptCells(const KeptCells&) = delete;
+  KeptCells& operator=(const KeptCells&) = delete;
+
+ private:
+  VideoBuffer& video_;
+  int top_;
+  int left_;
+  int columns_;
+  std::vector<Cell> cells_;
+};
+
+// Rows 21 and 22 in the look of the window's last row (its side frames and
+// background), then the bottom frame.
+void ExtendZoomPanel(ContactContext& ctx, const WindowEntry& w) {
+  const int last_row = w.top_row() + w.rows - 1;
+  const int left = w.left_column();
+  const int right = left + w.columns - 1;
+  VideoBuffer& v = ctx.video;
+  const Cell inside = v.CellAt(last_row, left + 1);
+  for (int r = kPanelFirstExtraRow; r < kPanelBottomRow; ++r) {
+    for (int c = left; c <= right; ++c) {
+      v.SetCell(r, c, c == left || c == right ? v.CellAt(last_row, c) : Cell{' ', inside.attr});
+    }
+  }
+  for (const ExtraLabel& l : kExtraLabels) ctx.kit.WriteAt(l.text, l.row, left + 1, inside.attr);
+  const uint8_t frame = v.CellAt(last_row, left).attr;
+  for (int c = left; c <= right; ++c) {
+    const uint8_t ch = c == left ? 0xC8 : c == right ? 0xBC : 0xCD;  // the double frame
+    v.SetCell(kPanelBottomRow, c, Cell{ch, frame});
+  }
+}
+
+void DetailZoom(ContactContext& ctx, int k) {
+  const std::string line = FitWidth(ctx.file->edit()[static_cast<size_t>(kFirstHistoryField + k - 1)],
+                                    kHistoryWidth);
+  const auto texts = HistoryZoomTexts(line, ZoomTablesOf(ctx));
+  const WindowEntry* w =
+      ctx.kit.windows().Has(kZoomWindow) ? &ctx.kit.windows().at(kZoomWindow) : nullptr;
+  const int left = w != nullptr ? w->left_column() : 1;
+  const int right = w != nullptr ? left + w->columns - 1 : kScreenCols;
+  {
+    KeptCells below(ctx.video, kPanelFirstExtraRow, kPanelBottomRow, left, right);
+    ShownWindow zoom(ctx.kit, kZoomWindow);
+    if (w != nullptr) ExtendZoomPanel(ctx, *w);
+    for (const ZoomText& t : texts) ctx.kit.WriteAt(t.text, t.row, t.column, ctx.highlight_colour);
+    ctx.line.ClearMessageLine();
+    ctx.line.PressAnyKey();
+    zoom.Hide();
+  }
+}
+
+void DrawLines(ContactContext& ctx) {
+  const FieldValues& v = ctx.file->edit();
+  for (int i = 0; i < kHistoryLines; ++i) {
+    ctx.kit.WriteAt(FitWidth(v[static_cast<size_t>(kFirstHistoryField + i)], kHistoryWidth),
+                    kFirstLineRow + i, kLineColumn, ctx.data_colour);
+  }
+}
+
+// History line k (1 to 10) in the edit copy and the record buffer.
+void SetLine(ContactContext& ctx, int k, std::string_view text) {
+  const int n = kFirstHistoryField + k - 1;
+  ctx.file->edit()[static_cast<size_t>(n)] = TrimRight(text.substr(0, kHistoryWidth));
+  SetField(ctx.file->record(), n, text);
+}
+
+void EraseHistory(ContactContext& ctx) {
+  for (int k = 1; k <= kHistoryLines; ++k) SetLine(ctx, k, "");
+  ctx.file->record().replace(kHistoryCountOffset, 2, "00");
+}
+
+// The line at its own place in the field editor, all printable characters.
+void EditLine(ContactContext& ctx, int k) {
+  const int n = kFirstHistoryField + k - 1;
+  std::array<std::string, 2> values = {"", ctx.file->edit()[static_cast<size_t>(n)]};
+  EditScreen screen;
+  screen.table[1] = FieldAt(kFirstLineRow + k - 1, kLineColumn, kHistoryWidth, 3);
+  screen.values = values;
+  screen.options.text_attribute = kLineEditAttr;
+  screen.options.fill_attribute = ctx.fill_colour;
+  const Key last = EditFields(*ctx.editor, screen, 1, 1, 1);
+  ctx.video.SetCursorVisible(false);
+  if (last != Key::Char(kEscChar)) SetLine(ctx, k, values[1]);
+}
+
+bool ConfirmErase(ContactContext& ctx) {
+  for (;;) {
+    const Key a = ctx.line.Ask(kEraseQuestion);
+    if (a == Key::Char('Y')) return true;
+    if (a == Key::Char('N') || a == Key::Char(kEscChar)) return false;
+  }
+}
+
+std::string LineMenuPrompt() {
+  return "[Esc] to Exit   or  " + std::string(kArrowsHint) + " to highlight & Press " +
+         std::string(kEnterGlyph) + " for Detail Zoom";
+}
+
+// Help lines stay off while the line menu is open.
+class NoMenuHelp {
+ public:
+  explicit NoMenuHelp(ContactContext& ctx) : ctx_(ctx), was_(ctx.suppress_menu_help) {
+    ctx_.suppress_menu_help = true;
+  }
+  ~NoMenuHelp() { ctx_.suppress_menu_help = was_; }
+  NoMenuHelp(const NoMenuHelp&) = delete;
+  NoMenuHelp& operator=(const NoMenuHelp&) = delete;
+
+ private:
+  ContactContext& ctx_;
+  bool was_;
+};
+
+}  // namespace
+
+HistoryZoomTables ZoomTablesOf(const ContactContext& ctx) {
+  HistoryZoomTables t;
+  for (int d = 1; d <= 9; ++d) {
+    t.objectives[static_cast<size_t>(d)] = ctx.Control(43 + d);
+    t.results[static_cast<size_t>(d)] = ctx.Control(52 + d);
+  }
+  const FieldValues& v = ctx.file->edit();
+  for (int d = 1; d <= 4; ++d) t.memo_titles[static_cast<size_t>(d)] = v[static_cast<size_t>(61 + 4 * d)];
+  return t;
+}
+
+std::array<ZoomText, kZoomTexts> HistoryZoomTexts(std::string_view line_in,
+                                                  const HistoryZoomTables& t) {
+  const std::string line = FitWidth(line_in, kHistoryWidth);
+  auto at = [&](int p) { return line[static_cast<size_t>(p - 1)]; };
+  auto code_text = [&](const std::array<std::string, 10>& table, int p) {
+    return std::string(
+        std::string_view(table[static_cast<size_t>(CodeDigit(at(p)))]).substr(0, kCodeTextWidth));
+  };
+  std::array<std::string, kZoomTexts> s;
+  s[0] = Positions(line, 1, 8);
+  s[1] = Positions(line, 11, 17);
+  s[2] = std::string(Positions(line, 18, 20)) + " Minute(s)";
+  s[3] = Positions(line, 22, 24);
+  for (int i = 0; i < 3; ++i) {
+    s[static_cast<size_t>(4 + i)] = code_text(t.objectives, 26 + i);
+    s[static_cast<size_t>(7 + i)] = Evaluation(at(30 + i));
+    s[static_cast<size_t>(10 + i)] = code_text(t.results, 34 + i);
+  }
+  const std::string_view letter = Positions(line, 38, 39);
+  for (int i = 0; i < 7; ++i) s[static_cast<size_t>(13 + i)] = FollowUp(at(41 + i), letter);
+  s[20] = MemoPages(Positions(line, 50, 53), t);
+  s[21] = CallType(at(56));
+  s[22] = Positions(line, 60, 74);
+  std::array<ZoomText, kZoomTexts> texts;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    texts[i] = ZoomText{kZoomPlaces[i].row, kZoomPlaces[i].column, std::move(s[i])};
+  }
+  return texts;
+}
+
+void HistoryWindow(ContactContext& ctx) {
+  ShownWindow window(ctx.kit, kHistoryWindow);
+  DrawLines(ctx);
+  int chosen = 0;  // the line the bar stands on; 0 until the menu first opens
+  for (;;) {
+    const int n = HistoryCountValue(ctx.file->record());
+    if (n == 0) {
+      ctx.line.ClearMessageLine();
+      ctx.line.ShowMessage(kNoHistory);
+      ctx.line.PressAnyKey();
+      return;
+    }
+    if (chosen == 0) {
+      const std::string name = TrimRight(ctx.file->edit()[field::kName]);
+      if (!name.empty()) ctx.kit.WriteAt(name + " ", kNameRow, kNameColumn, ctx.highlight_colour);
+      chosen = n;
+    }
+    chosen = std::min(chosen, n);
+    ctx.line.Say(LineMenuPrompt());
+    HighlightMenuSpec spec;
+    spec.rows = ConsecutiveRows(kFirstLineRow, n);
+    spec.column = kLineColumn - 1;
+    spec.width = kHistoryWidth + 1;
+    spec.bar_attr = kLineBarAttr;
+    spec.normal_attr = kLineNormalAttr;
+    spec.hot_keys = std::string(kLineHotKeys);
+    MenuChoice c;
+    {
+      NoMenuHelp quiet(ctx);
+      c = HighlightMenu(ctx, spec, chosen);
+    }
+    chosen = c.selection;
+    if (c.Left()) return;
+    const char letter = c.Letter();
+    if (letter >= '0' && letter <= '9') {
+      // The digit names a line (0 for line 10); lines beyond the count hold
+      // no call.
+      if (c.position <= n) DetailZoom(ctx, c.position);
+    } else if (letter == 'C') {
+      if (ConfirmErase(ctx)) EraseHistory(ctx);
+      DrawLines(ctx);
+    } else if (letter == 'E') {
+      EditLine(ctx, chosen);
+      DrawLines(ctx);
+    }
+  }
+}
+
+}  // namespace orv
