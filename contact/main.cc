@@ -180,7 +180,7 @@ void HandleRunError(ContactContext& ctx, int statement, int error) {
 void ShowStatusPanel(ContactContext& ctx) {
   ctx.kit.ShowWindow(kStatusPanelWindow);
   ctx.kit.WriteAt(FitWidth(ctx.calls.active.name, 8), 20, 46, ctx.highlight_colour);
-  ctx.kit.WriteAt(FitWidth(NumberText(ctx.calls.active.count()), 4), 20, 75, ctx.highlight_colour);
+  ctx.kit.WriteAt(FitWidth(NumberText(ctx.calls.active.count()), 2), 20, 75, ctx.highlight_colour);
 }
 
 // The bar itself, until an item is chosen. Returns the chosen command.
