@@ -7,8 +7,11 @@
 #include "common/fieldeditor.h"
 #include "common/text.h"
 #include "contact/asciidump.h"
+#include "contact/calllists.h"
 #include "contact/highlightmenu.h"
+#include "contact/history.h"
 #include "contact/main.h"
+#include "contact/scriptview.h"
 #include "platform/printer.h"
 
 namespace orv {
@@ -262,9 +265,14 @@ KeyHookResult KeyHook(EditSession& s, EditState& st, Key k) {
     MoveToField(st, 61 + 4 * page);
     return KeyHookResult::kIgnore;
   }
-  if (k == Key::Extended(scan::kF10) || k == Key::Extended(scan::kShiftTab)) {
-    // The script viewer belongs to calls; the macro menu comes with the
-    // keystroke macros.
+  if (k == Key::Extended(scan::kF10)) {
+    // The script viewer belongs to calls.
+    if (!ctx.call.in_call) return KeyHookResult::kIgnore;
+    ScriptViewer(ctx);
+    return KeyHookResult::kHandled;
+  }
+  if (k == Key::Extended(scan::kShiftTab)) {
+    // The keystroke-macro menu comes with the keystroke macros.
     return KeyHookResult::kIgnore;
   }
   if (k == Key::Char(kEscChar)) {
@@ -383,7 +391,7 @@ char EditMenu(EditSession& s, int* field) {
     if (c.Left()) return 0;
     switch (c.Letter()) {
       case 'H':
-        NotAvailableYet(ctx);
+        HistoryWindow(ctx);
         break;
       case 'M':
         EditMemoPages(s, 65);
@@ -703,7 +711,7 @@ void ViewClientPages(ContactContext& ctx) {
     if (c.Left()) return;
     switch (c.Letter()) {
       case 'H':
-        NotAvailableYet(ctx);
+        HistoryWindow(ctx);
         break;
       case 'L':
         EditPage(s, kLetterWindow, 45, 50, ctx.data_colour);
@@ -720,9 +728,20 @@ void ViewClientPages(ContactContext& ctx) {
   }
 }
 
-void BrowseClients(ContactContext& ctx) {
+namespace {
+void BrowseClientsIn(ContactContext& ctx, bool list_mode);
+}  // namespace
+
+void BrowseClients(ContactContext& ctx) { BrowseClientsIn(ctx, false); }
+
+void BrowseClientsForList(ContactContext& ctx) { BrowseClientsIn(ctx, true); }
+
+namespace {
+
+void BrowseClientsIn(ContactContext& ctx, bool list_mode) {
   ClientFile& f = *ctx.file;
   if (f.client_count() == 0) return;
+  if (list_mode) ctx.title = "Add Clients to Call List";
   if (f.RereadRemembered(site::kRereadBeforeShow) != rm::kOk) f.First();
   ShowClient(ctx);
   HighlightMenuSpec spec;
@@ -736,6 +755,10 @@ void BrowseClients(ContactContext& ctx) {
     {
       ShownWindow w(ctx.kit, kBrowseWindow);
       spec.keep_message = f.last_status() == rm::kEndOfFile;
+      if (list_mode && !spec.keep_message) {
+        ctx.line.Say("Press [A] to Add client to Active Call List  [Esc] to exit ");
+        spec.keep_message = true;
+      }
       c = HighlightMenu(ctx, spec, ctx.browse_item);
     }
     ctx.browse_item = c.selection;
@@ -760,8 +783,11 @@ void BrowseClients(ContactContext& ctx) {
       case 'L':
         if (f.First() == rm::kOk) ShowClient(ctx);
         break;
-      case 'C':
       case 'A':
+        AddClientToList(ctx, false);
+        if (f.Next() == rm::kOk) ShowClient(ctx);
+        break;
+      case 'C':
         NotAvailableYet(ctx);
         break;
       default:
@@ -769,8 +795,6 @@ void BrowseClients(ContactContext& ctx) {
     }
   }
 }
-
-namespace {
 
 // Ctrl-P on the mailing label: the five lines and the blank lines the
 // label needs, on the configured printer.

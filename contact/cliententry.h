@@ -15,6 +15,9 @@ namespace orv {
 // Main menu column 3.
 void AddClient(ContactContext& ctx);
 void BrowseClients(ContactContext& ctx);
+// The browse menu for filling the active call list: A adds the shown
+// client to the list and moves on to the next one.
+void BrowseClientsForList(ContactContext& ctx);
 void UpdateClient(ContactContext& ctx);
 void DeleteClient(ContactContext& ctx);
 

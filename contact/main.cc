@@ -6,9 +6,12 @@
 #include "common/datesub.h"
 #include "common/errors.h"
 #include "common/text.h"
+#include "contact/calling.h"
+#include "contact/calllists.h"
 #include "contact/cliententry.h"
 #include "contact/help.h"
 #include "contact/highlightmenu.h"
+#include "contact/scriptview.h"
 #include "platform/files.h"
 #include "platform/programstart.h"
 
@@ -48,6 +51,8 @@ void RunOptionsCommand(ContactContext& ctx) {
 
 void ExitCommand(ContactContext& ctx);
 
+void BulletinFromMenu(ContactContext& ctx) { BulletinBoard(ctx, false); }
+
 // One command of the main menu.
 struct MenuCommand {
   int column;
@@ -58,19 +63,19 @@ struct MenuCommand {
 // Every item of the bar. Commands that come with later parts of the
 // program say so.
 constexpr MenuCommand kCommands[] = {
-    {.column = 1, .key = 'B', .run = NotAvailableYet},
-    {.column = 1, .key = 'R', .run = NotAvailableYet},
-    {.column = 1, .key = 'S', .run = NotAvailableYet},
-    {.column = 1, .key = 'N', .run = NotAvailableYet},
-    {.column = 2, .key = 'A', .run = NotAvailableYet},
-    {.column = 2, .key = 'P', .run = NotAvailableYet},
-    {.column = 2, .key = 'V', .run = NotAvailableYet},
-    {.column = 2, .key = 'R', .run = NotAvailableYet},
-    {.column = 2, .key = 'D', .run = NotAvailableYet},
-    {.column = 2, .key = 'N', .run = NotAvailableYet},
-    {.column = 2, .key = 'L', .run = NotAvailableYet},
-    {.column = 2, .key = 'C', .run = NotAvailableYet},
-    {.column = 2, .key = 'S', .run = NotAvailableYet},
+    {.column = 1, .key = 'B', .run = CallFromList},
+    {.column = 1, .key = 'R', .run = CallFromList},
+    {.column = 1, .key = 'S', .run = CallSingle},
+    {.column = 1, .key = 'N', .run = ColdCall},
+    {.column = 2, .key = 'A', .run = SelectList},
+    {.column = 2, .key = 'P', .run = FillList},
+    {.column = 2, .key = 'V', .run = ViewList},
+    {.column = 2, .key = 'R', .run = EditList},
+    {.column = 2, .key = 'D', .run = DeleteList},
+    {.column = 2, .key = 'N', .run = NewList},
+    {.column = 2, .key = 'L', .run = BulletinFromMenu},
+    {.column = 2, .key = 'C', .run = WorkingDateAndTime},
+    {.column = 2, .key = 'S', .run = SetGeneralObjective},
     {.column = 3, .key = 'A', .run = AddClient},
     {.column = 3, .key = 'S', .run = BrowseClients},
     {.column = 3, .key = 'U', .run = UpdateClient},
@@ -111,6 +116,7 @@ void MakeAutodialFile(const std::string& path) {
 
 void ExitSequence(ContactContext& ctx, bool close_client_file) {
   if (close_client_file && ctx.file) ctx.file->Close();
+  SaveCallLists(ctx, true);
   if (!close_client_file && ctx.rm) {
     std::string data, key(128, ' ');
     uint16_t len = 0;
@@ -254,6 +260,8 @@ const MenuCommand* ChooseFromBar(ContactContext& ctx) {
 // One round of the main menu: reset, draw, choose, run.
 void MainMenuRound(ContactContext& ctx) {
   ctx.title = "-------";
+  ctx.call.in_call = false;
+  ResetScriptPage(ctx);
   ctx.kit.set_message_attribute(ctx.data_colour);
   for (auto& v : ctx.file->edit()) v.clear();
   ctx.current_menu = ctx.menu_column;
@@ -307,6 +315,8 @@ bool StartContactManager(ContactContext& ctx) {
   ctx.config = std::move(*load.config);
   ContactConfig& cfg = ctx.config;
   MakeAutodialFile(cfg.files.PathOf(FilesTable::kSetup, "AUTODIAL.DAT"));
+  LoadScriptList(ctx);
+  LoadCallListsAtStartUp(ctx);
 
   ctx.data_colour = ColourOf(ctx.Control(6), 15);
   ctx.highlight_colour = ColourOf(ctx.Control(7), 14);

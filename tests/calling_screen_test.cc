@@ -1,0 +1,174 @@
+// Calling on the headless front end with the headless clock: a call from
+// the list recorded through the wrap-up, the call-back question, single and
+// cold calls, and two stations saving the same client.
+
+#include <gtest/gtest.h>
+
+#include "common/clientfile.h"
+#include "contact/calling.h"
+#include "contact/dailylog.h"
+#include "tests/contact_fixture.h"
+
+namespace orv {
+namespace {
+
+class CallingTest : public ContactScreenTest {
+ protected:
+  // A call list TODAY with the three clients in the order A1, A2, A3.
+  void MakeList() {
+    ASSERT_TRUE(WriteTextLines(dir_.Path("MASTER.CLM"),
+                               {"TODAY", "TODAY", ".", ".", ".", ".", ".", ".", ".", ".", "3 ", "0",
+                                "0", "0", "0", "0", "0", "0", "0"}));
+    std::vector<std::string> lines;
+    const char* names[] = {"BAKER;ANNA", "Carter Tools Inc", "ADAMS;JOHN"};
+    for (int i = 0; i < 3; ++i) {
+      lines.push_back(FitWidth(std::to_string(i + 1), 2));
+      lines.push_back(FitWidth(names[i], 30));
+      lines.push_back("12/22/26n");
+      lines.push_back(std::string(6, ' '));
+      lines.push_back(FitWidth("A" + std::to_string(i + 1), 20));
+    }
+    lines.push_back("");
+    ASSERT_TRUE(WriteTextLines(dir_.Path("TODAY.CL"), lines));
+  }
+
+  // The daily log's records in key 0 order.
+  std::vector<std::string> LogRecords() {
+    std::vector<std::string> out;
+    RecordManager rm;
+    PositionBlock b;
+    std::string data(kDailyLogLength, ' '), key = dir_.Path("DS.LOG") + '\0';
+    uint16_t len = 0;
+    if (rm.Call(rm::kOpen, b, data, len, key, 0) != rm::kOk) return out;
+    key.assign(128, ' ');
+    for (int op = rm::kGetFirst;; op = rm::kGetNext) {
+      len = kDailyLogLength;
+      if (rm.Call(op, b, data, len, key, 0) != rm::kOk) break;
+      out.push_back(data.substr(0, kDailyLogLength));
+    }
+    return out;
+  }
+};
+
+// Column 1, B: Call List Control on the first entry; C calls; 42 minutes
+// pass; Esc, S: the wrap-up: evaluations, results with a comment,
+// follow-up C (recall page) and N (memo page), E with type O; then R.
+constexpr char kCallFromList[] =
+    "<Left><Left>B"  // column 1, B
+    "C"              // Call List Control: the call
+    "<wait 2520>"    // 42 minutes on the telephone
+    "<Esc>S"         // call menu: save
+    "C"
+    "Y<Enter>N<Enter>P<Enter>"  // evaluations
+    "R"
+    "1<Enter>2<Enter>3<Enter>sent catalog<Enter>"  // results and comment
+    "F"
+    "C"
+    "01/15/27<Enter>10:30<Enter>A<Enter>"  // follow-up C: recall page
+    "N"
+    "<Esc><Enter>"  // N: memo page, no memo digits
+    "<Esc>"         // leave the follow-up menu
+    "E"
+    "O"   // end: an outgoing call
+    "R";  // back to the main menu
+
+TEST_F(CallingTest, CallFromTheListIsRecordedEverywhere) {
+  MakeList();
+  Run(kCallFromList);
+  StoredNames();
+  const std::string& rec = records_["BAKER;ANNA"];
+  ASSERT_FALSE(rec.empty());
+  EXPECT_EQ(HistoryCount(rec), "1 ");
+  const std::string line = GetField(rec, 55);
+  EXPECT_EQ(line.substr(0, 8), "12/22/26");
+  EXPECT_EQ(line.substr(10, 5), "10:47") << line;
+  EXPECT_EQ(line.substr(17, 3), "042") << line;
+  EXPECT_EQ(line.substr(21, 3), "DS ");
+  EXPECT_EQ(line.substr(29, 3), "YNP");
+  EXPECT_EQ(line.substr(33, 3), "123");
+  EXPECT_EQ(line.substr(40, 7), "C---N--");
+  EXPECT_EQ(line.substr(49, 4), "----");
+  EXPECT_EQ(line[55], 'O');
+  EXPECT_EQ(TrimRight(line.substr(59)), "sent catalog");
+  EXPECT_EQ(TrimRight(GetField(rec, field::kRecallDate)), "27/01/15");
+  EXPECT_EQ(TrimRight(GetField(rec, field::kRecallTime)), "10:30");
+  // The daily log holds the same line; the list marks the entry called.
+  const auto log = LogRecords();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].substr(0, 30), FitWidth("BAKER;ANNA", 30));
+  EXPECT_EQ(log[0].substr(51, 74), line);
+  EXPECT_EQ(TrimRight(log[0].substr(125, 20)), "A1");
+  const auto list = Lines("TODAY.CL");
+  ASSERT_GE(list.size(), 15u);
+  EXPECT_EQ(list[3], "Called");
+  EXPECT_EQ(TrimRight(list[2]), "12/22/26");
+}
+
+TEST_F(CallingTest, EndWithECallBackDefaultIsNowPlusThirty) {
+  MakeList();
+  Run("<Left><Left>B"
+      "C"
+      "<wait 600>"
+      "<Esc>E"
+      "<Enter>"
+      "R");
+  const auto list = Lines("TODAY.CL");
+  ASSERT_GE(list.size(), 15u);
+  EXPECT_EQ(list[3], "C10:45") << "10:05 + 10 minutes + 30";
+  EXPECT_TRUE(LogRecords().empty()) << "a call ended with E is not logged";
+}
+
+TEST_F(CallingTest, SingleCallEndedWithEIsSavedButNotLogged) {
+  // Column 1, S: find by name, begin, change the phone, end with E.
+  Run("<Left><Left>S"
+      "C"
+      "baker<Enter>"
+      " "
+      "<Enter>555-0100<Esc>E");
+  StoredNames();
+  EXPECT_EQ(TrimRight(GetField(records_["BAKER;ANNA"], 2)), "555-0100");
+  EXPECT_EQ(HistoryCount(records_["BAKER;ANNA"]), "00");
+  EXPECT_TRUE(LogRecords().empty());
+}
+
+TEST_F(CallingTest, ColdCallInsertsANewClientWithOneHistoryLine) {
+  Run("<Left><Left>N"
+      "ZENITH;ZOE<Esc>S"
+      "E"
+      "I");
+  const auto names = StoredNames();
+  ASSERT_EQ(names.size(), 4u);
+  const std::string& rec = records_["ZENITH;ZOE"];
+  EXPECT_EQ(HistoryCount(rec), "1 ");
+  EXPECT_EQ(GetField(rec, 55)[55], 'I');
+  EXPECT_EQ(LogRecords().size(), 1u);
+}
+
+TEST_F(CallingTest, TheEleventhCallDropsTheOldest) {
+  MakeList();
+  {
+    // BAKER;ANNA has ten calls already.
+    RecordManager rm;
+    PositionBlock b;
+    std::string data(kClientRecordLength, ' '), key = dir_.Path("CLIENTS.BTR") + '\0';
+    uint16_t len = 0;
+    ASSERT_EQ(rm.Call(rm::kOpen, b, data, len, key, 0), rm::kOk);
+    key = FitWidth("A1", 128);
+    len = kClientRecordLength;
+    ASSERT_EQ(rm.Call(rm::kGetEqual, b, data, len, key, 1), rm::kOk);
+    for (int i = 0; i < 10; ++i) SetField(data, 55 + i, "old call " + std::to_string(i + 1));
+    SetHistoryCount(data, 10);
+    len = kClientRecordLength;
+    ASSERT_EQ(rm.Call(rm::kUpdate, b, data, len, key, 1), rm::kOk);
+  }
+  Run(kCallFromList);
+  StoredNames();
+  const std::string& rec = records_["BAKER;ANNA"];
+  EXPECT_EQ(HistoryCount(rec), "10");
+  EXPECT_EQ(TrimRight(GetField(rec, 55)), "old call 2");
+  EXPECT_EQ(TrimRight(GetField(rec, 63)), "old call 10");
+  EXPECT_EQ(GetField(rec, 64).substr(17, 3), "042") << "the new call is line 10";
+}
+
+}  // namespace
+}  // namespace orv
