@@ -172,3 +172,70 @@ TEST_F(CallingTest, TheEleventhCallDropsTheOldest) {
 
 }  // namespace
 }  // namespace orv
+
+#include <sys/wait.h>
+
+namespace orv {
+namespace {
+
+// Station B answers every question at once and shows nothing.
+class QuietUi : public ClientFileUi {
+ public:
+  void ClearMessageLine() override {}
+  void ShowMessage(std::string_view) override {}
+  Key WaitKey() override { return Key::Char(' '); }
+  void ErrorTone() override {}
+  void ClearScreenWith(std::string_view) override {}
+};
+
+// While this station talks to BAKER;ANNA, station B (another process)
+// changes her phone and records a call of its own. This station's save
+// then keeps B's phone and history, and adds its own contact and call.
+TEST_F(CallingTest, TwoStationsRecordCallsOnOneClient) {
+  MakeList();
+  const std::string path = dir_.Path("CLIENTS.BTR");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::usleep(400 * 1000);
+    RecordManager rm;
+    QuietUi ui;
+    auto clock = MakeFixedClock(DateTime{2026, 12, 22, 10, 20, 0});
+    ClientFileSettings s;
+    s.path = path;
+    ClientFile f(rm, ui, *clock, s);
+    int bad = f.Open() != rm::kOk || f.ReadByAccount("A1") != rm::kOk;
+    if (!bad) {
+      f.LoadEditCopy();
+      f.edit()[2] = "999-0000";
+      f.edit()[55] = "12/22/26  10:20   003 XY  call from station B";
+      SetHistoryCount(f.record(), 1);
+      rm.EndReadSnapshot();
+      bad = f.SaveEdited() != rm::kOk;
+    }
+    _exit(bad);
+  }
+  // Contact 1 is field 4: three Enters from the name.
+  Run(std::string("<Left><Left>B"
+                  "C"
+                  "<Enter><Enter><Enter>Jane Doe") +
+      "<sleep 1.5>" +
+      "<wait 300><Esc>S"
+      "E"
+      "O"
+      "R");
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "station B could not save";
+  StoredNames();
+  const std::string& rec = records_["BAKER;ANNA"];
+  EXPECT_EQ(TrimRight(GetField(rec, 2)), "999-0000") << "station B's change stays";
+  EXPECT_EQ(TrimRight(GetField(rec, 4)), "Jane Doe") << "this station's change goes in";
+  EXPECT_EQ(HistoryCount(rec), "2 ");
+  EXPECT_EQ(TrimRight(GetField(rec, 55)), "12/22/26  10:20   003 XY  call from station B");
+  EXPECT_EQ(GetField(rec, 56).substr(17, 3), "005") << "this station's call of five minutes";
+}
+
+}  // namespace
+}  // namespace orv
