@@ -232,6 +232,10 @@ char CallMenu(ContactContext& ctx, int* field_no) {
     if (c.Left()) return 0;
     const char key = c.Letter();
     ctx.call.last_call_menu_key = key;
+    if (const int to = MenuCursorField(key); to != 0 && key != 'O') {
+      *field_no = to;
+      return 0;
+    }
     switch (key) {
       case 'H':
         HistoryWindow(ctx);
@@ -244,21 +248,6 @@ char CallMenu(ContactContext& ctx, int* field_no) {
         return 0;
       case 'V':
         BulletinBoard(ctx, true);
-        return 0;
-      case 'N':
-        *field_no = 1;
-        return 0;
-      case 'Y':
-        *field_no = 15;
-        return 0;
-      case '1':
-        *field_no = 21;
-        return 0;
-      case '2':
-        *field_no = 26;
-        return 0;
-      case 'T':
-        *field_no = 37;
         return 0;
       case 'S':
       case 'E':

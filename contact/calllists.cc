@@ -14,10 +14,6 @@
 
 namespace orv {
 
-// The browse menu in its mode for adding to the active list (the client
-// screens' module).
-void BrowseClientsForList(ContactContext& ctx);
-
 namespace {
 
 // Windows.
@@ -158,7 +154,7 @@ class QuietMenus {
 void WriteListHeader(ContactContext& ctx) {
   ctx.kit.WriteAt(FitWidth(ctx.calls.active.name, 8), kHeaderRow, kHeaderNameColumn,
                   ctx.highlight_colour);
-  ctx.kit.WriteAt(FitWidth(NumberText(ctx.calls.active.count()), 4), kHeaderRow, kHeaderCountColumn,
+  ctx.kit.WriteAt(FitWidth(NumberText(ctx.calls.active.count()), 2), kHeaderRow, kHeaderCountColumn,
                   ctx.highlight_colour);
 }
 

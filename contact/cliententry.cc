@@ -367,6 +367,30 @@ ClientEditResult EditRange(EditSession& s, int first, int last, int start, uint8
   return result;
 }
 
+// The pages of the add/update and call menus: M memo pages, C recall page,
+// L letter page, U field 94.
+void RunPage(EditSession& s, char page) {
+  ContactContext& ctx = s.ctx;
+  switch (page) {
+    case 'M':
+      EditMemoPages(s, 65);
+      break;
+    case 'C':
+      EditPage(s, kRecallWindow, 42, 44, ctx.data_colour);
+      break;
+    case 'L':
+      EditPage(s, kLetterWindow, 45, 50, ctx.data_colour);
+      break;
+    case 'U':
+      EditRange(s, field::kChangeNumber, field::kChangeNumber, field::kChangeNumber,
+                ctx.highlight_colour);
+      WriteScreenHeader(ctx);
+      break;
+    default:
+      break;
+  }
+}
+
 int EditMenuStart(ContactContext& ctx) {
   const int code = static_cast<int>(LeadingValue(ctx.Control(12)));
   return code == 2 ? 5 : code == 3 ? 11 : 1;
@@ -389,41 +413,20 @@ char EditMenu(EditSession& s, int* field) {
     const MenuChoice c = HighlightMenu(ctx, spec, selection);
     selection = c.selection;
     if (c.Left()) return 0;
-    switch (c.Letter()) {
+    const char letter = c.Letter();
+    if (const int to = MenuCursorField(letter); to != 0) {
+      *field = to;
+      return 0;
+    }
+    switch (letter) {
       case 'H':
         HistoryWindow(ctx);
         break;
       case 'M':
-        EditMemoPages(s, 65);
-        break;
       case 'C':
-        EditPage(s, kRecallWindow, 42, 44, ctx.data_colour);
-        break;
       case 'L':
-        EditPage(s, kLetterWindow, 45, 50, ctx.data_colour);
-        break;
-      case 'N':
-        *field = 1;
-        return 0;
-      case 'Y':
-        *field = 15;
-        return 0;
-      case '1':
-        *field = 21;
-        return 0;
-      case '2':
-        *field = 26;
-        return 0;
-      case 'T':
-        *field = 37;
-        return 0;
-      case 'O':
-        *field = 31;
-        return 0;
       case 'U':
-        EditRange(s, field::kChangeNumber, field::kChangeNumber, field::kChangeNumber,
-                  ctx.highlight_colour);
-        WriteScreenHeader(ctx);
+        RunPage(s, letter);
         break;
       case 'S':
       case 'Q':
@@ -543,24 +546,18 @@ bool SaveNewClient(ContactContext& ctx) {
 void EditClientPage(ContactContext& ctx, EditMode mode, char page) {
   EditSession s{ctx, mode};
   s.record_view = ctx.file->as_read();
-  switch (page) {
-    case 'M':
-      EditMemoPages(s, 65);
-      break;
-    case 'C':
-      EditPage(s, kRecallWindow, 42, 44, ctx.data_colour);
-      break;
-    case 'L':
-      EditPage(s, kLetterWindow, 45, 50, ctx.data_colour);
-      break;
-    case 'U':
-      EditRange(s, field::kChangeNumber, field::kChangeNumber, field::kChangeNumber,
-                ctx.highlight_colour);
-      WriteScreenHeader(ctx);
-      break;
-    default:
-      break;
+  RunPage(s, page);
+}
+
+int MenuCursorField(char letter) {
+  static constexpr struct {
+    char letter;
+    int field;
+  } kCursorFields[] = {{'N', 1}, {'Y', 15}, {'1', 21}, {'2', 26}, {'T', 37}, {'O', 31}};
+  for (const auto& c : kCursorFields) {
+    if (c.letter == letter) return c.field;
   }
+  return 0;
 }
 
 ClientEditResult EditClientFields(ContactContext& ctx, EditMode mode, int first, int last,

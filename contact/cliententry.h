@@ -41,6 +41,9 @@ ClientEditResult ClientEdit(ContactContext& ctx, EditMode mode, int first, int l
 // window: 'M' the memo pages from page 1, 'C' the recall page, 'L' the
 // letter page, 'U' field 94 at the right of the header.
 void EditClientPage(ContactContext& ctx, EditMode mode, char page);
+// The field a cursor letter of the add/update and call menus moves to:
+// N 1, Y 15, 1 21, 2 26, T 37, O 31; 0 for any other letter.
+int MenuCursorField(char letter);
 // Fields first..last of the client page edited with the client edit's
 // keys, in `attr` (no menu at the end).
 ClientEditResult EditClientFields(ContactContext& ctx, EditMode mode, int first, int last,

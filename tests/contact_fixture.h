@@ -26,6 +26,16 @@ namespace fs = std::filesystem;
 // Three clients with known names, zip codes and recall dates, in a data
 // directory made from this build's installation data.
 class ContactScreenTest : public ::testing::Test {
+ public:
+  // Row `row` (1-based) of a snapshot.
+  static std::string Row(const std::string& snap, int row) {
+    std::istringstream in(snap);
+    std::string line;
+    for (int r = 1; r <= row && std::getline(in, line); ++r) {
+    }
+    return line;
+  }
+
  protected:
   void SetUp() override {
     for (const auto& e : fs::directory_iterator(std::string(ORV_BINARY_DIR) + "/data")) {
@@ -97,13 +107,6 @@ class ContactScreenTest : public ::testing::Test {
     return snaps;
   }
 
-  static std::string Row(const std::string& snap, int row) {
-    std::istringstream in(snap);
-    std::string line;
-    for (int r = 1; r <= row && std::getline(in, line); ++r) {
-    }
-    return line;
-  }
 
   std::vector<std::string> Lines(const std::string& name) {
     return ReadTextLines(dir_.Path(name)).value_or(std::vector<std::string>{});
