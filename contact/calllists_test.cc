@@ -269,18 +269,19 @@ TEST_F(CallListsTest, DeleteAskedAndRefusedChangesNothing) {
 TEST_F(CallListsTest, NewListRefusesDuplicatesAndATenthList) {
   WriteLists("EAST", {{"WEST", {"A1"}}, {"EAST", {"A1", "A2"}}});
   std::vector<std::string> snaps_rows;
-  const auto snaps = RunLists("west<Enter><snap>x<Esc>  <Enter>SOUTH<Enter>", [&](ContactContext& c) {
-    NewList(c);  // "WEST" (typed letters are upper-cased) exists
-    NewList(c);  // Esc
-    NewList(c);  // blanks only
-    EXPECT_EQ(c.calls.master.list_count, 2);
-    NewList(c);  // SOUTH
-    EXPECT_EQ(c.calls.active.name, "SOUTH");
-    EXPECT_EQ(c.calls.active.count(), 0);
-    EXPECT_EQ(c.calls.master.current_index, 3);
-    EXPECT_EQ(c.calls.master.count(3), "0 ");
-    EXPECT_EQ(c.calls.master.count(2), "2 ");
-  });
+  const auto snaps =
+      RunLists("west<Enter><snap>x<Esc>  <Enter>SOUTH<Enter>", [&](ContactContext& c) {
+        NewList(c);  // "WEST" (typed letters are upper-cased) exists
+        NewList(c);  // Esc
+        NewList(c);  // blanks only
+        EXPECT_EQ(c.calls.master.list_count, 2);
+        NewList(c);  // SOUTH
+        EXPECT_EQ(c.calls.active.name, "SOUTH");
+        EXPECT_EQ(c.calls.active.count(), 0);
+        EXPECT_EQ(c.calls.master.current_index, 3);
+        EXPECT_EQ(c.calls.master.count(3), "0 ");
+        EXPECT_EQ(c.calls.master.count(2), "2 ");
+      });
   ASSERT_GE(snaps.size(), 1u);
   EXPECT_NE(Row(snaps[0], 25).find("That Call List already exists!--"), std::string::npos)
       << snaps[0];

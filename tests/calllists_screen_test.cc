@@ -1,0 +1,160 @@
+// The call lists as a user works them from the main menu: a new list
+// filled from the client browse, viewed, edited (move, status mark,
+// delete), a second list, and the first one selected again; checked on
+// the screen and on the list files.
+
+#include <gtest/gtest.h>
+
+#include "tests/contact_fixture.h"
+
+namespace orv {
+namespace {
+
+class CallListScreenTest : public ContactScreenTest {
+ protected:
+  // The entry rows of the call-list window (rows 9 to 18, columns 26 to
+  // 78), trailing blanks dropped, empty rows left out.
+  static std::vector<std::string> EntryRows(const std::string& snap) {
+    std::vector<std::string> shown;
+    for (int r = 9; r <= 18; ++r) {
+      const std::string row = TrimRight(Columns(Row(snap, r), 26, 78));
+      if (!row.empty()) shown.push_back(row);
+    }
+    return shown;
+  }
+
+  // Screen columns first..last of a snapshot line (UTF-8, one character
+  // per column).
+  static std::string Columns(const std::string& line, int first, int last) {
+    std::string out;
+    int column = 0;
+    for (size_t i = 0; i < line.size();) {
+      const unsigned char c = static_cast<unsigned char>(line[i]);
+      const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      ++column;
+      if (column >= first && column <= last) out += line.substr(i, n);
+      i += n;
+    }
+    return out;
+  }
+};
+
+TEST_F(CallListScreenTest, NewFillViewEditAndSelectAList) {
+  const std::string keys =
+      // Column 2 of the bar; N: a new list.
+      "<Left>N<snap>prospect<Enter>"
+      // P: fill it from the client browse, three clients in name order.
+      "P<snap>AAA<Esc>"
+      // V: view, zoom the second entry, leave.
+      "V<snap><Down><Enter><snap>x<Esc>"
+      // R: edit. Entry 2 moves to 3; entry 1 is marked next; entry 2 is
+      // deleted after a stray key at the question; E saves and leaves.
+      "R<Down><Esc><snap>M<snap>3<Enter><snap>"
+      "<Esc>S<snap>N<snap>"
+      "<Down><Esc>D<snap>xY<snap><Esc>E"
+      // N: a second list, which becomes the active one.
+      "NSECOND<Enter><snap>"
+      // A: select the first list again.
+      "A<snap>1<snap>"
+      // V: the first list as it was left.
+      "V<snap><Esc>"
+      // Exit to DOS.
+      "<Right><Right><Right>EY3";
+  const auto snaps = Run(keys);
+  ASSERT_EQ(snaps.size(), 16u);  // 15 and the final screen
+  size_t i = 0;
+  const std::string& new_prompt = snaps[i++];
+  EXPECT_NE(Row(new_prompt, 25).find("Name of new Call List: "), std::string::npos) << new_prompt;
+
+  const std::string& browse = snaps[i++];
+  EXPECT_NE(Row(browse, 25).find("Press [A] to Add client to Active Call List  [Esc] to exit "),
+            std::string::npos)
+      << browse;
+  EXPECT_NE(Row(browse, 3).find("PROSPECT"), std::string::npos) << "the header names the list";
+
+  const std::string& view = snaps[i++];
+  EXPECT_EQ(EntryRows(view), (std::vector<std::string>{
+                                 "1   ADAMS;JOHN                      12/22/26n",
+                                 "2   BAKER;ANNA                      12/22/26n",
+                                 "3   Carter Tools Inc                12/22/26n",
+                             }))
+      << view;
+  EXPECT_NE(Row(view, 20).find("PROSPECT"), std::string::npos) << view;
+  EXPECT_NE(Row(view, 20).find("Names in list 3"), std::string::npos) << view;
+  EXPECT_NE(Row(view, 25).find("to highlight Client.  "), std::string::npos) << view;
+
+  const std::string& zoom = snaps[i++];
+  EXPECT_NE(Row(zoom, 10).find("BAKER;ANNA"), std::string::npos) << zoom;
+  EXPECT_NE(Row(zoom, 25).find("Recall Date: 12/24/26  Time:"), std::string::npos) << zoom;
+  EXPECT_NE(Row(zoom, 25).find("Press <anykey> to continue"), std::string::npos);
+
+  const std::string& commands = snaps[i++];
+  EXPECT_NE(Row(commands, 13).find("Add Clients"), std::string::npos) << commands;
+  EXPECT_NE(Row(commands, 17).find("End and Save"), std::string::npos) << commands;
+
+  const std::string& move_prompt = snaps[i++];
+  EXPECT_NE(Row(move_prompt, 25).find("Move to what ##? "), std::string::npos) << move_prompt;
+  const std::string& moved = snaps[i++];
+  EXPECT_EQ(EntryRows(moved), (std::vector<std::string>{
+                                  "1   ADAMS;JOHN                      12/22/26n",
+                                  "2   Carter Tools Inc                12/22/26n",
+                                  "3   BAKER;ANNA                      12/22/26n",
+                              }))
+      << moved;
+
+  const std::string& marks = snaps[i++];
+  EXPECT_NE(Row(marks, 15).find("Called"), std::string::npos) << marks;
+  EXPECT_NE(Row(marks, 18).find("Reset All Marks"), std::string::npos) << marks;
+  const std::string& marked = snaps[i++];
+  EXPECT_EQ(EntryRows(marked)[0], "1   ADAMS;JOHN                      12/22/26n  Next") << marked;
+
+  const std::string& question = snaps[i++];
+  EXPECT_NE(Row(question, 25).find("Delete: Carter Tools Inc (Y/N)? "), std::string::npos)
+      << question;
+  const std::string& deleted = snaps[i++];
+  EXPECT_EQ(EntryRows(deleted), (std::vector<std::string>{
+                                    "1   ADAMS;JOHN                      12/22/26n  Next",
+                                    "2   BAKER;ANNA                      12/22/26n",
+                                }))
+      << deleted;
+  EXPECT_NE(Row(deleted, 20).find("Names in list 2"), std::string::npos) << deleted;
+
+  const std::string& second = snaps[i++];
+  EXPECT_NE(Row(second, 20).find("SECOND"), std::string::npos) << second;
+  EXPECT_NE(Row(second, 20).find("Names in list 0"), std::string::npos) << second;
+
+  const std::string& choose = snaps[i++];
+  EXPECT_NE(Row(choose, 10).find("PROSPECT  2"), std::string::npos) << choose;
+  EXPECT_NE(Row(choose, 11).find("SECOND    0"), std::string::npos) << choose;
+  EXPECT_NE(Row(choose, 12).find(".         0"), std::string::npos) << choose;
+
+  const std::string& selected = snaps[i++];
+  EXPECT_NE(Row(selected, 20).find("PROSPECT"), std::string::npos) << selected;
+  EXPECT_NE(Row(selected, 20).find("Names in list 2"), std::string::npos) << selected;
+
+  const std::string& again = snaps[i++];
+  EXPECT_EQ(EntryRows(again), EntryRows(deleted)) << again;
+  EXPECT_NE(Row(again, 20).find("PROSPECT"), std::string::npos) << again;
+
+  // The files as the exit left them.
+  const auto list = Lines("PROSPECT.CL");
+  ASSERT_EQ(list.size(), 11u);
+  EXPECT_EQ(TrimRight(list[1]), "ADAMS;JOHN");
+  EXPECT_EQ(list[3], "Next  ");
+  EXPECT_EQ(TrimRight(list[4]), "A3");
+  EXPECT_EQ(list[5], "2 ");
+  EXPECT_EQ(TrimRight(list[6]), "BAKER;ANNA");
+  EXPECT_EQ(list[10], "");
+  EXPECT_EQ(Lines("SECOND.CL"), std::vector<std::string>{""});
+  const auto master = Lines("MASTER.CLM");
+  ASSERT_EQ(master.size(), 19u);
+  EXPECT_EQ(master[0], "PROSPECT");
+  EXPECT_EQ(master[1], "PROSPECT");
+  EXPECT_EQ(master[2], "SECOND");
+  EXPECT_EQ(master[3], ".");
+  EXPECT_EQ(master[10], "2 ");
+  EXPECT_EQ(master[11], "0 ");
+}
+
+}  // namespace
+}  // namespace orv
