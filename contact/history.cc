@@ -29,20 +29,19 @@ struct Place {
   int column;
 };
 constexpr std::array<Place, kZoomTexts> kZoomPlaces = {{
-    {12, 16}, {13, 16}, {14, 16}, {15, 16},                                        // 1-4
-    {16, 16}, {16, 36}, {16, 56},                                                  // 5-7
-    {17, 16}, {17, 36}, {17, 56},                                                  // 8-10
-    {18, 16}, {18, 36}, {18, 56},                                                  // 11-13
-    {19, 16}, {19, 25}, {19, 34}, {19, 43}, {19, 52}, {19, 61}, {19, 70},          // 14-20
-    {20, 16}, {21, 16}, {22, 16},                                                  // 21-23
+    {12, 16}, {13, 16}, {14, 16}, {15, 16},                                // 1-4
+    {16, 16}, {16, 36}, {16, 56},                                          // 5-7
+    {17, 16}, {17, 36}, {17, 56},                                          // 8-10
+    {18, 16}, {18, 36}, {18, 56},                                          // 11-13
+    {19, 16}, {19, 25}, {19, 34}, {19, 43}, {19, 52}, {19, 61}, {19, 70},  // 14-20
+    {20, 16}, {21, 16}, {22, 16},                                          // 21-23
 }};
 // Objective and result texts share a row three to a row, 20 columns apart.
 constexpr size_t kCodeTextWidth = 19;
 
 constexpr std::string_view kFollowUpLetters = "CLAPNSR";
-constexpr std::array<std::string_view, 7> kFollowUpShort = {"Call Ag", "Lt.Sent", "Appoint",
-                                                            "Letter ", "Notes  ", "Special",
-                                                            "Referal"};
+constexpr std::array<std::string_view, 7> kFollowUpShort = {
+    "Call Ag", "Lt.Sent", "Appoint", "Letter ", "Notes  ", "Special", "Referal"};
 constexpr int kMemoTextWidth = 61;
 
 // Window 31 ends at row 20, above the zoom's last two texts (call type and
@@ -55,7 +54,7 @@ struct ExtraLabel {
   int row;
   std::string_view text;
 };
-constexpr std::array<ExtraLabel, 2> kExtraLabels = {{{21, "Call Type:"}, {22, "Comment  :"}}};
+constexpr std::array<ExtraLabel, 2> kExtraLabels = {{{21, "Call Type :"}, {22, "Comment   :"}}};
 
 std::string_view Positions(std::string_view line, int from, int to) {
   return line.substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from + 1));
@@ -157,8 +156,8 @@ void ExtendZoomPanel(ContactContext& ctx, const WindowEntry& w) {
 }
 
 void DetailZoom(ContactContext& ctx, int k) {
-  const std::string line = FitWidth(ctx.file->edit()[static_cast<size_t>(kFirstHistoryField + k - 1)],
-                                    kHistoryWidth);
+  const std::string line =
+      FitWidth(ctx.file->edit()[static_cast<size_t>(kFirstHistoryField + k - 1)], kHistoryWidth);
   const auto texts = HistoryZoomTexts(line, ZoomTablesOf(ctx));
   const WindowEntry* w =
       ctx.kit.windows().Has(kZoomWindow) ? &ctx.kit.windows().at(kZoomWindow) : nullptr;
@@ -246,7 +245,8 @@ HistoryZoomTables ZoomTablesOf(const ContactContext& ctx) {
     t.results[static_cast<size_t>(d)] = ctx.Control(52 + d);
   }
   const FieldValues& v = ctx.file->edit();
-  for (int d = 1; d <= 4; ++d) t.memo_titles[static_cast<size_t>(d)] = v[static_cast<size_t>(61 + 4 * d)];
+  for (int d = 1; d <= 4; ++d)
+    t.memo_titles[static_cast<size_t>(d)] = v[static_cast<size_t>(61 + 4 * d)];
   return t;
 }
 

@@ -64,8 +64,7 @@ TEST(HistoryZoomTest, AllTwentyThreeTextsAtTheirPlaces) {
       {19, 52, "Notes  "},
       {19, 61, "-------"},
       {19, 70, "Referal"},
-      {20, 16,
-       std::string(16, ' ') + "Prices        " + std::string(18, ' ') + "Competitor qu"},
+      {20, 16, std::string(16, ' ') + "Prices        " + std::string(18, ' ') + "Competitor qu"},
       {21, 16, "Incoming Call"},
       {22, 16, "Wants a quote  "},
   };
@@ -85,25 +84,84 @@ TEST(HistoryZoomTest, CodesDecodeByTheirTables) {
     int text;  // 1-based
     std::string want;
   } cases[] = {
-      {"blank type", [] { auto p = FullCall(); p.call_type = ' '; return p; }(), 22, "Live Call"},
-      {"L type", [] { auto p = FullCall(); p.call_type = 'L'; return p; }(), 22, "Live Call"},
-      {"O type", [] { auto p = FullCall(); p.call_type = 'O'; return p; }(), 22, "Outgoing Call"},
-      {"N evaluation", [] { auto p = FullCall(); p.evaluations = "N  "; return p; }(), 8, "No"},
-      {"blank evaluation", [] { auto p = FullCall(); p.evaluations = "   "; return p; }(), 8,
-       "---"},
+      {"blank type",
+       [] {
+         auto p = FullCall();
+         p.call_type = ' ';
+         return p;
+       }(),
+       22, "Live Call"},
+      {"L type",
+       [] {
+         auto p = FullCall();
+         p.call_type = 'L';
+         return p;
+       }(),
+       22, "Live Call"},
+      {"O type",
+       [] {
+         auto p = FullCall();
+         p.call_type = 'O';
+         return p;
+       }(),
+       22, "Outgoing Call"},
+      {"N evaluation",
+       [] {
+         auto p = FullCall();
+         p.evaluations = "N  ";
+         return p;
+       }(),
+       8, "No"},
+      {"blank evaluation",
+       [] {
+         auto p = FullCall();
+         p.evaluations = "   ";
+         return p;
+       }(),
+       8, "---"},
       {"memo 31--: page 3 second on the screen",
-       [] { auto p = FullCall(); p.memo_pages = "31--"; return p; }(), 21,
-       "Budget talk wi" + std::string(18, ' ') + "Delivery terms" + std::string(15, ' ')},
+       [] {
+         auto p = FullCall();
+         p.memo_pages = "31--";
+         return p;
+       }(),
+       21, "Budget talk wi" + std::string(18, ' ') + "Delivery terms" + std::string(15, ' ')},
       {"memo digits 0, 5-9 and blanks name nothing",
-       [] { auto p = FullCall(); p.memo_pages = "0 59"; return p; }(), 21, std::string(61, ' ')},
+       [] {
+         auto p = FullCall();
+         p.memo_pages = "0 59";
+         return p;
+       }(),
+       21, std::string(61, ' ')},
       {"follow-up -L----- letter 07, 2nd column",
-       [] { auto p = FullCall(); p.follow_up = "-L-----"; p.letter = "07"; return p; }(), 15,
-       "FmLt#07"},
+       [] {
+         auto p = FullCall();
+         p.follow_up = "-L-----";
+         p.letter = "07";
+         return p;
+       }(),
+       15, "FmLt#07"},
       {"follow-up -L----- letter 07, 1st column",
-       [] { auto p = FullCall(); p.follow_up = "-L-----"; return p; }(), 14, "-------"},
+       [] {
+         auto p = FullCall();
+         p.follow_up = "-L-----";
+         return p;
+       }(),
+       14, "-------"},
       {"follow-up -L----- letter 07, last column",
-       [] { auto p = FullCall(); p.follow_up = "-L-----"; return p; }(), 20, "-------"},
-      {"a minute", [] { auto p = FullCall(); p.minutes = 1; return p; }(), 3, "001 Minute(s)"},
+       [] {
+         auto p = FullCall();
+         p.follow_up = "-L-----";
+         return p;
+       }(),
+       20, "-------"},
+      {"a minute",
+       [] {
+         auto p = FullCall();
+         p.minutes = 1;
+         return p;
+       }(),
+       3, "001 Minute(s)"},
   };
   for (const auto& c : cases) {
     const auto texts = HistoryZoomTexts(BuildHistoryLine(c.parts), Tables());

@@ -104,8 +104,7 @@ ScriptKeyResult ScriptPageKey(const ScriptPage& page, int current, Key key,
 }
 
 void LoadScriptList(ContactContext& ctx) {
-  const auto list =
-      ReadScriptList(ctx.config.files.PathOf(FilesTable::kScripts, kScriptListName));
+  const auto list = ReadScriptList(ctx.config.files.PathOf(FilesTable::kScripts, kScriptListName));
   if (!list) {
     ctx.line.ClearMessageLine();
     ctx.line.ShowMessage(kNoScriptList);

@@ -40,20 +40,29 @@ TEST(ScriptPageKeyTest, KeysMoveAsTheViewerDoes) {
       {"Home", PageFive(), {Ext(scan::kHome)}, ScriptAction::kShow, 1, false, 1},
       {"End", PageFive(), {Ext(scan::kEnd)}, ScriptAction::kShow, 99, false, 1},
       {"4 then 2", PageFive(), {Ch('4'), Ch('2')}, ScriptAction::kShow, 42, false, 2},
-      {"7 then Enter", PageFive(), {Ch('7'), Key::Char(kEnterChar)}, ScriptAction::kShow, 7,
-       false, 2},
+      {"7 then Enter",
+       PageFive(),
+       {Ch('7'), Key::Char(kEnterChar)},
+       ScriptAction::kShow,
+       7,
+       false,
+       2},
       {"9 then 9", PageFive(), {Ch('9'), Ch('9')}, ScriptAction::kShow, 99, false, 2},
       {"1 then 0", PageFive(), {Ch('1'), Ch('0')}, ScriptAction::kShow, 10, false, 2},
       {"3 then PgUp", PageFive(), {Ch('3'), Ext(scan::kPgUp)}, ScriptAction::kShow, 3, false, 2},
       {"0 does nothing", PageFive(), {Ch('0')}, ScriptAction::kShow, 5, false, 1},
-      {"another key shows the page again", PageFive(), {Ch('q')}, ScriptAction::kShow, 5, false,
-       1},
+      {"another key shows the page again", PageFive(), {Ch('q')}, ScriptAction::kShow, 5, false, 1},
       {"blank", PageFive(), {Ch(' ')}, ScriptAction::kWait, 5, false, 1},
       {"empty key", PageFive(), {Key{}}, ScriptAction::kWait, 5, false, 1},
       {"Tab", PageFive(), {Key::Char(kTabChar)}, ScriptAction::kChooseScript, 5, false, 1},
       {"Esc", PageFive(), {Key::Char(kEscChar)}, ScriptAction::kLeave, 5, false, 1},
       {"PgDn on page 1", FreshScriptPage(1), {Ext(scan::kPgDn)}, ScriptAction::kShow, 1, true, 1},
-      {"PgUp on page 99", FreshScriptPage(99), {Ext(scan::kPgUp)}, ScriptAction::kShow, 99, true,
+      {"PgUp on page 99",
+       FreshScriptPage(99),
+       {Ext(scan::kPgUp)},
+       ScriptAction::kShow,
+       99,
+       true,
        1},
       {"answer without a target",
        [] {
@@ -61,14 +70,22 @@ TEST(ScriptPageKeyTest, KeysMoveAsTheViewerDoes) {
          p.fields[2] = "";
          return p;
        }(),
-       {Ch('Y')}, ScriptAction::kShow, 5, true, 1},
+       {Ch('Y')},
+       ScriptAction::kShow,
+       5,
+       true,
+       1},
       {"answer to a page that cannot be",
        [] {
          ScriptPage p = PageFive();
          p.fields[2] = "-3";
          return p;
        }(),
-       {Ch('Y')}, ScriptAction::kShow, 5, true, 1},
+       {Ch('Y')},
+       ScriptAction::kShow,
+       5,
+       true,
+       1},
   };
   for (const auto& c : cases) {
     size_t next = 1;

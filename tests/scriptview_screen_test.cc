@@ -1,0 +1,244 @@
+// The script viewer and the bulletin board on the headless front end, on
+// the installed sample script and bulletin board: a salesperson follows the
+// script's answers during a call, turns and jumps pages, switches scripts
+// and reads the bulletin board.
+
+#include <gtest/gtest.h>
+
+#include "common/scriptfile.h"
+#include "contact/cliententry.h"
+#include "contact/scriptview.h"
+#include "platform/cp437.h"
+#include "tests/contact_fixture.h"
+
+namespace orv {
+namespace {
+
+std::string Cells(const std::string& snap, int row, int column, int length) {
+  const std::u32string text = DecodeUtf8(ContactScreenTest::Row(snap, row)).value_or(U"");
+  std::string out;
+  for (int i = 0; i < length; ++i) {
+    const size_t at = static_cast<size_t>(column - 1 + i);
+    if (at < text.size()) AppendUtf8(text[at], &out);
+  }
+  return out;
+}
+
+std::string Rows(const std::string& snap, int first, int last) {
+  std::string out;
+  for (int r = first; r <= last; ++r) out += ContactScreenTest::Row(snap, r) + "\n";
+  return out;
+}
+
+// The first text line of the page a snapshot shows, and its page label.
+std::string FirstLine(const std::string& snap) { return TrimRight(Cells(snap, 5, 49, 26)); }
+std::string PageLabel(const std::string& snap) { return TrimRight(Cells(snap, 21, 49, 9)); }
+
+const std::string kViewerHelp =
+    "PgUp=Forward   PgDn=Backward   HOME=start   END=End   ##=Goto Page   ESC=Exit";
+
+int Beeps(ContactContext& ctx) { return dynamic_cast<HeadlessTerminal&>(ctx.terminal).beeps(); }
+
+class ScriptViewScreenTest : public ContactScreenTest {
+ protected:
+  // The client page of a call, the script list read as at start-up, the
+  // script reset as at the start of a call.
+  static void StartCall(ContactContext& ctx) {
+    ctx.file->LoadEditCopy();
+    ShowClientPage(ctx, "Calling the Client");
+    LoadScriptList(ctx);
+    ResetScriptPage(ctx);
+  }
+};
+
+TEST_F(ScriptViewScreenTest, FollowingTheSampleScriptThroughACall) {
+  // Page 1 of the sample: Y goes on (page 2), N to the call-back page 9.
+  // Typing y (not Y) does nothing; PgDn on page 1 has nowhere to go.
+  std::string before, after;
+  int beeps_at_start = 0, beeps_after = 0;
+  const auto snaps =
+      Run("<snap>y<snap><PgDn><snap>Y<snap>S<snap><PgUp><snap><Esc>", [&](ContactContext& ctx) {
+        StartCall(ctx);
+        before = ctx.video.Utf8Lines();
+        beeps_at_start = Beeps(ctx);
+        ScriptViewer(ctx);
+        beeps_after = Beeps(ctx);
+        after = ctx.video.Utf8Lines();
+      });
+  ASSERT_GE(snaps.size(), 6u);
+  const std::string& first = snaps[0];
+  EXPECT_EQ(Cells(first, 3, 58, 7), "Scripts") << first;
+  EXPECT_EQ(FirstLine(first), "GOOD MORNING / AFTERNOON");
+  EXPECT_EQ(TrimRight(Cells(first, 19, 49, 26)), "N = not now         p. 9");
+  EXPECT_EQ(PageLabel(first), "Page:  1");
+  EXPECT_EQ(Row(first, 25).substr(0, kViewerHelp.size()), kViewerHelp);
+  EXPECT_EQ(FirstLine(snaps[1]), "GOOD MORNING / AFTERNOON") << "y is not Y";
+  EXPECT_EQ(PageLabel(snaps[2]), "Page:  1") << "PgDn on page 1 stays";
+  EXPECT_EQ(beeps_after - beeps_at_start, 1) << "one tone: PgDn on page 1";
+  EXPECT_EQ(FirstLine(snaps[3]), "Thank you. May I ask:");
+  EXPECT_EQ(PageLabel(snaps[3]), "Page:  2");
+  // Page 2 answers Y and N, not S: S only shows the page again.
+  EXPECT_EQ(PageLabel(snaps[4]), "Page:  2");
+  EXPECT_EQ(PageLabel(snaps[5]), "Page:  3") << "PgUp: the next page";
+  EXPECT_EQ(Rows(after, 1, 24), Rows(before, 1, 24)) << "both windows hidden";
+  EXPECT_EQ(Row(after, 25), std::string(80, ' '));
+}
+
+TEST_F(ScriptViewScreenTest, JumpsToTypedPagesHomeAndEnd) {
+  const auto snaps = Run("42<snap>7<Enter><snap>0<snap><End><snap><PgUp><snap><Home><snap><Esc>",
+                         [&](ContactContext& ctx) {
+                           StartCall(ctx);
+                           ScriptViewer(ctx);
+                         });
+  ASSERT_GE(snaps.size(), 6u);
+  EXPECT_EQ(PageLabel(snaps[0]), "Page:  42");
+  EXPECT_EQ(FirstLine(snaps[0]), "Page 42 is empty.") << "a page the sample leaves empty";
+  EXPECT_EQ(PageLabel(snaps[1]), "Page:  7");
+  EXPECT_EQ(FirstLine(snaps[1]), "Confirm the visit:");
+  EXPECT_EQ(PageLabel(snaps[2]), "Page:  7") << "0 does nothing";
+  EXPECT_EQ(PageLabel(snaps[3]), "Page:  99");
+  EXPECT_EQ(PageLabel(snaps[4]), "Page:  99") << "PgUp on page 99 stays";
+  EXPECT_EQ(PageLabel(snaps[5]), "Page:  1");
+}
+
+TEST_F(ScriptViewScreenTest, ThePageStaysBetweenOpeningsOfOneCall) {
+  int page_after_reset = 0;
+  const auto snaps = Run("Y<Esc><snap><Esc>N<Esc><snap><Esc>", [&](ContactContext& ctx) {
+    StartCall(ctx);
+    ScriptViewer(ctx);     // Y: page 2, then Esc
+    ScriptViewer(ctx);     // opens on page 2
+    ResetScriptPage(ctx);  // the next call
+    page_after_reset = ctx.script_page;
+    ScriptViewer(ctx);  // opens on page 1: N goes to 9
+    ScriptViewer(ctx);
+  });
+  ASSERT_GE(snaps.size(), 2u);
+  EXPECT_EQ(PageLabel(snaps[0]), "Page:  2");
+  EXPECT_EQ(page_after_reset, 1);
+  EXPECT_EQ(PageLabel(snaps[1]), "Page:  9");
+}
+
+TEST_F(ScriptViewScreenTest, TabChoosesAnotherScript) {
+  // Script 3 exists (freshly created); Tab asks until 1 to 9 or Esc, and
+  // either way the script opens on page 1.
+  int script_after = 0;
+  const auto snaps =
+      Run("<PgUp><Tab><snap>x<snap>3<snap><PgUp><Tab><Esc><snap><Esc>", [&](ContactContext& ctx) {
+        ASSERT_TRUE(CreateScriptFile(dir_.Path("SCRIPT99.S3")));
+        StartCall(ctx);
+        ScriptViewer(ctx);
+        script_after = ctx.script_number;
+      });
+  ASSERT_GE(snaps.size(), 4u);
+  const std::string question = "Press a number 1 to 9 of desired script file: ";
+  EXPECT_EQ(Row(snaps[0], 25).substr(0, question.size()), question);
+  EXPECT_EQ(Row(snaps[1], 25).substr(0, question.size()), question) << "x asks again";
+  EXPECT_EQ(FirstLine(snaps[2]), "Page 1 is empty.") << "script 3 from page 1";
+  EXPECT_EQ(PageLabel(snaps[2]), "Page:  1");
+  EXPECT_EQ(FirstLine(snaps[3]), "Page 1 is empty.") << "Esc keeps script 3, page 1";
+  EXPECT_EQ(script_after, 3);
+}
+
+TEST_F(ScriptViewScreenTest, ABadScriptFileAsksForAnotherScript) {
+  // Script 2 has no file. Y and 1 open script 1; any other answer leaves.
+  std::string before, after;
+  const auto snaps = Run("<snap>Y1<snap><Esc><snap>N", [&](ContactContext& ctx) {
+    StartCall(ctx);
+    ctx.script_number = 2;
+    ScriptViewer(ctx);
+    EXPECT_EQ(ctx.script_number, 1);
+    ctx.script_number = 2;
+    before = ctx.video.Utf8Lines();
+    ScriptViewer(ctx);
+    after = ctx.video.Utf8Lines();
+  });
+  ASSERT_GE(snaps.size(), 3u);
+  const std::string question = "Script file (SCRIPT99.S2) is bad!--Enter New Script # (Y/N)? ";
+  EXPECT_EQ(Row(snaps[0], 25).substr(0, question.size()), question) << snaps[0];
+  EXPECT_EQ(FirstLine(snaps[1]), "GOOD MORNING / AFTERNOON");
+  EXPECT_EQ(Row(snaps[2], 25).substr(0, question.size()), question);
+  EXPECT_EQ(Rows(after, 1, 24), Rows(before, 1, 24)) << "N leaves as Esc does";
+}
+
+TEST_F(ScriptViewScreenTest, AShortScriptFileIsBadOnlyWhereItEnds) {
+  // A file of five pages: page 5 reads, page 6 does not.
+  const auto snaps = Run("5<Enter><snap><PgUp><snap>N", [&](ContactContext& ctx) {
+    std::vector<ScriptPage> pages;
+    for (int p = 1; p <= 5; ++p) pages.push_back(FreshScriptPage(p));
+    ASSERT_TRUE(WriteScriptFile(dir_.Path("SCRIPT99.S1"), pages));
+    StartCall(ctx);
+    ScriptViewer(ctx);
+  });
+  ASSERT_GE(snaps.size(), 2u);
+  EXPECT_EQ(FirstLine(snaps[0]), "Page 5 is empty.");
+  EXPECT_NE(Row(snaps[1], 25).find("is bad!--Enter New Script # (Y/N)? "), std::string::npos);
+}
+
+TEST_F(ScriptViewScreenTest, ScriptListAtStartUp) {
+  const struct {
+    std::vector<std::string> lines;  // empty: no file
+    int script;
+    const char* first_name;
+    bool message;
+  } cases[] = {
+      {{}, 1, "", true},
+      {{"3", "Renewals", "Cold calls"}, 3, "Renewals", false},
+  };
+  for (const auto& c : cases) {
+    fs::remove(dir_.Path("SCRIPT99.DAT"));
+    if (!c.lines.empty()) {
+      ASSERT_TRUE(WriteTextLines(dir_.Path("SCRIPT99.DAT"), c.lines));
+    }
+    int script = 0;
+    std::string name, row25;
+    Run("", [&](ContactContext& ctx) {
+      ctx.line.ClearMessageLine();
+      LoadScriptList(ctx);
+      script = ctx.script_number;
+      name = ctx.script_names[0];
+      row25 = TrimRight(ctx.video.RowText(25));
+    });
+    EXPECT_EQ(script, c.script);
+    EXPECT_EQ(name, c.first_name);
+    EXPECT_EQ(row25, c.message ? "No Script File Found" : "");
+  }
+  // The installed list names the sample.
+  fs::remove(dir_.Path("SCRIPT99.DAT"));
+  fs::copy_file(std::string(ORV_BINARY_DIR) + "/data/SCRIPT99.DAT", dir_.Path("SCRIPT99.DAT"));
+  std::string installed;
+  Run("", [&](ContactContext& ctx) {
+    LoadScriptList(ctx);
+    installed = ctx.script_names[0];
+  });
+  EXPECT_EQ(installed, "Phone systems: first call");
+}
+
+TEST_F(ScriptViewScreenTest, BulletinBoardFromTheCallAndFromTheMenu) {
+  std::string before, after_call, after_menu;
+  const auto snaps = Run("<snap>x<snap>x", [&](ContactContext& ctx) {
+    StartCall(ctx);
+    before = ctx.video.Utf8Lines();
+    BulletinBoard(ctx, true);
+    after_call = ctx.video.Utf8Lines();
+    std::ofstream(dir_.Path("MESSAGE.DAT"), std::ios::trunc);  // emptied
+    BulletinBoard(ctx, false);
+    after_menu = ctx.video.Utf8Lines();
+  });
+  ASSERT_GE(snaps.size(), 2u);
+  const std::string& board = snaps[0];
+  EXPECT_EQ(Cells(board, 3, 55, 14), "Bulletin Board") << board;
+  EXPECT_EQ(TrimRight(Cells(board, 5, 49, 26)), "      SALES BULLETIN");
+  EXPECT_EQ(TrimRight(Cells(board, 7, 49, 26)), "Spring offer until 04/30:");
+  EXPECT_EQ(Row(board, 25).substr(0, 14), "[Esc] to exit ");
+  EXPECT_EQ(PageLabel(board), "═════════") << "no page number on the board";
+  EXPECT_EQ(Rows(after_call, 1, 24), Rows(before, 1, 24)) << "from a call: hidden again";
+  // An empty MESSAGE.DAT: fifteen blank lines.
+  for (int r = 5; r <= 19; ++r) EXPECT_EQ(Cells(snaps[1], r, 49, 26), std::string(26, ' ')) << r;
+  EXPECT_EQ(Cells(snaps[1], 3, 55, 14), "Bulletin Board");
+  // From the menu the windows stay for the caller to redraw over.
+  EXPECT_EQ(Cells(after_menu, 3, 55, 14), "Bulletin Board");
+  EXPECT_EQ(Row(after_menu, 25), std::string(80, ' '));
+}
+
+}  // namespace
+}  // namespace orv
