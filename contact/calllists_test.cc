@@ -341,5 +341,107 @@ TEST_F(CallListsTest, GeneralObjectiveIsWrittenIntoEveryClientOfTheList) {
   EXPECT_EQ(TrimRight(GetField(records_["ADAMS;JOHN"], 35)), "2");
 }
 
+TEST_F(CallListsTest, WindowKeysMoveTheBarAndScrollTheRows) {
+  std::vector<std::string> accounts;
+  for (int k = 1; k <= 25; ++k) accounts.push_back("X" + std::to_string(k));
+  WriteLists("LONG", {{"LONG", accounts}});
+  // Each case: keys, then Esc; the entry highlighted when the window is
+  // left and the entry on the first row.
+  const struct {
+    const char* keys;
+    int entry;
+    int top;
+  } cases[] = {
+      {"", 1, 1},
+      {"<Up>", 1, 1},
+      {"<PgUp>", 1, 1},
+      {"<Down><Down>", 3, 1},
+      {"<PgDn>", 11, 2},  // the bar goes to the last row
+      {"<PgDn><PgDn>", 21, 12},
+      {"<PgDn><PgDn><PgDn><Down>", 25, 16},
+      {"<PgDn><PgDn><PgDn><PgUp>", 15, 15},  // the bar goes to the first row
+      {"<PgDn><PgDn><PgDn><PgUp><Up>", 14, 14},
+      {"<PgDn><PgDn><PgDn><PgUp><Up><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down>",
+       24, 15},
+  };
+  for (const auto& c : cases) {
+    int left_on = -1;
+    const auto snaps = RunLists(std::string(c.keys) + "<snap><Esc>",
+                                [&](ContactContext& ctx) { left_on = BrowseList(ctx, true); });
+    EXPECT_EQ(left_on, c.entry) << c.keys;
+    ASSERT_GE(snaps.size(), 1u) << c.keys;
+    EXPECT_NE(
+        Row(snaps[0], 9)
+            .find(FitWidth(std::to_string(c.top), 2) + "  CLIENT X" + std::to_string(c.top) + " "),
+        std::string::npos)
+        << c.keys << "\n"
+        << snaps[0];
+  }
+}
+
+TEST_F(CallListsTest, StatusMarksForOneEntryOrAll) {
+  WriteLists("DAY", {{"DAY", {"A1", "A2", "A3"}}});
+  const struct {
+    const char* keys;
+    bool browse_only;
+    std::vector<std::string> statuses;
+  } cases[] = {
+      {"C", false, {"Called", "C14:30", "Next  "}},
+      {"N", false, {"Next  ", "C14:30", "Next  "}},
+      {"U", false, {"      ", "C14:30", "Next  "}},
+      {"<Down><Down><Down><Enter>Y", false, {"      ", "      ", "      "}},
+      {"RN", false, {"Called", "C14:30", "Next  "}},
+      {"R", true, {"Called", "C14:30", "Next  "}},  // not while only browsing
+      {"<Esc>", false, {"Called", "C14:30", "Next  "}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> statuses;
+    std::string date;
+    RunLists(c.keys, [&](ContactContext& ctx) {
+      MarkCalled(ctx, 1);
+      MarkCallBack(ctx, 2, "14:30");
+      ctx.calls.active.entry(3).status = "Next  ";
+      ctx.calls.active.entry(1).date_column = "12/01/26 ";
+      StatusMarkMenu(ctx, 1, c.browse_only);
+      for (const auto& e : ctx.calls.active.entries) statuses.push_back(e.status);
+      date = ctx.calls.active.entry(1).date_column;
+    });
+    EXPECT_EQ(statuses, c.statuses) << c.keys;
+    if (std::string(c.keys) == "C") EXPECT_EQ(date, "12/22/26") << "called today";
+  }
+}
+
+TEST_F(CallListsTest, ZoomOfAClientNoLongerInTheFile) {
+  WriteLists("DAY", {{"DAY", {"GONE", "A1"}}});
+  const auto snaps = RunLists("<Enter><snap>x<Down><Enter><snap>x<Esc>",
+                              [&](ContactContext& ctx) { BrowseList(ctx, true); });
+  ASSERT_GE(snaps.size(), 2u);
+  EXPECT_NE(Row(snaps[0], 25).find("Highlighted Record is not in the Client file--"),
+            std::string::npos)
+      << snaps[0];
+  EXPECT_NE(Row(snaps[1], 10).find("BAKER;ANNA"), std::string::npos) << snaps[1];
+  EXPECT_NE(Row(snaps[1], 25).find("Recall Date: 12/24/26"), std::string::npos) << snaps[1];
+}
+
+TEST_F(CallListsTest, CommandsSwitchedOffDoNothing) {
+  WriteLists("DAY", {{"DAY", {"A1"}}});
+  bool returned = false;
+  // No keys: a command that asked or waited would end the run first.
+  RunLists("", [&](ContactContext& ctx) {
+    ctx.config.switches.Set(10, "N");
+    ctx.config.switches.Set(11, "N");
+    ctx.config.control.SetLine(31, "N");
+    EditList(ctx);
+    DeleteList(ctx);
+    SetGeneralObjective(ctx);
+    ctx.calls.active = CallList{};
+    FillList(ctx);  // no active list
+    ctx.calls.master = DefaultMasterList();
+    SelectList(ctx);  // no lists
+    returned = true;
+  });
+  EXPECT_TRUE(returned);
+}
+
 }  // namespace
 }  // namespace orv
