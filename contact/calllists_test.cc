@@ -407,7 +407,9 @@ TEST_F(CallListsTest, StatusMarksForOneEntryOrAll) {
       date = ctx.calls.active.entry(1).date_column;
     });
     EXPECT_EQ(statuses, c.statuses) << c.keys;
-    if (std::string(c.keys) == "C") EXPECT_EQ(date, "12/22/26") << "called today";
+    if (std::string(c.keys) == "C") {
+      EXPECT_EQ(date, "12/22/26") << "called today";
+    }
   }
 }
 
