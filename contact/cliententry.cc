@@ -738,7 +738,6 @@ namespace {
 void BrowseClientsIn(ContactContext& ctx, bool list_mode) {
   ClientFile& f = *ctx.file;
   if (f.client_count() == 0) return;
-  if (list_mode) ctx.title = "Add Clients to Call List";
   if (f.RereadRemembered(site::kRereadBeforeShow) != rm::kOk) f.First();
   ShowClient(ctx);
   HighlightMenuSpec spec;

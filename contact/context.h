@@ -80,8 +80,8 @@ struct ContactContext {
 
   // The call in progress and what calling keeps from call to call.
   struct CallState {
-    bool in_call = false;        // call mode: the editor's menu key opens the call menu
-    int start_minute = 0;        // minutes since midnight when the call began
+    bool in_call = false;  // call mode: the editor's menu key opens the call menu
+    int start_minute = 0;  // minutes since midnight when the call began
     bool objectives_evaluated = false;
     bool results_entered = false;
     bool follow_up_chosen = false;
@@ -89,10 +89,10 @@ struct ContactContext {
     std::string follow_up = "-------";
     std::string memo_pages = "----";
     char call_type = ' ';
-    bool entry_made = false;     // a history line was built for this call
-    char last_call_menu_key = 0; // kept from call to call
+    bool entry_made = false;      // a history line was built for this call
+    char last_call_menu_key = 0;  // kept from call to call
     bool no_log = false;
-    int control_item = 1;        // Call List Control menu, remembered
+    int control_item = 1;  // Call List Control menu, remembered
     int wrap_up_item = 1;
     int follow_up_item = 1;
   } call;

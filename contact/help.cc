@@ -12,6 +12,7 @@ constexpr int kHelpDocumentError = 57;
 }  // namespace
 
 void ShowHelpLine(ContactContext& ctx, int menu, int item) {
+  if (HelpBase(menu) == 0) return;  // a menu without help lines
   ctx.line.ClearMessageLine();
   ctx.line.Show(HelpLineText(ctx.help.ForItem(menu, item)), kAttrMessage);
 }

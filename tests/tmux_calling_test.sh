@@ -1,0 +1,108 @@
+#!/bin/sh
+# Real-terminal test of calling: orvantis runs in a tmux pane on a fresh demo
+# data directory; a call list is made and filled with three clients, the
+# first is called through Call List Control and the call wrapped up, and the
+# history window of that client shows the call. Skips (exit 0) when tmux is
+# not installed.
+#
+# usage: tmux_calling_test.sh PATH-TO-orvantis PATH-TO-orvautil
+
+set -u
+BIN=${1:?usage: tmux_calling_test.sh PATH-TO-orvantis PATH-TO-orvautil}
+UTIL=${2:?usage: tmux_calling_test.sh PATH-TO-orvantis PATH-TO-orvautil}
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "SKIP: tmux is not installed"
+  exit 0
+fi
+case "$BIN" in /*) ;; *) BIN="$PWD/$BIN" ;; esac
+case "$UTIL" in /*) ;; *) UTIL="$PWD/$UTIL" ;; esac
+for l in C.UTF-8 C.utf8 en_US.UTF-8; do
+  if [ "$(LC_ALL=$l locale charmap 2>/dev/null)" = UTF-8 ]; then
+    export LANG=$l LC_ALL=$l
+    break
+  fi
+done
+
+DATA=$(mktemp -d)
+SOCKET="orvcall-$$"
+tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
+trap 'tm kill-server >/dev/null 2>&1; rm -rf "$DATA"' EXIT INT TERM
+"$UTIL" setup "$DATA" --demo 20 >/dev/null || { echo "FAIL: setup"; exit 1; }
+
+screen() { tm capture-pane -p -t cm; }
+fail() {
+  echo "FAIL: $1"
+  echo "--- screen:"
+  screen
+  exit 1
+}
+wait_for() {
+  i=0
+  while [ $i -lt 50 ]; do
+    if screen | grep -qF -- "$1"; then return 0; fi
+    sleep 0.1
+    i=$((i + 1))
+  done
+  return 1
+}
+keys() { tm send-keys -t cm "$@"; sleep 0.15; }
+
+tm new-session -d -s cm -x 80 -y 25 "cd '$DATA' && '$BIN'; echo \"EXIT STATUS \$?\"; sleep 600"
+wait_for "Add a new client to the client file" || fail "the main menu did not appear"
+
+# Column 2: N, a new call list; P, fill it: A three times, Esc.
+keys Left
+keys -l "N"
+wait_for "Name of new Call List:" || fail "no question for the list's name"
+keys -l "TODAY"
+keys Enter
+keys -l "P"
+keys -l "A"
+keys -l "A"
+keys -l "A"
+keys Escape
+wait_for "Names in list 3" || fail "the list does not hold three clients"
+
+# Column 1, B: Call List Control; C: the call; Esc, S: wrap-up; E, O.
+keys Left
+keys -l "B"
+wait_for "Call List Control" || fail "Call List Control did not appear"
+keys -l "C"
+wait_for "Calling the Client" || fail "the call did not start"
+keys Escape
+keys -l "S"
+wait_for "End: Record the Call" || fail "no wrap-up menu"
+keys -l "E"
+wait_for "Type of Call:" || fail "no call-type question"
+keys -l "O"
+wait_for "Call List Control" || fail "not back in Call List Control"
+keys -l "R"
+
+# Column 3, S: find the called client by name, D: its pages, H: history.
+keys Right
+keys Right
+keys -l "S"
+keys -l "S"
+keys -l "C"
+keys -l "acme"
+keys Enter
+keys -l "D"
+keys -l "H"
+wait_for "Call History" || fail "the history window did not open"
+TODAY=$(date +%m/%d/%y)
+wait_for "$TODAY" || fail "the history window does not show today's call"
+screen | grep -F "$TODAY" | grep -qF " DS " || fail "the call line lacks the user's initials"
+
+# Out: Esc twice, Esc from the browse menu, then column 5, E, Y, 3.
+keys Escape
+keys Escape
+keys Escape
+keys Escape
+keys Right
+keys Right
+keys -l "E"
+keys -l "Y"
+wait_for "Exit to:" || fail "no exit menu"
+keys -l "3"
+wait_for "EXIT STATUS 0" || fail "the program did not end with status 0"
+echo "PASS"
