@@ -239,3 +239,48 @@ TEST_F(CallingTest, TwoStationsRecordCallsOnOneClient) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST_F(CallingTest, ClearingTheDailyLogKeepsTheOldOne) {
+  Run("", [](ContactContext& ctx) {
+    ASSERT_EQ(ctx.file->ReadByAccount("A1"), rm::kOk);
+    ctx.file->LoadEditCopy();
+    StoreHistoryLine(ctx, BuildCallHistoryLine(ctx, "   "));
+    AppendDailyLog(ctx);
+    AppendDailyLog(ctx);
+    CreateDailyLog(ctx);
+    AppendDailyLog(ctx);
+  });
+  EXPECT_EQ(LogRecords().size(), 1u) << "the new log";
+  RecordManager rm;
+  PositionBlock b;
+  std::string data(kDailyLogLength, ' '), key = dir_.Path("DS.OLD") + '\0';
+  uint16_t len = 0;
+  ASSERT_EQ(rm.Call(rm::kOpen, b, data, len, key, 0), rm::kOk);
+  std::string stat(512, '\0');
+  len = 512;
+  ASSERT_EQ(rm.Call(rm::kStat, b, stat, len, key, 0), rm::kOk);
+  EXPECT_EQ(static_cast<uint8_t>(stat[6]), 2) << "the old log keeps its two calls";
+  EXPECT_EQ(static_cast<uint8_t>(stat[0]) | static_cast<uint8_t>(stat[1]) << 8, 230);
+}
+
+TEST_F(CallingTest, WorkingDateAndTimeMoveTheProgramsDayAndClock) {
+  std::string shown_date, shown_time;
+  Run("12/24/26<Enter>15:30<Enter>", [&](ContactContext& ctx) {
+    WorkingDateAndTime(ctx);
+    shown_date = ctx.today_display;
+    shown_time = SystemTimeText(ctx.clock.Now()).substr(0, 5);
+    EXPECT_EQ(ctx.today_key, "26/12/22") << "the recall check keeps the start-up date";
+  });
+  EXPECT_EQ(shown_date, "12/24/26");
+  EXPECT_EQ(shown_time, "15:30");
+  const auto snaps =
+      Run("13/45/26<Enter><snap>", [&](ContactContext& ctx) { WorkingDateAndTime(ctx); });
+  ASSERT_FALSE(snaps.empty());
+  EXPECT_NE(Row(snaps[0], 25).find("Bad Date!!"), std::string::npos) << snaps[0];
+}
+
+}  // namespace
+}  // namespace orv
