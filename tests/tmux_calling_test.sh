@@ -16,36 +16,12 @@ if ! command -v tmux >/dev/null 2>&1; then
 fi
 case "$BIN" in /*) ;; *) BIN="$PWD/$BIN" ;; esac
 case "$UTIL" in /*) ;; *) UTIL="$PWD/$UTIL" ;; esac
-for l in C.UTF-8 C.utf8 en_US.UTF-8; do
-  if [ "$(LC_ALL=$l locale charmap 2>/dev/null)" = UTF-8 ]; then
-    export LANG=$l LC_ALL=$l
-    break
-  fi
-done
 
 DATA=$(mktemp -d)
 SOCKET="orvcall-$$"
-tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
+. "$(dirname "$0")/tmux_lib.sh"
 trap 'tm kill-server >/dev/null 2>&1; rm -rf "$DATA"' EXIT INT TERM
 "$UTIL" setup "$DATA" --demo 20 >/dev/null || { echo "FAIL: setup"; exit 1; }
-
-screen() { tm capture-pane -p -t cm; }
-fail() {
-  echo "FAIL: $1"
-  echo "--- screen:"
-  screen
-  exit 1
-}
-wait_for() {
-  i=0
-  while [ $i -lt 50 ]; do
-    if screen | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-    i=$((i + 1))
-  done
-  return 1
-}
-keys() { tm send-keys -t cm "$@"; sleep 0.15; }
 
 tm new-session -d -s cm -x 80 -y 25 "cd '$DATA' && '$BIN'; echo \"EXIT STATUS \$?\"; sleep 600"
 wait_for "Add a new client to the client file" || fail "the main menu did not appear"

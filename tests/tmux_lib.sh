@@ -1,0 +1,31 @@
+# Shared by the real-terminal tests of the programs: a tmux server of the
+# test's own, a UTF-8 locale for capture-pane, and waiting for text on the
+# pane "cm". Source it after setting SOCKET.
+
+for l in C.UTF-8 C.utf8 en_US.UTF-8; do
+  if [ "$(LC_ALL=$l locale charmap 2>/dev/null)" = UTF-8 ]; then
+    export LANG=$l LC_ALL=$l
+    break
+  fi
+done
+
+tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
+screen() { tm capture-pane -p -t cm; }
+fail() {
+  echo "FAIL: $1"
+  echo "--- screen:"
+  screen
+  exit 1
+}
+# wait_for TEXT: waits up to 5 seconds for TEXT on the pane.
+wait_for() {
+  i=0
+  while [ $i -lt 50 ]; do
+    if screen | grep -qF -- "$1"; then return 0; fi
+    sleep 0.1
+    i=$((i + 1))
+  done
+  return 1
+}
+keys() { tm send-keys -t cm "$@"; sleep 0.15; }
+pane_flag() { tm display-message -p -t cm "#{$1}"; }
