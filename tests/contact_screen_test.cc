@@ -233,3 +233,31 @@ TEST_F(ContactScreenTest, AuthoringKeyRewritesTheHelpDocument) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST_F(ContactScreenTest, MenuBarWrapsAndTheExitMenu) {
+  // Column 3 -> 4 -> 5 -> 1 (item 1), then column 2 and Up from item 1 to 9.
+  const auto snaps =
+      Run("<Right><Right><Right><snap><Right><Up><snap>"
+          "<Left><Left>"
+          "E"
+          "N<snap>"
+          "EY"
+          "<snap>7");
+  ASSERT_GE(snaps.size(), 4u);
+  EXPECT_NE(Row(snaps[0], 25).find("Call the clients of the active call list"), std::string::npos)
+      << "column 1, item 1: " << snaps[0];
+  EXPECT_NE(Row(snaps[1], 25).find("Set a general objective"), std::string::npos)
+      << "column 2, item 9: " << snaps[1];
+  EXPECT_NE(Row(snaps[2], 25).find("Leave Orvantis"), std::string::npos)
+      << "N at the question goes back to the menu: " << snaps[2];
+  EXPECT_NE(Row(snaps[3], 25).find("Exit to: [1]=System Menu  [2]=Quillo  [3]=DOS "),
+            std::string::npos)
+      << snaps[3];
+  EXPECT_EQ(status_, 0) << "7 counts as 3: the program ends";
+}
+
+}  // namespace
+}  // namespace orv
