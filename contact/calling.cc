@@ -185,7 +185,10 @@ bool WrapUp(ContactContext& ctx, CallKind kind) {
         break;
       case 'A':
         ShowObjectives(ctx, true);
+        ctx.call.objectives_step = true;
+        ctx.call.key_words_emptied = 0;
         EditClientFields(ctx, EditMode::kCall, 31, 36, 31, ctx.data_colour);
+        ctx.call.objectives_step = false;
         ctx.call.future_objectives_set = true;
         break;
       case 'E': {

@@ -102,6 +102,15 @@ void ShowMemoPair(EditSession& s, int pair) {
 
 void HelpWindows(EditSession& s, const EditState& st) {
   ContactContext& ctx = s.ctx;
+  if (ctx.call.objectives_step) {
+    // The objectives step has one help screen of its own.
+    ShownWindow w(ctx.kit, 50);
+    ctx.line.ClearMessageLine();
+    ctx.line.ShowMessage(kHelpSuffix);
+    ctx.keys.ReadKey();
+    ctx.line.ClearMessageLine();
+    return;
+  }
   std::vector<int> sequence;
   if (s.in_letter_page) sequence.push_back(51);
   if (In(st.field, 60, 76)) {
@@ -293,6 +302,12 @@ void OnEnter(EditSession& s, EditState& st) {
   } else if (!objective && s.objective_help) {
     ctx.kit.HideWindow(kObjectiveHelpWindow);
     s.objective_help = false;
+  }
+  // Setting the next call's objectives starts from empty key words.
+  if ((n == 32 || n == 34 || n == 36) && ctx.call.objectives_step) {
+    const int bit = 1 << ((n - 32) / 2);
+    if (!(ctx.call.key_words_emptied & bit)) v[n].clear();
+    ctx.call.key_words_emptied |= bit;
   }
   if ((n == 32 || n == 34 || n == 36) && TrimRight(v[n]).empty()) {
     const int number = static_cast<int>(LeadingValue(v[n - 1]));

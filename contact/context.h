@@ -92,7 +92,9 @@ struct ContactContext {
     bool entry_made = false;      // a history line was built for this call
     char last_call_menu_key = 0;  // kept from call to call
     bool no_log = false;
-    int control_item = 1;  // Call List Control menu, remembered
+    bool objectives_step = false;  // the wrap-up's future objectives are being set
+    int key_words_emptied = 0;     // bits of fields 32, 34, 36 emptied in this step
+    int control_item = 1;          // Call List Control menu, remembered
     int wrap_up_item = 1;
     int follow_up_item = 1;
   } call;

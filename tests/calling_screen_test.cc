@@ -284,3 +284,27 @@ TEST_F(CallingTest, WorkingDateAndTimeMoveTheProgramsDayAndClock) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST_F(CallingTest, FutureObjectivesStartFromTheGeneralObjectives) {
+  // A: the next call's objectives: number 2 in field 31, Enter into its
+  // key words, which are emptied and filled with general objective 2.
+  MakeList();
+  Run("<Left><Left>B"
+      "C"
+      "<Esc>S"
+      "A"
+      "2<Enter><Esc>"
+      "E"
+      "O"
+      "R");
+  StoredNames();
+  const std::string& rec = records_["BAKER;ANNA"];
+  EXPECT_EQ(TrimRight(GetField(rec, 31)), "2");
+  EXPECT_EQ(TrimRight(GetField(rec, 32)), "Set appointment");
+}
+
+}  // namespace
+}  // namespace orv
