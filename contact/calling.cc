@@ -95,11 +95,7 @@ void FollowUpMenu(ContactContext& ctx) {
   spec.menu_number = kFollowUpMenu;
   int start = 1;
   for (;;) {
-    MenuChoice c;
-    {
-      ShownWindow w(ctx.kit, kFollowUpWindow);
-      c = HighlightMenu(ctx, spec, start);
-    }
+    const MenuChoice c = WindowMenu(ctx, kFollowUpWindow, spec, start);
     if (c.Left()) return;
     const int p = c.position;
     start = p;
@@ -155,11 +151,7 @@ bool WrapUp(ContactContext& ctx, CallKind kind) {
   spec.hot_keys = "CRFAE";
   spec.menu_number = kWrapUpMenu;
   for (;;) {
-    MenuChoice c;
-    {
-      ShownWindow w(ctx.kit, kWrapUpWindow);
-      c = HighlightMenu(ctx, spec, ctx.call.wrap_up_item);
-    }
+    const MenuChoice c = WindowMenu(ctx, kWrapUpWindow, spec, ctx.call.wrap_up_item);
     if (c.Left()) continue;  // only E leaves the wrap-up
     ctx.call.wrap_up_item = c.selection;
     switch (c.Letter()) {
@@ -227,11 +219,7 @@ char CallMenu(ContactContext& ctx, int* field_no) {
   spec.menu_number = kCallMenu;
   const int start = DefaultItem(ctx, 11, {1, 6, 11});
   for (;;) {
-    MenuChoice c;
-    {
-      ShownWindow w(ctx.kit, kCallMenuWindow);
-      c = HighlightMenu(ctx, spec, start);
-    }
+    const MenuChoice c = WindowMenu(ctx, kCallMenuWindow, spec, start);
     if (c.Left()) return 0;
     const char key = c.Letter();
     ctx.call.last_call_menu_key = key;
@@ -394,11 +382,7 @@ void CallFromList(ContactContext& ctx) {
     bool reread = false;
     while (!reread) {
       ctx.line.ClearMessageLine();
-      MenuChoice c;
-      {
-        ShownWindow w(ctx.kit, kControlWindow);
-        c = HighlightMenu(ctx, spec, ctx.call.control_item);
-      }
+      const MenuChoice c = WindowMenu(ctx, kControlWindow, spec, ctx.call.control_item);
       if (c.Left()) continue;
       ctx.call.control_item = c.selection;
       switch (c.Letter()) {

@@ -715,11 +715,7 @@ void ViewClientPages(ContactContext& ctx) {
   spec.hot_keys = "HLCM";
   spec.menu_number = kViewMenu;
   for (;;) {
-    MenuChoice c;
-    {
-      ShownWindow w(ctx.kit, kViewMenuWindow);
-      c = HighlightMenu(ctx, spec, 1);
-    }
+    const MenuChoice c = WindowMenu(ctx, kViewMenuWindow, spec, 1);
     if (c.Left()) return;
     switch (c.Letter()) {
       case 'H':

@@ -100,4 +100,9 @@ MenuChoice HighlightMenu(ContactContext& ctx, const HighlightMenuSpec& spec, int
   }
 }
 
+MenuChoice WindowMenu(ContactContext& ctx, int window, const HighlightMenuSpec& spec, int initial) {
+  ShownWindow w(ctx.kit, window);
+  return HighlightMenu(ctx, spec, initial);
+}
+
 }  // namespace orv

@@ -53,4 +53,8 @@ std::vector<int> ConsecutiveRows(int first_row, int count);
 
 MenuChoice HighlightMenu(ContactContext& ctx, const HighlightMenuSpec& spec, int initial);
 
+// HighlightMenu over pop-up window `window`, shown for the menu and hidden
+// again before the choice is carried out.
+MenuChoice WindowMenu(ContactContext& ctx, int window, const HighlightMenuSpec& spec, int initial);
+
 }  // namespace orv
