@@ -414,41 +414,41 @@ int EditMenuStart(ContactContext& ctx) {
 // The add/update menu. Returns 'S', 'Q', or 0 to go on editing at `*field`.
 char EditMenu(EditSession& s, int* field) {
   ContactContext& ctx = s.ctx;
-  ShownWindow w(ctx.kit, kEditMenuWindow);
-  ctx.kit.WriteAt(s.mode == EditMode::kAdding ? "    Add Clients   " : " Updating Client ", 3, 56,
-                  0x70);
   HighlightMenuSpec spec;
   spec.rows = {5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 17, 18};
   spec.column = 55;
   spec.width = 20;
   spec.hot_keys = "HMCLNY12TOSQU";
   spec.menu_number = kEditMenu;
-  int selection = EditMenuStart(ctx);
-  for (;;) {
-    const MenuChoice c = HighlightMenu(ctx, spec, selection);
-    selection = c.selection;
-    if (c.Left()) return 0;
-    const char letter = c.Letter();
-    if (const int to = MenuCursorField(letter); to != 0) {
-      *field = to;
+  MenuChoice c;
+  {
+    ShownWindow w(ctx.kit, kEditMenuWindow);
+    ctx.kit.WriteAt(s.mode == EditMode::kAdding ? "    Add Clients   " : " Updating Client ", 3, 56,
+                    0x70);
+    c = HighlightMenu(ctx, spec, EditMenuStart(ctx));
+  }
+  if (c.Left()) return 0;
+  const char letter = c.Letter();
+  if (const int to = MenuCursorField(letter); to != 0) {
+    *field = to;
+    return 0;
+  }
+  switch (letter) {
+    case 'H':
+      HistoryWindow(ctx);
       return 0;
-    }
-    switch (letter) {
-      case 'H':
-        HistoryWindow(ctx);
-        break;
-      case 'M':
-      case 'C':
-      case 'L':
-      case 'U':
-        RunPage(s, letter);
-        break;
-      case 'S':
-      case 'Q':
-        return c.Letter();
-      default:
-        break;
-    }
+    case 'M':
+    case 'C':
+    case 'L':
+    case 'U':
+      // The page is edited, then editing of the client page goes on.
+      RunPage(s, letter);
+      return 0;
+    case 'S':
+    case 'Q':
+      return letter;
+    default:
+      return 0;
   }
 }
 

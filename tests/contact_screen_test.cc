@@ -158,11 +158,12 @@ TEST_F(ContactScreenTest, AsciiDumpsOfTheShownClient) {
 
 TEST_F(ContactScreenTest, UpdateWithMemoPagesAndTheMailingLabel) {
   // U: update the shown client (ADAMS); Esc opens the menu, M the memo
-  // pages; PgDn twice to page 3; back; Ctrl-L on field 1 for the label.
+  // pages; PgDn twice to page 3; Esc back to the client page, where Ctrl-L
+  // on field 1 opens the label.
   Run("U"
       "<Esc>M"
       "first memo line<PgDn><PgDn>page three<Esc>"
-      "N<C-L><Tab><Esc>"
+      "<C-L><Tab><Esc>"
       "<Esc>S");
   StoredNames();
   const std::string& rec = records_["ADAMS;JOHN"];
@@ -211,7 +212,7 @@ TEST_F(ContactScreenTest, PrintingTheLabelWithLineCounts) {
 
 TEST_F(ContactScreenTest, MemoPagesWrapAround) {
   // The memo pages from the update menu: PgUp from page 1 is page 4.
-  Run("U<Esc>M<PgUp>four<PgDn>one<Esc>S");
+  Run("U<Esc>M<PgUp>four<PgDn>one<Esc><Esc>S");
   StoredNames();
   const std::string& rec = records_["ADAMS;JOHN"];
   EXPECT_EQ(TrimRight(GetField(rec, 77)), "four");
