@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "common/clientrecord.h"
+#include "common/datesub.h"
 #include "common/demodata.h"
 #include "common/test_support.h"
 #include "platform/files.h"
@@ -214,6 +215,44 @@ TEST(DemoClientsTest, DeterministicAndVaried) {
   EXPECT_GT(histories, 100);
   EXPECT_GT(recalls, 350);
   EXPECT_GE(types.size(), 10u);
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+// Lines of arbitrary bytes and lengths load as whole records, never crash.
+TEST_F(AsciiTransferTest, ArbitraryLinesLoadAsWholeRecords) {
+  uint64_t seed = 42;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<unsigned>(seed >> 33);
+  };
+  std::string text;
+  for (int i = 0; i < 200; ++i) {
+    const size_t n = next() % 5000;
+    for (size_t j = 0; j < n; ++j) {
+      char c = static_cast<char>(next() % 256);
+      if (c == '\n') c = ' ';
+      text += c;
+    }
+    text += "\r\n";
+  }
+  {
+    std::ofstream out(dir_.Path("JUNK.ASC"), std::ios::binary);
+    out << text;
+  }
+  ReplacementKeys keys(*clock_);
+  const auto r = ImportAscii(rm_, btr_, dir_.Path("JUNK.ASC"), dir_.Path("DUPES.ASC"), keys, {});
+  EXPECT_EQ(r.status, rm::kOk);
+  EXPECT_EQ(r.records, 200);
+  for (const auto& rec : Records(btr_)) {
+    ASSERT_EQ(rec.size(), static_cast<size_t>(kClientRecordLength));
+    const std::string recall = TrimRight(GetField(rec, field::kRecallDate));
+    EXPECT_TRUE(recall.empty() || IsKeyFormDate(recall)) << recall;
+  }
 }
 
 }  // namespace
