@@ -197,7 +197,7 @@ TEST_F(CallingTest, TwoStationsRecordCallsOnOneClient) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    ::usleep(400 * 1000);
+    ::usleep(200 * 1000);
     RecordManager rm;
     QuietUi ui;
     auto clock = MakeFixedClock(DateTime{2026, 12, 22, 10, 20, 0});
@@ -219,7 +219,7 @@ TEST_F(CallingTest, TwoStationsRecordCallsOnOneClient) {
   Run(std::string("<Left><Left>B"
                   "C"
                   "<Enter><Enter><Enter>Jane Doe") +
-      "<sleep 1.5>" +
+      "<sleep 3>" +
       "<wait 300><Esc>S"
       "E"
       "O"
