@@ -394,10 +394,14 @@ int RunContactManager(ContactContext& ctx) {
         MainMenuRound(ctx);
       } catch (const RunError& e) {
         HandleRunError(ctx, e.statement, e.error);
-      } catch (const std::system_error& e) {
-        HandleRunError(ctx, kStatementMenu, kInternalError);
+      } catch (const KeysExhausted&) {
+        throw;  // a key script has ended: the program ends
       } catch (const std::bad_alloc&) {
         HandleRunError(ctx, kStatementMenu, 7);
+      } catch (const std::exception&) {
+        // Anything else (a file system failure, say) is reported as a
+        // general error instead of ending the program.
+        HandleRunError(ctx, kStatementMenu, kInternalError);
       }
     }
   } catch (const ExitRequest& request) {
