@@ -262,3 +262,23 @@ TEST_F(ContactScreenTest, MenuBarWrapsAndTheExitMenu) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST_F(ContactScreenTest, GeneralErrorReturnsToTheMenuOrOnEscToTheExitMenu) {
+  // ASCII.SM cannot be written when a folder of that name is in the way.
+  fs::create_directory(dir_.Path("ASCII.SM"));
+  const auto snaps =
+      Run("S<C-A><snap> "
+          "S<C-A><snap><Esc><snap>");
+  ASSERT_GE(snaps.size(), 3u);
+  EXPECT_NE(Row(snaps[0], 25).find("General Error ( 2701  61 "), std::string::npos) << snaps[0];
+  EXPECT_NE(Row(snaps[0], 25).find("Press <anykey> to continue "), std::string::npos);
+  EXPECT_NE(Row(snaps[2], 25).find("Exit to: [1]=System Menu  [2]=Quillo  [3]=DOS "),
+            std::string::npos)
+      << "Esc at the message: the exit menu " << snaps[2];
+}
+
+}  // namespace
+}  // namespace orv
