@@ -366,7 +366,15 @@ bool StartContactManager(ContactContext& ctx) {
   ctx.file->SetLog(ctx.logs.get());
 
   ctx.line.ClearMessageLine();
-  ctx.file->Open();  // a missing file ends the program with its message
+  // A missing file ends the program with its own message; a file that
+  // cannot be used at all ends it too, rather than letting the user type
+  // clients that could never be stored.
+  if (const int st = ctx.file->Open(); st != rm::kOk) {
+    return EndWith(
+        ctx, "Client Data File: " + cfg.client_file_path +
+                 (st == rm::kNotRecordFile ? " is not a client data file or is damaged"
+                                           : " cannot be opened (status " + NumberText(st) + ")"));
+  }
   ctx.line.ClearMessageLine();
   ctx.file->CountClients();
   ctx.file->set_key_number(cfg.key_number);

@@ -282,3 +282,20 @@ TEST_F(ContactScreenTest, GeneralErrorReturnsToTheMenuOrOnEscToTheExitMenu) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST_F(ContactScreenTest, AClientFileThatIsNotOneEndsTheProgram) {
+  ASSERT_TRUE(WriteTextLines(dir_.Path("CLIENTS.BTR"), {"these are not clients"}));
+  const auto snaps = Run("<snap> ");
+  ASSERT_FALSE(snaps.empty());
+  EXPECT_NE(
+      snaps.back().find("Client Data File: CLIENTS.BTR is not a client data file or is damaged"),
+      std::string::npos)
+      << snaps.back();
+  EXPECT_NE(status_, 0);
+}
+
+}  // namespace
+}  // namespace orv
