@@ -627,7 +627,16 @@ void DeleteClient(ContactContext& ctx) {
     if (k == Key::Char('Y')) break;
   }
   ctx.line.Say("Deleting Record");
-  if (f.DeleteShown() == rm::kOk && f.client_count() > 0) ShowClient(ctx);
+  const int st = f.DeleteShown();
+  if (st == rm::kOk) {
+    if (f.client_count() > 0) ShowClient(ctx);
+  } else if (st == rm::kConflict) {
+    // Another station changed the client meanwhile: its version is shown
+    // and nothing is deleted.
+    ShowClient(ctx);
+    ctx.line.Say("Client was changed at another station - not deleted-- ");
+    ctx.line.PressAnyKey();
+  }
   ctx.line.ClearMessageLine();
 }
 
