@@ -436,3 +436,27 @@ TEST_F(ClientFileTest, DuplicateOnUpdateStoresUnderAMarkedKey) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST_F(ClientFileTest, DeleteOfAClientChangedElsewhereDeletesNothing) {
+  Station a(path_, *clock_), b(path_, *clock_);
+  ASSERT_EQ(a.f().Open(), rm::kOk);
+  ASSERT_EQ(b.f().Open(), rm::kOk);
+  Add(a.f(), "Kept", "K1");
+  a.rm_.EndReadSnapshot();
+  ASSERT_EQ(a.f().First(), rm::kOk);
+  ASSERT_EQ(b.f().First(), rm::kOk);
+  b.f().LoadEditCopy();
+  b.f().edit()[2] = "555-0001";
+  ASSERT_EQ(b.f().SaveEdited(), rm::kOk);
+  a.rm_.EndReadSnapshot();
+  EXPECT_EQ(a.f().DeleteShown(), rm::kConflict);
+  EXPECT_EQ(TrimRight(GetField(a.f().record(), 2)), "555-0001") << "the other version is shown";
+  EXPECT_EQ(a.f().CountClients(), rm::kOk);
+  EXPECT_EQ(a.f().client_count(), 1);
+}
+
+}  // namespace
+}  // namespace orv
