@@ -7,14 +7,36 @@ namespace orv {
 Console::Console(const ScreenImage& image, Terminal& terminal)
     : image_(image), terminal_(terminal) {}
 
-void Console::Flush() { terminal_.Present(image_); }
+void Console::Flush() {
+  if (hold_) {
+    const size_t start = static_cast<size_t>(kScreenCells - kScreenCols);
+    bool blank = true;
+    for (int c = 0; c < kScreenCols && blank; ++c) blank = image_.cells[start + c].ch == ' ';
+    if (blank) {
+      ScreenImage shown = image_;
+      std::copy(held_row_.begin(), held_row_.end(), shown.cells.begin() + start);
+      terminal_.Present(shown);
+      return;
+    }
+    hold_ = false;
+  }
+  terminal_.Present(image_);
+}
+
+void Console::HoldMessageRow() {
+  const size_t start = static_cast<size_t>(kScreenCells - kScreenCols);
+  std::copy(image_.cells.begin() + start, image_.cells.end(), held_row_.begin());
+  hold_ = true;
+}
 
 Key Console::ReadKey() {
   for (;;) {
     const auto hooks = pre_wait_hooks_;  // a hook may remove itself
     for (const auto& [id, hook] : hooks) hook();
     Flush();
-    if (auto key = Deliver(terminal_.ReadKey())) return *key;
+    const Key read = terminal_.ReadKey();
+    hold_ = false;
+    if (auto key = Deliver(read)) return *key;
   }
 }
 

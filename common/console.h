@@ -7,6 +7,7 @@
 // indicator redraws itself) instead of reaching a screen; with Caps Lock on,
 // typed letters a to z arrive in upper case.
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -30,6 +31,12 @@ class Console final : public Keyboard {
 
   // Shows the image now.
   void Flush();
+  // Keeps row 25 of the image as it is now (a flashed message) on the
+  // terminal until the next key arrives, even when the program clears the
+  // row before it waits: with no tone to wait for, a flashed message would
+  // otherwise never be seen. What the program writes to row 25 after the
+  // flash wins.
+  void HoldMessageRow();
   void Beep() { terminal_.Beep(); }
 
   KeyboardFlags flags() const { return terminal_.keyboard_flags(); }
@@ -48,6 +55,8 @@ class Console final : public Keyboard {
   std::optional<Key> Deliver(Key key);
 
   const ScreenImage& image_;
+  bool hold_ = false;
+  std::array<Cell, kScreenCols> held_row_{};
   Terminal& terminal_;
   int next_id_ = 1;
   std::vector<std::pair<int, std::function<void()>>> pre_wait_hooks_;

@@ -35,8 +35,16 @@ struct ContactContext {
         reader(console),
         keys(reader),
         kit(video, ProgramKind::kContactManager,
-            ScreenHooks{.beep = [this] { console.Beep(); },
-                        .tone = [this](int, int) { console.Beep(); },
+            ScreenHooks{.beep =
+                            [this] {
+                              console.Beep();
+                              console.HoldMessageRow();
+                            },
+                        .tone =
+                            [this](int, int) {
+                              console.Beep();
+                              console.HoldMessageRow();
+                            },
                         .keyboard_flags = [this] { return KeyboardFlagByte(console.flags()); },
                         .discard_keys = {}}),
         line(kit, keys) {}

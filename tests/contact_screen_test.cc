@@ -299,3 +299,18 @@ TEST_F(ContactScreenTest, AClientFileThatIsNotOneEndsTheProgram) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST_F(ContactScreenTest, FlashedEditorMessagesStayUntilTheNextKey) {
+  // Add: Enter to the phone (digits only), then a letter.
+  const auto snaps = Run("A<Enter>x<snap>5<snap><Esc>Q");
+  ASSERT_GE(snaps.size(), 2u);
+  EXPECT_NE(Row(snaps[0], 25).find("Illegal Character"), std::string::npos) << snaps[0];
+  EXPECT_EQ(Row(snaps[1], 25).find("Illegal Character"), std::string::npos)
+      << "gone with the next key: " << snaps[1];
+}
+
+}  // namespace
+}  // namespace orv
