@@ -12,6 +12,7 @@
 #include "contact/dailylog.h"
 #include "contact/highlightmenu.h"
 #include "contact/history.h"
+#include "contact/lineedit.h"
 #include "contact/main.h"
 #include "contact/scriptview.h"
 
@@ -106,10 +107,12 @@ void FollowUpMenu(ContactContext& ctx) {
       EditClientPage(ctx, EditMode::kCall, 'L');
     } else {
       EditClientPage(ctx, EditMode::kCall, 'M');
+      const std::string question = "Enter Memo Pages for History (optional): ";
+      ctx.line.Say(question);
+      const auto answer =
+          EditOnMessageLine(ctx, static_cast<int>(question.size()) + 1, 4, 2, ctx.call.memo_pages);
       ctx.line.ClearMessageLine();
-      ctx.line.ShowMessage("Enter Memo Pages for History (optional): ");
-      const std::string answer = LineInput(*ctx.editor, 4, 2);
-      if (answer != kEscAnswer && !answer.empty()) ctx.call.memo_pages = FitWidth(answer, 4);
+      if (answer && !Trim(*answer).empty()) ctx.call.memo_pages = FitWidth(*answer, 4);
     }
   }
 }
@@ -284,12 +287,13 @@ std::optional<int> CallListClient(ContactContext& ctx, int entry) {
   } else {
     ctx.call.no_log = true;
     const std::string fallback = AddMinutes(SystemTimeText(ctx.clock.Now()).substr(0, 5), 30);
+    const std::string question = "Call back when?  Enter time to call again: ";
+    ctx.line.Say(question);
+    const std::string answer =
+        EditOnMessageLine(ctx, static_cast<int>(question.size()) + 1, 5, 2, fallback)
+            .value_or(fallback);
     ctx.line.ClearMessageLine();
-    ctx.line.ShowMessage("Call back when?  Enter time to call again: ");
-    ctx.line.ShowMessage(fallback);
-    ctx.kit.video().Locate(kMessageRow, 45, true);
-    const std::string answer = LineInput(*ctx.editor, 5, 2);
-    MarkCallBack(ctx, entry, answer == kEscAnswer || answer.empty() ? fallback : answer);
+    MarkCallBack(ctx, entry, Trim(answer).empty() ? fallback : Trim(answer));
   }
   next = FindNextToCall(ctx);
   SaveCall(ctx, CallKind::kFromList);

@@ -2,6 +2,7 @@
 
 #include "common/errors.h"
 #include "common/text.h"
+#include "contact/lineedit.h"
 
 namespace orv {
 namespace {
@@ -22,16 +23,9 @@ void EditHelpLine(ContactContext& ctx, int menu, int item) {
   if (!ctx.editor || HelpBase(menu) == 0) return;
   ctx.line.ClearMessageLine();
   // The record's text is edited in place on row 25, as one field.
-  std::array<std::string, 2> values = {"",
-                                       TrimRight(ReadHelpDocumentRecord(kHelpDocument, record))};
-  EditScreen screen;
-  screen.table[1] = FieldAt(kMessageRow, 1, static_cast<int>(kHelpRecordWidth), 3);
-  screen.values = values;
-  screen.options.text_attribute = ctx.kit.message_attribute();
-  screen.options.fill_attribute = ctx.fill_colour;
-  const std::string old = values[1];
-  const Key last = EditFields(*ctx.editor, screen, 1, 1, 1);
-  const std::string text = last == Key::Char(kEscChar) ? old : values[1];
+  const std::string old = TrimRight(ReadHelpDocumentRecord(kHelpDocument, record));
+  const std::string text =
+      EditOnMessageLine(ctx, 1, static_cast<int>(kHelpRecordWidth), 3, old).value_or(old);
   ctx.line.ClearMessageLine();
   if (!WriteHelpDocumentRecord(kHelpDocument, record, text)) {
     throw RunError(2601, kHelpDocumentError, "cannot write HELPLINE.DOC");
