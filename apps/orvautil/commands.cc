@@ -363,8 +363,9 @@ int CmdGetOrSet(const std::vector<std::string>& a, bool set) {
   std::vector<std::pair<int, std::string>> changes;
   for (size_t i = 2; i < a.size(); ++i) {
     const size_t eq = a[i].find('=');
+    const std::string number = eq == std::string::npos ? std::string() : a[i].substr(0, eq);
     char* end = nullptr;
-    const long n = eq == std::string::npos ? 0 : std::strtol(a[i].substr(0, eq).c_str(), &end, 10);
+    const long n = number.empty() ? 0 : std::strtol(number.c_str(), &end, 10);
     if (eq == std::string::npos || !end || *end || n < 1 || n > kFieldCount) {
       return Fail("bad change " + a[i] + " (expected FIELD=VALUE, FIELD 1-95)");
     }
