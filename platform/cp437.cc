@@ -330,6 +330,10 @@ bool DecodeOne(std::string_view text, size_t i, char32_t* c, size_t* length) {
 
 char32_t Cp437ToUnicode(uint8_t byte) { return kGlyphs[byte]; }
 
+bool DecodeUtf8Char(std::string_view text, size_t at, char32_t* c, size_t* length) {
+  return at < text.size() && DecodeOne(text, at, c, length);
+}
+
 std::optional<uint8_t> UnicodeToCp437(char32_t c) {
   if (c >= 0x20 && c < 0x7F) return static_cast<uint8_t>(c);
   const auto& table = ReverseTable();

@@ -35,6 +35,11 @@ std::string Utf8(char32_t c);
 // Code page 437 bytes as UTF-8 text, byte by byte through Cp437ToUnicode.
 std::string Cp437ToUtf8(std::string_view bytes);
 
+// Decodes the one UTF-8 sequence at byte `at` of `text` into `*c` and its
+// length in bytes. False when it is malformed or truncated (a bad lead or
+// continuation byte, an overlong form, a surrogate).
+bool DecodeUtf8Char(std::string_view text, size_t at, char32_t* c, size_t* length);
+
 // Decodes UTF-8 text into code points. nullopt when the text is not valid
 // UTF-8 (a bad lead or continuation byte, a truncated sequence, an overlong
 // form or a surrogate); `error_at`, when given, then receives the byte

@@ -191,28 +191,9 @@ class Parser {
 
   void Utf8() {
     const uint8_t b = static_cast<uint8_t>(text_[pos_]);
-    size_t need = 0;
     char32_t c = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-      need = 2;
-      c = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 3;
-      c = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 4;
-      c = b & 0x07;
-    }
-    bool valid = need > 0 && pos_ + need <= text_.size();
-    for (size_t i = 1; valid && i < need; ++i) {
-      const uint8_t cb = static_cast<uint8_t>(text_[pos_ + i]);
-      if ((cb & 0xC0) != 0x80) valid = false;
-      c = (c << 6) | (cb & 0x3F);
-    }
-    if (valid && ((need == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) ||
-                  (need == 4 && (c < 0x10000 || c > 0x10FFFF)))) {
-      valid = false;
-    }
+    size_t need = 0;
+    const bool valid = DecodeUtf8Char(text_, pos_, &c, &need);
     if (!valid) {
       // Not UTF-8: the byte is the code page 437 character itself.
       AddKey(Key::Char(b));
