@@ -15,23 +15,10 @@
 #include "contact/lineedit.h"
 #include "contact/main.h"
 #include "contact/scriptview.h"
+#include "contact/windows.h"
 
 namespace orv {
 namespace {
-
-constexpr int kMainScreenWindow = 6;
-constexpr int kControlWindow = 10;
-constexpr int kCallMenuWindow = 15;
-constexpr int kFollowUpWindow = 27;
-constexpr int kWrapUpWindow = 28;
-constexpr int kResultsWindow = 32;
-constexpr int kWorkingDateWindow = 38;
-
-// Menu numbers of the help lines.
-constexpr int kCallMenu = 9;
-constexpr int kControlMenu = 15;
-constexpr int kWrapUpMenu = 16;
-constexpr int kFollowUpMenu = 17;
 
 constexpr std::string_view kFollowUpLetters = "CLAPNSR";
 const char* const kAllCalled = "All Clients in Call List called--";
@@ -93,10 +80,10 @@ void FollowUpMenu(ContactContext& ctx) {
   spec.column = 8;
   spec.width = 21;
   spec.hot_keys = std::string(kFollowUpLetters);
-  spec.menu_number = kFollowUpMenu;
+  spec.menu_number = help_menu::kFollowUp;
   int start = 1;
   for (;;) {
-    const MenuChoice c = WindowMenu(ctx, kFollowUpWindow, spec, start);
+    const MenuChoice c = WindowMenu(ctx, win::kFollowUpMenu, spec, start);
     if (c.Left()) return;
     const int p = c.position;
     start = p;
@@ -152,9 +139,9 @@ bool WrapUp(ContactContext& ctx, CallKind kind) {
   spec.column = 52;
   spec.width = 25;
   spec.hot_keys = "CRFAE";
-  spec.menu_number = kWrapUpMenu;
+  spec.menu_number = help_menu::kWrapUp;
   for (;;) {
-    const MenuChoice c = WindowMenu(ctx, kWrapUpWindow, spec, ctx.call.wrap_up_item);
+    const MenuChoice c = WindowMenu(ctx, win::kWrapUpMenu, spec, ctx.call.wrap_up_item);
     if (c.Left()) continue;  // only E leaves the wrap-up
     ctx.call.wrap_up_item = c.selection;
     switch (c.Letter()) {
@@ -164,7 +151,7 @@ bool WrapUp(ContactContext& ctx, CallKind kind) {
         ctx.call.objectives_evaluated = true;
         break;
       case 'R': {
-        ShownWindow w(ctx.kit, kResultsWindow);
+        ShownWindow w(ctx.kit, win::kResults);
         for (int n = 51; n <= 54; ++n) {
           const FieldDef& f = Field(n);
           ctx.kit.WriteAt(FitWidth(v[n], static_cast<size_t>(f.width)), f.row, f.col,
@@ -219,10 +206,10 @@ char CallMenu(ContactContext& ctx, int* field_no) {
   spec.column = 55;
   spec.width = 20;
   spec.hot_keys = "HMCLVNY12TSEU";
-  spec.menu_number = kCallMenu;
+  spec.menu_number = help_menu::kCall;
   const int start = DefaultItem(ctx, 11, {1, 6, 11});
   for (;;) {
-    const MenuChoice c = WindowMenu(ctx, kCallMenuWindow, spec, start);
+    const MenuChoice c = WindowMenu(ctx, win::kCallMenu, spec, start);
     if (c.Left()) return 0;
     const char key = c.Letter();
     ctx.call.last_call_menu_key = key;
@@ -363,11 +350,11 @@ void CallFromList(ContactContext& ctx) {
   spec.column = 51;
   spec.width = 24;
   spec.hot_keys = "VSDCALMR";
-  spec.menu_number = kControlMenu;
+  spec.menu_number = help_menu::kCallListControl;
   ClientFile& f = *ctx.file;
   for (;;) {
     // Step 2: the client of the entry, by its account key.
-    ctx.kit.ShowWindow(kMainScreenWindow);
+    ctx.kit.ShowWindow(win::kMainScreen);
     f.set_key_number(1);
     const std::string& account =
         ctx.calls.active.entries[static_cast<size_t>(*entry - 1)].account_key;
@@ -386,7 +373,7 @@ void CallFromList(ContactContext& ctx) {
     bool reread = false;
     while (!reread) {
       ctx.line.ClearMessageLine();
-      const MenuChoice c = WindowMenu(ctx, kControlWindow, spec, ctx.call.control_item);
+      const MenuChoice c = WindowMenu(ctx, win::kCallListControl, spec, ctx.call.control_item);
       if (c.Left()) continue;
       ctx.call.control_item = c.selection;
       switch (c.Letter()) {
@@ -476,7 +463,7 @@ void ColdCall(ContactContext& ctx) {
 
 void WorkingDateAndTime(ContactContext& ctx) {
   if (ctx.Switch(15) == "N") return;
-  ShownWindow w(ctx.kit, kWorkingDateWindow);
+  ShownWindow w(ctx.kit, win::kWorkingDate);
   std::array<std::string, 3> values = {"", ctx.today_display,
                                        SystemTimeText(ctx.clock.Now()).substr(0, 5)};
   EditScreen screen;

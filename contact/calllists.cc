@@ -10,29 +10,17 @@
 #include "common/text.h"
 #include "contact/cliententry.h"
 #include "contact/highlightmenu.h"
+#include "contact/windows.h"
 #include "platform/files.h"
 
 namespace orv {
 
 namespace {
 
-// Windows.
-constexpr int kPullDownWindow = 2;  // the call-list column of the main menu
-constexpr int kMainScreenWindow = 6;
-constexpr int kClientMiddleWindow = 9;  // rows 9 to 17 of the client page
+// Rows of window 9 and the fields of the client page.
 constexpr int kClientMiddleTop = 9;
 constexpr int kClientMiddleBottom = 17;
 constexpr int kLastClientPageField = 38;
-constexpr int kListWindow = 36;
-constexpr int kCommandWindow = 37;
-constexpr int kStatusPanelWindow = 39;
-constexpr int kSelectWindow = 40;
-constexpr int kStatusMarkWindow = 42;
-
-// Menu numbers of the help lines.
-constexpr int kCommandMenu = 10;
-constexpr int kStatusMarkMenu = 11;
-constexpr int kNoHelpMenu = 12;
 
 // The call-list window: ten entry rows from row 9; the places of the four
 // shown slots; the bar over the name and what follows it.
@@ -197,7 +185,7 @@ void ZoomEntry(ContactContext& ctx, const CallListEntry& e) {
   }
   f.LoadEditCopy();
   f.RememberPosition();
-  ShownWindow window(ctx.kit, kClientMiddleWindow);
+  ShownWindow window(ctx.kit, win::kClientMiddle);
   const FieldValues& v = f.edit();
   // The client page's fields that lie in window 9.
   for (int n = 1; n <= kLastClientPageField; ++n) {
@@ -266,14 +254,14 @@ void AddClientsMode(ContactContext& ctx) {
   ctx.title = "Add Clients to Call List";
   BrowseClientsForList(ctx);
   ctx.title = title;
-  ctx.kit.ShowWindow(kMainScreenWindow);
-  ctx.kit.ShowWindow(kStatusPanelWindow);
-  ctx.kit.ShowWindow(kListWindow);
+  ctx.kit.ShowWindow(win::kMainScreen);
+  ctx.kit.ShowWindow(win::kStatusPanel);
+  ctx.kit.ShowWindow(win::kCallList);
 }
 
 AfterCommand RunCommandMenu(ContactContext& ctx, int entry, int* selection) {
   CallList& list = ctx.calls.active;
-  std::optional<ShownWindow> menu(std::in_place, ctx.kit, kCommandWindow);
+  std::optional<ShownWindow> menu(std::in_place, ctx.kit, win::kCallListCommands);
   HighlightMenuSpec spec;
   spec.rows = ConsecutiveRows(13, 5);
   spec.column = 4;
@@ -281,7 +269,7 @@ AfterCommand RunCommandMenu(ContactContext& ctx, int entry, int* selection) {
   spec.bar_attr = kMenuBarAttr;
   spec.normal_attr = kMenuItemAttr;
   spec.hot_keys = "ADMSE";
-  spec.menu_number = kCommandMenu;
+  spec.menu_number = help_menu::kCallListCommands;
   const MenuChoice c = HighlightMenu(ctx, spec, *selection);
   *selection = c.selection;
   if (c.Left()) return AfterCommand::kStay;
@@ -329,8 +317,8 @@ AfterCommand RunCommandMenu(ContactContext& ctx, int entry, int* selection) {
 // Returns the chosen position, nullopt for Esc.
 std::optional<int> ChooseList(ContactContext& ctx, std::string_view prompt) {
   const MasterList& m = ctx.calls.master;
-  ShownWindow pull_down(ctx.kit, kPullDownWindow);
-  ShownWindow window(ctx.kit, kSelectWindow);
+  ShownWindow pull_down(ctx.kit, win::kCallListPullDown);
+  ShownWindow window(ctx.kit, win::kListSelection);
   for (int i = 1; i <= kMaxCallLists; ++i) {
     const int row = kFirstNameRow + i - 1;
     ctx.kit.WriteAt(FitWidth(m.name(i), 8), row, kSelectNameColumn, kSelectNormalAttr);
@@ -345,7 +333,7 @@ std::optional<int> ChooseList(ContactContext& ctx, std::string_view prompt) {
   // Only the digits of used positions: the others must not choose an
   // empty position.
   spec.hot_keys = std::string(kListHotKeys.substr(0, static_cast<size_t>(m.list_count)));
-  spec.menu_number = kNoHelpMenu;
+  spec.menu_number = help_menu::kNone;
   if (!prompt.empty()) {
     ctx.line.Say(prompt);
     spec.keep_message = true;
@@ -446,8 +434,8 @@ void MarkClientMissing(ContactContext& ctx, int entry) {
 
 int BrowseList(ContactContext& ctx, bool browse_only) {
   const CallList& list = ctx.calls.active;
-  ShownWindow panel(ctx.kit, kStatusPanelWindow);
-  ShownWindow window(ctx.kit, kListWindow);
+  ShownWindow panel(ctx.kit, win::kStatusPanel);
+  ShownWindow window(ctx.kit, win::kCallList);
   ListView view;
   view.FromTop(list.count());
   int command = 1;
@@ -484,7 +472,7 @@ int BrowseList(ContactContext& ctx, bool browse_only) {
 
 void StatusMarkMenu(ContactContext& ctx, int entry, bool browse_only) {
   CallList& list = ctx.calls.active;
-  ShownWindow window(ctx.kit, kStatusMarkWindow);
+  ShownWindow window(ctx.kit, win::kStatusMarks);
   HighlightMenuSpec spec;
   spec.rows = ConsecutiveRows(15, 4);
   spec.column = 6;
@@ -492,7 +480,7 @@ void StatusMarkMenu(ContactContext& ctx, int entry, bool browse_only) {
   spec.bar_attr = kMenuBarAttr;
   spec.normal_attr = kMenuItemAttr;
   spec.hot_keys = "CNUR";
-  spec.menu_number = kStatusMarkMenu;
+  spec.menu_number = help_menu::kStatusMarks;
   const MenuChoice c = HighlightMenu(ctx, spec, 1);
   if (c.Left()) return;
   const char letter = c.Letter();
@@ -551,13 +539,13 @@ void FillList(ContactContext& ctx) {
 }
 
 void ViewList(ContactContext& ctx) {
-  ctx.kit.ShowWindow(kMainScreenWindow);
+  ctx.kit.ShowWindow(win::kMainScreen);
   BrowseList(ctx, true);
 }
 
 void EditList(ContactContext& ctx) {
   if (ctx.Switch(10) == "N") return;
-  ctx.kit.ShowWindow(kMainScreenWindow);
+  ctx.kit.ShowWindow(win::kMainScreen);
   BrowseList(ctx, false);
 }
 

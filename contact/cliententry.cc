@@ -12,32 +12,11 @@
 #include "contact/history.h"
 #include "contact/main.h"
 #include "contact/scriptview.h"
+#include "contact/windows.h"
 #include "platform/printer.h"
 
 namespace orv {
 namespace {
-
-// Windows of the client screens.
-constexpr int kTopWindow = 7;
-constexpr int kBottomWindow = 8;
-constexpr int kMiddleWindow = 9;
-constexpr int kBrowseWindow = 19;
-constexpr int kKeyWindow = 20;
-constexpr int kEditMenuWindow = 21;
-constexpr int kLetterListWindow = 24;
-constexpr int kRecallWindow = 25;
-constexpr int kLetterWindow = 26;
-constexpr int kObjectiveHelpWindow = 29;
-constexpr int kMemoWindow = 33;
-constexpr int kViewMenuWindow = 41;
-constexpr int kLabelWindow = 44;
-constexpr int kCustomWindow = 53;
-
-// Menu numbers of the help lines.
-constexpr int kBrowseMenu = 6;
-constexpr int kEditMenu = 8;
-constexpr int kKeyMenu = 13;
-constexpr int kViewMenu = 14;
 
 constexpr uint8_t kCustomAttr = 14;
 constexpr int kPrinterStatement = 1750;
@@ -89,8 +68,8 @@ int MemoPageOf(int field) { return (field - 61) / 4; }
 
 void ShowMemoPair(EditSession& s, int pair) {
   ContactContext& ctx = s.ctx;
-  if (s.memo_pair != 0) ctx.kit.HideWindow(kMemoWindow);
-  ctx.kit.ShowWindow(kMemoWindow);
+  if (s.memo_pair != 0) ctx.kit.HideWindow(win::kMemoPages);
+  ctx.kit.ShowWindow(win::kMemoPages);
   s.memo_pair = pair;
   const int first = pair == 1 ? 65 : 73;
   ShowFields(ctx, ctx.file->edit(), first, first + 7, ctx.highlight_colour);
@@ -104,7 +83,7 @@ void HelpWindows(EditSession& s, const EditState& st) {
   ContactContext& ctx = s.ctx;
   if (ctx.call.objectives_step) {
     // The objectives step has one help screen of its own.
-    ShownWindow w(ctx.kit, 50);
+    ShownWindow w(ctx.kit, win::kHelpObjectives);
     ctx.line.ClearMessageLine();
     ctx.line.ShowMessage(kHelpSuffix);
     ctx.keys.ReadKey();
@@ -112,13 +91,13 @@ void HelpWindows(EditSession& s, const EditState& st) {
     return;
   }
   std::vector<int> sequence;
-  if (s.in_letter_page) sequence.push_back(51);
+  if (s.in_letter_page) sequence.push_back(win::kHelpLetterPage);
   if (In(st.field, 60, 76)) {
-    sequence.push_back(49);
-    sequence.push_back(52);
+    sequence.push_back(win::kHelpSearch);
+    sequence.push_back(win::kHelpSearchMore);
   }
-  sequence.push_back(47);
-  sequence.push_back(45);
+  sequence.push_back(win::kHelpKeys);
+  sequence.push_back(win::kHelpLast);
   for (size_t i = 0;; i = (i + 1) % sequence.size()) {
     ShownWindow w(ctx.kit, sequence[i]);
     ctx.line.ClearMessageLine();
@@ -140,7 +119,7 @@ void EditPage(EditSession& s, int window, int first, int last, uint8_t attr) {
     ctx.keys.ReadKey();
     return;
   }
-  s.in_letter_page = window == kLetterWindow;
+  s.in_letter_page = window == win::kLetterPage;
   EditRange(s, first, last, first, attr);
   s.in_letter_page = false;
 }
@@ -153,7 +132,7 @@ void EditMemoPages(EditSession& s, int start) {
   } else {
     EditRange(s, 65, 80, start, ctx.highlight_colour);
   }
-  ctx.kit.HideWindow(kMemoWindow);
+  ctx.kit.HideWindow(win::kMemoPages);
   s.memo_pair = 0;
 }
 
@@ -161,7 +140,7 @@ void PrintLabel(ContactContext& ctx, const FieldValues& v);
 
 void EditLabel(EditSession& s) {
   ContactContext& ctx = s.ctx;
-  ShownWindow w(ctx.kit, kLabelWindow);
+  ShownWindow w(ctx.kit, win::kLabel);
   FieldValues& v = ctx.file->edit();
   for (int n = 81; n <= 85; ++n) v[n] = TrimRight(v[n]);
   ShowFields(ctx, v, 81, 85, ctx.highlight_colour);
@@ -177,7 +156,7 @@ void EditLabel(EditSession& s) {
 
 void EditCustomWindow(EditSession& s) {
   ContactContext& ctx = s.ctx;
-  ShownWindow w(ctx.kit, kCustomWindow);
+  ShownWindow w(ctx.kit, win::kCustom);
   ShowFields(ctx, ctx.file->edit(), 86, 90, kCustomAttr);
   const bool was = s.in_custom;
   s.in_custom = true;
@@ -190,7 +169,7 @@ void EditCountry(EditSession& s, int country) {
 }
 
 void ShowLetterList(ContactContext& ctx) {
-  ShownWindow w(ctx.kit, kLetterListWindow);
+  ShownWindow w(ctx.kit, win::kLetterList);
   const auto& names = ctx.config.form_list;
   for (int i = 0; i < 9; ++i) {
     const std::string name =
@@ -297,10 +276,10 @@ void OnEnter(EditSession& s, EditState& st) {
   const int n = st.field;
   const bool objective = In(n, 31, 36) || In(n, 39, 41);
   if (objective && !s.objective_help) {
-    ctx.kit.ShowWindow(kObjectiveHelpWindow);
+    ctx.kit.ShowWindow(win::kObjectiveHelp);
     s.objective_help = true;
   } else if (!objective && s.objective_help) {
-    ctx.kit.HideWindow(kObjectiveHelpWindow);
+    ctx.kit.HideWindow(win::kObjectiveHelp);
     s.objective_help = false;
   }
   // Setting the next call's objectives starts from empty key words.
@@ -375,7 +354,7 @@ ClientEditResult EditRange(EditSession& s, int first, int last, int start, uint8
   ClientEditResult result;
   result.last_key = EditFields(*ctx.editor, screen, first, last, start);
   if (s.objective_help) {
-    ctx.kit.HideWindow(kObjectiveHelpWindow);
+    ctx.kit.HideWindow(win::kObjectiveHelp);
     s.objective_help = false;
   }
   ctx.line.ClearMessageLine();
@@ -391,10 +370,10 @@ void RunPage(EditSession& s, char page) {
       EditMemoPages(s, 65);
       break;
     case 'C':
-      EditPage(s, kRecallWindow, 42, 44, ctx.data_colour);
+      EditPage(s, win::kRecallPage, 42, 44, ctx.data_colour);
       break;
     case 'L':
-      EditPage(s, kLetterWindow, 45, 50, ctx.data_colour);
+      EditPage(s, win::kLetterPage, 45, 50, ctx.data_colour);
       break;
     case 'U':
       EditRange(s, field::kChangeNumber, field::kChangeNumber, field::kChangeNumber,
@@ -419,10 +398,10 @@ char EditMenu(EditSession& s, int* field) {
   spec.column = 55;
   spec.width = 20;
   spec.hot_keys = "HMCLNY12TOSQU";
-  spec.menu_number = kEditMenu;
+  spec.menu_number = help_menu::kEdit;
   MenuChoice c;
   {
-    ShownWindow w(ctx.kit, kEditMenuWindow);
+    ShownWindow w(ctx.kit, win::kEditMenu);
     ctx.kit.WriteAt(s.mode == EditMode::kAdding ? "    Add Clients   " : " Updating Client ", 3, 56,
                     0x70);
     c = HighlightMenu(ctx, spec, EditMenuStart(ctx));
@@ -499,9 +478,9 @@ std::optional<std::string> LabelLineFill(const FieldValues& v, int n) {
 
 void ShowClientPage(ContactContext& ctx, const std::string& title) {
   ctx.title = title;
-  ctx.kit.ShowWindow(kTopWindow);
-  ctx.kit.ShowWindow(kBottomWindow);
-  ctx.kit.ShowWindow(kMiddleWindow);
+  ctx.kit.ShowWindow(win::kClientTop);
+  ctx.kit.ShowWindow(win::kClientBottom);
+  ctx.kit.ShowWindow(win::kClientMiddle);
   WriteScreenHeader(ctx);
   const FieldValues& v = ctx.file->edit();
   ShowFields(ctx, v, 1, 38, ctx.data_colour);
@@ -661,10 +640,10 @@ bool FindByKey(ContactContext& ctx) {
     spec.column = 65;
     spec.width = 12;
     spec.hot_keys = std::string(kKeyLetters);
-    spec.menu_number = kKeyMenu;
+    spec.menu_number = help_menu::kKeys;
     MenuChoice c;
     {
-      ShownWindow w(ctx.kit, kKeyWindow);
+      ShownWindow w(ctx.kit, win::kKeyMenu);
       ctx.suppress_menu_help = true;
       c = HighlightMenu(ctx, spec, f.key_number() + 1);
       ctx.suppress_menu_help = false;
@@ -679,7 +658,7 @@ bool FindByKey(ContactContext& ctx) {
     ShowClientPage(ctx, ctx.title);
     const bool date_key = key == KeyNumberOfLetter('D');
     std::optional<ShownWindow> recall;
-    if (date_key) recall.emplace(ctx.kit, kRecallWindow);
+    if (date_key) recall.emplace(ctx.kit, win::kRecallPage);
     EditScreen screen;
     screen.table = ClientFieldTable();
     screen.table[static_cast<size_t>(search_field)].cls = 3;
@@ -722,19 +701,19 @@ void ViewClientPages(ContactContext& ctx) {
   spec.column = 65;
   spec.width = 12;
   spec.hot_keys = "HLCM";
-  spec.menu_number = kViewMenu;
+  spec.menu_number = help_menu::kView;
   for (;;) {
-    const MenuChoice c = WindowMenu(ctx, kViewMenuWindow, spec, 1);
+    const MenuChoice c = WindowMenu(ctx, win::kViewMenu, spec, 1);
     if (c.Left()) return;
     switch (c.Letter()) {
       case 'H':
         HistoryWindow(ctx);
         break;
       case 'L':
-        EditPage(s, kLetterWindow, 45, 50, ctx.data_colour);
+        EditPage(s, win::kLetterPage, 45, 50, ctx.data_colour);
         break;
       case 'C':
-        EditPage(s, kRecallWindow, 42, 44, ctx.data_colour);
+        EditPage(s, win::kRecallPage, 42, 44, ctx.data_colour);
         break;
       case 'M':
         EditMemoPages(s, 65);
@@ -765,11 +744,11 @@ void BrowseClientsIn(ContactContext& ctx, bool list_mode) {
   spec.column = 6;
   spec.width = 15;
   spec.hot_keys = "SDNPCAHL";
-  spec.menu_number = kBrowseMenu;
+  spec.menu_number = help_menu::kBrowse;
   for (;;) {
     MenuChoice c;
     {
-      ShownWindow w(ctx.kit, kBrowseWindow);
+      ShownWindow w(ctx.kit, win::kBrowseMenu);
       spec.keep_message = f.last_status() == rm::kEndOfFile;
       if (list_mode && !spec.keep_message) {
         ctx.line.Say("Press [A] to Add client to Active Call List  [Esc] to exit ");

@@ -4,12 +4,11 @@
 
 #include "common/text.h"
 #include "contact/highlightmenu.h"
+#include "contact/windows.h"
 
 namespace orv {
 namespace {
 
-constexpr int kHistoryWindow = 30;
-constexpr int kZoomWindow = 31;
 constexpr int kFirstLineRow = 13;
 constexpr int kLineColumn = 5;
 // The client's name stands in the top frame of window 30.
@@ -160,12 +159,12 @@ void DetailZoom(ContactContext& ctx, int k) {
       FitWidth(ctx.file->edit()[static_cast<size_t>(kFirstHistoryField + k - 1)], kHistoryWidth);
   const auto texts = HistoryZoomTexts(line, ZoomTablesOf(ctx));
   const WindowEntry* w =
-      ctx.kit.windows().Has(kZoomWindow) ? &ctx.kit.windows().at(kZoomWindow) : nullptr;
+      ctx.kit.windows().Has(win::kHistoryZoom) ? &ctx.kit.windows().at(win::kHistoryZoom) : nullptr;
   const int left = w != nullptr ? w->left_column() : 1;
   const int right = w != nullptr ? left + w->columns - 1 : kScreenCols;
   {
     KeptCells below(ctx.video, kPanelFirstExtraRow, kPanelBottomRow, left, right);
-    ShownWindow zoom(ctx.kit, kZoomWindow);
+    ShownWindow zoom(ctx.kit, win::kHistoryZoom);
     if (w != nullptr) ExtendZoomPanel(ctx, *w);
     for (const ZoomText& t : texts) ctx.kit.WriteAt(t.text, t.row, t.column, ctx.highlight_colour);
     ctx.line.ClearMessageLine();
@@ -281,7 +280,7 @@ std::array<ZoomText, kZoomTexts> HistoryZoomTexts(std::string_view line_in,
 }
 
 void HistoryWindow(ContactContext& ctx) {
-  ShownWindow window(ctx.kit, kHistoryWindow);
+  ShownWindow window(ctx.kit, win::kHistory);
   DrawLines(ctx);
   int chosen = 0;  // the line the bar stands on; 0 until the menu first opens
   for (;;) {

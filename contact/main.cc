@@ -12,6 +12,7 @@
 #include "contact/help.h"
 #include "contact/highlightmenu.h"
 #include "contact/scriptview.h"
+#include "contact/windows.h"
 #include "platform/files.h"
 #include "platform/programstart.h"
 
@@ -41,9 +42,6 @@ constexpr std::array<BarColumn, 5> kBar = {{
 constexpr int kBarWidth = 20;
 constexpr uint8_t kBarAttr = 15;
 constexpr uint8_t kItemAttr = 112;
-constexpr int kMainScreenWindow = 6;
-constexpr int kStatusPanelWindow = 39;
-constexpr int kMainHelpWindow = 48;
 
 void RunOptionsCommand(ContactContext& ctx) {
   RunOptions(ctx.line, *ctx.logs, *ctx.file, ctx.Switch(24) == "N");
@@ -184,7 +182,7 @@ void HandleRunError(ContactContext& ctx, int statement, int error) {
 }
 
 void ShowStatusPanel(ContactContext& ctx) {
-  ctx.kit.ShowWindow(kStatusPanelWindow);
+  ctx.kit.ShowWindow(win::kStatusPanel);
   ctx.kit.WriteAt(FitWidth(ctx.calls.active.name, 8), 20, 46, ctx.highlight_colour);
   ctx.kit.WriteAt(FitWidth(NumberText(ctx.calls.active.count()), 2), 20, 75, ctx.highlight_colour);
 }
@@ -222,7 +220,7 @@ const MenuCommand* ChooseFromBar(ContactContext& ctx) {
     const Key k = UpperKey(ctx.keys.ReadKey());
     const int items = static_cast<int>(bar().hot_keys.size());
     if (k == Key::Extended(scan::kF1)) {
-      ShownWindow help_window(ctx.kit, kMainHelpWindow);
+      ShownWindow help_window(ctx.kit, win::kHelpMainMenu);
       ctx.line.ClearMessageLine();
       ctx.line.PressAnyKey();
     } else if (k == Key::Extended(scan::kRight) || k == Key::Char('.')) {
@@ -273,7 +271,7 @@ void MainMenuRound(ContactContext& ctx) {
     ctx.line.PressAnyKey();
   }
   ctx.video.Clear();
-  ctx.kit.ShowWindow(kMainScreenWindow);
+  ctx.kit.ShowWindow(win::kMainScreen);
   ShowStatusPanel(ctx);
   const MenuCommand* command = ChooseFromBar(ctx);
   ctx.kit.HideWindow(kBar[static_cast<size_t>(ctx.menu_column - 1)].window);

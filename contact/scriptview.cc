@@ -3,12 +3,11 @@
 #include <string>
 
 #include "common/text.h"
+#include "contact/windows.h"
 
 namespace orv {
 namespace {
 
-constexpr int kFrameWindow = 34;
-constexpr int kTextWindow = 35;
 constexpr int kFirstTextRow = 5;
 constexpr int kTextColumn = 49;
 constexpr uint8_t kTextAttr = 0x70;
@@ -119,8 +118,8 @@ void ResetScriptPage(ContactContext& ctx) { ctx.script_page = 1; }
 void ScriptViewer(ContactContext& ctx) {
   if (ctx.script_number < 1 || ctx.script_number > kScriptCount) ctx.script_number = 1;
   if (ctx.script_page < 1 || ctx.script_page > kScriptPages) ctx.script_page = 1;
-  ShownWindow frame(ctx.kit, kFrameWindow);
-  ShownWindow text(ctx.kit, kTextWindow);
+  ShownWindow frame(ctx.kit, win::kScriptFrame);
+  ShownWindow text(ctx.kit, win::kScriptText);
   ctx.kit.WriteAt("Scripts", kTitleRow, kScriptsTitleColumn, kTitleAttr);
   for (;;) {
     const std::optional<ScriptPage> page = ReadScriptPage(ScriptPath(ctx), ctx.script_page);
@@ -156,8 +155,8 @@ void ScriptViewer(ContactContext& ctx) {
 }
 
 void BulletinBoard(ContactContext& ctx, bool from_call) {
-  ctx.kit.ShowWindow(kFrameWindow);
-  ctx.kit.ShowWindow(kTextWindow);
+  ctx.kit.ShowWindow(win::kScriptFrame);
+  ctx.kit.ShowWindow(win::kScriptText);
   ShowLines(ctx, ReadBulletin(ctx.config.files.PathOf(FilesTable::kBulletin, kBulletinName)));
   ctx.kit.WriteAt("Bulletin Board", kTitleRow, kBulletinTitleColumn, kTitleAttr);
   ctx.line.ClearMessageLine();
@@ -165,8 +164,8 @@ void BulletinBoard(ContactContext& ctx, bool from_call) {
   ctx.keys.ReadKey();
   ctx.line.ClearMessageLine();
   if (from_call) {
-    ctx.kit.HideWindow(kTextWindow);
-    ctx.kit.HideWindow(kFrameWindow);
+    ctx.kit.HideWindow(win::kScriptText);
+    ctx.kit.HideWindow(win::kScriptFrame);
   }
 }
 
