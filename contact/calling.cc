@@ -47,11 +47,6 @@ void StartCall(ContactContext& ctx) {
   ctx.call.follow_up_item = 1;
 }
 
-void Wait(ContactContext& ctx, std::string_view message) {
-  ctx.line.Say(message);
-  ctx.line.PressAnyKey();
-}
-
 int DefaultItem(ContactContext& ctx, int line, std::initializer_list<int> items) {
   const int code = static_cast<int>(LeadingValue(ctx.Control(line)));
   int i = 1;
@@ -108,19 +103,19 @@ void FollowUpMenu(ContactContext& ctx) {
 bool WrapUpComplete(ContactContext& ctx) {
   const auto& c = ctx.call;
   if (ctx.Control(36) == "Y" && !(c.objectives_evaluated && c.results_entered)) {
-    Wait(ctx, "Must complete objectives and results--");
+    ctx.line.Notice("Must complete objectives and results--");
     return false;
   }
   if (ctx.Switch(28) == "Y") {
     if (!(c.follow_up_chosen && c.future_objectives_set)) {
-      Wait(ctx, "Must complete Followup & Set Future Objectives--");
+      ctx.line.Notice("Must complete Followup & Set Future Objectives--");
       return false;
     }
   } else if (ctx.Switch(34) == "Y") {
     const std::string recall = TrimRight(ctx.file->edit()[field::kRecallDate]);
     const DateCheck key = CheckDate(recall, DateForm::kKey, "");
     if (key.bad || recall.empty() || CompareKeyDates(key.text, ctx.today_key) <= 0) {
-      Wait(ctx, "Must enter a new recall date--");
+      ctx.line.Notice("Must enter a new recall date--");
       return false;
     }
   }
@@ -341,7 +336,7 @@ void StoreHistoryLine(ContactContext& ctx, const std::string& line) {
 void CallFromList(ContactContext& ctx) {
   std::optional<int> entry = FindNextToCall(ctx);
   if (!entry) {
-    Wait(ctx, kAllCalled);
+    ctx.line.Notice(kAllCalled);
     return;
   }
   ctx.call.control_item = DefaultItem(ctx, 10, {1, 4, 6, 8});
@@ -359,11 +354,11 @@ void CallFromList(ContactContext& ctx) {
     const std::string& account =
         ctx.calls.active.entries[static_cast<size_t>(*entry - 1)].account_key;
     if (f.ReadByAccount(account) != rm::kOk) {
-      Wait(ctx, "Client from Call List not in Client File..");
+      ctx.line.Notice("Client from Call List not in Client File..");
       MarkClientMissing(ctx, *entry);
       entry = FindNextToCall(ctx);
       if (!entry) {
-        Wait(ctx, kAllCalled);
+        ctx.line.Notice(kAllCalled);
         return;
       }
       continue;
@@ -396,7 +391,7 @@ void CallFromList(ContactContext& ctx) {
         case 'C':
           entry = CallListClient(ctx, *entry);
           if (!entry) {
-            Wait(ctx, kAllCalled);
+            ctx.line.Notice(kAllCalled);
             return;
           }
           reread = true;
@@ -414,7 +409,7 @@ void CallFromList(ContactContext& ctx) {
           if (marked >= 1) StatusMarkMenu(ctx, marked, true);
           entry = FindNextToCall(ctx);
           if (!entry) {
-            Wait(ctx, kAllCalled);
+            ctx.line.Notice(kAllCalled);
             return;
           }
           reread = true;

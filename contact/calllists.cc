@@ -117,11 +117,6 @@ bool ValidEntry(const ContactContext& ctx, int entry) {
   return entry >= 1 && entry <= ctx.calls.active.count();
 }
 
-void Wait(ContactContext& ctx, std::string_view message) {
-  ctx.line.Say(message);
-  ctx.line.PressAnyKey();
-}
-
 // Turns off the highlight menus' help lines while it lives.
 class QuietMenus {
  public:
@@ -180,7 +175,7 @@ void ZoomEntry(ContactContext& ctx, const CallListEntry& e) {
   ClientFile& f = *ctx.file;
   f.set_key_number(1);
   if (f.ReadByAccount(e.account_key) != rm::kOk) {
-    Wait(ctx, "Highlighted Record is not in the Client file--");
+    ctx.line.Notice("Highlighted Record is not in the Client file--");
     return;
   }
   f.LoadEditCopy();
@@ -381,11 +376,11 @@ void AddClientToList(ContactContext& ctx, bool from_recall_search) {
   const std::string& rec = ctx.file->record();
   if (rec.size() < static_cast<size_t>(kClientRecordLength)) return;  // no client read
   if (!calls.active.active()) {
-    Wait(ctx, "No Call List is active--");
+    ctx.line.Notice("No Call List is active--");
     return;
   }
   if (calls.active.full) {
-    Wait(ctx, kLimitMessage);
+    ctx.line.Notice(kLimitMessage);
     return;
   }
   CallListEntry e;
@@ -585,7 +580,7 @@ void NewList(ContactContext& ctx) {
   CallListState& calls = ctx.calls;
   MasterList& m = calls.master;
   if (m.list_count >= kMaxCallLists) {
-    Wait(ctx, "No room for more Call Lists. Use Delete to make room-");
+    ctx.line.Notice("No room for more Call Lists. Use Delete to make room-");
     return;
   }
   ctx.line.Say("Name of new Call List: ");
@@ -594,7 +589,7 @@ void NewList(ContactContext& ctx) {
   const std::string name = Trim(answer);
   if (name.empty()) return;
   if (HasName(m, name)) {
-    Wait(ctx, "That Call List already exists!--");
+    ctx.line.Notice("That Call List already exists!--");
     return;
   }
   const std::string path = CallListPath(calls.directory, name);

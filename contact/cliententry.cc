@@ -613,8 +613,7 @@ void DeleteClient(ContactContext& ctx) {
     // Another station changed the client meanwhile: its version is shown
     // and nothing is deleted.
     ShowClient(ctx);
-    ctx.line.Say("Client was changed at another station - not deleted-- ");
-    ctx.line.PressAnyKey();
+    ctx.line.Notice("Client was changed at another station - not deleted-- ");
   }
   ctx.line.ClearMessageLine();
 }

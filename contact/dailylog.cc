@@ -89,8 +89,7 @@ void CreateDailyLog(ContactContext& ctx) {
     std::remove((path + "-shm").c_str());
   }
   if (!ok || CreateLogFile(ctx, path) != rm::kOk) {
-    ctx.line.Say("Bad Log File--");
-    ctx.line.PressAnyKey();
+    ctx.line.Notice("Bad Log File--");
   }
 }
 

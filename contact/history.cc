@@ -286,9 +286,7 @@ void HistoryWindow(ContactContext& ctx) {
   for (;;) {
     const int n = HistoryCountValue(ctx.file->record());
     if (n == 0) {
-      ctx.line.ClearMessageLine();
-      ctx.line.ShowMessage(kNoHistory);
-      ctx.line.PressAnyKey();
+      ctx.line.Notice(kNoHistory);
       return;
     }
     if (chosen == 0) {

@@ -282,9 +282,7 @@ void MainMenuRound(ContactContext& ctx) {
 }  // namespace
 
 void NotAvailableYet(ContactContext& ctx) {
-  ctx.line.ClearMessageLine();
-  ctx.line.ShowMessage("This command is not available yet -- ");
-  ctx.line.PressAnyKey();
+  ctx.line.Notice("This command is not available yet -- ");
 }
 
 void WriteScreenHeader(ContactContext& ctx) {
@@ -305,9 +303,7 @@ bool StartContactManager(ContactContext& ctx) {
   ContactConfigLoad load = LoadContactConfig("ORVAFILE.DAT", ctx.devices);
   for (const ConfigFailure& f : load.failures) {
     if (f.program_ends) return EndWith(ctx, f.message);
-    ctx.line.ClearMessageLine();
-    ctx.line.ShowMessage(f.message);
-    ctx.line.PressAnyKey();
+    ctx.line.Notice(f.message);
   }
   if (!load.config) return EndWith(ctx, "Control File (ORVACNTR.DAT) Not Found!");
   ctx.config = std::move(*load.config);

@@ -28,6 +28,12 @@ class MessageLine : public ClientFileUi {
 
   // "Press <anykey> to continue ", a key, a cleared line.
   Key PressAnyKey();
+  // A message that must be acknowledged: the cleared line, `text`, then the
+  // press-any-key step.
+  Key Notice(std::string_view text) {
+    Say(text);
+    return PressAnyKey();
+  }
   // Clears the line, shows `question` and returns the key, letters upper-cased.
   Key Ask(std::string_view question);
   // Clears the line and shows `text`.
