@@ -470,13 +470,11 @@ void WorkingDateAndTime(ContactContext& ctx) {
   ctx.kit.WriteAt(values[2], 20, 14, ctx.data_colour);
   for (;;) {
     if (EditFields(*ctx.editor, screen, 1, 1, 1) == Key::Char(kEscChar)) return;
-    const DateCheck d = ContactDateEntry(values[1], DateForm::kDisplay, ctx.today_display);
+    const DateCheck d = CheckEnteredDate(ctx, values[1], DateForm::kDisplay);
     if (!d.bad) {
       ctx.today_display = d.text;
       break;
     }
-    ctx.line.Say("Bad Date!!");
-    ctx.kit.ErrorTone();
     values[1] = ctx.today_display;
   }
   ctx.line.ClearMessageLine();

@@ -10,6 +10,7 @@
 #include "contact/calllists.h"
 #include "contact/highlightmenu.h"
 #include "contact/history.h"
+#include "contact/lineedit.h"
 #include "contact/main.h"
 #include "contact/scriptview.h"
 #include "contact/windows.h"
@@ -316,15 +317,9 @@ void OnEnter(EditSession& s, EditState& st) {
 // today's date and the cursor goes back to it.
 bool RecallDateRefused(ContactContext& ctx) {
   FieldValues& v = ctx.file->edit();
-  const DateCheck c =
-      ContactDateEntry(v[field::kRecallDate], DateForm::kDisplay, ctx.today_display);
+  const DateCheck c = CheckEnteredDate(ctx, v[field::kRecallDate], DateForm::kDisplay);
   v[field::kRecallDate] = c.text;
-  if (!c.bad) return false;
-  ctx.line.ClearMessageLine();
-  ctx.line.ShowMessage("Bad Date!!");
-  ctx.kit.ErrorTone();
-  ctx.kit.ErrorTone();
-  return true;
+  return c.bad;
 }
 
 ClientEditResult EditRange(EditSession& s, int first, int last, int start, uint8_t attr) {
@@ -671,13 +666,8 @@ bool FindByKey(ContactContext& ctx) {
     if (date_key) {
       recall.reset();
       if (!value.empty()) {
-        const DateCheck d = ContactDateEntry(value, DateForm::kKey, ctx.today_display);
-        if (d.bad) {
-          ctx.line.Say("Bad Date!!");
-          ctx.kit.ErrorTone();
-          ctx.kit.ErrorTone();
-          continue;
-        }
+        const DateCheck d = CheckEnteredDate(ctx, value, DateForm::kKey);
+        if (d.bad) continue;
         value = d.text;
       }
     }

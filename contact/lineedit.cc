@@ -18,4 +18,14 @@ std::optional<std::string> EditOnMessageLine(ContactContext& ctx, int column, in
   return values[1];
 }
 
+DateCheck CheckEnteredDate(ContactContext& ctx, std::string_view typed, DateForm form) {
+  const DateCheck c = ContactDateEntry(typed, form, ctx.today_display);
+  if (c.bad) {
+    ctx.line.Say("Bad Date!!");
+    ctx.kit.ErrorTone();
+    ctx.kit.ErrorTone();
+  }
+  return c;
+}
+
 }  // namespace orv

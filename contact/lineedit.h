@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/datesub.h"
 #include "contact/context.h"
 
 namespace orv {
@@ -15,5 +16,10 @@ namespace orv {
 // it is (the caller has written the question before `column`).
 std::optional<std::string> EditOnMessageLine(ContactContext& ctx, int column, int width, int cls,
                                              std::string initial);
+
+// The contact manager's date entry: `typed` checked against today's date;
+// a refused date shows "Bad Date!!" with its two tones and comes back as
+// today's date with the bad flag set.
+DateCheck CheckEnteredDate(ContactContext& ctx, std::string_view typed, DateForm form);
 
 }  // namespace orv
