@@ -19,7 +19,7 @@ std::string OldPath(const std::string& log_path) {
 }
 
 // Removes a record-manager file with its journal files.
-void RemoveFile(const std::string& path) {
+void RemoveRecordFile(const std::string& path) {
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::remove((path + suffix).c_str());
 }
 
@@ -81,7 +81,7 @@ void CreateDailyLog(ContactContext& ctx) {
   const std::string& path = ctx.config.daily_log_path;
   ctx.file->CallClientFile(kDailyLogSlot, rm::kClose, 0, "", kSiteCreate);
   const std::string old = OldPath(path);
-  RemoveFile(old);
+  RemoveRecordFile(old);
   bool ok = true;
   if (FileExists(path)) {
     ok = std::rename(path.c_str(), old.c_str()) == 0;

@@ -124,4 +124,12 @@ std::optional<std::string> UpdateFileLocked(
   return fresh;
 }
 
+bool RemoveFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 }  // namespace orv

@@ -38,4 +38,12 @@ bool AppendLineLocked(const std::string& path, std::string_view line);
 std::optional<std::string> UpdateFileLocked(const std::string& path,
                                             const std::function<std::string(std::string)>& update);
 
+// Removes a file; true when it is gone afterwards (also when it was never
+// there).
+bool RemoveFile(const std::string& path);
+
+// Gives the file `from` the name `to`, replacing a file of that name, in
+// one step. False when it cannot be done; nothing changes then.
+bool RenameFile(const std::string& from, const std::string& to);
+
 }  // namespace orv
