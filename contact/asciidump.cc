@@ -51,4 +51,11 @@ void AppendRecordDump(ContactContext& ctx) {
   }
 }
 
+void AddDumpKeys(ContactContext& ctx) {
+  ctx.station.reader.AddGlobalKey(
+      {.key = Key::Char(CtrlChar('A')), .run = [&ctx] { WriteAsciiDump(ctx); }});
+  ctx.station.reader.AddGlobalKey(
+      {.key = Key::Char(CtrlChar('D')), .run = [&ctx] { AppendRecordDump(ctx); }});
+}
+
 }  // namespace orv

@@ -20,5 +20,7 @@ std::vector<std::string> AsciiDumpLines(std::string_view record, const FieldsLis
 // Ctrl-A and Ctrl-D.
 void WriteAsciiDump(ContactContext& ctx);
 void AppendRecordDump(ContactContext& ctx);
+// Makes Ctrl-A and Ctrl-D global keys of the station.
+void AddDumpKeys(ContactContext& ctx);
 
 }  // namespace orv

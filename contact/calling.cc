@@ -10,12 +10,12 @@
 #include "contact/calllists.h"
 #include "contact/cliententry.h"
 #include "contact/dailylog.h"
-#include "contact/highlightmenu.h"
 #include "contact/history.h"
-#include "contact/lineedit.h"
 #include "contact/main.h"
 #include "contact/scriptview.h"
 #include "contact/windows.h"
+#include "ui/highlightmenu.h"
+#include "ui/lineinput.h"
 
 namespace orv {
 namespace {
@@ -78,7 +78,7 @@ void FollowUpMenu(ContactContext& ctx) {
   spec.menu_number = help_menu::kFollowUp;
   int start = 1;
   for (;;) {
-    const MenuChoice c = WindowMenu(ctx, win::kFollowUpMenu, spec, start);
+    const MenuChoice c = WindowMenu(ctx.station, win::kFollowUpMenu, spec, start);
     if (c.Left()) return;
     const int p = c.position;
     start = p;
@@ -91,8 +91,8 @@ void FollowUpMenu(ContactContext& ctx) {
       EditClientPage(ctx, EditMode::kCall, 'M');
       const std::string question = "Enter Memo Pages for History (optional): ";
       ctx.line.Say(question);
-      const auto answer =
-          EditOnMessageLine(ctx, static_cast<int>(question.size()) + 1, 4, 2, ctx.call.memo_pages);
+      const auto answer = EditOnMessageLine(ctx.station, static_cast<int>(question.size()) + 1, 4,
+                                            2, ctx.call.memo_pages);
       ctx.line.ClearMessageLine();
       if (answer && !Trim(*answer).empty()) ctx.call.memo_pages = FitWidth(*answer, 4);
     }
@@ -136,7 +136,7 @@ bool WrapUp(ContactContext& ctx, CallKind kind) {
   spec.hot_keys = "CRFAE";
   spec.menu_number = help_menu::kWrapUp;
   for (;;) {
-    const MenuChoice c = WindowMenu(ctx, win::kWrapUpMenu, spec, ctx.call.wrap_up_item);
+    const MenuChoice c = WindowMenu(ctx.station, win::kWrapUpMenu, spec, ctx.call.wrap_up_item);
     if (c.Left()) continue;  // only E leaves the wrap-up
     ctx.call.wrap_up_item = c.selection;
     switch (c.Letter()) {
@@ -204,7 +204,7 @@ char CallMenu(ContactContext& ctx, int* field_no) {
   spec.menu_number = help_menu::kCall;
   const int start = DefaultItem(ctx, 11, {1, 6, 11});
   for (;;) {
-    const MenuChoice c = WindowMenu(ctx, win::kCallMenu, spec, start);
+    const MenuChoice c = WindowMenu(ctx.station, win::kCallMenu, spec, start);
     if (c.Left()) return 0;
     const char key = c.Letter();
     ctx.call.last_call_menu_key = key;
@@ -272,7 +272,7 @@ std::optional<int> CallListClient(ContactContext& ctx, int entry) {
     const std::string question = "Call back when?  Enter time to call again: ";
     ctx.line.Say(question);
     const std::string answer =
-        EditOnMessageLine(ctx, static_cast<int>(question.size()) + 1, 5, 2, fallback)
+        EditOnMessageLine(ctx.station, static_cast<int>(question.size()) + 1, 5, 2, fallback)
             .value_or(fallback);
     ctx.line.ClearMessageLine();
     MarkCallBack(ctx, entry, Trim(answer).empty() ? fallback : Trim(answer));
@@ -368,7 +368,8 @@ void CallFromList(ContactContext& ctx) {
     bool reread = false;
     while (!reread) {
       ctx.line.ClearMessageLine();
-      const MenuChoice c = WindowMenu(ctx, win::kCallListControl, spec, ctx.call.control_item);
+      const MenuChoice c =
+          WindowMenu(ctx.station, win::kCallListControl, spec, ctx.call.control_item);
       if (c.Left()) continue;
       ctx.call.control_item = c.selection;
       switch (c.Letter()) {
@@ -466,11 +467,12 @@ void WorkingDateAndTime(ContactContext& ctx) {
   screen.table[2] = FieldAt(20, 14, 6, 2);
   screen.values = values;
   screen.options.text_attribute = ctx.data_colour;
-  screen.options.fill_attribute = ctx.fill_colour;
+  screen.options.fill_attribute = ctx.station.fill_colour;
   ctx.kit.WriteAt(values[2], 20, 14, ctx.data_colour);
   for (;;) {
-    if (EditFields(*ctx.editor, screen, 1, 1, 1) == Key::Char(kEscChar)) return;
-    const DateCheck d = CheckEnteredDate(ctx, values[1], DateForm::kDisplay);
+    if (EditFields(*ctx.station.editor, screen, 1, 1, 1) == Key::Char(kEscChar)) return;
+    const DateCheck d =
+        CheckEnteredDate(ctx.station, values[1], DateForm::kDisplay, ctx.today_display);
     if (!d.bad) {
       ctx.today_display = d.text;
       break;
@@ -480,7 +482,7 @@ void WorkingDateAndTime(ContactContext& ctx) {
   ctx.line.ClearMessageLine();
   for (;;) {
     values[2] = SystemTimeText(ctx.clock.Now()).substr(0, 5);
-    if (EditFields(*ctx.editor, screen, 2, 2, 2) == Key::Char(kEscChar)) return;
+    if (EditFields(*ctx.station.editor, screen, 2, 2, 2) == Key::Char(kEscChar)) return;
     const std::string t = Trim(values[2]);
     if (t.empty()) return;
     DateTime now = ctx.clock.Now();

@@ -9,9 +9,9 @@
 #include "common/fieldeditor.h"
 #include "common/text.h"
 #include "contact/cliententry.h"
-#include "contact/highlightmenu.h"
 #include "contact/windows.h"
 #include "platform/files.h"
+#include "ui/highlightmenu.h"
 
 namespace orv {
 
@@ -116,21 +116,6 @@ void LoadMaster(ContactContext& ctx) {
 bool ValidEntry(const ContactContext& ctx, int entry) {
   return entry >= 1 && entry <= ctx.calls.active.count();
 }
-
-// Turns off the highlight menus' help lines while it lives.
-class QuietMenus {
- public:
-  explicit QuietMenus(ContactContext& ctx) : ctx_(ctx), was_(ctx.suppress_menu_help) {
-    ctx_.suppress_menu_help = true;
-  }
-  ~QuietMenus() { ctx_.suppress_menu_help = was_; }
-  QuietMenus(const QuietMenus&) = delete;
-  QuietMenus& operator=(const QuietMenus&) = delete;
-
- private:
-  ContactContext& ctx_;
-  bool was_;
-};
 
 // --- The call-list window -------------------------------------------------------
 
@@ -265,7 +250,7 @@ AfterCommand RunCommandMenu(ContactContext& ctx, int entry, int* selection) {
   spec.normal_attr = kMenuItemAttr;
   spec.hot_keys = "ADMSE";
   spec.menu_number = help_menu::kCallListCommands;
-  const MenuChoice c = HighlightMenu(ctx, spec, *selection);
+  const MenuChoice c = HighlightMenu(ctx.station, spec, *selection);
   *selection = c.selection;
   if (c.Left()) return AfterCommand::kStay;
   switch (c.Letter()) {
@@ -285,7 +270,7 @@ AfterCommand RunCommandMenu(ContactContext& ctx, int entry, int* selection) {
     case 'M': {
       if (!ValidEntry(ctx, entry)) return AfterCommand::kStay;
       ctx.line.Say("Move to what ##? ");
-      const std::string answer = LineInput(*ctx.editor, 2, 2);
+      const std::string answer = LineInput(*ctx.station.editor, 2, 2);
       const double target = answer == kEscAnswer ? 0 : LeadingValue(answer);
       if (target < 1 || target > list.count()) return AfterCommand::kStay;
       ctx.line.Say("Moving Client in Call List");
@@ -333,8 +318,8 @@ std::optional<int> ChooseList(ContactContext& ctx, std::string_view prompt) {
     ctx.line.Say(prompt);
     spec.keep_message = true;
   }
-  QuietMenus quiet(ctx);
-  const MenuChoice c = HighlightMenu(ctx, spec, m.current_index);
+  QuietMenus quiet(ctx.station);
+  const MenuChoice c = HighlightMenu(ctx.station, spec, m.current_index);
   ctx.line.ClearMessageLine();
   if (c.Left() || c.position > m.list_count) return std::nullopt;
   return c.position;
@@ -476,7 +461,7 @@ void StatusMarkMenu(ContactContext& ctx, int entry, bool browse_only) {
   spec.normal_attr = kMenuItemAttr;
   spec.hot_keys = "CNUR";
   spec.menu_number = help_menu::kStatusMarks;
-  const MenuChoice c = HighlightMenu(ctx, spec, 1);
+  const MenuChoice c = HighlightMenu(ctx.station, spec, 1);
   if (c.Left()) return;
   const char letter = c.Letter();
   if (letter == 'R') {
@@ -584,7 +569,7 @@ void NewList(ContactContext& ctx) {
     return;
   }
   ctx.line.Say("Name of new Call List: ");
-  const std::string answer = LineInput(*ctx.editor, 8, 4);
+  const std::string answer = LineInput(*ctx.station.editor, 8, 4);
   if (answer == kEscAnswer) return;
   const std::string name = Trim(answer);
   if (name.empty()) return;
@@ -609,11 +594,11 @@ void NewList(ContactContext& ctx) {
 void SetGeneralObjective(ContactContext& ctx) {
   if (ctx.Control(31) == "N") return;
   ctx.line.Say("Type the number for General objective: ");
-  const std::string number = LineInput(*ctx.editor, 1, 2);
+  const std::string number = LineInput(*ctx.station.editor, 1, 2);
   const int objective = number == kEscAnswer ? 0 : static_cast<int>(LeadingValue(number));
   if (objective <= 0) return;
   ctx.line.Say("Key words to describe General Objective: ");
-  std::string words = LineInput(*ctx.editor, 15, 3);
+  std::string words = LineInput(*ctx.station.editor, 15, 3);
   if (words == kEscAnswer) return;
   if (Trim(words).empty()) words = TrimRight(FitWidth(ctx.Control(43 + objective), 15));
   ClientFile& f = *ctx.file;

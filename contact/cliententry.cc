@@ -6,15 +6,14 @@
 #include "common/errors.h"
 #include "common/fieldeditor.h"
 #include "common/text.h"
-#include "contact/asciidump.h"
 #include "contact/calllists.h"
-#include "contact/highlightmenu.h"
 #include "contact/history.h"
-#include "contact/lineedit.h"
 #include "contact/main.h"
 #include "contact/scriptview.h"
 #include "contact/windows.h"
 #include "platform/printer.h"
+#include "ui/highlightmenu.h"
+#include "ui/lineinput.h"
 
 namespace orv {
 namespace {
@@ -221,12 +220,7 @@ KeyHookResult KeyHook(EditSession& s, EditState& st, Key k) {
     TypeText(st, ctx.today_display);
     return KeyHookResult::kIgnore;
   }
-  if (k == Key::Char(CtrlChar('A'))) {
-    WriteAsciiDump(ctx);
-    return KeyHookResult::kIgnore;
-  }
-  if (k == Key::Char(CtrlChar('D'))) {
-    AppendRecordDump(ctx);
+  if (ctx.station.reader.RunGlobalKey(k, KeyPlace::kField) != GlobalKeyResult::kNotGlobal) {
     return KeyHookResult::kIgnore;
   }
   if (k == Key::Extended(scan::kF1)) {
@@ -317,7 +311,8 @@ void OnEnter(EditSession& s, EditState& st) {
 // today's date and the cursor goes back to it.
 bool RecallDateRefused(ContactContext& ctx) {
   FieldValues& v = ctx.file->edit();
-  const DateCheck c = CheckEnteredDate(ctx, v[field::kRecallDate], DateForm::kDisplay);
+  const DateCheck c =
+      CheckEnteredDate(ctx.station, v[field::kRecallDate], DateForm::kDisplay, ctx.today_display);
   v[field::kRecallDate] = c.text;
   return c.bad;
 }
@@ -329,7 +324,7 @@ ClientEditResult EditRange(EditSession& s, int first, int last, int start, uint8
   screen.values = ctx.file->edit();
   screen.record_fields = s.record_view;
   screen.options.text_attribute = attr;
-  screen.options.fill_attribute = ctx.fill_colour;
+  screen.options.fill_attribute = ctx.station.fill_colour;
   screen.options.on_enter = [&s](EditState& st) { OnEnter(s, st); };
   screen.options.key_hook = [&s](EditState& st, Key k) { return KeyHook(s, st, k); };
   screen.options.page_check = [&s](EditState& st) {
@@ -347,7 +342,7 @@ ClientEditResult EditRange(EditSession& s, int first, int last, int start, uint8
     return std::nullopt;
   };
   ClientEditResult result;
-  result.last_key = EditFields(*ctx.editor, screen, first, last, start);
+  result.last_key = EditFields(*ctx.station.editor, screen, first, last, start);
   if (s.objective_help) {
     ctx.kit.HideWindow(win::kObjectiveHelp);
     s.objective_help = false;
@@ -399,7 +394,7 @@ char EditMenu(EditSession& s, int* field) {
     ShownWindow w(ctx.kit, win::kEditMenu);
     ctx.kit.WriteAt(s.mode == EditMode::kAdding ? "    Add Clients   " : " Updating Client ", 3, 56,
                     0x70);
-    c = HighlightMenu(ctx, spec, EditMenuStart(ctx));
+    c = HighlightMenu(ctx.station, spec, EditMenuStart(ctx));
   }
   if (c.Left()) return 0;
   const char letter = c.Letter();
@@ -638,9 +633,8 @@ bool FindByKey(ContactContext& ctx) {
     MenuChoice c;
     {
       ShownWindow w(ctx.kit, win::kKeyMenu);
-      ctx.suppress_menu_help = true;
-      c = HighlightMenu(ctx, spec, f.key_number() + 1);
-      ctx.suppress_menu_help = false;
+      QuietMenus quiet(ctx.station);
+      c = HighlightMenu(ctx.station, spec, f.key_number() + 1);
     }
     if (c.Left()) {
       if (f.First() == rm::kOk) ShowClient(ctx);
@@ -658,15 +652,15 @@ bool FindByKey(ContactContext& ctx) {
     screen.table[static_cast<size_t>(search_field)].cls = 3;
     screen.values = f.edit();
     screen.options.text_attribute = ctx.data_colour;
-    screen.options.fill_attribute = ctx.fill_colour;
+    screen.options.fill_attribute = ctx.station.fill_colour;
     screen.options.check_classes = false;
     screen.options.quiet = true;
-    EditFields(*ctx.editor, screen, search_field, search_field, search_field);
+    EditFields(*ctx.station.editor, screen, search_field, search_field, search_field);
     std::string value = TrimRight(f.edit()[search_field]);
     if (date_key) {
       recall.reset();
       if (!value.empty()) {
-        const DateCheck d = CheckEnteredDate(ctx, value, DateForm::kKey);
+        const DateCheck d = CheckEnteredDate(ctx.station, value, DateForm::kKey, ctx.today_display);
         if (d.bad) continue;
         value = d.text;
       }
@@ -692,7 +686,7 @@ void ViewClientPages(ContactContext& ctx) {
   spec.hot_keys = "HLCM";
   spec.menu_number = help_menu::kView;
   for (;;) {
-    const MenuChoice c = WindowMenu(ctx, win::kViewMenu, spec, 1);
+    const MenuChoice c = WindowMenu(ctx.station, win::kViewMenu, spec, 1);
     if (c.Left()) return;
     switch (c.Letter()) {
       case 'H':
@@ -743,7 +737,7 @@ void BrowseClientsIn(ContactContext& ctx, bool list_mode) {
         ctx.line.Say("Press [A] to Add client to Active Call List  [Esc] to exit ");
         spec.keep_message = true;
       }
-      c = HighlightMenu(ctx, spec, ctx.browse_item);
+      c = HighlightMenu(ctx.station, spec, ctx.browse_item);
     }
     ctx.browse_item = c.selection;
     if (c.Left()) return;
@@ -785,7 +779,7 @@ void BrowseClientsIn(ContactContext& ctx, bool list_mode) {
 void PrintLabel(ContactContext& ctx, const FieldValues& v) {
   ctx.line.ClearMessageLine();
   ctx.line.ShowMessage("Labels:  Alignment and # of Lines on Label  (Default=6) ");
-  const std::string answer = LineInput(*ctx.editor, 2, 2);
+  const std::string answer = LineInput(*ctx.station.editor, 2, 2);
   if (answer == kEscAnswer) return;
   const int lines = static_cast<int>(LeadingValue(answer));
   ctx.label_blank_lines = lines >= 6 ? lines - 5 : 1;

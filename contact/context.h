@@ -10,19 +10,13 @@
 
 #include "common/clientfile.h"
 #include "common/config.h"
-#include "common/console.h"
-#include "common/fieldeditor.h"
-#include "common/helplines.h"
-#include "common/keyboard.h"
 #include "common/recordmanager.h"
-#include "common/screen.h"
 #include "contact/calllistfile.h"
 #include "contact/logs.h"
-#include "contact/messageline.h"
-#include "contact/readkey.h"
 #include "platform/clock.h"
 #include "platform/devices.h"
 #include "platform/terminal.h"
+#include "ui/station.h"
 
 namespace orv {
 
@@ -31,47 +25,29 @@ struct ContactContext {
       : terminal(terminal_in),
         clock(clock_in),
         devices(std::move(devices_in)),
-        console(video.image(), terminal_in),
-        reader(console),
-        keys(reader),
-        kit(video, ProgramKind::kContactManager,
-            ScreenHooks{.beep =
-                            [this] {
-                              console.Beep();
-                              console.HoldMessageRow();
-                            },
-                        .tone =
-                            [this](int, int) {
-                              console.Beep();
-                              console.HoldMessageRow();
-                            },
-                        .keyboard_flags = [this] { return KeyboardFlagByte(console.flags()); },
-                        .discard_keys = {}}),
-        line(kit, keys) {}
+        station(terminal_in, ProgramKind::kContactManager) {}
   ContactContext(const ContactContext&) = delete;
   ContactContext& operator=(const ContactContext&) = delete;
 
   Terminal& terminal;
   Clock& clock;
   DeviceSettings devices;
-  VideoBuffer video;
-  Console console;
-  KeyReader reader;
-  Keyboard& keys;  // readKey: every screen reads its keys here
-  ScreenKit kit;
-  MessageLine line;
+  Station station;
+  // The station's parts every screen uses, by their short names.
+  VideoBuffer& video = station.video;
+  Console& console = station.console;
+  Keyboard& keys = station.keys;  // readKey: every screen reads its keys here
+  ScreenKit& kit = station.kit;
+  MessageLine& line = station.line;
 
   ContactConfig config;
-  HelpImage help;
   std::unique_ptr<RecordManager> rm;
   std::unique_ptr<ClientFile> file;
   std::unique_ptr<AccessLogs> logs;
-  std::unique_ptr<FieldEditor> editor;  // made once the configuration is loaded
 
   // Colours of control lines 6 to 8.
   uint8_t data_colour = 15;
   uint8_t highlight_colour = 14;
-  uint8_t fill_colour = 8;
 
   // Today's date, made once at start-up.
   std::string today_display;  // MM/DD/YY
@@ -81,8 +57,6 @@ struct ContactContext {
   // The main menu bar's open column and item, kept between commands.
   int menu_column = 1;
   int menu_item = 1;
-  // The menu whose help lines are in use (for the error handler).
-  int current_menu = 0;
   // The screen's title in the header.
   std::string title = "-------";
 
@@ -118,12 +92,8 @@ struct ContactContext {
   int browse_item = 1;
   // Blank lines after the five lines of a printed label.
   int label_blank_lines = 1;
-  // Help lines are off while the key menu is open.
-  bool suppress_menu_help = false;
-
-  // Help lines in the highlight menus (control line 33 "Y") and in the
-  // main menu bar (anything but "N").
-  bool HelpInMenus() const { return !suppress_menu_help && config.control.Line(33) == "Y"; }
+  // Help lines in the main menu bar (control line 33 anything but "N"; in
+  // the highlight menus only "Y", kept in the station).
   bool HelpInBar() const { return config.control.Line(33) != "N"; }
   const std::string& Control(int n) const { return config.control.Line(n); }
   const std::string& Switch(int n) const { return config.switches.Get(n); }

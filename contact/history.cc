@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "common/text.h"
-#include "contact/highlightmenu.h"
 #include "contact/windows.h"
+#include "ui/highlightmenu.h"
 
 namespace orv {
 namespace {
@@ -201,8 +201,8 @@ void EditLine(ContactContext& ctx, int k) {
   screen.table[1] = FieldAt(kFirstLineRow + k - 1, kLineColumn, kHistoryWidth, 3);
   screen.values = values;
   screen.options.text_attribute = kLineEditAttr;
-  screen.options.fill_attribute = ctx.fill_colour;
-  const Key last = EditFields(*ctx.editor, screen, 1, 1, 1);
+  screen.options.fill_attribute = ctx.station.fill_colour;
+  const Key last = EditFields(*ctx.station.editor, screen, 1, 1, 1);
   ctx.video.SetCursorVisible(false);
   if (last != Key::Char(kEscChar)) SetLine(ctx, k, values[1]);
 }
@@ -219,21 +219,6 @@ std::string LineMenuPrompt() {
   return "[Esc] to Exit   or  " + std::string(kArrowsHint) + " to highlight & Press " +
          std::string(kEnterGlyph) + " for Detail Zoom";
 }
-
-// Help lines stay off while the line menu is open.
-class NoMenuHelp {
- public:
-  explicit NoMenuHelp(ContactContext& ctx) : ctx_(ctx), was_(ctx.suppress_menu_help) {
-    ctx_.suppress_menu_help = true;
-  }
-  ~NoMenuHelp() { ctx_.suppress_menu_help = was_; }
-  NoMenuHelp(const NoMenuHelp&) = delete;
-  NoMenuHelp& operator=(const NoMenuHelp&) = delete;
-
- private:
-  ContactContext& ctx_;
-  bool was_;
-};
 
 }  // namespace
 
@@ -305,8 +290,8 @@ void HistoryWindow(ContactContext& ctx) {
     spec.hot_keys = std::string(kLineHotKeys);
     MenuChoice c;
     {
-      NoMenuHelp quiet(ctx);
-      c = HighlightMenu(ctx, spec, chosen);
+      QuietMenus quiet(ctx.station);
+      c = HighlightMenu(ctx.station, spec, chosen);
     }
     chosen = c.selection;
     if (c.Left()) return;

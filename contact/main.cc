@@ -6,15 +6,16 @@
 #include "common/datesub.h"
 #include "common/errors.h"
 #include "common/text.h"
+#include "contact/asciidump.h"
 #include "contact/calling.h"
 #include "contact/calllists.h"
 #include "contact/cliententry.h"
-#include "contact/help.h"
-#include "contact/highlightmenu.h"
 #include "contact/scriptview.h"
 #include "contact/windows.h"
 #include "platform/files.h"
 #include "platform/programstart.h"
+#include "ui/helpline.h"
+#include "ui/highlightmenu.h"
 
 namespace orv {
 namespace {
@@ -152,7 +153,7 @@ void HandleRunError(ContactContext& ctx, int statement, int error) {
   const int site = ctx.file ? ctx.file->last_site() : 0;
   if (ctx.logs) {
     try {
-      ctx.logs->WriteErrorLine(statement, error, site, ctx.current_menu,
+      ctx.logs->WriteErrorLine(statement, error, site, ctx.station.help_place.menu,
                                ctx.file ? ctx.file->key_number() : 0,
                                ctx.file ? std::string_view(ctx.file->record()) : "");
     } catch (const RunError&) {
@@ -177,7 +178,7 @@ void HandleRunError(ContactContext& ctx, int statement, int error) {
       break;
   }
   ctx.line.ShowMessage("General Error (" + PrintNumber(statement) + PrintNumber(error) +
-                       PrintNumber(site) + PrintNumber(ctx.current_menu) + ") ");
+                       PrintNumber(site) + PrintNumber(ctx.station.help_place.menu) + ") ");
   if (ctx.line.PressAnyKey() == Key::Char(kEscChar)) throw ExitRequest{false};
 }
 
@@ -201,8 +202,8 @@ const MenuCommand* ChooseFromBar(ContactContext& ctx) {
     }
   };
   auto help = [&] {
-    ctx.current_menu = column;
-    if (ctx.HelpInBar()) ShowHelpLine(ctx, column, item);
+    ctx.station.help_place.menu = column;
+    if (ctx.HelpInBar()) ShowHelpLine(ctx.station, column, item);
   };
   auto switch_column = [&](int next) {
     highlight.Leave();
@@ -236,7 +237,7 @@ const MenuCommand* ChooseFromBar(ContactContext& ctx) {
       }
       paint(kBarAttr);
     } else if (k == Key::Char(kAlt205Char)) {
-      EditHelpLine(ctx, column, item);
+      EditHelpLine(ctx.station, column, item);
     } else if (k == Key::Char(kEnterChar) ||
                (!k.IsExtended() && k.ch != 0 &&
                 bar().hot_keys.find(static_cast<char>(k.ch)) != std::string_view::npos)) {
@@ -262,7 +263,7 @@ void MainMenuRound(ContactContext& ctx) {
   ResetScriptPage(ctx);
   ctx.kit.set_message_attribute(ctx.data_colour);
   for (auto& v : ctx.file->edit()) v.clear();
-  ctx.current_menu = ctx.menu_column;
+  ctx.station.help_place.menu = ctx.menu_column;
   // A stray Esc typed ahead during the last command is shown, not taken
   // as a menu key.
   if (auto ahead = ctx.keys.PollKey(); ahead && *ahead == Key::Char(kEscChar)) {
@@ -275,7 +276,7 @@ void MainMenuRound(ContactContext& ctx) {
   ShowStatusPanel(ctx);
   const MenuCommand* command = ChooseFromBar(ctx);
   ctx.kit.HideWindow(kBar[static_cast<size_t>(ctx.menu_column - 1)].window);
-  ctx.current_menu = ctx.menu_column;
+  ctx.station.help_place.menu = ctx.menu_column;
   command->run(ctx);
 }
 
@@ -299,6 +300,7 @@ void WriteScreenHeader(ContactContext& ctx) {
 }
 
 bool StartContactManager(ContactContext& ctx) {
+  AddDumpKeys(ctx);
   ctx.video.Clear();
   ContactConfigLoad load = LoadContactConfig("ORVAFILE.DAT", ctx.devices);
   for (const ConfigFailure& f : load.failures) {
@@ -314,7 +316,8 @@ bool StartContactManager(ContactContext& ctx) {
 
   ctx.data_colour = ColourOf(ctx.Control(6), 15);
   ctx.highlight_colour = ColourOf(ctx.Control(7), 14);
-  ctx.fill_colour = ColourOf(ctx.Control(8), 8);
+  ctx.station.fill_colour = ColourOf(ctx.Control(8), 8);
+  ctx.station.help_in_menus = ctx.Control(33) == "Y";
   ctx.kit.set_message_attribute(ctx.data_colour);
   ctx.video.SetCursorShape(0, 7);
 
@@ -327,10 +330,9 @@ bool StartContactManager(ContactContext& ctx) {
   std::string error;
   auto help = HelpImage::Load(help_path, &error);
   if (!help) return EndWith(ctx, error);
-  ctx.help = std::move(*help);
+  ctx.station.help = std::move(*help);
 
-  ctx.editor = std::make_unique<FieldEditor>(ctx.kit, ctx.keys,
-                                             ContactManagerClasses(cfg.answer_class_restricted));
+  ctx.station.MakeEditor(ContactManagerClasses(cfg.answer_class_restricted));
   const DateTime now = ctx.clock.Now();
   ctx.today_display = DisplayDate(now);
   ctx.today_key = KeyDate(now);

@@ -105,7 +105,7 @@ TEST_F(HistoryScreenTest, ShowsTheCallsAndLeavesWithEsc) {
     Prepare(ctx, ThreeCalls());
     before = ctx.video.Utf8Lines();
     HistoryWindow(ctx);
-    EXPECT_FALSE(ctx.suppress_menu_help) << "help lines on again";
+    EXPECT_FALSE(ctx.station.suppress_menu_help) << "help lines on again";
     after = ctx.video.Utf8Lines();
   });
   ASSERT_GE(snaps.size(), 2u);

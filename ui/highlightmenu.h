@@ -1,12 +1,12 @@
 #pragma once
-// The vertical highlight-bar menu nearly every screen of the contact
-// manager uses: a bar over one item of a pre-drawn window, moved with the
-// arrows, chosen by Enter or by an item's hot key.
+// The vertical highlight-bar menu nearly every screen uses: a bar over one
+// item of a pre-drawn window, moved with the arrows, chosen by Enter or by
+// an item's hot key. The station's global keys work on the bar.
 
 #include <string>
 #include <vector>
 
-#include "contact/context.h"
+#include "ui/station.h"
 
 namespace orv {
 
@@ -51,10 +51,10 @@ class HighlightBar {
 // Rows first_row, first_row + 1, ... for `count` items.
 std::vector<int> ConsecutiveRows(int first_row, int count);
 
-MenuChoice HighlightMenu(ContactContext& ctx, const HighlightMenuSpec& spec, int initial);
+MenuChoice HighlightMenu(Station& station, const HighlightMenuSpec& spec, int initial);
 
 // HighlightMenu over pop-up window `window`, shown for the menu and hidden
 // again before the choice is carried out.
-MenuChoice WindowMenu(ContactContext& ctx, int window, const HighlightMenuSpec& spec, int initial);
+MenuChoice WindowMenu(Station& station, int window, const HighlightMenuSpec& spec, int initial);
 
 }  // namespace orv

@@ -1,7 +1,7 @@
 #pragma once
-// The contact manager's row 25: messages and questions written one after
-// another on a cleared line, one-key answers, the press-any-key step. It is
-// also what the client-file routine shows its messages through.
+// Row 25 of a station: messages and questions written one after another on
+// a cleared line, one-key answers, the press-any-key step. It is also what
+// the client-file routine shows its messages through.
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "contact/messageline.h"
+#include "ui/messageline.h"
 
 namespace orv {
 

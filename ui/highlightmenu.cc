@@ -1,7 +1,6 @@
-#include "contact/highlightmenu.h"
+#include "ui/highlightmenu.h"
 
-#include "contact/asciidump.h"
-#include "contact/help.h"
+#include "ui/helpline.h"
 
 namespace orv {
 
@@ -26,12 +25,15 @@ void HighlightBar::Leave() {
   saved_.clear();
 }
 
-MenuChoice HighlightMenu(ContactContext& ctx, const HighlightMenuSpec& spec, int initial) {
+MenuChoice HighlightMenu(Station& station, const HighlightMenuSpec& spec, int initial) {
   const int n = static_cast<int>(spec.rows.size());
   int s = initial >= 1 && initial <= n ? initial : 1;
-  const int saved_menu = ctx.current_menu;
-  ctx.current_menu = spec.menu_number;
-  HighlightBar bar(ctx.kit);
+  const HelpPlace saved_place = station.help_place;
+  auto leave = [&](MenuChoice choice) {
+    station.help_place = saved_place;
+    return choice;
+  };
+  HighlightBar bar(station.kit);
   auto paint = [&](uint8_t attr) {
     if (attr != spec.bar_attr) {
       bar.Leave();
@@ -40,13 +42,15 @@ MenuChoice HighlightMenu(ContactContext& ctx, const HighlightMenuSpec& spec, int
     }
   };
   auto help = [&] {
-    if (ctx.HelpInMenus()) ShowHelpLine(ctx, spec.menu_number, s);
+    station.help_place = {spec.menu_number, s};
+    if (station.HelpInMenus()) ShowHelpLine(station, spec.menu_number, s);
   };
-  ctx.video.SetCursorVisible(false);
+  station.help_place = {spec.menu_number, s};
+  station.video.SetCursorVisible(false);
   paint(spec.bar_attr);
   if (!spec.keep_message) help();
   for (;;) {
-    const Key k = UpperKey(ctx.keys.ReadKey());
+    const Key k = UpperKey(station.keys.ReadKey());
     if (k == Key::Extended(scan::kUp) || k == Key::Extended(scan::kDown)) {
       paint(spec.normal_attr);
       if (k.scan == scan::kUp) {
@@ -61,48 +65,41 @@ MenuChoice HighlightMenu(ContactContext& ctx, const HighlightMenuSpec& spec, int
     if (!k.IsExtended() && k.ch != 0) {
       const size_t at = spec.hot_keys.find(static_cast<char>(k.ch));
       if (at != std::string::npos) {
-        ctx.line.ClearMessageLine();
+        station.line.ClearMessageLine();
         const int p = static_cast<int>(at) + 1;
         if (p <= n) {
           paint(spec.normal_attr);
           s = p;
           paint(spec.bar_attr);
         }
-        ctx.current_menu = saved_menu;
-        return MenuChoice{p, k, s};
+        return leave(MenuChoice{p, k, s});
       }
     }
     if (k == Key::Char(kEnterChar) && n > 0) {
       const char letter = spec.hot_keys[static_cast<size_t>(s - 1)];
-      ctx.current_menu = saved_menu;
-      return MenuChoice{static_cast<int>(spec.hot_keys.find(letter)) + 1,
-                        Key::Char(static_cast<uint8_t>(letter)), s};
+      return leave(MenuChoice{static_cast<int>(spec.hot_keys.find(letter)) + 1,
+                              Key::Char(static_cast<uint8_t>(letter)), s});
     }
     if (k == Key::Char(kEscChar) || k == Key::Char('/')) {
-      ctx.line.ClearMessageLine();
-      ctx.current_menu = saved_menu;
-      return MenuChoice{0, k, s};
+      station.line.ClearMessageLine();
+      return leave(MenuChoice{0, k, s});
     }
-    if (k == Key::Char(CtrlChar('A'))) {
-      WriteAsciiDump(ctx);
-      continue;
-    }
-    if (k == Key::Char(CtrlChar('D'))) {
-      AppendRecordDump(ctx);
-      continue;
-    }
-    if (k == Key::Char(kAlt205Char)) {
-      EditHelpLine(ctx, spec.menu_number, s);
-      help();
-      continue;
+    switch (station.reader.RunGlobalKey(k, KeyPlace::kMenu)) {
+      case GlobalKeyResult::kDone:
+        continue;
+      case GlobalKeyResult::kMessageLineUsed:
+        help();
+        continue;
+      case GlobalKeyResult::kNotGlobal:
+        break;
     }
     help();
   }
 }
 
-MenuChoice WindowMenu(ContactContext& ctx, int window, const HighlightMenuSpec& spec, int initial) {
-  ShownWindow w(ctx.kit, window);
-  return HighlightMenu(ctx, spec, initial);
+MenuChoice WindowMenu(Station& station, int window, const HighlightMenuSpec& spec, int initial) {
+  ShownWindow w(station.kit, window);
+  return HighlightMenu(station, spec, initial);
 }
 
 }  // namespace orv

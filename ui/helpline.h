@@ -2,16 +2,17 @@
 // Help lines on the message line, and the authoring key that rewrites an
 // item's line in the help document.
 
-#include "contact/context.h"
+#include "ui/station.h"
 
 namespace orv {
 
-// Clears the message line and shows the help record of (menu, item).
-void ShowHelpLine(ContactContext& ctx, int menu, int item);
+// Clears the message line and shows the help record of (menu, item) from
+// the station's help image.
+void ShowHelpLine(Station& station, int menu, int item);
 
 // Lets the user rewrite the record of (menu, item) in HELPLINE.DOC (in the
 // current directory). Esc keeps the old text. The help image is not
 // changed: menus go on showing its text.
-void EditHelpLine(ContactContext& ctx, int menu, int item);
+void EditHelpLine(Station& station, int menu, int item);
 
 }  // namespace orv

@@ -1,0 +1,57 @@
+#pragma once
+// The one keyboard routine of a program. Every screen reads its keys here,
+// so that keystroke macros can record and replay them without any screen
+// knowing. A key looked at ahead of time can be put back.
+//
+// The reader also keeps the table of global keys: keys that work in every
+// menu and field of a program whatever screen is up (the ASCII dumps, the
+// help-line authoring key). A widget that accepts global keys passes each
+// key it reads to RunGlobalKey; the program fills the table with what its
+// keys do.
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "common/keyboard.h"
+
+namespace orv {
+
+// Where a key is read: on a menu's bar or in a field being edited.
+enum class KeyPlace { kMenu, kField };
+
+// One global key and what it does.
+struct GlobalKey {
+  Key key;
+  std::function<void()> run;
+  // The key writes on the message line: the widget shows its own message
+  // line again afterwards.
+  bool uses_message_line = false;
+  // The key means something on a menu's bar only (it names the item under
+  // the bar), not in a field.
+  bool menus_only = false;
+};
+
+enum class GlobalKeyResult { kNotGlobal, kDone, kMessageLineUsed };
+
+class KeyReader : public Keyboard {
+ public:
+  explicit KeyReader(Keyboard& source) : source_(source) {}
+  Key ReadKey() override;
+  std::optional<Key> PollKey() override;
+  // The next read returns `key` first.
+  void Unget(Key key) { pending_.push_front(key); }
+
+  // Adds `key` to the global keys; a key added again replaces the first.
+  void AddGlobalKey(GlobalKey key);
+  // Runs the global key `key` is at `place`, or says that it is none.
+  GlobalKeyResult RunGlobalKey(Key key, KeyPlace place);
+
+ private:
+  Keyboard& source_;
+  std::deque<Key> pending_;
+  std::vector<GlobalKey> global_keys_;
+};
+
+}  // namespace orv

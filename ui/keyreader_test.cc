@@ -1,0 +1,70 @@
+#include "ui/keyreader.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace orv {
+namespace {
+
+class ScriptedKeys : public Keyboard {
+ public:
+  explicit ScriptedKeys(std::deque<Key> keys) : keys_(std::move(keys)) {}
+  Key ReadKey() override {
+    const Key k = keys_.front();
+    keys_.pop_front();
+    return k;
+  }
+  std::optional<Key> PollKey() override {
+    if (keys_.empty()) return std::nullopt;
+    return keys_.front();
+  }
+
+ private:
+  std::deque<Key> keys_;
+};
+
+TEST(KeyReaderTest, PolledAndUngotKeysComeBackInOrder) {
+  ScriptedKeys source({Key::Char('a'), Key::Char('b')});
+  KeyReader reader(source);
+  EXPECT_EQ(reader.PollKey(), Key::Char('a'));
+  reader.Unget(Key::Char('z'));
+  EXPECT_EQ(reader.ReadKey(), Key::Char('z'));
+  EXPECT_EQ(reader.ReadKey(), Key::Char('a'));
+  EXPECT_EQ(reader.ReadKey(), Key::Char('b'));
+}
+
+TEST(KeyReaderTest, GlobalKeysRunWhereTheyApply) {
+  ScriptedKeys source({});
+  KeyReader reader(source);
+  int dumps = 0, help_edits = 0;
+  reader.AddGlobalKey({.key = Key::Char(1), .run = [&] { ++dumps; }});
+  reader.AddGlobalKey({.key = Key::Char(205),
+                       .run = [&] { ++help_edits; },
+                       .uses_message_line = true,
+                       .menus_only = true});
+  const struct {
+    Key key;
+    KeyPlace place;
+    GlobalKeyResult result;
+    int dumps, help_edits;
+  } cases[] = {
+      {Key::Char(1), KeyPlace::kMenu, GlobalKeyResult::kDone, 1, 0},
+      {Key::Char(1), KeyPlace::kField, GlobalKeyResult::kDone, 2, 0},
+      {Key::Char(205), KeyPlace::kMenu, GlobalKeyResult::kMessageLineUsed, 2, 1},
+      {Key::Char(205), KeyPlace::kField, GlobalKeyResult::kNotGlobal, 2, 1},
+      {Key::Char('A'), KeyPlace::kMenu, GlobalKeyResult::kNotGlobal, 2, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(reader.RunGlobalKey(c.key, c.place), c.result) << int(c.key.ch);
+    EXPECT_EQ(dumps, c.dumps);
+    EXPECT_EQ(help_edits, c.help_edits);
+  }
+  // A key added again replaces what it did.
+  reader.AddGlobalKey({.key = Key::Char(1), .run = [&] { dumps += 10; }});
+  reader.RunGlobalKey(Key::Char(1), KeyPlace::kField);
+  EXPECT_EQ(dumps, 12);
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,32 @@
+#include "ui/lineinput.h"
+
+#include <array>
+
+#include "common/fieldeditor.h"
+
+namespace orv {
+
+std::optional<std::string> EditOnMessageLine(Station& station, int column, int width, int cls,
+                                             std::string initial) {
+  std::array<std::string, 2> values = {"", std::move(initial)};
+  EditScreen screen;
+  screen.table[1] = FieldAt(kMessageRow, column, width, cls);
+  screen.values = values;
+  screen.options.text_attribute = station.kit.message_attribute();
+  screen.options.fill_attribute = station.fill_colour;
+  if (EditFields(*station.editor, screen, 1, 1, 1) == Key::Char(kEscChar)) return std::nullopt;
+  return values[1];
+}
+
+DateCheck CheckEnteredDate(Station& station, std::string_view typed, DateForm form,
+                           std::string_view today_display) {
+  const DateCheck c = ContactDateEntry(typed, form, today_display);
+  if (c.bad) {
+    station.line.Say("Bad Date!!");
+    station.kit.ErrorTone();
+    station.kit.ErrorTone();
+  }
+  return c;
+}
+
+}  // namespace orv

@@ -1,0 +1,28 @@
+#pragma once
+// Input on the message line: an answer typed over a default that is shown
+// and can be edited, as the questions with a default answer need (the
+// call-back time, the memo pages of a call, a help line being rewritten),
+// and the date entry with its refusal.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/datesub.h"
+#include "ui/station.h"
+
+namespace orv {
+
+// Edits `initial` in a field of `width` characters of class `cls` at row 25,
+// `column`; nullopt when the user pressed Esc. The message line is left as
+// it is (the caller has written the question before `column`).
+std::optional<std::string> EditOnMessageLine(Station& station, int column, int width, int cls,
+                                             std::string initial);
+
+// The date entry: `typed` checked against today's date (`today_display`,
+// MM/DD/YY); a refused date shows "Bad Date!!" with its two tones and
+// comes back as today's date with the bad flag set.
+DateCheck CheckEnteredDate(Station& station, std::string_view typed, DateForm form,
+                           std::string_view today_display);
+
+}  // namespace orv

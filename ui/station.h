@@ -1,0 +1,86 @@
+#pragma once
+// The station: what a screen of either program is drawn on and reads its
+// keys from. It holds the video buffer, the screen kit, the console, the
+// one key reader with its global keys, the message line, the help lines
+// and the field editor. A program builds one station and passes its
+// variant in (which program's window layout and message colours, the
+// field editor's character classes); nothing here knows which program
+// runs it.
+
+#include <memory>
+
+#include "common/console.h"
+#include "common/fieldeditor.h"
+#include "common/helplines.h"
+#include "common/screen.h"
+#include "platform/terminal.h"
+#include "ui/keyreader.h"
+#include "ui/messageline.h"
+
+namespace orv {
+
+// What a menu's help lines need: which menu is up and whether help lines
+// show in menus at all.
+struct HelpPlace {
+  int menu = 0;  // the menu whose help lines are in use
+  int item = 1;  // the item the bar stands on
+};
+
+class Station {
+ public:
+  // `kind` chooses the window layout and the message-line colour of the
+  // program. The terminal must outlive the station.
+  Station(Terminal& terminal, ProgramKind kind);
+  Station(const Station&) = delete;
+  Station& operator=(const Station&) = delete;
+
+  // Makes the field editor with the program's character classes; screens
+  // that edit fields need it, so a program makes it during its start-up.
+  void MakeEditor(CharacterClasses classes);
+
+  // Help lines in the highlight menus: on when the program's settings say
+  // so and no screen has turned them off for the time being.
+  bool HelpInMenus() const { return help_in_menus && !suppress_menu_help; }
+
+  Terminal& terminal;
+  VideoBuffer video;
+  Console console;
+  KeyReader reader;
+  Keyboard& keys;  // the key reader, as every screen reads it
+  ScreenKit kit;
+  MessageLine line;
+  HelpImage help;
+  std::unique_ptr<FieldEditor> editor;
+
+  // The attribute of the empty places of a field being edited.
+  uint8_t fill_colour = 8;
+  // Help lines in menus (a setting of the program) and the screens' switch
+  // that turns them off while a pick list is up.
+  bool help_in_menus = false;
+  bool suppress_menu_help = false;
+  // The menu whose help lines are in use and its item, for the help-line
+  // authoring key and the program's error report.
+  HelpPlace help_place;
+};
+
+}  // namespace orv
+
+namespace orv {
+
+// Turns off the help lines of the highlight menus while it lives (a pick
+// list whose items have no help of their own).
+class QuietMenus {
+ public:
+  explicit QuietMenus(Station& station) : station_(station), was_(station.suppress_menu_help) {
+    station_.suppress_menu_help = true;
+  }
+  ~QuietMenus() { station_.suppress_menu_help = was_; }
+  QuietMenus(const QuietMenus&) = delete;
+  QuietMenus& operator=(const QuietMenus&) = delete;
+
+ private:
+  Station& station_;
+  bool was_;
+};
+
+}  // namespace orv
