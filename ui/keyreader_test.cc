@@ -15,9 +15,10 @@ class ScriptedKeys : public Keyboard {
     keys_.pop_front();
     return k;
   }
+  // Like a terminal, a key polled is taken from the input.
   std::optional<Key> PollKey() override {
     if (keys_.empty()) return std::nullopt;
-    return keys_.front();
+    return ReadKey();
   }
 
  private:
