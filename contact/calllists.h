@@ -1,13 +1,14 @@
 #pragma once
-// The call lists on screen: loading and saving the master list and the
-// active list, adding the current client, the marks that calling sets,
-// the call-list window with its commands, and the main menu's call-list
-// commands (select, fill, view, edit, delete, new, general objective).
+// The call lists of the running program: loading and saving the master
+// list and the active list, adding the current client, the marks that
+// calling sets. The screens over them are calllistwindow,
+// calllistcommands, statusmarks and calllistmenu.
 //
 // Every function works on ctx.calls. A list or master file that cannot be
 // read or written leaves as a RunError for the program's error handler.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "contact/context.h"
@@ -44,23 +45,21 @@ void MarkCallBack(ContactContext& ctx, int entry, std::string_view time);
 // Status "Called", date column "Deleted": the client is not in the file.
 void MarkClientMissing(ContactContext& ctx, int entry);
 
-// The call-list window (windows 39 and 36) over whatever is on the screen.
-// Browse-only: Esc leaves at once. Otherwise Esc opens the command menu
-// (add clients, delete, move, status marks, end with saving). Returns the
-// entry highlighted when the window was left (0 for an empty list).
-int BrowseList(ContactContext& ctx, bool browse_only);
+// What A of the client browse does: the client shown onto the active list
+// (AddClientToList without the recall mark).
+void AddShownClientToList(ContactContext& ctx);
 
-// The status-mark menu (window 42) for `entry`: Called, Next, Unmark, and
-// (not in browse-only mode) Reset every mark. Esc leaves without a change.
-void StatusMarkMenu(ContactContext& ctx, int entry, bool browse_only);
-
-// Main menu column 2.
-void SelectList(ContactContext& ctx);
-void FillList(ContactContext& ctx);
-void ViewList(ContactContext& ctx);
-void EditList(ContactContext& ctx);
-void DeleteList(ContactContext& ctx);
-void NewList(ContactContext& ctx);
-void SetGeneralObjective(ContactContext& ctx);
+// The files of the state. Each failure leaves as a RunError.
+// Reads the active list `name` from its file (none for "none") and keeps
+// its shown count in the master list.
+void LoadActiveList(ContactContext& ctx, const std::string& name);
+// Writes the active list, then empties it in memory when `clear`.
+void SaveActiveList(ContactContext& ctx, bool clear);
+void SaveMaster(ContactContext& ctx);
+void LoadMaster(ContactContext& ctx);
+// Keeps the shown count of the active list in step with its entries.
+void UpdateShownCount(CallListState& calls);
+// Whether `entry` is one of the active list's entries.
+bool ValidEntry(const ContactContext& ctx, int entry);
 
 }  // namespace orv

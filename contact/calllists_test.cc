@@ -1,7 +1,10 @@
 // The call-list operations on a started contact manager: what they do to
 // the lists in memory, to the list files and to the master list.
 
+#include "contact/calllistmenu.h"
 #include "contact/calllists.h"
+#include "contact/calllistwindow.h"
+#include "contact/statusmarks.h"
 
 #include <gtest/gtest.h>
 
@@ -367,7 +370,7 @@ TEST_F(CallListsTest, WindowKeysMoveTheBarAndScrollTheRows) {
   for (const auto& c : cases) {
     int left_on = -1;
     const auto snaps = RunLists(std::string(c.keys) + "<snap><Esc>",
-                                [&](ContactContext& ctx) { left_on = BrowseList(ctx, true); });
+                                [&](ContactContext& ctx) { left_on = BrowseList(ctx, nullptr); });
     EXPECT_EQ(left_on, c.entry) << c.keys;
     ASSERT_GE(snaps.size(), 1u) << c.keys;
     EXPECT_NE(
@@ -416,7 +419,7 @@ TEST_F(CallListsTest, StatusMarksForOneEntryOrAll) {
 TEST_F(CallListsTest, ZoomOfAClientNoLongerInTheFile) {
   WriteLists("DAY", {{"DAY", {"GONE", "A1"}}});
   const auto snaps = RunLists("<Enter><snap>x<Down><Enter><snap>x<Esc>",
-                              [&](ContactContext& ctx) { BrowseList(ctx, true); });
+                              [&](ContactContext& ctx) { BrowseList(ctx, nullptr); });
   ASSERT_GE(snaps.size(), 2u);
   EXPECT_NE(Row(snaps[0], 25).find("Highlighted Record is not in the Client file--"),
             std::string::npos)

@@ -1,6 +1,6 @@
 #pragma once
-// The contact manager's two audit trails and the options command that
-// switches them.
+// The contact manager's two audit trails (switched by the options
+// command, contact/options.h).
 //
 // TRANS.LOG (current directory) traces record-manager calls: only the
 // failing ones, or every call. It stays open while the log is on.
@@ -78,9 +78,5 @@ class AccessLogs : public ClientFileLog {
   bool every_access_ = false;
   bool change_on_ = false;
 };
-
-// The options command: the prompt on the message line and its keys N, T,
-// C and the hidden Q. `switches_locked` is secondary switch 24 "N".
-void RunOptions(ClientFileUi& ui, AccessLogs& logs, ClientFile& file, bool switches_locked);
 
 }  // namespace orv

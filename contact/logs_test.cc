@@ -8,6 +8,7 @@
 #include <set>
 
 #include "common/test_support.h"
+#include "contact/options.h"
 #include "platform/files.h"
 
 namespace orv {

@@ -7,11 +7,19 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "contact/asciidump.h"
-#include "contact/calling.h"
+#include "contact/calllistcontrol.h"
+#include "contact/calllistmenu.h"
 #include "contact/calllists.h"
-#include "contact/cliententry.h"
+#include "contact/clientadd.h"
+#include "contact/clientbrowse.h"
+#include "contact/clientcall.h"
+#include "contact/clientdelete.h"
+#include "contact/clientupdate.h"
+#include "contact/frame.h"
+#include "contact/options.h"
 #include "contact/scriptview.h"
 #include "contact/windows.h"
+#include "contact/workingdate.h"
 #include "platform/files.h"
 #include "platform/programstart.h"
 #include "ui/helpline.h"
@@ -52,6 +60,8 @@ void ExitCommand(ContactContext& ctx);
 
 void BulletinFromMenu(ContactContext& ctx) { BulletinBoard(ctx, false); }
 
+void BrowseFromMenu(ContactContext& ctx) { BrowseClients(ctx, {.add = AddShownClientToList}); }
+
 // One command of the main menu.
 struct MenuCommand {
   int column;
@@ -76,7 +86,7 @@ constexpr MenuCommand kCommands[] = {
     {.column = 2, .key = 'C', .run = WorkingDateAndTime},
     {.column = 2, .key = 'S', .run = SetGeneralObjective},
     {.column = 3, .key = 'A', .run = AddClient},
-    {.column = 3, .key = 'S', .run = BrowseClients},
+    {.column = 3, .key = 'S', .run = BrowseFromMenu},
     {.column = 3, .key = 'U', .run = UpdateClient},
     {.column = 3, .key = 'D', .run = DeleteClient},
     {.column = 3, .key = 'O', .run = RunOptionsCommand},
@@ -281,23 +291,6 @@ void MainMenuRound(ContactContext& ctx) {
 }
 
 }  // namespace
-
-void NotAvailableYet(ContactContext& ctx) {
-  ctx.line.Notice("This command is not available yet -- ");
-}
-
-void WriteScreenHeader(ContactContext& ctx) {
-  const uint8_t a = ctx.highlight_colour;
-  const FieldValues& v = ctx.file->edit();
-  ctx.kit.WriteAt(FitWidth(ctx.calls.active.name, 8), 3, 34, a);
-  ctx.kit.WriteAt(FitWidth("[" + NumberText(ctx.calls.active.count()) + "]", 6), 3, 44, a);
-  ctx.kit.WriteAt(FitWidth(ctx.title, 26), 3, 53, a);
-  ctx.kit.WriteAt(ctx.today_display, 5, 34, a);
-  const std::string time = SystemTimeText(ctx.clock.Now()).substr(0, 5);
-  ctx.kit.WriteAt(time + " " + FitWidth(v[37], 3), 5, 43, a);
-  ctx.kit.WriteAt(FitWidth(ctx.config.initials, 3), 5, 66, a);
-  ctx.kit.WriteAt(FitWidth(v[field::kChangeNumber], 4), 5, 72, a);
-}
 
 bool StartContactManager(ContactContext& ctx) {
   AddDumpKeys(ctx);

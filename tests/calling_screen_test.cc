@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "common/clientfile.h"
-#include "contact/calling.h"
+#include "contact/calllistcontrol.h"
+#include "contact/clientcall.h"
+#include "contact/workingdate.h"
+#include "contact/wrapup.h"
 #include "contact/dailylog.h"
 #include "tests/contact_fixture.h"
 

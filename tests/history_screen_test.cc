@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/demodata.h"
-#include "contact/cliententry.h"
+#include "contact/clientpage.h"
 #include "contact/history.h"
 #include "platform/cp437.h"
 #include "tests/contact_fixture.h"

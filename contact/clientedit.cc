@@ -1,25 +1,22 @@
-#include "contact/cliententry.h"
+#include "contact/clientedit.h"
 
 #include <array>
 
 #include "common/datesub.h"
-#include "common/errors.h"
 #include "common/fieldeditor.h"
 #include "common/text.h"
-#include "contact/calllists.h"
+#include "contact/clientpage.h"
+#include "contact/customwindow.h"
+#include "contact/frame.h"
 #include "contact/history.h"
-#include "contact/main.h"
+#include "contact/mailinglabel.h"
 #include "contact/scriptview.h"
 #include "contact/windows.h"
-#include "platform/printer.h"
 #include "ui/highlightmenu.h"
 #include "ui/lineinput.h"
 
 namespace orv {
 namespace {
-
-constexpr uint8_t kCustomAttr = 14;
-constexpr int kPrinterStatement = 1750;
 
 const std::string kHelpSuffix = std::string(kEnterGlyph) + " for more Help, [ESC] to return";
 
@@ -48,14 +45,6 @@ FieldTable ClientTable(ContactContext& ctx) {
     t[36].cls = 0;
   }
   return t;
-}
-
-void ShowFields(ContactContext& ctx, const FieldValues& v, int first, int last, uint8_t attr) {
-  for (int n = first; n <= last; ++n) {
-    const FieldDef& f = Field(n);
-    if (f.row == 0) continue;
-    ctx.kit.WriteAt(FitWidth(v[n], static_cast<size_t>(f.width)), f.row, f.col, attr);
-  }
 }
 
 void Hint(ContactContext& ctx, std::string_view text) {
@@ -136,32 +125,23 @@ void EditMemoPages(EditSession& s, int start) {
   s.memo_pair = 0;
 }
 
-void PrintLabel(ContactContext& ctx, const FieldValues& v);
-
 void EditLabel(EditSession& s) {
   ContactContext& ctx = s.ctx;
-  ShownWindow w(ctx.kit, win::kLabel);
-  FieldValues& v = ctx.file->edit();
-  for (int n = 81; n <= 85; ++n) v[n] = TrimRight(v[n]);
-  ShowFields(ctx, v, 81, 85, ctx.highlight_colour);
-  if (s.mode == EditMode::kView) {
-    ctx.keys.ReadKey();
-    return;
-  }
-  const bool was = s.in_label;
-  s.in_label = true;
-  EditRange(s, 81, 85, 81, ctx.highlight_colour);
-  s.in_label = was;
+  MailingLabel(ctx, s.mode == EditMode::kView, [&] {
+    const bool was = s.in_label;
+    s.in_label = true;
+    EditRange(s, 81, 85, 81, ctx.highlight_colour);
+    s.in_label = was;
+  });
 }
 
 void EditCustomWindow(EditSession& s) {
-  ContactContext& ctx = s.ctx;
-  ShownWindow w(ctx.kit, win::kCustom);
-  ShowFields(ctx, ctx.file->edit(), 86, 90, kCustomAttr);
-  const bool was = s.in_custom;
-  s.in_custom = true;
-  EditRange(s, 86, 90, 86, kCustomAttr);
-  s.in_custom = was;
+  CustomWindow(s.ctx, [&](uint8_t attr) {
+    const bool was = s.in_custom;
+    s.in_custom = true;
+    EditRange(s, 86, 90, 86, attr);
+    s.in_custom = was;
+  });
 }
 
 void EditCountry(EditSession& s, int country) {
@@ -423,67 +403,6 @@ char EditMenu(EditSession& s, int* field) {
 
 }  // namespace
 
-std::string SwappedName(std::string_view name) {
-  const std::string n = TrimRight(name);
-  const size_t semi = n.find(';');
-  if (semi == std::string::npos) return n;
-  return Trim(n.substr(semi + 1) + " " + n.substr(0, semi));
-}
-
-std::string CityLine(const FieldValues& v, int first_field, std::string_view between) {
-  std::string zip = TrimRight(v[first_field + 4]);
-  if (zip.size() == 9) zip = zip.substr(0, 5) + "-" + zip.substr(5);
-  return TrimRight(v[first_field + 2]) + ", " + FitWidth(v[first_field + 3], 2) +
-         std::string(between) + zip;
-}
-
-std::vector<std::string> BuildLabelLines(const FieldValues& v, int first_field, int country) {
-  std::vector<std::string> lines;
-  lines.push_back(SwappedName(v[field::kName]));
-  lines.push_back(TrimRight(v[first_field]));
-  if (!TrimRight(v[first_field + 1]).empty()) lines.push_back(TrimRight(v[first_field + 1]));
-  lines.push_back(CityLine(v, first_field));
-  if (country != 0 && !TrimRight(v[country]).empty()) lines.push_back(TrimRight(v[country]));
-  return lines;
-}
-
-std::optional<std::string> LabelLineFill(const FieldValues& v, int n) {
-  const bool line2 = !TrimRight(v[22]).empty();
-  switch (n) {
-    case 81:
-      return TrimRight(v[4]);
-    case 82:
-      return SwappedName(v[field::kName]);
-    case 83:
-      return TrimRight(v[21]);
-    case 84:
-      return line2 ? TrimRight(v[22]) : CityLine(v, 21, "  ");
-    case 85:
-      if (line2) return CityLine(v, 21, "  ");
-      return std::nullopt;
-    default:
-      return std::nullopt;
-  }
-}
-
-void ShowClientPage(ContactContext& ctx, const std::string& title) {
-  ctx.title = title;
-  ctx.kit.ShowWindow(win::kClientTop);
-  ctx.kit.ShowWindow(win::kClientBottom);
-  ctx.kit.ShowWindow(win::kClientMiddle);
-  WriteScreenHeader(ctx);
-  const FieldValues& v = ctx.file->edit();
-  ShowFields(ctx, v, 1, 38, ctx.data_colour);
-  ShowFields(ctx, v, field::kCountry1, field::kCountry2, ctx.data_colour);
-  ctx.video.SetCursorVisible(false);
-}
-
-void ShowClient(ContactContext& ctx) {
-  ctx.file->LoadEditCopy();
-  ShowClientPage(ctx, ctx.title);
-  ctx.file->RememberPosition();
-}
-
 ClientEditResult ClientEdit(ContactContext& ctx, EditMode mode, int first, int last, int start) {
   EditSession s{ctx, mode};
   s.record_view = ctx.file->as_read();
@@ -500,31 +419,6 @@ ClientEditResult ClientEdit(ContactContext& ctx, EditMode mode, int first, int l
       return r;
     }
   }
-}
-
-bool SaveNewClient(ContactContext& ctx) {
-  ClientFile& f = *ctx.file;
-  FieldValues& v = f.edit();
-  if (TrimRight(v[field::kName]).empty()) return false;
-  if (TrimRight(v[field::kAddressChoice]).empty()) {
-    v[field::kAddressChoice] = ctx.Control(35).substr(0, 1);
-  }
-  if (TrimRight(v[82]).empty()) {
-    const std::vector<std::string> lines = BuildLabelLines(v, 21, 0);
-    for (int i = 0; i < 4; ++i) {
-      v[82 + i] = i < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(i)] : "";
-    }
-    v[81] = TrimRight(v[4]);
-    if (!TrimRight(v[field::kCountry1]).empty()) {
-      v[85] = FitWidth(TrimRight(v[85]) + " " + TrimRight(v[field::kCountry1]), 30);
-    }
-  }
-  ctx.kit.WriteAt(FitWidth("Saving New Record", 26), 3, 53,
-                  static_cast<uint8_t>(ctx.highlight_colour | 0x80));
-  if (f.SaveNew() != rm::kOk) return false;
-  ShowFields(ctx, v, field::kAccountNumber, field::kAccountNumber, ctx.data_colour);
-  f.RememberPosition();
-  return true;
 }
 
 void EditClientPage(ContactContext& ctx, EditMode mode, char page) {
@@ -550,250 +444,5 @@ ClientEditResult EditClientFields(ContactContext& ctx, EditMode mode, int first,
   s.record_view = ctx.file->as_read();
   return EditRange(s, first, last, start, attr);
 }
-
-void AddClient(ContactContext& ctx) {
-  ClientFile& f = *ctx.file;
-  f.NewClient();
-  ctx.title = "Add a New Client";
-  ShowClientPage(ctx, ctx.title);
-  const ClientEditResult r = ClientEdit(ctx, EditMode::kAdding, 1, 38, 1);
-  if (r.menu_choice == 'Q') return;
-  SaveNewClient(ctx);
-}
-
-void UpdateClient(ContactContext& ctx) {
-  ClientFile& f = *ctx.file;
-  if (f.client_count() == 0) return;
-  ctx.title = "Update Displayed Record";
-  if (f.RereadRemembered(site::kRereadBeforeEdit) != rm::kOk) return;
-  f.LoadEditCopy();
-  FieldValues& v = f.edit();
-  for (int n : {31, 33, 35}) {
-    if (Trim(v[n]) == "0") v[n] = " ";
-  }
-  ShowClientPage(ctx, ctx.title);
-  const ClientEditResult r = ClientEdit(ctx, EditMode::kUpdating, 1, 38, 1);
-  if (r.menu_choice == 'Q') return;
-  ctx.kit.WriteAt(FitWidth("Saving Updated Record", 26), 3, 53,
-                  static_cast<uint8_t>(ctx.highlight_colour | 0x80));
-  f.SaveEdited(site::kSaveEdited);
-}
-
-void DeleteClient(ContactContext& ctx) {
-  ClientFile& f = *ctx.file;
-  if (ctx.Switch(5) == "N" || f.client_count() == 0) return;
-  if (f.RereadRemembered(site::kRereadBeforeShow) == rm::kOk) f.LoadEditCopy();
-  ShowClientPage(ctx, "Delete a Record");
-  for (;;) {
-    ctx.line.ClearMessageLine();
-    ctx.line.Show("Delete Record Shown - ", ctx.highlight_colour);
-    ctx.line.Show("Are you sure (Y/N)? ", ctx.highlight_colour);
-    const Key k = UpperKey(ctx.keys.ReadKey());
-    if (k == Key::Char('N')) {
-      ctx.line.ClearMessageLine();
-      return;
-    }
-    if (k == Key::Char('Y')) break;
-  }
-  ctx.line.Say("Deleting Record");
-  const int st = f.DeleteShown();
-  if (st == rm::kOk) {
-    if (f.client_count() > 0) ShowClient(ctx);
-  } else if (st == rm::kConflict) {
-    // Another station changed the client meanwhile: its version is shown
-    // and nothing is deleted.
-    ShowClient(ctx);
-    ctx.line.Notice("Client was changed at another station - not deleted-- ");
-  }
-  ctx.line.ClearMessageLine();
-}
-
-namespace {
-
-// Find by key: the key menu, the search value, the first client at or
-// after it.
-bool FindByKey(ContactContext& ctx);
-
-}  // namespace
-
-bool ChooseClientByKey(ContactContext& ctx) { return FindByKey(ctx); }
-
-namespace {
-
-bool FindByKey(ContactContext& ctx) {
-  ClientFile& f = *ctx.file;
-  for (;;) {
-    for (auto& v : f.edit()) v.clear();
-    HighlightMenuSpec spec;
-    spec.rows = ConsecutiveRows(16, 8);
-    spec.column = 65;
-    spec.width = 12;
-    spec.hot_keys = std::string(kKeyLetters);
-    spec.menu_number = help_menu::kKeys;
-    MenuChoice c;
-    {
-      ShownWindow w(ctx.kit, win::kKeyMenu);
-      QuietMenus quiet(ctx.station);
-      c = HighlightMenu(ctx.station, spec, f.key_number() + 1);
-    }
-    if (c.Left()) {
-      if (f.First() == rm::kOk) ShowClient(ctx);
-      return false;
-    }
-    const int key = c.position - 1;
-    f.set_key_number(key);
-    const int search_field = kKeySearchField[static_cast<size_t>(key)];
-    ShowClientPage(ctx, ctx.title);
-    const bool date_key = key == KeyNumberOfLetter('D');
-    std::optional<ShownWindow> recall;
-    if (date_key) recall.emplace(ctx.kit, win::kRecallPage);
-    EditScreen screen;
-    screen.table = ClientFieldTable();
-    screen.table[static_cast<size_t>(search_field)].cls = 3;
-    screen.values = f.edit();
-    screen.options.text_attribute = ctx.data_colour;
-    screen.options.fill_attribute = ctx.station.fill_colour;
-    screen.options.check_classes = false;
-    screen.options.quiet = true;
-    EditFields(*ctx.station.editor, screen, search_field, search_field, search_field);
-    std::string value = TrimRight(f.edit()[search_field]);
-    if (date_key) {
-      recall.reset();
-      if (!value.empty()) {
-        const DateCheck d = CheckEnteredDate(ctx.station, value, DateForm::kKey, ctx.today_display);
-        if (d.bad) continue;
-        value = d.text;
-      }
-    }
-    if (value.empty()) {
-      if (f.First() == rm::kOk) ShowClient(ctx);
-      return true;
-    }
-    if (f.Find(value) == rm::kOk) ShowClient(ctx);
-    return true;
-  }
-}
-
-}  // namespace
-
-// The client's pages, read-only.
-void ViewClientPages(ContactContext& ctx) {
-  EditSession s{ctx, EditMode::kView};
-  HighlightMenuSpec spec;
-  spec.rows = ConsecutiveRows(20, 4);
-  spec.column = 65;
-  spec.width = 12;
-  spec.hot_keys = "HLCM";
-  spec.menu_number = help_menu::kView;
-  for (;;) {
-    const MenuChoice c = WindowMenu(ctx.station, win::kViewMenu, spec, 1);
-    if (c.Left()) return;
-    switch (c.Letter()) {
-      case 'H':
-        HistoryWindow(ctx);
-        break;
-      case 'L':
-        EditPage(s, win::kLetterPage, 45, 50, ctx.data_colour);
-        break;
-      case 'C':
-        EditPage(s, win::kRecallPage, 42, 44, ctx.data_colour);
-        break;
-      case 'M':
-        EditMemoPages(s, 65);
-        break;
-      default:
-        break;
-    }
-  }
-}
-
-namespace {
-void BrowseClientsIn(ContactContext& ctx, bool list_mode);
-}  // namespace
-
-void BrowseClients(ContactContext& ctx) { BrowseClientsIn(ctx, false); }
-
-void BrowseClientsForList(ContactContext& ctx) { BrowseClientsIn(ctx, true); }
-
-namespace {
-
-void BrowseClientsIn(ContactContext& ctx, bool list_mode) {
-  ClientFile& f = *ctx.file;
-  if (f.client_count() == 0) return;
-  if (f.RereadRemembered(site::kRereadBeforeShow) != rm::kOk) f.First();
-  ShowClient(ctx);
-  HighlightMenuSpec spec;
-  spec.rows = ConsecutiveRows(4, 5);
-  spec.column = 6;
-  spec.width = 15;
-  spec.hot_keys = "SDNPCAHL";
-  spec.menu_number = help_menu::kBrowse;
-  for (;;) {
-    MenuChoice c;
-    {
-      ShownWindow w(ctx.kit, win::kBrowseMenu);
-      spec.keep_message = f.last_status() == rm::kEndOfFile;
-      if (list_mode && !spec.keep_message) {
-        ctx.line.Say("Press [A] to Add client to Active Call List  [Esc] to exit ");
-        spec.keep_message = true;
-      }
-      c = HighlightMenu(ctx.station, spec, ctx.browse_item);
-    }
-    ctx.browse_item = c.selection;
-    if (c.Left()) return;
-    switch (c.Letter()) {
-      case 'S':
-        FindByKey(ctx);
-        break;
-      case 'D':
-        ViewClientPages(ctx);
-        ShowClient(ctx);
-        break;
-      case 'N':
-        if (f.Next() == rm::kOk) ShowClient(ctx);
-        break;
-      case 'P':
-        if (f.Previous() == rm::kOk) ShowClient(ctx);
-        break;
-      case 'H':
-        if (f.Last() == rm::kOk) ShowClient(ctx);
-        break;
-      case 'L':
-        if (f.First() == rm::kOk) ShowClient(ctx);
-        break;
-      case 'A':
-        AddClientToList(ctx, false);
-        if (f.Next() == rm::kOk) ShowClient(ctx);
-        break;
-      case 'C':
-        NotAvailableYet(ctx);
-        break;
-      default:
-        break;
-    }
-  }
-}
-
-// Ctrl-P on the mailing label: the five lines and the blank lines the
-// label needs, on the configured printer.
-void PrintLabel(ContactContext& ctx, const FieldValues& v) {
-  ctx.line.ClearMessageLine();
-  ctx.line.ShowMessage("Labels:  Alignment and # of Lines on Label  (Default=6) ");
-  const std::string answer = LineInput(*ctx.station.editor, 2, 2);
-  if (answer == kEscAnswer) return;
-  const int lines = static_cast<int>(LeadingValue(answer));
-  ctx.label_blank_lines = lines >= 6 ? lines - 5 : 1;
-  int port = static_cast<int>(LeadingValue(ctx.Control(62)));
-  if (port < 1 || port > 3) port = 1;
-  auto printer = OpenPrinter(port, ctx.devices);
-  std::string text;
-  for (int n = 81; n <= 85; ++n) text += TrimRight(v[n]) + "\r\n";
-  for (int i = 0; i < ctx.label_blank_lines; ++i) text += " \r\n";
-  int error = printer->Write(text);
-  if (error == 0) error = printer->EndJob();
-  if (error != 0) throw RunError(kPrinterStatement, error, "printer");
-}
-
-}  // namespace
 
 }  // namespace orv

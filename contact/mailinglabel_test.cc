@@ -1,4 +1,4 @@
-#include "contact/cliententry.h"
+#include "contact/mailinglabel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,7 @@
 #pragma once
-// Calling a client and recording the call: Call List Control over the
-// active call list, the single call and the cold call, the call menu, the
-// wrap-up that builds the call's history line, and the working date and
-// time.
+// The wrap-up of a call (window 28): the evaluations of the objectives, the
+// results, the follow-up menu, the future objectives and the call type;
+// then the call's history line in the client's history.
 
 #include <string>
 
@@ -10,12 +9,13 @@
 
 namespace orv {
 
-// Main menu column 1: B and R, S, N.
-void CallFromList(ContactContext& ctx);
-void CallSingle(ContactContext& ctx);
-void ColdCall(ContactContext& ctx);
-// Main menu column 2, C.
-void WorkingDateAndTime(ContactContext& ctx);
+// How a call was started.
+enum class CallKind { kFromList, kSingle, kCold };
+
+// The wrap-up of the call now ending. A call not from the list is wrapped
+// up only when its call menu was left with S. False when no history line
+// was made.
+bool WrapUp(ContactContext& ctx, CallKind kind);
 
 // Minutes since midnight of the program's clock.
 int CallMinute(const ContactContext& ctx);

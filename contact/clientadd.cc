@@ -1,0 +1,47 @@
+#include "contact/clientadd.h"
+
+#include <vector>
+
+#include "common/text.h"
+#include "contact/clientedit.h"
+#include "contact/clientpage.h"
+#include "contact/frame.h"
+#include "contact/mailinglabel.h"
+
+namespace orv {
+
+void AddClient(ContactContext& ctx) {
+  ClientFile& f = *ctx.file;
+  f.NewClient();
+  ctx.title = "Add a New Client";
+  ShowClientPage(ctx, ctx.title);
+  const ClientEditResult r = ClientEdit(ctx, EditMode::kAdding, 1, 38, 1);
+  if (r.menu_choice == 'Q') return;
+  SaveNewClient(ctx);
+}
+
+bool SaveNewClient(ContactContext& ctx) {
+  ClientFile& f = *ctx.file;
+  FieldValues& v = f.edit();
+  if (TrimRight(v[field::kName]).empty()) return false;
+  if (TrimRight(v[field::kAddressChoice]).empty()) {
+    v[field::kAddressChoice] = ctx.Control(35).substr(0, 1);
+  }
+  if (TrimRight(v[82]).empty()) {
+    const std::vector<std::string> lines = BuildLabelLines(v, 21, 0);
+    for (int i = 0; i < 4; ++i) {
+      v[82 + i] = i < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(i)] : "";
+    }
+    v[81] = TrimRight(v[4]);
+    if (!TrimRight(v[field::kCountry1]).empty()) {
+      v[85] = FitWidth(TrimRight(v[85]) + " " + TrimRight(v[field::kCountry1]), 30);
+    }
+  }
+  ShowSavingTitle(ctx, "Saving New Record");
+  if (f.SaveNew() != rm::kOk) return false;
+  ShowFields(ctx, v, field::kAccountNumber, field::kAccountNumber, ctx.data_colour);
+  f.RememberPosition();
+  return true;
+}
+
+}  // namespace orv

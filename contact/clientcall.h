@@ -1,0 +1,27 @@
+#pragma once
+// The call of one client: the start of a call, the client edit in call
+// mode with the call menu (window 15), saving and logging the call; and
+// the single call and the cold call of main menu column 1.
+
+#include "contact/context.h"
+#include "contact/wrapup.h"
+
+namespace orv {
+
+// Main menu column 1: S and N.
+void CallSingle(ContactContext& ctx);
+void ColdCall(ContactContext& ctx);
+
+// Resets the call state and starts the call's clock.
+void StartCall(ContactContext& ctx);
+// The client edit in call mode until S or E in the call menu; returns the
+// letter.
+char TalkToClient(ContactContext& ctx);
+// After a call: the record saved, the call logged unless it is not to be.
+void SaveCall(ContactContext& ctx, CallKind kind);
+
+// The item of a menu to open on, from control line `line`: its value 1,
+// 2, ... chooses among `items`; anything else takes the first.
+int DefaultItem(ContactContext& ctx, int line, std::initializer_list<int> items);
+
+}  // namespace orv

@@ -1,0 +1,27 @@
+#include "contact/clientupdate.h"
+
+#include "common/text.h"
+#include "contact/clientedit.h"
+#include "contact/clientpage.h"
+#include "contact/frame.h"
+
+namespace orv {
+
+void UpdateClient(ContactContext& ctx) {
+  ClientFile& f = *ctx.file;
+  if (f.client_count() == 0) return;
+  ctx.title = "Update Displayed Record";
+  if (f.RereadRemembered(site::kRereadBeforeEdit) != rm::kOk) return;
+  f.LoadEditCopy();
+  FieldValues& v = f.edit();
+  for (int n : {31, 33, 35}) {
+    if (Trim(v[n]) == "0") v[n] = " ";
+  }
+  ShowClientPage(ctx, ctx.title);
+  const ClientEditResult r = ClientEdit(ctx, EditMode::kUpdating, 1, 38, 1);
+  if (r.menu_choice == 'Q') return;
+  ShowSavingTitle(ctx, "Saving Updated Record");
+  f.SaveEdited(site::kSaveEdited);
+}
+
+}  // namespace orv

@@ -1,0 +1,23 @@
+#pragma once
+// The frame every screen of the contact manager stands in: the screen
+// header with the title, the blinking title of a save in progress, and the
+// notice for a command that is not available yet.
+
+#include <string_view>
+
+#include "contact/context.h"
+
+namespace orv {
+
+// The seven texts of the screen header, in the highlight colour, with the
+// current title.
+void WriteScreenHeader(ContactContext& ctx);
+
+// `text` blinking in the title's place while a record is being saved.
+void ShowSavingTitle(ContactContext& ctx, std::string_view text);
+
+// Shows "not available yet" for a command that comes with a later part of
+// the program, and waits for a key.
+void NotAvailableYet(ContactContext& ctx);
+
+}  // namespace orv

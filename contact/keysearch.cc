@@ -1,0 +1,68 @@
+#include "contact/keysearch.h"
+
+#include <optional>
+
+#include "common/fieldeditor.h"
+#include "common/text.h"
+#include "contact/clientpage.h"
+#include "contact/windows.h"
+#include "ui/highlightmenu.h"
+#include "ui/lineinput.h"
+
+namespace orv {
+
+bool ChooseClientByKey(ContactContext& ctx) {
+  ClientFile& f = *ctx.file;
+  for (;;) {
+    for (auto& v : f.edit()) v.clear();
+    HighlightMenuSpec spec;
+    spec.rows = ConsecutiveRows(16, 8);
+    spec.column = 65;
+    spec.width = 12;
+    spec.hot_keys = std::string(kKeyLetters);
+    spec.menu_number = help_menu::kKeys;
+    MenuChoice c;
+    {
+      ShownWindow w(ctx.kit, win::kKeyMenu);
+      QuietMenus quiet(ctx.station);
+      c = HighlightMenu(ctx.station, spec, f.key_number() + 1);
+    }
+    if (c.Left()) {
+      if (f.First() == rm::kOk) ShowClient(ctx);
+      return false;
+    }
+    const int key = c.position - 1;
+    f.set_key_number(key);
+    const int search_field = kKeySearchField[static_cast<size_t>(key)];
+    ShowClientPage(ctx, ctx.title);
+    const bool date_key = key == KeyNumberOfLetter('D');
+    std::optional<ShownWindow> recall;
+    if (date_key) recall.emplace(ctx.kit, win::kRecallPage);
+    EditScreen screen;
+    screen.table = ClientFieldTable();
+    screen.table[static_cast<size_t>(search_field)].cls = 3;
+    screen.values = f.edit();
+    screen.options.text_attribute = ctx.data_colour;
+    screen.options.fill_attribute = ctx.station.fill_colour;
+    screen.options.check_classes = false;
+    screen.options.quiet = true;
+    EditFields(*ctx.station.editor, screen, search_field, search_field, search_field);
+    std::string value = TrimRight(f.edit()[search_field]);
+    if (date_key) {
+      recall.reset();
+      if (!value.empty()) {
+        const DateCheck d = CheckEnteredDate(ctx.station, value, DateForm::kKey, ctx.today_display);
+        if (d.bad) continue;
+        value = d.text;
+      }
+    }
+    if (value.empty()) {
+      if (f.First() == rm::kOk) ShowClient(ctx);
+      return true;
+    }
+    if (f.Find(value) == rm::kOk) ShowClient(ctx);
+    return true;
+  }
+}
+
+}  // namespace orv

@@ -1,0 +1,15 @@
+#pragma once
+// The options command (main menu column 3, O) on the message line: the
+// number of clients, the transaction log and the change log switched on
+// and off, and the hidden Q that shows free memory and the key number.
+
+#include "common/clientfile.h"
+#include "contact/logs.h"
+
+namespace orv {
+
+// The prompt and its keys N, T, C and Q. `switches_locked` (the options
+// switches are locked for this station) leaves at T and C without a change.
+void RunOptions(ClientFileUi& ui, AccessLogs& logs, ClientFile& file, bool switches_locked);
+
+}  // namespace orv
