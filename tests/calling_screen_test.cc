@@ -144,6 +144,17 @@ TEST_F(CallingTest, ColdCallInsertsANewClientWithOneHistoryLine) {
   EXPECT_EQ(LogRecords().size(), 1u);
 }
 
+TEST_F(CallingTest, ColdCallEndedWithEStoresNoCallsAsDoubleZero) {
+  // E ends the call without a history line: the count stays "00", as for
+  // every client without calls.
+  Run("<Left><Left>N"
+      "ZENITH;ZOE<Esc>E");
+  const auto names = StoredNames();
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(HistoryCount(records_["ZENITH;ZOE"]), "00");
+  EXPECT_TRUE(LogRecords().empty());
+}
+
 TEST_F(CallingTest, TheEleventhCallDropsTheOldest) {
   MakeList();
   {
