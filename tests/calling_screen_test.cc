@@ -299,6 +299,45 @@ TEST_F(CallingTest, WorkingDateAndTimeMoveTheProgramsDayAndClock) {
 namespace orv {
 namespace {
 
+TEST_F(CallingTest, FutureObjectivesAfterTheEvaluationKeepWhatWasTyped) {
+  // The wrap-up in the order C, R, F, A, E: A shows the evaluations blank
+  // while the next call's objectives are set, and the line records the
+  // evaluations typed with C.
+  MakeList();
+  const auto snaps = Run(
+      "<Left><Left>B"
+      "C"
+      "<Esc>S"
+      "C"
+      "Y<Enter>P<Enter>N<Enter>"
+      "R"
+      "4<Enter><Enter><Enter><Enter>"
+      "F"
+      "C"
+      "01/15/27<Enter>10:30<Enter>A<Enter>"
+      "<Esc>"
+      "A"
+      "<snap>"
+      "2<Enter><Esc>"
+      "E"
+      "O"
+      "R");
+  ASSERT_FALSE(snaps.empty());
+  for (int n = 39; n <= 41; ++n) {
+    const FieldDef& f = Field(n);
+    EXPECT_EQ(Row(snaps[0], f.row).substr(static_cast<size_t>(f.col - 1), 1), " ")
+        << "evaluation " << n - 38 << " is shown blank: " << snaps[0];
+  }
+  StoredNames();
+  const std::string& rec = records_["BAKER;ANNA"];
+  EXPECT_EQ(HistoryCount(rec), "1 ");
+  const std::string line = GetField(rec, 55);
+  EXPECT_EQ(line.substr(29, 3), "YPN") << line;
+  EXPECT_EQ(line.substr(33, 3), "4  ") << line;
+  EXPECT_EQ(line.substr(40, 7), "C------") << line;
+  EXPECT_EQ(TrimRight(GetField(rec, 31)), "2") << "the next call's objective";
+}
+
 TEST_F(CallingTest, FutureObjectivesStartFromTheGeneralObjectives) {
   // A: the next call's objectives: number 2 in field 31, Enter into its
   // key words, which are emptied and filled with general objective 2.
