@@ -29,6 +29,7 @@ enum class CallKind { kFromList, kSingle, kCold };
 void ResetCall(ContactContext& ctx) {
   auto& c = ctx.call;
   c.in_call = false;
+  c.on_client_page = false;
   c.start_minute = 0;
   c.objectives_evaluated = c.results_entered = c.follow_up_chosen = c.future_objectives_set = false;
   c.follow_up = "-------";
@@ -237,7 +238,9 @@ char CallMenu(ContactContext& ctx, int* field_no) {
 char TalkToClient(ContactContext& ctx) {
   int field_no = 1;
   for (;;) {
+    ctx.call.on_client_page = true;
     EditClientFields(ctx, EditMode::kCall, 1, 38, field_no, ctx.data_colour);
+    ctx.call.on_client_page = false;
     const char end = CallMenu(ctx, &field_no);
     if (end != 0) return end;
   }
