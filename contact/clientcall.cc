@@ -18,6 +18,7 @@ namespace {
 void ResetCall(ContactContext& ctx) {
   auto& c = ctx.call;
   c.in_call = false;
+  c.on_client_page = false;
   c.start_minute = 0;
   c.objectives_evaluated = c.results_entered = c.follow_up_chosen = c.future_objectives_set = false;
   c.follow_up = "-------";
@@ -90,7 +91,9 @@ int DefaultItem(ContactContext& ctx, int line, std::initializer_list<int> items)
 char TalkToClient(ContactContext& ctx) {
   int field_no = 1;
   for (;;) {
+    ctx.call.on_client_page = true;
     EditClientFields(ctx, EditMode::kCall, 1, 38, field_no, ctx.data_colour);
+    ctx.call.on_client_page = false;
     const char end = CallMenu(ctx, &field_no);
     if (end != 0) return end;
   }

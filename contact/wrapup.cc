@@ -15,15 +15,14 @@ namespace {
 
 constexpr std::string_view kFollowUpLetters = "CLAPNSR";
 
-// The objectives on the call page, with the evaluations shown blank.
+// The objectives on the call page; with `blank_evaluations` the evaluations
+// are shown blank but keep what was typed, for the history line.
 void ShowObjectives(ContactContext& ctx, bool blank_evaluations) {
-  FieldValues& v = ctx.file->edit();
-  if (blank_evaluations) {
-    for (int n = 39; n <= 41; ++n) v[n].clear();
-  }
+  const FieldValues& v = ctx.file->edit();
   for (int n = 31; n <= 41; ++n) {
     const FieldDef& f = Field(n);
-    ctx.kit.WriteAt(FitWidth(v[n], static_cast<size_t>(f.width)), f.row, f.col, ctx.data_colour);
+    const std::string shown = blank_evaluations && n >= 39 ? std::string() : v[n];
+    ctx.kit.WriteAt(FitWidth(shown, static_cast<size_t>(f.width)), f.row, f.col, ctx.data_colour);
   }
 }
 
