@@ -43,58 +43,89 @@ void AddClientsMode(ContactContext& ctx, void (*browse_for_list)(ContactContext&
   ctx.kit.ShowWindow(win::kCallList);
 }
 
+// The menu's state: the entry the window's bar stands on and what the
+// window does afterwards.
+struct Commands {
+  ContactContext& ctx;
+  int entry;
+  void (*browse_for_list)(ContactContext&);
+  AfterCommand after = AfterCommand::kStay;
+};
+
+MenuNext AddClients(Commands& c, char) {
+  AddClientsMode(c.ctx, c.browse_for_list);
+  c.after = AfterCommand::kFromTop;
+  return MenuNext::kLeave;
+}
+
+MenuNext DeleteFromList(Commands& c, char) {
+  ContactContext& ctx = c.ctx;
+  CallList& list = ctx.calls.active;
+  if (!ValidEntry(ctx, c.entry) || !ConfirmEntryDelete(ctx, list.entry(c.entry))) {
+    return MenuNext::kLeave;
+  }
+  ctx.line.Say("Deleting Client from Call List");
+  DeleteEntry(list, c.entry);
+  UpdateShownCount(ctx.calls);
+  ctx.line.ClearMessageLine();
+  c.after = AfterCommand::kFromTop;
+  return MenuNext::kLeave;
+}
+
+MenuNext MoveInList(Commands& c, char) {
+  ContactContext& ctx = c.ctx;
+  CallList& list = ctx.calls.active;
+  if (!ValidEntry(ctx, c.entry)) return MenuNext::kLeave;
+  ctx.line.Say("Move to what ##? ");
+  const std::string answer = LineInput(*ctx.station.editor, 2, 2);
+  const double target = answer == kEscAnswer ? 0 : LeadingValue(answer);
+  if (target < 1 || target > list.count()) return MenuNext::kLeave;
+  ctx.line.Say("Moving Client in Call List");
+  MoveEntry(list, c.entry, static_cast<int>(target));
+  UpdateShownCount(ctx.calls);
+  ctx.line.ClearMessageLine();
+  c.after = AfterCommand::kFromTop;
+  return MenuNext::kLeave;
+}
+
+MenuNext StatusMark(Commands& c, char) {
+  StatusMarkMenu(c.ctx, c.entry, false);
+  return MenuNext::kLeave;
+}
+
+MenuNext EndWithSaving(Commands& c, char) {
+  SaveCallLists(c.ctx, false);
+  c.after = AfterCommand::kLeave;
+  return MenuNext::kLeave;
+}
+
+constexpr auto kCommandRows = ConsecutiveRows<13, 5>();
+constexpr MenuItem<Commands> kCommandItems[] = {
+    {'A', AddClients}, {'D', DeleteFromList}, {'M', MoveInList},
+    {'S', StatusMark}, {'E', EndWithSaving},
+};
+constexpr Menu<Commands> kCommandMenu = {
+    .layout = {.window = win::kCallListCommands,
+               .rows = kCommandRows,
+               .column = 4,
+               .width = 15,
+               .bar_attr = kMenuBarAttr,
+               .normal_attr = kMenuItemAttr,
+               .hot_keys = "ADMSE",
+               .help_menu = help_menu::kCallListCommands},
+    .items = kCommandItems,
+    // Adding clients draws the whole screen anew; the rest ask about the
+    // entry with the menu up.
+    .window_stays_for = "DMSE",
+};
+
 }  // namespace
 
 AfterCommand RunCommandMenu(ContactContext& ctx, int entry, int* selection,
                             void (*browse_for_list)(ContactContext&)) {
-  CallList& list = ctx.calls.active;
-  std::optional<ShownWindow> menu(std::in_place, ctx.kit, win::kCallListCommands);
-  HighlightMenuSpec spec;
-  spec.rows = ConsecutiveRows(13, 5);
-  spec.column = 4;
-  spec.width = 15;
-  spec.bar_attr = kMenuBarAttr;
-  spec.normal_attr = kMenuItemAttr;
-  spec.hot_keys = "ADMSE";
-  spec.menu_number = help_menu::kCallListCommands;
-  const MenuChoice c = HighlightMenu(ctx.station, spec, *selection);
-  *selection = c.selection;
-  if (c.Left()) return AfterCommand::kStay;
-  switch (c.Letter()) {
-    case 'A':
-      menu.reset();
-      AddClientsMode(ctx, browse_for_list);
-      return AfterCommand::kFromTop;
-    case 'D': {
-      if (!ValidEntry(ctx, entry)) return AfterCommand::kStay;
-      if (!ConfirmEntryDelete(ctx, list.entry(entry))) return AfterCommand::kStay;
-      ctx.line.Say("Deleting Client from Call List");
-      DeleteEntry(list, entry);
-      UpdateShownCount(ctx.calls);
-      ctx.line.ClearMessageLine();
-      return AfterCommand::kFromTop;
-    }
-    case 'M': {
-      if (!ValidEntry(ctx, entry)) return AfterCommand::kStay;
-      ctx.line.Say("Move to what ##? ");
-      const std::string answer = LineInput(*ctx.station.editor, 2, 2);
-      const double target = answer == kEscAnswer ? 0 : LeadingValue(answer);
-      if (target < 1 || target > list.count()) return AfterCommand::kStay;
-      ctx.line.Say("Moving Client in Call List");
-      MoveEntry(list, entry, static_cast<int>(target));
-      UpdateShownCount(ctx.calls);
-      ctx.line.ClearMessageLine();
-      return AfterCommand::kFromTop;
-    }
-    case 'S':
-      StatusMarkMenu(ctx, entry, false);
-      return AfterCommand::kStay;
-    case 'E':
-      SaveCallLists(ctx, false);
-      return AfterCommand::kLeave;
-    default:
-      return AfterCommand::kStay;
-  }
+  Commands commands{ctx, entry, browse_for_list};
+  if (RunMenu(ctx.station, kCommandMenu, commands, selection).left) return AfterCommand::kStay;
+  return commands.after;
 }
 
 }  // namespace orv

@@ -48,6 +48,98 @@ std::optional<int> CallListClient(ContactContext& ctx, int entry) {
   return next;
 }
 
+// Call List Control's state: the entry to call and whether the command
+// ends. Each choice but D leaves the menu, and the client of the entry is
+// read again.
+struct Control {
+  ContactContext& ctx;
+  std::optional<int>& entry;
+  bool done = false;
+
+  // The next entry to call; when every one is called, says so and ends.
+  void NextEntry() {
+    entry = FindNextToCall(ctx);
+    if (!entry) {
+      ctx.line.Notice(kAllCalled);
+      done = true;
+    }
+  }
+};
+
+MenuNext View(Control& c, char) {
+  c.ctx.title = "View Client Information";
+  WriteScreenHeader(c.ctx);
+  ViewClientPages(c.ctx);
+  return MenuNext::kLeave;
+}
+
+MenuNext SetObjectives(Control& c, char) {
+  ContactContext& ctx = c.ctx;
+  ctx.title = "Updating Objectives";
+  WriteScreenHeader(ctx);
+  EditClientFields(ctx, EditMode::kUpdating, 31, 34, 31, ctx.data_colour);
+  ctx.file->SaveEdited(site::kSaveEdited);
+  return MenuNext::kLeave;
+}
+
+MenuNext Bulletin(Control& c, char) {
+  BulletinBoard(c.ctx, true);
+  return MenuNext::kMenu;
+}
+
+MenuNext Call(Control& c, char) {
+  c.entry = CallListClient(c.ctx, *c.entry);
+  if (!c.entry) {
+    c.ctx.line.Notice(kAllCalled);
+    c.done = true;
+  }
+  return MenuNext::kLeave;
+}
+
+MenuNext NotYet(Control& c, char) {
+  NotAvailableYet(c.ctx);
+  return MenuNext::kLeave;
+}
+
+MenuNext List(Control& c, char) {
+  BrowseList(c.ctx, nullptr);
+  return MenuNext::kLeave;
+}
+
+MenuNext Marks(Control& c, char) {
+  const int marked = BrowseList(c.ctx, nullptr);
+  if (marked >= 1) StatusMarkMenu(c.ctx, marked, true);
+  c.NextEntry();
+  return MenuNext::kLeave;
+}
+
+MenuNext Return(Control& c, char) {
+  c.done = true;
+  return MenuNext::kLeave;
+}
+
+bool ClearLine(Control& c) {
+  c.ctx.line.ClearMessageLine();
+  return false;
+}
+
+constexpr int kControlRows[] = {11, 12, 13, 15, 16, 18, 19, 21};
+constexpr MenuItem<Control> kControlItems[] = {
+    {'V', View},   {'S', SetObjectives}, {'D', Bulletin}, {'C', Call},
+    {'A', NotYet}, {'L', List},          {'M', Marks},    {'R', Return},
+};
+constexpr Menu<Control> kControlMenu = {
+    .layout = {.window = win::kCallListControl,
+               .rows = kControlRows,
+               .column = 51,
+               .width = 24,
+               .hot_keys = "VSDCALMR",
+               .help_menu = help_menu::kCallListControl},
+    .items = kControlItems,
+    .stay_on_esc = true,
+    .prepare = ClearLine,
+};
+
 }  // namespace
 
 void CallFromList(ContactContext& ctx) {
@@ -57,14 +149,9 @@ void CallFromList(ContactContext& ctx) {
     return;
   }
   ctx.call.control_item = DefaultItem(ctx, 10, {1, 4, 6, 8});
-  HighlightMenuSpec spec;
-  spec.rows = {11, 12, 13, 15, 16, 18, 19, 21};
-  spec.column = 51;
-  spec.width = 24;
-  spec.hot_keys = "VSDCALMR";
-  spec.menu_number = help_menu::kCallListControl;
   ClientFile& f = *ctx.file;
-  for (;;) {
+  Control control{ctx, entry};
+  while (!control.done) {
     // Step 2: the client of the entry, by its account key.
     ctx.kit.ShowWindow(win::kMainScreen);
     f.set_key_number(1);
@@ -73,72 +160,12 @@ void CallFromList(ContactContext& ctx) {
     if (f.ReadByAccount(account) != rm::kOk) {
       ctx.line.Notice("Client from Call List not in Client File..");
       MarkClientMissing(ctx, *entry);
-      entry = FindNextToCall(ctx);
-      if (!entry) {
-        ctx.line.Notice(kAllCalled);
-        return;
-      }
+      control.NextEntry();
       continue;
     }
     ctx.title = "Call List Control";
     ShowClient(ctx);
-    bool reread = false;
-    while (!reread) {
-      ctx.line.ClearMessageLine();
-      const MenuChoice c =
-          WindowMenu(ctx.station, win::kCallListControl, spec, ctx.call.control_item);
-      if (c.Left()) continue;
-      ctx.call.control_item = c.selection;
-      switch (c.Letter()) {
-        case 'V':
-          ctx.title = "View Client Information";
-          WriteScreenHeader(ctx);
-          ViewClientPages(ctx);
-          reread = true;
-          break;
-        case 'S':
-          ctx.title = "Updating Objectives";
-          WriteScreenHeader(ctx);
-          EditClientFields(ctx, EditMode::kUpdating, 31, 34, 31, ctx.data_colour);
-          f.SaveEdited(site::kSaveEdited);
-          reread = true;
-          break;
-        case 'D':
-          BulletinBoard(ctx, true);
-          break;
-        case 'C':
-          entry = CallListClient(ctx, *entry);
-          if (!entry) {
-            ctx.line.Notice(kAllCalled);
-            return;
-          }
-          reread = true;
-          break;
-        case 'A':
-          NotAvailableYet(ctx);
-          reread = true;
-          break;
-        case 'L':
-          BrowseList(ctx, nullptr);
-          reread = true;
-          break;
-        case 'M': {
-          const int marked = BrowseList(ctx, nullptr);
-          if (marked >= 1) StatusMarkMenu(ctx, marked, true);
-          entry = FindNextToCall(ctx);
-          if (!entry) {
-            ctx.line.Notice(kAllCalled);
-            return;
-          }
-          reread = true;
-          break;
-        }
-        case 'R':
-          return;
-        default:
-          break;
-      }
-    }
+    RunMenu(ctx.station, kControlMenu, control, &ctx.call.control_item);
   }
 }
 

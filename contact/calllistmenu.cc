@@ -26,10 +26,19 @@ constexpr int kSelectBarColumn = 63;
 constexpr int kSelectBarWidth = 14;
 constexpr uint8_t kSelectBarAttr = 112;
 constexpr uint8_t kSelectNormalAttr = 6;
-constexpr std::string_view kListHotKeys = "123456789";
 
 constexpr int kStatementCreateList = 2405;
 constexpr int kFileAccessError = 75;
+
+constexpr auto kListRows = ConsecutiveRows<kFirstNameRow, kMaxCallLists>();
+constexpr MenuLayout kListMenu = {.rows = kListRows,
+                                  .column = kSelectBarColumn,
+                                  .width = kSelectBarWidth,
+                                  .bar_attr = kSelectBarAttr,
+                                  .normal_attr = kSelectNormalAttr,
+                                  .hot_keys = "123456789",
+                                  .help_menu = help_menu::kNone,
+                                  .quiet = true};
 
 // The names and counts of all nine positions and a bar over the used ones.
 // With `prompt`, it stands on the message line while the bar moves.
@@ -43,22 +52,13 @@ std::optional<int> ChooseList(ContactContext& ctx, std::string_view prompt) {
     ctx.kit.WriteAt(FitWidth(m.name(i), 8), row, kSelectNameColumn, kSelectNormalAttr);
     ctx.kit.WriteAt(FitWidth(m.count(i), 2), row, kSelectCountColumn, kSelectNormalAttr);
   }
-  HighlightMenuSpec spec;
-  spec.rows = ConsecutiveRows(kFirstNameRow, m.list_count);
-  spec.column = kSelectBarColumn;
-  spec.width = kSelectBarWidth;
-  spec.bar_attr = kSelectBarAttr;
-  spec.normal_attr = kSelectNormalAttr;
-  // Only the digits of used positions: the others must not choose an
-  // empty position.
-  spec.hot_keys = std::string(kListHotKeys.substr(0, static_cast<size_t>(m.list_count)));
-  spec.menu_number = help_menu::kNone;
-  if (!prompt.empty()) {
-    ctx.line.Say(prompt);
-    spec.keep_message = true;
-  }
-  QuietMenus quiet(ctx.station);
-  const MenuChoice c = HighlightMenu(ctx.station, spec, m.current_index);
+  // Only the rows and digits of used positions: the others must not choose
+  // an empty position.
+  MenuLayout layout = kListMenu;
+  layout.rows = layout.rows.first(static_cast<size_t>(m.list_count));
+  layout.hot_keys = layout.hot_keys.substr(0, static_cast<size_t>(m.list_count));
+  if (!prompt.empty()) ctx.line.Say(prompt);
+  const MenuChoice c = HighlightMenu(ctx.station, layout, m.current_index, !prompt.empty());
   ctx.line.ClearMessageLine();
   if (c.Left() || c.position > m.list_count) return std::nullopt;
   return c.position;

@@ -1,14 +1,14 @@
 // The call-list operations on a started contact manager: what they do to
 // the lists in memory, to the list files and to the master list.
 
-#include "contact/calllistmenu.h"
 #include "contact/calllists.h"
-#include "contact/calllistwindow.h"
-#include "contact/statusmarks.h"
 
 #include <gtest/gtest.h>
 
 #include "common/clientrecord.h"
+#include "contact/calllistmenu.h"
+#include "contact/calllistwindow.h"
+#include "contact/statusmarks.h"
 #include "platform/files.h"
 #include "tests/contact_fixture.h"
 

@@ -9,61 +9,81 @@
 
 namespace orv {
 
+namespace {
+
+struct Browse {
+  ContactContext& ctx;
+  const BrowseOptions& options;
+};
+
+// N, P, H and L: the client the move reaches, when there is one.
+template <int (ClientFile::*move)()>
+MenuNext MoveTo(Browse& b, char) {
+  if (((*b.ctx.file).*move)() == rm::kOk) ShowClient(b.ctx);
+  return MenuNext::kMenu;
+}
+
+MenuNext Search(Browse& b, char) {
+  ChooseClientByKey(b.ctx);
+  return MenuNext::kMenu;
+}
+
+MenuNext Pages(Browse& b, char) {
+  ViewClientPages(b.ctx);
+  ShowClient(b.ctx);
+  return MenuNext::kMenu;
+}
+
+MenuNext Add(Browse& b, char) {
+  if (b.options.add) b.options.add(b.ctx);
+  return MoveTo<&ClientFile::Next>(b, 'N');
+}
+
+MenuNext NotYet(Browse& b, char) {
+  NotAvailableYet(b.ctx);
+  return MenuNext::kMenu;
+}
+
+// The end of the file keeps its message on the line; filling a list says
+// what A does.
+bool Prompt(Browse& b) {
+  if (b.ctx.file->last_status() == rm::kEndOfFile) return true;
+  if (!b.options.add_prompt) return false;
+  b.ctx.line.Say("Press [A] to Add client to Active Call List  [Esc] to exit ");
+  return true;
+}
+
+constexpr auto kRows = ConsecutiveRows<4, 5>();
+constexpr MenuItem<Browse> kItems[] = {
+    {'S', Search},
+    {'D', Pages},
+    {'N', MoveTo<&ClientFile::Next>},
+    {'P', MoveTo<&ClientFile::Previous>},
+    {'C', NotYet},
+    {'A', Add},
+    {'H', MoveTo<&ClientFile::Last>},
+    {'L', MoveTo<&ClientFile::First>},
+};
+constexpr Menu<Browse> kBrowseMenu = {
+    .layout = {.window = win::kBrowseMenu,
+               .rows = kRows,
+               .column = 6,
+               .width = 15,
+               .hot_keys = "SDNPCAHL",
+               .help_menu = help_menu::kBrowse},
+    .items = kItems,
+    .prepare = Prompt,
+};
+
+}  // namespace
+
 void BrowseClients(ContactContext& ctx, const BrowseOptions& options) {
   ClientFile& f = *ctx.file;
   if (f.client_count() == 0) return;
   if (f.RereadRemembered(site::kRereadBeforeShow) != rm::kOk) f.First();
   ShowClient(ctx);
-  HighlightMenuSpec spec;
-  spec.rows = ConsecutiveRows(4, 5);
-  spec.column = 6;
-  spec.width = 15;
-  spec.hot_keys = "SDNPCAHL";
-  spec.menu_number = help_menu::kBrowse;
-  for (;;) {
-    MenuChoice c;
-    {
-      ShownWindow w(ctx.kit, win::kBrowseMenu);
-      spec.keep_message = f.last_status() == rm::kEndOfFile;
-      if (options.add_prompt && !spec.keep_message) {
-        ctx.line.Say("Press [A] to Add client to Active Call List  [Esc] to exit ");
-        spec.keep_message = true;
-      }
-      c = HighlightMenu(ctx.station, spec, ctx.browse_item);
-    }
-    ctx.browse_item = c.selection;
-    if (c.Left()) return;
-    switch (c.Letter()) {
-      case 'S':
-        ChooseClientByKey(ctx);
-        break;
-      case 'D':
-        ViewClientPages(ctx);
-        ShowClient(ctx);
-        break;
-      case 'N':
-        if (f.Next() == rm::kOk) ShowClient(ctx);
-        break;
-      case 'P':
-        if (f.Previous() == rm::kOk) ShowClient(ctx);
-        break;
-      case 'H':
-        if (f.Last() == rm::kOk) ShowClient(ctx);
-        break;
-      case 'L':
-        if (f.First() == rm::kOk) ShowClient(ctx);
-        break;
-      case 'A':
-        if (options.add) options.add(ctx);
-        if (f.Next() == rm::kOk) ShowClient(ctx);
-        break;
-      case 'C':
-        NotAvailableYet(ctx);
-        break;
-      default:
-        break;
-    }
-  }
+  Browse browse{ctx, options};
+  RunMenu(ctx.station, kBrowseMenu, browse, &ctx.browse_item);
 }
 
 }  // namespace orv

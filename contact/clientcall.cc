@@ -27,44 +27,62 @@ void ResetCall(ContactContext& ctx) {
   c.entry_made = false;
 }
 
+// The call menu over the client page of a call; every choice leaves it:
+// a page, the history or the bulletin board is shown and the talk goes
+// on, a cursor letter moves editing to its field, S and E end the call.
+struct CallMenuScreen {
+  ContactContext& ctx;
+  int* field;  // where editing goes on
+};
+
+MenuNext History(CallMenuScreen& m, char) {
+  HistoryWindow(m.ctx);
+  return MenuNext::kLeave;
+}
+
+// M, C, L and U: a page of the client.
+MenuNext Page(CallMenuScreen& m, char key) {
+  EditClientPage(m.ctx, EditMode::kCall, key);
+  return MenuNext::kLeave;
+}
+
+MenuNext Bulletin(CallMenuScreen& m, char) {
+  BulletinBoard(m.ctx, true);
+  return MenuNext::kLeave;
+}
+
+MenuNext Cursor(CallMenuScreen& m, char key) {
+  *m.field = MenuCursorField(key);
+  return MenuNext::kLeave;
+}
+
+MenuNext End(CallMenuScreen&, char) { return MenuNext::kLeave; }
+
+constexpr int kCallMenuRows[] = {5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 17, 18};
+constexpr MenuItem<CallMenuScreen> kCallMenuItems[] = {
+    {'H', History}, {'M', Page},   {'C', Page},   {'L', Page},   {'V', Bulletin},
+    {'N', Cursor},  {'Y', Cursor}, {'1', Cursor}, {'2', Cursor}, {'T', Cursor},
+    {'S', End},     {'E', End},    {'U', Page},
+};
+constexpr Menu<CallMenuScreen> kCallMenu = {
+    .layout = {.window = win::kCallMenu,
+               .rows = kCallMenuRows,
+               .column = 55,
+               .width = 20,
+               .hot_keys = "HMCLVNY12TSEU",
+               .help_menu = help_menu::kCall},
+    .items = kCallMenuItems,
+};
+
 // The call menu: 'S' or 'E' ends the call; 0 goes on editing at `*field`.
+// The key chosen is kept for the wrap-up.
 char CallMenu(ContactContext& ctx, int* field_no) {
-  HighlightMenuSpec spec;
-  spec.rows = {5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 17, 18};
-  spec.column = 55;
-  spec.width = 20;
-  spec.hot_keys = "HMCLVNY12TSEU";
-  spec.menu_number = help_menu::kCall;
-  const int start = DefaultItem(ctx, 11, {1, 6, 11});
-  for (;;) {
-    const MenuChoice c = WindowMenu(ctx.station, win::kCallMenu, spec, start);
-    if (c.Left()) return 0;
-    const char key = c.Letter();
-    ctx.call.last_call_menu_key = key;
-    if (const int to = MenuCursorField(key); to != 0 && key != 'O') {
-      *field_no = to;
-      return 0;
-    }
-    switch (key) {
-      case 'H':
-        HistoryWindow(ctx);
-        return 0;
-      case 'M':
-      case 'C':
-      case 'L':
-      case 'U':
-        EditClientPage(ctx, EditMode::kCall, key);
-        return 0;
-      case 'V':
-        BulletinBoard(ctx, true);
-        return 0;
-      case 'S':
-      case 'E':
-        return key;
-      default:
-        return 0;
-    }
-  }
+  CallMenuScreen screen{ctx, field_no};
+  int item = DefaultItem(ctx, 11, {1, 6, 11});
+  const MenuResult r = RunMenu(ctx.station, kCallMenu, screen, &item);
+  if (r.left) return 0;
+  ctx.call.last_call_menu_key = r.key;
+  return r.key == 'S' || r.key == 'E' ? r.key : 0;
 }
 
 }  // namespace

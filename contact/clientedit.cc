@@ -363,45 +363,62 @@ int EditMenuStart(ContactContext& ctx) {
   return code == 2 ? 5 : code == 3 ? 11 : 1;
 }
 
+// The add/update menu over the client page being edited; every choice
+// leaves it: a page or the history is shown and editing goes on, a cursor
+// letter moves editing to its field, S and Q end the editing.
+struct EditMenuScreen {
+  EditSession& session;
+  int* field;  // where editing goes on
+};
+
+MenuNext History(EditMenuScreen& m, char) {
+  HistoryWindow(m.session.ctx);
+  return MenuNext::kLeave;
+}
+
+// M, C, L and U: the page is edited, then editing of the client page goes on.
+MenuNext Page(EditMenuScreen& m, char key) {
+  RunPage(m.session, key);
+  return MenuNext::kLeave;
+}
+
+MenuNext Cursor(EditMenuScreen& m, char key) {
+  *m.field = MenuCursorField(key);
+  return MenuNext::kLeave;
+}
+
+MenuNext End(EditMenuScreen&, char) { return MenuNext::kLeave; }
+
+bool EditMenuTitle(EditMenuScreen& m) {
+  m.session.ctx.kit.WriteAt(
+      m.session.mode == EditMode::kAdding ? "    Add Clients   " : " Updating Client ", 3, 56,
+      0x70);
+  return false;
+}
+
+constexpr int kEditMenuRows[] = {5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 17, 18};
+constexpr MenuItem<EditMenuScreen> kEditMenuItems[] = {
+    {'H', History}, {'M', Page},   {'C', Page},   {'L', Page},   {'N', Cursor},
+    {'Y', Cursor},  {'1', Cursor}, {'2', Cursor}, {'T', Cursor}, {'O', Cursor},
+    {'S', End},     {'Q', End},    {'U', Page},
+};
+constexpr Menu<EditMenuScreen> kEditMenu = {
+    .layout = {.window = win::kEditMenu,
+               .rows = kEditMenuRows,
+               .column = 55,
+               .width = 20,
+               .hot_keys = "HMCLNY12TOSQU",
+               .help_menu = help_menu::kEdit},
+    .items = kEditMenuItems,
+    .prepare = EditMenuTitle,
+};
+
 // The add/update menu. Returns 'S', 'Q', or 0 to go on editing at `*field`.
 char EditMenu(EditSession& s, int* field) {
-  ContactContext& ctx = s.ctx;
-  HighlightMenuSpec spec;
-  spec.rows = {5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 17, 18};
-  spec.column = 55;
-  spec.width = 20;
-  spec.hot_keys = "HMCLNY12TOSQU";
-  spec.menu_number = help_menu::kEdit;
-  MenuChoice c;
-  {
-    ShownWindow w(ctx.kit, win::kEditMenu);
-    ctx.kit.WriteAt(s.mode == EditMode::kAdding ? "    Add Clients   " : " Updating Client ", 3, 56,
-                    0x70);
-    c = HighlightMenu(ctx.station, spec, EditMenuStart(ctx));
-  }
-  if (c.Left()) return 0;
-  const char letter = c.Letter();
-  if (const int to = MenuCursorField(letter); to != 0) {
-    *field = to;
-    return 0;
-  }
-  switch (letter) {
-    case 'H':
-      HistoryWindow(ctx);
-      return 0;
-    case 'M':
-    case 'C':
-    case 'L':
-    case 'U':
-      // The page is edited, then editing of the client page goes on.
-      RunPage(s, letter);
-      return 0;
-    case 'S':
-    case 'Q':
-      return letter;
-    default:
-      return 0;
-  }
+  EditMenuScreen screen{s, field};
+  int item = EditMenuStart(s.ctx);
+  const MenuResult r = RunMenu(s.ctx.station, kEditMenu, screen, &item);
+  return r.key == 'S' || r.key == 'Q' ? r.key : 0;
 }
 
 }  // namespace

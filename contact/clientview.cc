@@ -7,30 +7,42 @@
 
 namespace orv {
 
-// The client's pages, read-only.
+namespace {
+
+MenuNext History(ContactContext& ctx, char) {
+  HistoryWindow(ctx);
+  return MenuNext::kMenu;
+}
+
+// L, C and M: the letter page, the recall page, the memo pages.
+MenuNext Page(ContactContext& ctx, char key) {
+  EditClientPage(ctx, EditMode::kView, key);
+  return MenuNext::kMenu;
+}
+
+constexpr auto kRows = ConsecutiveRows<20, 4>();
+constexpr MenuItem<ContactContext> kItems[] = {
+    {'H', History},
+    {'L', Page},
+    {'C', Page},
+    {'M', Page},
+};
+constexpr Menu<ContactContext> kViewMenu = {
+    .layout = {.window = win::kViewMenu,
+               .rows = kRows,
+               .column = 65,
+               .width = 12,
+               .hot_keys = "HLCM",
+               .help_menu = help_menu::kView},
+    .items = kItems,
+    .reopen_at_first = true,
+};
+
+}  // namespace
+
 void ViewClientPages(ContactContext& ctx) {
-  HighlightMenuSpec spec;
-  spec.rows = ConsecutiveRows(20, 4);
-  spec.column = 65;
-  spec.width = 12;
-  spec.hot_keys = "HLCM";
-  spec.menu_number = help_menu::kView;
-  for (;;) {
-    const MenuChoice c = WindowMenu(ctx.station, win::kViewMenu, spec, 1);
-    if (c.Left()) return;
-    switch (c.Letter()) {
-      case 'H':
-        HistoryWindow(ctx);
-        break;
-      case 'L':
-      case 'C':
-      case 'M':
-        EditClientPage(ctx, EditMode::kView, c.Letter());
-        break;
-      default:
-        break;
-    }
-  }
+  int item = 1;
+  RunMenu(ctx.station, kViewMenu, ctx, &item);
 }
 
 }  // namespace orv

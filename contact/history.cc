@@ -264,6 +264,52 @@ std::array<ZoomText, kZoomTexts> HistoryZoomTexts(std::string_view line_in,
   return texts;
 }
 
+namespace {
+
+// The line menu under the history lines.
+struct LineMenu {
+  ContactContext& ctx;
+  int count;    // lines the client has
+  int* chosen;  // the line the bar stands on
+};
+
+// A digit names a line (0 for line 10); lines beyond the count hold no call.
+MenuNext Zoom(LineMenu& m, char key) {
+  const int line = key == '0' ? 10 : key - '0';
+  if (line <= m.count) DetailZoom(m.ctx, line);
+  return MenuNext::kLeave;
+}
+
+MenuNext Erase(LineMenu& m, char) {
+  if (ConfirmErase(m.ctx)) EraseHistory(m.ctx);
+  DrawLines(m.ctx);
+  return MenuNext::kLeave;
+}
+
+MenuNext Edit(LineMenu& m, char) {
+  EditLine(m.ctx, *m.chosen);
+  DrawLines(m.ctx);
+  return MenuNext::kLeave;
+}
+
+constexpr auto kLineRows = ConsecutiveRows<kFirstLineRow, kHistoryLines>();
+constexpr MenuItem<LineMenu> kLineItems[] = {
+    {'1', Zoom}, {'2', Zoom}, {'3', Zoom}, {'4', Zoom}, {'5', Zoom},  {'6', Zoom},
+    {'7', Zoom}, {'8', Zoom}, {'9', Zoom}, {'0', Zoom}, {'C', Erase}, {'E', Edit},
+};
+constexpr Menu<LineMenu> kLineMenu = {
+    .layout = {.rows = kLineRows,
+               .column = kLineColumn - 1,
+               .width = kHistoryWidth + 1,
+               .bar_attr = kLineBarAttr,
+               .normal_attr = kLineNormalAttr,
+               .hot_keys = kLineHotKeys,
+               .quiet = true},
+    .items = kLineItems,
+};
+
+}  // namespace
+
 void HistoryWindow(ContactContext& ctx) {
   ShownWindow window(ctx.kit, win::kHistory);
   DrawLines(ctx);
@@ -281,32 +327,11 @@ void HistoryWindow(ContactContext& ctx) {
     }
     chosen = std::min(chosen, n);
     ctx.line.Say(LineMenuPrompt());
-    HighlightMenuSpec spec;
-    spec.rows = ConsecutiveRows(kFirstLineRow, n);
-    spec.column = kLineColumn - 1;
-    spec.width = kHistoryWidth + 1;
-    spec.bar_attr = kLineBarAttr;
-    spec.normal_attr = kLineNormalAttr;
-    spec.hot_keys = std::string(kLineHotKeys);
-    MenuChoice c;
-    {
-      QuietMenus quiet(ctx.station);
-      c = HighlightMenu(ctx.station, spec, chosen);
-    }
-    chosen = c.selection;
-    if (c.Left()) return;
-    const char letter = c.Letter();
-    if (letter >= '0' && letter <= '9') {
-      // The digit names a line (0 for line 10); lines beyond the count hold
-      // no call.
-      if (c.position <= n) DetailZoom(ctx, c.position);
-    } else if (letter == 'C') {
-      if (ConfirmErase(ctx)) EraseHistory(ctx);
-      DrawLines(ctx);
-    } else if (letter == 'E') {
-      EditLine(ctx, chosen);
-      DrawLines(ctx);
-    }
+    // The bar covers only the lines the client has.
+    Menu<LineMenu> menu = kLineMenu;
+    menu.layout.rows = menu.layout.rows.first(static_cast<size_t>(n));
+    LineMenu screen{ctx, n, &chosen};
+    if (RunMenu(ctx.station, menu, screen, &chosen).left) return;
   }
 }
 

@@ -10,23 +10,26 @@
 #include "ui/lineinput.h"
 
 namespace orv {
+namespace {
+
+// The key menu: one item per key, chosen by its letter; its items have no
+// help lines of their own.
+constexpr auto kKeyRows = ConsecutiveRows<16, 8>();
+constexpr MenuLayout kKeyMenu = {.window = win::kKeyMenu,
+                                 .rows = kKeyRows,
+                                 .column = 65,
+                                 .width = 12,
+                                 .hot_keys = kKeyLetters,
+                                 .help_menu = help_menu::kKeys,
+                                 .quiet = true};
+
+}  // namespace
 
 bool ChooseClientByKey(ContactContext& ctx) {
   ClientFile& f = *ctx.file;
   for (;;) {
     for (auto& v : f.edit()) v.clear();
-    HighlightMenuSpec spec;
-    spec.rows = ConsecutiveRows(16, 8);
-    spec.column = 65;
-    spec.width = 12;
-    spec.hot_keys = std::string(kKeyLetters);
-    spec.menu_number = help_menu::kKeys;
-    MenuChoice c;
-    {
-      ShownWindow w(ctx.kit, win::kKeyMenu);
-      QuietMenus quiet(ctx.station);
-      c = HighlightMenu(ctx.station, spec, f.key_number() + 1);
-    }
+    const MenuChoice c = WindowMenu(ctx.station, kKeyMenu, f.key_number() + 1);
     if (c.Left()) {
       if (f.First() == rm::kOk) ShowClient(ctx);
       return false;

@@ -10,46 +10,61 @@ namespace {
 constexpr uint8_t kMenuBarAttr = 15;
 constexpr uint8_t kMenuItemAttr = 112;
 
+struct Marks {
+  ContactContext& ctx;
+  int entry;
+  bool browse_only;
+};
+
+// C, N and U: the mark of the entry.
+MenuNext Mark(Marks& m, char key) {
+  if (!ValidEntry(m.ctx, m.entry)) return MenuNext::kLeave;
+  CallListEntry& e = m.ctx.calls.active.entry(m.entry);
+  if (key == 'C') {
+    e.status = std::string(kStatusCalled);
+    e.date_column = m.ctx.today_display;
+  } else {
+    e.status = std::string(key == 'N' ? kStatusNext : kStatusUnmarked);
+  }
+  return MenuNext::kLeave;
+}
+
+// R: every mark erased, after a question.
+MenuNext ResetAll(Marks& m, char) {
+  if (m.browse_only) return MenuNext::kLeave;
+  const Key k = m.ctx.line.Ask("Erase Status mark for every client (Y/N)? ");
+  m.ctx.line.ClearMessageLine();
+  if (k != Key::Char('Y')) return MenuNext::kLeave;
+  for (CallListEntry& e : m.ctx.calls.active.entries) e.status = std::string(kStatusUnmarked);
+  return MenuNext::kLeave;
+}
+
+constexpr auto kMarkRows = ConsecutiveRows<15, 4>();
+constexpr MenuItem<Marks> kMarkItems[] = {
+    {'C', Mark},
+    {'N', Mark},
+    {'U', Mark},
+    {'R', ResetAll},
+};
+constexpr Menu<Marks> kMarkMenu = {
+    .layout = {.window = win::kStatusMarks,
+               .rows = kMarkRows,
+               .column = 6,
+               .width = 15,
+               .bar_attr = kMenuBarAttr,
+               .normal_attr = kMenuItemAttr,
+               .hot_keys = "CNUR",
+               .help_menu = help_menu::kStatusMarks},
+    .items = kMarkItems,
+    .window_stays_for = "CNUR",
+};
+
 }  // namespace
 
 void StatusMarkMenu(ContactContext& ctx, int entry, bool browse_only) {
-  CallList& list = ctx.calls.active;
-  ShownWindow window(ctx.kit, win::kStatusMarks);
-  HighlightMenuSpec spec;
-  spec.rows = ConsecutiveRows(15, 4);
-  spec.column = 6;
-  spec.width = 15;
-  spec.bar_attr = kMenuBarAttr;
-  spec.normal_attr = kMenuItemAttr;
-  spec.hot_keys = "CNUR";
-  spec.menu_number = help_menu::kStatusMarks;
-  const MenuChoice c = HighlightMenu(ctx.station, spec, 1);
-  if (c.Left()) return;
-  const char letter = c.Letter();
-  if (letter == 'R') {
-    if (browse_only) return;
-    const Key k = ctx.line.Ask("Erase Status mark for every client (Y/N)? ");
-    ctx.line.ClearMessageLine();
-    if (k != Key::Char('Y')) return;
-    for (CallListEntry& e : list.entries) e.status = std::string(kStatusUnmarked);
-    return;
-  }
-  if (!ValidEntry(ctx, entry)) return;
-  CallListEntry& e = list.entry(entry);
-  switch (letter) {
-    case 'C':
-      e.status = std::string(kStatusCalled);
-      e.date_column = ctx.today_display;
-      break;
-    case 'N':
-      e.status = std::string(kStatusNext);
-      break;
-    case 'U':
-      e.status = std::string(kStatusUnmarked);
-      break;
-    default:
-      break;
-  }
+  Marks marks{ctx, entry, browse_only};
+  int item = 1;
+  RunMenu(ctx.station, kMarkMenu, marks, &item);
 }
 
 }  // namespace orv

@@ -6,6 +6,7 @@
 #include "common/demodata.h"
 #include "common/text.h"
 #include "contact/clientedit.h"
+#include "contact/clientpage.h"
 #include "contact/windows.h"
 #include "ui/highlightmenu.h"
 #include "ui/lineinput.h"
@@ -26,36 +27,51 @@ void ShowObjectives(ContactContext& ctx, bool blank_evaluations) {
   }
 }
 
-// The follow-up menu of the wrap-up.
-void FollowUpMenu(ContactContext& ctx) {
-  HighlightMenuSpec spec;
-  spec.rows = ConsecutiveRows(4, 7);
-  spec.column = 8;
-  spec.width = 21;
-  spec.hot_keys = std::string(kFollowUpLetters);
-  spec.menu_number = help_menu::kFollowUp;
-  int start = 1;
-  for (;;) {
-    const MenuChoice c = WindowMenu(ctx.station, win::kFollowUpMenu, spec, start);
-    if (c.Left()) return;
-    const int p = c.position;
-    start = p;
-    ctx.call.follow_up[static_cast<size_t>(p - 1)] = kFollowUpLetters[static_cast<size_t>(p - 1)];
-    if (p == 1) {
-      EditClientPage(ctx, EditMode::kCall, 'C');
-    } else if (p == 2) {
-      EditClientPage(ctx, EditMode::kCall, 'L');
-    } else {
-      EditClientPage(ctx, EditMode::kCall, 'M');
-      const std::string question = "Enter Memo Pages for History (optional): ";
-      ctx.line.Say(question);
-      const auto answer = EditOnMessageLine(ctx.station, static_cast<int>(question.size()) + 1, 4,
-                                            2, ctx.call.memo_pages);
-      ctx.line.ClearMessageLine();
-      if (answer && !Trim(*answer).empty()) ctx.call.memo_pages = FitWidth(*answer, 4);
-    }
-  }
+// The follow-up menu of the wrap-up: each choice marks its letter in the
+// call's follow-up and opens the page it needs.
+void MarkFollowUp(ContactContext& ctx, char key) {
+  ctx.call.follow_up[kFollowUpLetters.find(key)] = key;
 }
+
+MenuNext FollowUpRecall(ContactContext& ctx, char key) {
+  MarkFollowUp(ctx, key);
+  EditClientPage(ctx, EditMode::kCall, 'C');
+  return MenuNext::kMenu;
+}
+
+MenuNext FollowUpLetter(ContactContext& ctx, char key) {
+  MarkFollowUp(ctx, key);
+  EditClientPage(ctx, EditMode::kCall, 'L');
+  return MenuNext::kMenu;
+}
+
+// The others go by the memo pages, whose numbers the history may keep.
+MenuNext FollowUpMemo(ContactContext& ctx, char key) {
+  MarkFollowUp(ctx, key);
+  EditClientPage(ctx, EditMode::kCall, 'M');
+  const std::string question = "Enter Memo Pages for History (optional): ";
+  ctx.line.Say(question);
+  const auto answer = EditOnMessageLine(ctx.station, static_cast<int>(question.size()) + 1, 4, 2,
+                                        ctx.call.memo_pages);
+  ctx.line.ClearMessageLine();
+  if (answer && !Trim(*answer).empty()) ctx.call.memo_pages = FitWidth(*answer, 4);
+  return MenuNext::kMenu;
+}
+
+constexpr auto kFollowUpRows = ConsecutiveRows<4, 7>();
+constexpr MenuItem<ContactContext> kFollowUpItems[] = {
+    {'C', FollowUpRecall}, {'L', FollowUpLetter}, {'A', FollowUpMemo}, {'P', FollowUpMemo},
+    {'N', FollowUpMemo},   {'S', FollowUpMemo},   {'R', FollowUpMemo},
+};
+constexpr Menu<ContactContext> kFollowUpMenu = {
+    .layout = {.window = win::kFollowUpMenu,
+               .rows = kFollowUpRows,
+               .column = 8,
+               .width = 21,
+               .hot_keys = kFollowUpLetters,
+               .help_menu = help_menu::kFollowUp},
+    .items = kFollowUpItems,
+};
 
 // The checks of E in the wrap-up; true when the call may be recorded.
 bool WrapUpComplete(ContactContext& ctx) {
@@ -80,78 +96,96 @@ bool WrapUpComplete(ContactContext& ctx) {
   return true;
 }
 
+// The wrap-up's state: the objective numbers as they stood when it began.
+struct WrapUpScreen {
+  ContactContext& ctx;
+  std::string objectives;
+};
+
+MenuNext Evaluate(WrapUpScreen& w, char) {
+  ContactContext& ctx = w.ctx;
+  ShowObjectives(ctx, false);
+  EditClientFields(ctx, EditMode::kCall, 39, 41, 39, ctx.data_colour);
+  ctx.call.objectives_evaluated = true;
+  return MenuNext::kMenu;
+}
+
+MenuNext Results(WrapUpScreen& w, char) {
+  ContactContext& ctx = w.ctx;
+  ShownWindow window(ctx.kit, win::kResults);
+  ShowFields(ctx, ctx.file->edit(), 51, 54, ctx.data_colour);
+  EditClientFields(ctx, EditMode::kCall, 51, 54, 51, ctx.data_colour);
+  ctx.call.results_entered = true;
+  return MenuNext::kMenu;
+}
+
+MenuNext FollowUp(WrapUpScreen& w, char) {
+  w.ctx.call.follow_up_chosen = true;
+  int item = 1;
+  RunMenu(w.ctx.station, kFollowUpMenu, w.ctx, &item);
+  return MenuNext::kMenu;
+}
+
+MenuNext FutureObjectives(WrapUpScreen& w, char) {
+  ContactContext& ctx = w.ctx;
+  ShowObjectives(ctx, true);
+  ctx.call.objectives_step = true;
+  ctx.call.key_words_emptied = 0;
+  EditClientFields(ctx, EditMode::kCall, 31, 36, 31, ctx.data_colour);
+  ctx.call.objectives_step = false;
+  ctx.call.future_objectives_set = true;
+  return MenuNext::kMenu;
+}
+
+// E: the call type, once the wrap-up is complete; then the history line.
+MenuNext End(WrapUpScreen& w, char) {
+  ContactContext& ctx = w.ctx;
+  bool done = false;
+  while (!done && WrapUpComplete(ctx)) {
+    ctx.line.ClearMessageLine();
+    ctx.line.ShowMessage(
+        "Type of Call: [O]utgoing  [I]ncoming  [L]ive Call     or     [C] to continue ");
+    const Key k = UpperKey(ctx.keys.ReadKey());
+    ctx.line.ClearMessageLine();
+    if (k == Key::Char('C')) break;
+    if (k == Key::Char('I') || k == Key::Char('O') || k == Key::Char('L')) {
+      ctx.call.call_type = static_cast<char>(k.ch);
+      done = true;
+    }
+  }
+  if (!done) return MenuNext::kMenu;
+  StoreHistoryLine(ctx, BuildCallHistoryLine(ctx, w.objectives));
+  ctx.call.objectives_evaluated = ctx.call.results_entered = false;
+  ctx.call.follow_up_chosen = ctx.call.future_objectives_set = false;
+  return MenuNext::kLeave;
+}
+
+constexpr auto kWrapUpRows = ConsecutiveRows<4, 5>();
+constexpr MenuItem<WrapUpScreen> kWrapUpItems[] = {
+    {'C', Evaluate}, {'R', Results}, {'F', FollowUp}, {'A', FutureObjectives}, {'E', End},
+};
+constexpr Menu<WrapUpScreen> kWrapUpMenu = {
+    .layout = {.window = win::kWrapUpMenu,
+               .rows = kWrapUpRows,
+               .column = 52,
+               .width = 25,
+               .hot_keys = "CRFAE",
+               .help_menu = help_menu::kWrapUp},
+    .items = kWrapUpItems,
+    .stay_on_esc = true,  // only E leaves the wrap-up
+};
+
 }  // namespace
 
 // The wrap-up: evaluations, results, follow-up, future objectives, the
 // call type; then the history line. False when no line was made.
 bool WrapUp(ContactContext& ctx, CallKind kind) {
   FieldValues& v = ctx.file->edit();
-  const std::string objectives = FitWidth(v[31], 1) + FitWidth(v[33], 1) + FitWidth(v[35], 1);
+  WrapUpScreen screen{ctx, FitWidth(v[31], 1) + FitWidth(v[33], 1) + FitWidth(v[35], 1)};
   for (int n = 39; n <= 41; ++n) v[n].clear();
   if (kind != CallKind::kFromList && ctx.call.last_call_menu_key != 'S') return false;
-  HighlightMenuSpec spec;
-  spec.rows = ConsecutiveRows(4, 5);
-  spec.column = 52;
-  spec.width = 25;
-  spec.hot_keys = "CRFAE";
-  spec.menu_number = help_menu::kWrapUp;
-  for (;;) {
-    const MenuChoice c = WindowMenu(ctx.station, win::kWrapUpMenu, spec, ctx.call.wrap_up_item);
-    if (c.Left()) continue;  // only E leaves the wrap-up
-    ctx.call.wrap_up_item = c.selection;
-    switch (c.Letter()) {
-      case 'C':
-        ShowObjectives(ctx, false);
-        EditClientFields(ctx, EditMode::kCall, 39, 41, 39, ctx.data_colour);
-        ctx.call.objectives_evaluated = true;
-        break;
-      case 'R': {
-        ShownWindow w(ctx.kit, win::kResults);
-        for (int n = 51; n <= 54; ++n) {
-          const FieldDef& f = Field(n);
-          ctx.kit.WriteAt(FitWidth(v[n], static_cast<size_t>(f.width)), f.row, f.col,
-                          ctx.data_colour);
-        }
-        EditClientFields(ctx, EditMode::kCall, 51, 54, 51, ctx.data_colour);
-        ctx.call.results_entered = true;
-        break;
-      }
-      case 'F':
-        ctx.call.follow_up_chosen = true;
-        FollowUpMenu(ctx);
-        break;
-      case 'A':
-        ShowObjectives(ctx, true);
-        ctx.call.objectives_step = true;
-        ctx.call.key_words_emptied = 0;
-        EditClientFields(ctx, EditMode::kCall, 31, 36, 31, ctx.data_colour);
-        ctx.call.objectives_step = false;
-        ctx.call.future_objectives_set = true;
-        break;
-      case 'E': {
-        bool done = false;
-        while (!done && WrapUpComplete(ctx)) {
-          ctx.line.ClearMessageLine();
-          ctx.line.ShowMessage(
-              "Type of Call: [O]utgoing  [I]ncoming  [L]ive Call     or     [C] to continue ");
-          const Key k = UpperKey(ctx.keys.ReadKey());
-          ctx.line.ClearMessageLine();
-          if (k == Key::Char('C')) break;
-          if (k == Key::Char('I') || k == Key::Char('O') || k == Key::Char('L')) {
-            ctx.call.call_type = static_cast<char>(k.ch);
-            done = true;
-          }
-        }
-        if (!done) break;
-        StoreHistoryLine(ctx, BuildCallHistoryLine(ctx, objectives));
-        ctx.call.objectives_evaluated = ctx.call.results_entered = false;
-        ctx.call.follow_up_chosen = ctx.call.future_objectives_set = false;
-        return true;
-      }
-      default:
-        break;
-    }
-  }
+  RunMenu(ctx.station, kWrapUpMenu, screen, &ctx.call.wrap_up_item);
+  return true;
 }
 
 int CallMinute(const ContactContext& ctx) {

@@ -4,12 +4,6 @@
 
 namespace orv {
 
-std::vector<int> ConsecutiveRows(int first_row, int count) {
-  std::vector<int> rows;
-  for (int i = 0; i < count; ++i) rows.push_back(first_row + i);
-  return rows;
-}
-
 void HighlightBar::Paint(int row, int column, int width, uint8_t attr) {
   Leave();
   row_ = row;
@@ -25,7 +19,7 @@ void HighlightBar::Leave() {
   saved_.clear();
 }
 
-MenuChoice HighlightMenu(Station& station, const HighlightMenuSpec& spec, int initial) {
+MenuChoice HighlightMenu(Station& station, const MenuLayout& spec, int initial, bool keep_message) {
   const int n = static_cast<int>(spec.rows.size());
   int s = initial >= 1 && initial <= n ? initial : 1;
   const HelpPlace saved_place = station.help_place;
@@ -33,6 +27,8 @@ MenuChoice HighlightMenu(Station& station, const HighlightMenuSpec& spec, int in
     station.help_place = saved_place;
     return choice;
   };
+  std::optional<QuietMenus> quiet;
+  if (spec.quiet) quiet.emplace(station);
   HighlightBar bar(station.kit);
   auto paint = [&](uint8_t attr) {
     if (attr != spec.bar_attr) {
@@ -42,13 +38,13 @@ MenuChoice HighlightMenu(Station& station, const HighlightMenuSpec& spec, int in
     }
   };
   auto help = [&] {
-    station.help_place = {spec.menu_number, s};
-    if (station.HelpInMenus()) ShowHelpLine(station, spec.menu_number, s);
+    station.help_place = {spec.help_menu, s};
+    if (station.HelpInMenus()) ShowHelpLine(station, spec.help_menu, s);
   };
-  station.help_place = {spec.menu_number, s};
+  station.help_place = {spec.help_menu, s};
   station.video.SetCursorVisible(false);
   paint(spec.bar_attr);
-  if (!spec.keep_message) help();
+  if (!keep_message) help();
   for (;;) {
     const Key k = UpperKey(station.keys.ReadKey());
     if (k == Key::Extended(scan::kUp) || k == Key::Extended(scan::kDown)) {
@@ -97,9 +93,9 @@ MenuChoice HighlightMenu(Station& station, const HighlightMenuSpec& spec, int in
   }
 }
 
-MenuChoice WindowMenu(Station& station, int window, const HighlightMenuSpec& spec, int initial) {
-  ShownWindow w(station.kit, window);
-  return HighlightMenu(station, spec, initial);
+MenuChoice WindowMenu(Station& station, const MenuLayout& layout, int initial, bool keep_message) {
+  ShownWindow window(station.kit, layout.window);  // window 0 shows nothing
+  return HighlightMenu(station, layout, initial, keep_message);
 }
 
 }  // namespace orv
