@@ -26,10 +26,32 @@ inline constexpr int kHistoryWidth = 74;
 // Field numbers with a name of their own.
 namespace field {
 inline constexpr int kName = 1;
+inline constexpr int kContact1 = 4;
 inline constexpr int kAccountNumber = 12;
 inline constexpr int kPriority = 13;
 inline constexpr int kType = 14;
+inline constexpr int kCustomFirst = 15;  // custom fields 1 to 6
+inline constexpr int kCustomLast = 20;
+// Each address: line 1, line 2, city, state, zip code, one after another.
+inline constexpr int kAddress1 = 21;
+inline constexpr int kAddress1Line2 = 22;
 inline constexpr int kZip = 25;
+inline constexpr int kAddress1Last = 25;
+inline constexpr int kAddress2 = 26;
+inline constexpr int kAddress2Last = 30;
+// Each objective: its number, then its key words.
+inline constexpr int kObjective1 = 31;
+inline constexpr int kObjective2 = 33;
+inline constexpr int kObjective3 = 35;
+inline constexpr int kObjective3Words = 36;
+inline constexpr int kCode1 = 37;
+inline constexpr int kLastClientPageField = 38;  // the client page shows fields 1 to 38
+// The evaluations of objectives 1 to 3 and the results of a call, on the
+// screen only.
+inline constexpr int kEvaluation1 = 39;
+inline constexpr int kEvaluation3 = 41;
+inline constexpr int kResult1 = 51;
+inline constexpr int kComment = 54;
 inline constexpr int kRecallDate = 42;
 inline constexpr int kRecallTime = 43;
 inline constexpr int kRecallAmPm = 44;
@@ -37,12 +59,25 @@ inline constexpr int kLetterNumber = 45;
 inline constexpr int kSignature = 47;
 inline constexpr int kLetterFlag = 49;
 inline constexpr int kAddressChoice = 50;
+inline constexpr int kMemoFirst = 65;  // four memo pages of four lines
+inline constexpr int kMemoLast = 80;
+inline constexpr int kLabelFirst = 81;  // the five lines of the mailing label
+inline constexpr int kLabelLast = 85;
+inline constexpr int kCustomWindowFirst = 86;  // the five lines of the custom window
+inline constexpr int kCustomWindowLast = 90;
 inline constexpr int kSearchValue = 91;
 inline constexpr int kCountry1 = 92;
 inline constexpr int kCountry2 = 93;
 inline constexpr int kChangeNumber = 94;
 inline constexpr int kAccountKey = 95;
 }  // namespace field
+
+// The parts of an address after its first line (field::kAddress1 or
+// field::kAddress2), as offsets from it.
+inline constexpr int kAddressLine2 = 1;
+inline constexpr int kAddressCity = 2;
+inline constexpr int kAddressState = 3;
+inline constexpr int kAddressZip = 4;
 
 struct FieldDef {
   int offset;  // 0-based byte offset in the record; -1 when the field lives only on screen

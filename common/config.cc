@@ -268,28 +268,28 @@ void DeriveContactSettings(ContactConfig& config) {
   const ControlFile& c = config.control;
   const SecondarySwitches& s = config.switches;
 
-  config.client_file_name = TrimRight(c.Line(5));
+  config.client_file_name = TrimRight(c.Line(kControlClientFile));
   config.client_file_path =
       config.files.PathOf(FilesTable::kClientFile, config.client_file_name + ".BTR");
   config.master_list_path =
-      config.files.PathOf(FilesTable::kCallLists, TrimRight(c.Line(1)) + ".CLM");
-  config.initials = TrimRight(c.Line(3));
+      config.files.PathOf(FilesTable::kCallLists, TrimRight(c.Line(kControlMasterList)) + ".CLM");
+  config.initials = TrimRight(c.Line(kControlInitials));
   config.daily_log_path = config.files.PathOf(FilesTable::kDailyLog, config.initials + ".LOG");
 
-  const std::string key = TrimRight(c.Line(4));
+  const std::string key = TrimRight(c.Line(kControlStartKey));
   const size_t key_pos = key.size() == 1 ? kStartKeyLetters.find(key[0]) : std::string_view::npos;
   config.key_number = key_pos == std::string_view::npos ? 0 : static_cast<int>(key_pos);
   config.key_letter = kStartKeyLetters[static_cast<size_t>(config.key_number)];
 
-  const std::string search = TrimRight(c.Line(37));
+  const std::string search = TrimRight(c.Line(kControlSearchKey));
   config.search_key_letter =
       search.size() == 1 && kSearchDefaultLetters.find(search[0]) != std::string_view::npos
           ? search[0]
           : 'C';
 
   config.protected_fields.clear();
-  if (s.Is(12, "Y")) {
-    const std::string& list = s.Get(13);
+  if (s.Is(kSwitchProtectFields, "Y")) {
+    const std::string& list = s.Get(kSwitchProtectedFields);
     size_t start = 0;
     for (;;) {
       const size_t slash = list.find('/', start);
@@ -303,11 +303,11 @@ void DeriveContactSettings(ContactConfig& config) {
     }
   }
 
-  config.answer_class_restricted = s.Is(26, "N");
-  config.transaction_log_on = s.Is(17, "Y");
-  config.transaction_log_all = config.transaction_log_on && s.Is(19, "Y");
-  config.change_log_on = s.Is(18, "Y");
-  config.read_only = s.Is(14, "N");
+  config.answer_class_restricted = s.Is(kSwitchAnswerClass, "N");
+  config.transaction_log_on = s.Is(kSwitchTransactionLog, "Y");
+  config.transaction_log_all = config.transaction_log_on && s.Is(kSwitchLogEveryAccess, "Y");
+  config.change_log_on = s.Is(kSwitchChangeLog, "Y");
+  config.read_only = s.Is(kSwitchWritable, "N");
 }
 
 ContactConfigLoad LoadContactConfig(const std::string& files_table_path,

@@ -104,6 +104,41 @@ class ControlFile {
   std::string lines_[kLines];
 };
 
+// Lines of the control file the contact manager reads, by what they hold.
+inline constexpr int kControlMasterList = 1;  // the master list's name (".CLM")
+inline constexpr int kControlInitials = 3;    // the user's initials (and daily log's name)
+inline constexpr int kControlStartKey = 4;    // the key letter the program starts on
+inline constexpr int kControlClientFile = 5;  // the client file's name (".BTR")
+inline constexpr int kControlDataColour = 6;  // attributes of data, highlights, empty places
+inline constexpr int kControlHighlightColour = 7;
+inline constexpr int kControlFillColour = 8;
+inline constexpr int kControlStartColumn = 9;       // the main menu column the program opens on
+inline constexpr int kControlListControlItem = 10;  // the item Call List Control opens on
+inline constexpr int kControlCallMenuItem = 11;     // the item the call menu opens on
+inline constexpr int kControlEditMenuItem = 12;     // the item the add/update menu opens on
+// The message line of custom field 1 (field 15); custom field k has line
+// kControlCustomFieldHint + 2 (k - 1). Shown when kControlCustomFieldHints is "Y".
+inline constexpr int kControlCustomFieldHint = 19;
+inline constexpr int kControlCustomFieldHints = 30;
+inline constexpr int kControlGeneralObjective = 31;    // "N": no general objective
+inline constexpr int kControlAutoAccountNumbers = 32;  // above 0: account numbers are given
+inline constexpr int kControlHelpLines = 33;       // "Y": in every menu; "N": nowhere; else the bar
+inline constexpr int kControlAddressChoice = 35;   // the address a new client's letters go to
+inline constexpr int kControlCompleteWrapUp = 36;  // "Y": objectives and results before the end
+inline constexpr int kControlSearchKey = 37;       // the key letter searches start on
+// The texts of objectives 1 to 9 and of results 1 to 9.
+inline constexpr int kControlObjectiveTexts = 44;
+inline constexpr int kControlResultTexts = 53;
+inline constexpr int kControlLabelPrinter = 62;  // the printer port (1 to 3) of labels
+// The message line of custom window line 1 (field 86); line k has
+// kControlCustomWindowHint + k - 1.
+inline constexpr int kControlCustomWindowHint = 68;
+
+// The control line with the text of objective `number` (1 to 9) and of
+// result `number`.
+constexpr int ControlObjectiveText(int number) { return kControlObjectiveTexts + number - 1; }
+constexpr int ControlResultText(int number) { return kControlResultTexts + number - 1; }
+
 // ORVACOMP.DAT: every line of the file (the company name and address).
 struct CompanyFile {
   std::vector<std::string> lines;
@@ -125,6 +160,26 @@ class SecondarySwitches {
  private:
   std::map<int, std::string> values_;
 };
+
+// Secondary switches the contact manager reads, by what they decide.
+inline constexpr int kSwitchDeleteClients = 5;      // "N": clients cannot be deleted
+inline constexpr int kSwitchNoExitMenu = 9;         // "Y": the program ends without the exit menu
+inline constexpr int kSwitchEditCallLists = 10;     // "N": call lists cannot be edited
+inline constexpr int kSwitchDeleteCallLists = 11;   // "N": call lists cannot be deleted
+inline constexpr int kSwitchProtectFields = 12;     // "Y": the fields of switch 13 are protected
+inline constexpr int kSwitchProtectedFields = 13;   // field numbers separated by "/"
+inline constexpr int kSwitchWritable = 14;          // "N": the client file is read-only
+inline constexpr int kSwitchWorkingDate = 15;       // "N": no working date and time
+inline constexpr int kSwitchTransactionLog = 17;    // "Y": TRANS.LOG on at start-up
+inline constexpr int kSwitchChangeLog = 18;         // "Y": the change log on at start-up
+inline constexpr int kSwitchLogEveryAccess = 19;    // "Y": TRANS.LOG records every access
+inline constexpr int kSwitchLogOptions = 24;        // "N": the options cannot switch the logs
+inline constexpr int kSwitchAnswerClass = 26;       // "N": answers take the restricted class
+inline constexpr int kSwitchCompleteFollowUp = 28;  // "Y": follow-up and objectives before the end
+inline constexpr int kSwitchAccountHandling = 29;
+inline constexpr int kSwitchDefaultSignature = 32;
+inline constexpr int kSwitchStoreLetters = 33;
+inline constexpr int kSwitchNewRecallDate = 34;  // "Y": a call ends with a recall date ahead
 
 // FIELDS.LST: 88 lines, each the name of a client-record field whose last
 // two characters are the field number.

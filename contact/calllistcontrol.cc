@@ -77,7 +77,8 @@ MenuNext SetObjectives(Control& c, char) {
   ContactContext& ctx = c.ctx;
   ctx.title = "Updating Objectives";
   WriteScreenHeader(ctx);
-  EditClientFields(ctx, EditMode::kUpdating, 31, 34, 31, ctx.data_colour);
+  EditClientFields(ctx, EditMode::kUpdating, field::kObjective1, field::kObjective2 + 1,
+                   field::kObjective1, ctx.data_colour);
   ctx.file->SaveEdited(site::kSaveEdited);
   return MenuNext::kLeave;
 }
@@ -148,7 +149,7 @@ void CallFromList(ContactContext& ctx) {
     ctx.line.Notice(kAllCalled);
     return;
   }
-  ctx.call.control_item = DefaultItem(ctx, 10, {1, 4, 6, 8});
+  ctx.call.control_item = DefaultItem(ctx, kControlListControlItem, {1, 4, 6, 8});
   ClientFile& f = *ctx.file;
   Control control{ctx, entry};
   while (!control.done) {

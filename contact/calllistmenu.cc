@@ -117,7 +117,7 @@ void ViewList(ContactContext& ctx) {
 }
 
 void EditList(ContactContext& ctx) {
-  if (ctx.Switch(10) == "N") return;
+  if (ctx.Switch(kSwitchEditCallLists) == "N") return;
   ctx.kit.ShowWindow(win::kMainScreen);
   BrowseList(ctx, BrowseForList);
 }
@@ -125,7 +125,7 @@ void EditList(ContactContext& ctx) {
 void DeleteList(ContactContext& ctx) {
   CallListState& calls = ctx.calls;
   MasterList& m = calls.master;
-  if (ctx.Switch(11) == "N" || m.list_count == 0) return;
+  if (ctx.Switch(kSwitchDeleteCallLists) == "N" || m.list_count == 0) return;
   const std::optional<int> choice =
       ChooseList(ctx, std::string(kArrowsHint) + " to highlight Call List to delete and Press " +
                           std::string(kEnterGlyph) + "  or  [Esc] to abort");
@@ -185,7 +185,7 @@ void NewList(ContactContext& ctx) {
 }
 
 void SetGeneralObjective(ContactContext& ctx) {
-  if (ctx.Control(31) == "N") return;
+  if (ctx.Control(kControlGeneralObjective) == "N") return;
   ctx.line.Say("Type the number for General objective: ");
   const std::string number = LineInput(*ctx.station.editor, 1, 2);
   const int objective = number == kEscAnswer ? 0 : static_cast<int>(LeadingValue(number));
@@ -193,13 +193,14 @@ void SetGeneralObjective(ContactContext& ctx) {
   ctx.line.Say("Key words to describe General Objective: ");
   std::string words = LineInput(*ctx.station.editor, 15, 3);
   if (words == kEscAnswer) return;
-  if (Trim(words).empty()) words = TrimRight(FitWidth(ctx.Control(43 + objective), 15));
+  if (Trim(words).empty())
+    words = TrimRight(FitWidth(ctx.Control(ControlObjectiveText(objective)), 15));
   ClientFile& f = *ctx.file;
   for (const CallListEntry& e : ctx.calls.active.entries) {
     if (f.ReadByAccount(e.account_key) != rm::kOk) continue;  // no longer in the file
     f.LoadEditCopy();
-    f.edit()[35] = NumberText(objective);
-    f.edit()[36] = words;
+    f.edit()[field::kObjective3] = NumberText(objective);
+    f.edit()[field::kObjective3Words] = words;
     // A refused write (a read-only station) is reported once, not for
     // every entry.
     if (f.SaveEdited(site::kSaveEdited) == rm::kAccessDenied) break;

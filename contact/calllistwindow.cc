@@ -16,7 +16,6 @@ namespace {
 // Rows of window 9 and the fields of the client page.
 constexpr int kClientMiddleTop = 9;
 constexpr int kClientMiddleBottom = 17;
-constexpr int kLastClientPageField = 38;
 
 // The call-list window: ten entry rows from row 9; the places of the four
 // shown slots; the bar over the name and what follows it.
@@ -83,7 +82,7 @@ void ZoomEntry(ContactContext& ctx, const CallListEntry& e) {
   ShownWindow window(ctx.kit, win::kClientMiddle);
   const FieldValues& v = f.edit();
   // The client page's fields that lie in window 9.
-  for (int n = 1; n <= kLastClientPageField; ++n) {
+  for (int n = 1; n <= field::kLastClientPageField; ++n) {
     const FieldDef& d = Field(n);
     if (d.row < kClientMiddleTop || d.row > kClientMiddleBottom) continue;
     ctx.kit.WriteAt(FitWidth(v[n], static_cast<size_t>(d.width)), d.row, d.col, ctx.data_colour);

@@ -25,16 +25,18 @@ bool SaveNewClient(ContactContext& ctx) {
   FieldValues& v = f.edit();
   if (TrimRight(v[field::kName]).empty()) return false;
   if (TrimRight(v[field::kAddressChoice]).empty()) {
-    v[field::kAddressChoice] = ctx.Control(35).substr(0, 1);
+    v[field::kAddressChoice] = ctx.Control(kControlAddressChoice).substr(0, 1);
   }
-  if (TrimRight(v[82]).empty()) {
-    const std::vector<std::string> lines = BuildLabelLines(v, 21, 0);
+  if (TrimRight(v[field::kLabelFirst + 1]).empty()) {
+    const std::vector<std::string> lines = BuildLabelLines(v, field::kAddress1, 0);
     for (int i = 0; i < 4; ++i) {
-      v[82 + i] = i < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(i)] : "";
+      v[field::kLabelFirst + 1 + i] =
+          i < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(i)] : "";
     }
-    v[81] = TrimRight(v[4]);
+    v[field::kLabelFirst] = TrimRight(v[field::kContact1]);
     if (!TrimRight(v[field::kCountry1]).empty()) {
-      v[85] = FitWidth(TrimRight(v[85]) + " " + TrimRight(v[field::kCountry1]), 30);
+      v[field::kLabelLast] =
+          FitWidth(TrimRight(v[field::kLabelLast]) + " " + TrimRight(v[field::kCountry1]), 30);
     }
   }
   ShowSavingTitle(ctx, "Saving New Record");

@@ -78,7 +78,7 @@ constexpr Menu<CallMenuScreen> kCallMenu = {
 // The key chosen is kept for the wrap-up.
 char CallMenu(ContactContext& ctx, int* field_no) {
   CallMenuScreen screen{ctx, field_no};
-  int item = DefaultItem(ctx, 11, {1, 6, 11});
+  int item = DefaultItem(ctx, kControlCallMenuItem, {1, 6, 11});
   const MenuResult r = RunMenu(ctx.station, kCallMenu, screen, &item);
   if (r.left) return 0;
   ctx.call.last_call_menu_key = r.key;

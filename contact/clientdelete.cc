@@ -6,7 +6,7 @@ namespace orv {
 
 void DeleteClient(ContactContext& ctx) {
   ClientFile& f = *ctx.file;
-  if (ctx.Switch(5) == "N" || f.client_count() == 0) return;
+  if (ctx.Switch(kSwitchDeleteClients) == "N" || f.client_count() == 0) return;
   if (f.RereadRemembered(site::kRereadBeforeShow) == rm::kOk) f.LoadEditCopy();
   ShowClientPage(ctx, "Delete a Record");
   for (;;) {

@@ -22,6 +22,11 @@ const std::string kHelpSuffix = std::string(kEnterGlyph) + " for more Help, [ESC
 
 bool In(int n, int lo, int hi) { return n >= lo && n <= hi; }
 
+// The key words of objective 1, 2 or 3 (each after its number).
+bool KeyWordsField(int n) {
+  return n == field::kObjective1 + 1 || n == field::kObjective2 + 1 || n == field::kObjective3 + 1;
+}
+
 // State of one client edit, shared by its hooks.
 struct EditSession {
   ContactContext& ctx;
@@ -40,7 +45,7 @@ FieldTable ClientTable(ContactContext& ctx) {
   for (int n : ctx.config.protected_fields) {
     if (n >= 1 && n < kFieldTableSize) t[static_cast<size_t>(n)].cls = 0;
   }
-  if (ctx.Control(31) == "N") {
+  if (ctx.Control(kControlGeneralObjective) == "N") {
     t[35].cls = 0;
     t[36].cls = 0;
   }
@@ -119,7 +124,7 @@ void EditMemoPages(EditSession& s, int start) {
   if (s.mode == EditMode::kView) {
     ctx.keys.ReadKey();
   } else {
-    EditRange(s, 65, 80, start, ctx.highlight_colour);
+    EditRange(s, field::kMemoFirst, field::kMemoLast, start, ctx.highlight_colour);
   }
   ctx.kit.HideWindow(win::kMemoPages);
   s.memo_pair = 0;
@@ -130,7 +135,7 @@ void EditLabel(EditSession& s) {
   MailingLabel(ctx, s.mode == EditMode::kView, [&] {
     const bool was = s.in_label;
     s.in_label = true;
-    EditRange(s, 81, 85, 81, ctx.highlight_colour);
+    EditRange(s, field::kLabelFirst, field::kLabelLast, field::kLabelFirst, ctx.highlight_colour);
     s.in_label = was;
   });
 }
@@ -139,7 +144,8 @@ void EditCustomWindow(EditSession& s) {
   CustomWindow(s.ctx, [&](uint8_t attr) {
     const bool was = s.in_custom;
     s.in_custom = true;
-    EditRange(s, 86, 90, 86, attr);
+    EditRange(s, field::kCustomWindowFirst, field::kCustomWindowLast, field::kCustomWindowFirst,
+              attr);
     s.in_custom = was;
   });
 }
@@ -166,9 +172,9 @@ KeyHookResult KeyHook(EditSession& s, EditState& st, Key k) {
   if (k == Key::Char(kTabChar)) {
     if (n == field::kLetterNumber) {
       ShowLetterList(ctx);
-    } else if (In(n, 26, 30)) {
-      v[n] = v[n - 5];
-    } else if (In(n, 81, 85)) {
+    } else if (In(n, field::kAddress2, field::kAddress2Last)) {
+      v[n] = v[n - (field::kAddress2 - field::kAddress1)];
+    } else if (In(n, field::kLabelFirst, field::kLabelLast)) {
       if (auto fill = LabelLineFill(v, n)) v[n] = *fill;
     } else {
       return KeyHookResult::kDefault;
@@ -187,9 +193,9 @@ KeyHookResult KeyHook(EditSession& s, EditState& st, Key k) {
     return KeyHookResult::kHandled;
   }
   if (k == Key::Char(CtrlChar('C'))) {
-    if (In(n, 21, 25)) {
+    if (In(n, field::kAddress1, field::kAddress1Last)) {
       EditCountry(s, field::kCountry1);
-    } else if (In(n, 26, 30)) {
+    } else if (In(n, field::kAddress2, field::kAddress2Last)) {
       EditCountry(s, field::kCountry2);
     } else {
       return KeyHookResult::kIgnore;
@@ -222,7 +228,8 @@ KeyHookResult KeyHook(EditSession& s, EditState& st, Key k) {
     return KeyHookResult::kHandled;
   }
   if (k == Key::Extended(scan::kPgUp) || k == Key::Extended(scan::kPgDn)) {
-    if (s.memo_pair == 0 || !In(n, 65, 80)) return KeyHookResult::kIgnore;
+    if (s.memo_pair == 0 || !In(n, field::kMemoFirst, field::kMemoLast))
+      return KeyHookResult::kIgnore;
     int page = MemoPageOf(n);
     page = k.scan == scan::kPgDn ? (page == 4 ? 1 : page + 1) : (page == 1 ? 4 : page - 1);
     MoveToField(st, 61 + 4 * page);
@@ -252,7 +259,8 @@ void OnEnter(EditSession& s, EditState& st) {
   ContactContext& ctx = s.ctx;
   FieldValues& v = ctx.file->edit();
   const int n = st.field;
-  const bool objective = In(n, 31, 36) || In(n, 39, 41);
+  const bool objective = In(n, field::kObjective1, field::kObjective3Words) ||
+                         In(n, field::kEvaluation1, field::kEvaluation3);
   if (objective && !s.objective_help) {
     ctx.kit.ShowWindow(win::kObjectiveHelp);
     s.objective_help = true;
@@ -261,29 +269,30 @@ void OnEnter(EditSession& s, EditState& st) {
     s.objective_help = false;
   }
   // Setting the next call's objectives starts from empty key words.
-  if ((n == 32 || n == 34 || n == 36) && ctx.call.objectives_step) {
-    const int bit = 1 << ((n - 32) / 2);
+  if (KeyWordsField(n) && ctx.call.objectives_step) {
+    const int bit = 1 << ((n - field::kObjective1) / 2);
     if (!(ctx.call.key_words_emptied & bit)) v[n].clear();
     ctx.call.key_words_emptied |= bit;
   }
-  if ((n == 32 || n == 34 || n == 36) && TrimRight(v[n]).empty()) {
+  if (KeyWordsField(n) && TrimRight(v[n]).empty()) {
     const int number = static_cast<int>(LeadingValue(v[n - 1]));
     if (number >= 1 && number <= 9) {
-      v[n] = FitWidth(ctx.Control(43 + number), 15).substr(0, 15);
+      v[n] = FitWidth(ctx.Control(ControlObjectiveText(number)), 15).substr(0, 15);
       v[n] = TrimRight(v[n]);
     }
   }
-  if (In(n, 15, 20) && ctx.Control(30) == "Y") {
-    Hint(ctx, ctx.Control(19 + 2 * (n - 15)));
-  } else if (In(n, 21, 30)) {
+  if (In(n, field::kCustomFirst, field::kCustomLast) &&
+      ctx.Control(kControlCustomFieldHints) == "Y") {
+    Hint(ctx, ctx.Control(kControlCustomFieldHint + 2 * (n - field::kCustomFirst)));
+  } else if (In(n, field::kAddress1, field::kAddress2Last)) {
     Hint(ctx, "Press [Ctrl] [C] for Country Name Field");
-  } else if (In(n, 65, 80)) {
+  } else if (In(n, field::kMemoFirst, field::kMemoLast)) {
     Hint(ctx, "[PgUp] [PgDn] moves between pages [F2] for Your Custom Window");
-  } else if (In(n, 86, 90)) {
-    Hint(ctx, ctx.Control(68 + n - 86));
+  } else if (In(n, field::kCustomWindowFirst, field::kCustomWindowLast)) {
+    Hint(ctx, ctx.Control(kControlCustomWindowHint + n - field::kCustomWindowFirst));
   } else if (In(n, 45, 50)) {
     Hint(ctx, "Press [Ctrl] [L] to see Address Label");
-  } else if (In(n, 81, 85)) {
+  } else if (In(n, field::kLabelFirst, field::kLabelLast)) {
     Hint(ctx, "Press [Ctrl] [P] to Print Label Now");
   } else {
     ctx.line.ClearMessageLine();
@@ -315,7 +324,7 @@ ClientEditResult EditRange(EditSession& s, int first, int last, int start, uint8
         RecallDateRefused(s.ctx)) {
       st.field = field::kRecallDate;
     }
-    if (s.memo_pair != 0 && In(st.field, 65, 80)) {
+    if (s.memo_pair != 0 && In(st.field, field::kMemoFirst, field::kMemoLast)) {
       const int pair = MemoPageOf(st.field) <= 2 ? 1 : 2;
       if (pair != s.memo_pair) ShowMemoPair(s, pair);
     }
@@ -340,7 +349,7 @@ void RunPage(EditSession& s, char page) {
   ContactContext& ctx = s.ctx;
   switch (page) {
     case 'M':
-      EditMemoPages(s, 65);
+      EditMemoPages(s, field::kMemoFirst);
       break;
     case 'C':
       EditPage(s, win::kRecallPage, 42, 44, ctx.data_colour);
@@ -359,7 +368,7 @@ void RunPage(EditSession& s, char page) {
 }
 
 int EditMenuStart(ContactContext& ctx) {
-  const int code = static_cast<int>(LeadingValue(ctx.Control(12)));
+  const int code = static_cast<int>(LeadingValue(ctx.Control(kControlEditMenuItem)));
   return code == 2 ? 5 : code == 3 ? 11 : 1;
 }
 
@@ -451,7 +460,9 @@ int MenuCursorField(char letter) {
   static constexpr struct {
     char letter;
     int field;
-  } kCursorFields[] = {{'N', 1}, {'Y', 15}, {'1', 21}, {'2', 26}, {'T', 37}, {'O', 31}};
+  } kCursorFields[] = {{'N', field::kName},     {'Y', field::kCustomFirst},
+                       {'1', field::kAddress1}, {'2', field::kAddress2},
+                       {'T', field::kCode1},    {'O', field::kObjective1}};
   for (const auto& c : kCursorFields) {
     if (c.letter == letter) return c.field;
   }

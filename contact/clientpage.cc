@@ -21,7 +21,7 @@ void ShowClientPage(ContactContext& ctx, const std::string& title) {
   ctx.kit.ShowWindow(win::kClientMiddle);
   WriteScreenHeader(ctx);
   const FieldValues& v = ctx.file->edit();
-  ShowFields(ctx, v, 1, 38, ctx.data_colour);
+  ShowFields(ctx, v, 1, field::kLastClientPageField, ctx.data_colour);
   ShowFields(ctx, v, field::kCountry1, field::kCountry2, ctx.data_colour);
   ctx.video.SetCursorVisible(false);
 }

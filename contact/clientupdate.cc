@@ -14,7 +14,7 @@ void UpdateClient(ContactContext& ctx) {
   if (f.RereadRemembered(site::kRereadBeforeEdit) != rm::kOk) return;
   f.LoadEditCopy();
   FieldValues& v = f.edit();
-  for (int n : {31, 33, 35}) {
+  for (int n : {field::kObjective1, field::kObjective2, field::kObjective3}) {
     if (Trim(v[n]) == "0") v[n] = " ";
   }
   ShowClientPage(ctx, ctx.title);

@@ -95,7 +95,7 @@ struct ContactContext {
   int label_blank_lines = 1;
   // Help lines in the main menu bar (control line 33 anything but "N"; in
   // the highlight menus only "Y", kept in the station).
-  bool HelpInBar() const { return config.control.Line(33) != "N"; }
+  bool HelpInBar() const { return config.control.Line(kControlHelpLines) != "N"; }
   const std::string& Control(int n) const { return config.control.Line(n); }
   const std::string& Switch(int n) const { return config.switches.Get(n); }
 };

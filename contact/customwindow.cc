@@ -12,7 +12,8 @@ constexpr uint8_t kCustomAttr = 14;
 
 void CustomWindow(ContactContext& ctx, const std::function<void(uint8_t attr)>& edit) {
   ShownWindow w(ctx.kit, win::kCustom);
-  ShowFields(ctx, ctx.file->edit(), 86, 90, kCustomAttr);
+  ShowFields(ctx, ctx.file->edit(), field::kCustomWindowFirst, field::kCustomWindowLast,
+             kCustomAttr);
   edit(kCustomAttr);
 }
 

@@ -13,7 +13,7 @@ void WriteScreenHeader(ContactContext& ctx) {
   ctx.kit.WriteAt(FitWidth(ctx.title, 26), 3, 53, a);
   ctx.kit.WriteAt(ctx.today_display, 5, 34, a);
   const std::string time = SystemTimeText(ctx.clock.Now()).substr(0, 5);
-  ctx.kit.WriteAt(time + " " + FitWidth(v[37], 3), 5, 43, a);
+  ctx.kit.WriteAt(time + " " + FitWidth(v[field::kCode1], 3), 5, 43, a);
   ctx.kit.WriteAt(FitWidth(ctx.config.initials, 3), 5, 66, a);
   ctx.kit.WriteAt(FitWidth(v[field::kChangeNumber], 4), 5, 72, a);
 }

@@ -225,8 +225,8 @@ std::string LineMenuPrompt() {
 HistoryZoomTables ZoomTablesOf(const ContactContext& ctx) {
   HistoryZoomTables t;
   for (int d = 1; d <= 9; ++d) {
-    t.objectives[static_cast<size_t>(d)] = ctx.Control(43 + d);
-    t.results[static_cast<size_t>(d)] = ctx.Control(52 + d);
+    t.objectives[static_cast<size_t>(d)] = ctx.Control(ControlObjectiveText(d));
+    t.results[static_cast<size_t>(d)] = ctx.Control(ControlResultText(d));
   }
   const FieldValues& v = ctx.file->edit();
   for (int d = 1; d <= 4; ++d)

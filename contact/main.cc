@@ -53,7 +53,7 @@ constexpr uint8_t kBarAttr = 15;
 constexpr uint8_t kItemAttr = 112;
 
 void RunOptionsCommand(ContactContext& ctx) {
-  RunOptions(ctx.line, *ctx.logs, *ctx.file, ctx.Switch(24) == "N");
+  RunOptions(ctx.line, *ctx.logs, *ctx.file, ctx.Switch(kSwitchLogOptions) == "N");
 }
 
 void ExitCommand(ContactContext& ctx);
@@ -134,7 +134,7 @@ void ExitSequence(ContactContext& ctx, bool close_client_file) {
   }
   ctx.logs.reset();
   ctx.video.Clear();
-  if (ctx.Switch(9) == "Y") throw ProgramEnd{0};
+  if (ctx.Switch(kSwitchNoExitMenu) == "Y") throw ProgramEnd{0};
   ctx.line.ClearMessageLine();
   ctx.line.ShowMessage("Exit to: [1]=System Menu  [2]=Quillo  [3]=DOS ");
   const Key k = ctx.keys.ReadKey();
@@ -308,10 +308,10 @@ bool StartContactManager(ContactContext& ctx) {
   LoadScriptList(ctx);
   LoadCallListsAtStartUp(ctx);
 
-  ctx.data_colour = ColourOf(ctx.Control(6), 15);
-  ctx.highlight_colour = ColourOf(ctx.Control(7), 14);
-  ctx.station.fill_colour = ColourOf(ctx.Control(8), 8);
-  ctx.station.help_in_menus = ctx.Control(33) == "Y";
+  ctx.data_colour = ColourOf(ctx.Control(kControlDataColour), 15);
+  ctx.highlight_colour = ColourOf(ctx.Control(kControlHighlightColour), 14);
+  ctx.station.fill_colour = ColourOf(ctx.Control(kControlFillColour), 8);
+  ctx.station.help_in_menus = ctx.Control(kControlHelpLines) == "Y";
   ctx.kit.set_message_attribute(ctx.data_colour);
   ctx.video.SetCursorShape(0, 7);
 
@@ -338,11 +338,11 @@ bool StartContactManager(ContactContext& ctx) {
   ClientFileSettings settings;
   settings.path = cfg.client_file_path;
   settings.read_only = cfg.read_only;
-  settings.account_handling = ctx.Switch(29);
-  settings.store_letters = ctx.Switch(33);
-  settings.default_signature = ctx.Switch(32);
-  settings.default_address_choice = ctx.Control(35);
-  settings.auto_account_numbers = LeadingValue(ctx.Control(32)) > 0;
+  settings.account_handling = ctx.Switch(kSwitchAccountHandling);
+  settings.store_letters = ctx.Switch(kSwitchStoreLetters);
+  settings.default_signature = ctx.Switch(kSwitchDefaultSignature);
+  settings.default_address_choice = ctx.Control(kControlAddressChoice);
+  settings.auto_account_numbers = LeadingValue(ctx.Control(kControlAutoAccountNumbers)) > 0;
   settings.account_number_file = cfg.AccountFilePath();
   ctx.file = std::make_unique<ClientFile>(*ctx.rm, ctx.line, ctx.clock, settings);
   ctx.file->SetToday(ctx.today_display);
@@ -369,7 +369,7 @@ bool StartContactManager(ContactContext& ctx) {
   ctx.file->CountClients();
   ctx.file->set_key_number(cfg.key_number);
   if (ctx.file->First() == rm::kOk) ctx.file->RememberPosition();
-  const int column = static_cast<int>(LeadingValue(ctx.Control(9)));
+  const int column = static_cast<int>(LeadingValue(ctx.Control(kControlStartColumn)));
   ctx.menu_column = column >= 1 && column <= 5 ? column : 1;
   ctx.menu_item = 1;
   return true;

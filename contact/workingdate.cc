@@ -12,7 +12,7 @@
 namespace orv {
 
 void WorkingDateAndTime(ContactContext& ctx) {
-  if (ctx.Switch(15) == "N") return;
+  if (ctx.Switch(kSwitchWorkingDate) == "N") return;
   ShownWindow w(ctx.kit, win::kWorkingDate);
   std::array<std::string, 3> values = {"", ctx.today_display,
                                        SystemTimeText(ctx.clock.Now()).substr(0, 5)};

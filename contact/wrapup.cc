@@ -20,9 +20,9 @@ constexpr std::string_view kFollowUpLetters = "CLAPNSR";
 // are shown blank but keep what was typed, for the history line.
 void ShowObjectives(ContactContext& ctx, bool blank_evaluations) {
   const FieldValues& v = ctx.file->edit();
-  for (int n = 31; n <= 41; ++n) {
+  for (int n = field::kObjective1; n <= field::kEvaluation3; ++n) {
     const FieldDef& f = Field(n);
-    const std::string shown = blank_evaluations && n >= 39 ? std::string() : v[n];
+    const std::string shown = blank_evaluations && n >= field::kEvaluation1 ? std::string() : v[n];
     ctx.kit.WriteAt(FitWidth(shown, static_cast<size_t>(f.width)), f.row, f.col, ctx.data_colour);
   }
 }
@@ -76,16 +76,17 @@ constexpr Menu<ContactContext> kFollowUpMenu = {
 // The checks of E in the wrap-up; true when the call may be recorded.
 bool WrapUpComplete(ContactContext& ctx) {
   const auto& c = ctx.call;
-  if (ctx.Control(36) == "Y" && !(c.objectives_evaluated && c.results_entered)) {
+  if (ctx.Control(kControlCompleteWrapUp) == "Y" &&
+      !(c.objectives_evaluated && c.results_entered)) {
     ctx.line.Notice("Must complete objectives and results--");
     return false;
   }
-  if (ctx.Switch(28) == "Y") {
+  if (ctx.Switch(kSwitchCompleteFollowUp) == "Y") {
     if (!(c.follow_up_chosen && c.future_objectives_set)) {
       ctx.line.Notice("Must complete Followup & Set Future Objectives--");
       return false;
     }
-  } else if (ctx.Switch(34) == "Y") {
+  } else if (ctx.Switch(kSwitchNewRecallDate) == "Y") {
     const std::string recall = TrimRight(ctx.file->edit()[field::kRecallDate]);
     const DateCheck key = CheckDate(recall, DateForm::kKey, "");
     if (key.bad || recall.empty() || CompareKeyDates(key.text, ctx.today_key) <= 0) {
@@ -105,7 +106,8 @@ struct WrapUpScreen {
 MenuNext Evaluate(WrapUpScreen& w, char) {
   ContactContext& ctx = w.ctx;
   ShowObjectives(ctx, false);
-  EditClientFields(ctx, EditMode::kCall, 39, 41, 39, ctx.data_colour);
+  EditClientFields(ctx, EditMode::kCall, field::kEvaluation1, field::kEvaluation3,
+                   field::kEvaluation1, ctx.data_colour);
   ctx.call.objectives_evaluated = true;
   return MenuNext::kMenu;
 }
@@ -113,8 +115,9 @@ MenuNext Evaluate(WrapUpScreen& w, char) {
 MenuNext Results(WrapUpScreen& w, char) {
   ContactContext& ctx = w.ctx;
   ShownWindow window(ctx.kit, win::kResults);
-  ShowFields(ctx, ctx.file->edit(), 51, 54, ctx.data_colour);
-  EditClientFields(ctx, EditMode::kCall, 51, 54, 51, ctx.data_colour);
+  ShowFields(ctx, ctx.file->edit(), field::kResult1, field::kComment, ctx.data_colour);
+  EditClientFields(ctx, EditMode::kCall, field::kResult1, field::kComment, field::kResult1,
+                   ctx.data_colour);
   ctx.call.results_entered = true;
   return MenuNext::kMenu;
 }
@@ -131,7 +134,8 @@ MenuNext FutureObjectives(WrapUpScreen& w, char) {
   ShowObjectives(ctx, true);
   ctx.call.objectives_step = true;
   ctx.call.key_words_emptied = 0;
-  EditClientFields(ctx, EditMode::kCall, 31, 36, 31, ctx.data_colour);
+  EditClientFields(ctx, EditMode::kCall, field::kObjective1, field::kObjective3Words,
+                   field::kObjective1, ctx.data_colour);
   ctx.call.objectives_step = false;
   ctx.call.future_objectives_set = true;
   return MenuNext::kMenu;
@@ -181,8 +185,9 @@ constexpr Menu<WrapUpScreen> kWrapUpMenu = {
 // call type; then the history line. False when no line was made.
 bool WrapUp(ContactContext& ctx, CallKind kind) {
   FieldValues& v = ctx.file->edit();
-  WrapUpScreen screen{ctx, FitWidth(v[31], 1) + FitWidth(v[33], 1) + FitWidth(v[35], 1)};
-  for (int n = 39; n <= 41; ++n) v[n].clear();
+  WrapUpScreen screen{ctx, FitWidth(v[field::kObjective1], 1) + FitWidth(v[field::kObjective2], 1) +
+                               FitWidth(v[field::kObjective3], 1)};
+  for (int n = field::kEvaluation1; n <= field::kEvaluation3; ++n) v[n].clear();
   if (kind != CallKind::kFromList && ctx.call.last_call_menu_key != 'S') return false;
   RunMenu(ctx.station, kWrapUpMenu, screen, &ctx.call.wrap_up_item);
   return true;
@@ -204,17 +209,17 @@ std::string BuildCallHistoryLine(const ContactContext& ctx, const std::string& o
   p.initials = ctx.config.initials;
   p.objectives = objectives;
   for (int i = 0; i < 3; ++i) {
-    std::string e = at(39 + i);
+    std::string e = at(field::kEvaluation1 + i);
     if (e == " " && objectives[static_cast<size_t>(i)] != ' ') e = "N";
     p.evaluations += e;
   }
-  p.results = at(51) + at(52) + at(53);
+  p.results = at(field::kResult1) + at(field::kResult1 + 1) + at(field::kResult1 + 2);
   const std::string flag = TrimRight(ctx.file->edit()[field::kLetterFlag]);
   if (flag == "L" || flag == "N") p.letter = FitWidth(v[field::kLetterNumber], 2);
   p.follow_up = ctx.call.follow_up;
   p.memo_pages = ctx.call.memo_pages;
   p.call_type = ctx.call.call_type;
-  p.comment = FitWidth(v[54], 15);
+  p.comment = FitWidth(v[field::kComment], 15);
   return BuildHistoryLine(p);
 }
 
