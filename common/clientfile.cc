@@ -19,7 +19,7 @@ bool IsRead(int op) { return (op >= rm::kGetEqual && op <= rm::kGetLast) || op =
 std::string RecallKeyOf(std::string_view value, bool display_form) {
   const std::string v = TrimRight(value);
   if (v.empty() || !display_form) return v;
-  const DateCheck c = CheckDate(v, DateForm::kKey, v);
+  const DateCheck c = RecallDateForKey(v, v);
   return c.bad ? v : c.text;
 }
 
@@ -281,8 +281,7 @@ void ClientFile::LoadEditCopy() {
     edit_[n] = TrimRight(GetField(rec, n));
   }
   // A stored date that is not a key-form date is shown as it stands.
-  edit_[field::kRecallDate] =
-      KeyToDisplay(edit_[field::kRecallDate]).value_or(edit_[field::kRecallDate]);
+  edit_[field::kRecallDate] = RecallDateForDisplay(edit_[field::kRecallDate]);
 }
 
 void ClientFile::NewClient() {
@@ -301,7 +300,7 @@ void ClientFile::PrepareForWrite() {
   // date the check refuses keeps what was stored.
   const std::string recall = TrimRight(edit_[field::kRecallDate]);
   if (!recall.empty()) {
-    const DateCheck c = CheckDate(recall, DateForm::kKey, as_read_[field::kRecallDate]);
+    const DateCheck c = RecallDateForKey(recall, as_read_[field::kRecallDate]);
     SetField(rec, field::kRecallDate, c.text);
   }
   rec.replace(kTrailerOffset, kTrailerWidth, std::string(kTrailerWidth, ' '));
@@ -371,6 +370,21 @@ void ClientFile::Close() {
   uint16_t len = 0;
   PositionBlock none;
   rm_.Call(rm::kReset, none, data, len, key, 0);
+}
+
+DateCheck ClientFile::EditedRecallKey() const {
+  const std::string recall = TrimRight(edit_[field::kRecallDate]);
+  DateCheck c = RecallDateForKey(recall, "");
+  if (recall.empty()) c.bad = true;
+  return c;
+}
+
+std::string RecallDateForDisplay(std::string_view key_form) {
+  return KeyToDisplay(key_form).value_or(std::string(key_form));
+}
+
+DateCheck RecallDateForKey(std::string_view display_form, std::string_view fallback) {
+  return CheckDate(display_form, DateForm::kKey, fallback);
 }
 
 }  // namespace orv

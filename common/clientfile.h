@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/clientrecord.h"
+#include "common/datesub.h"
 #include "common/errors.h"
 #include "common/recordmanager.h"
 #include "platform/clock.h"
@@ -136,6 +137,9 @@ class ClientFile {
 
   // Record buffer -> edit copy (trimmed; recall date in display form).
   void LoadEditCopy();
+  // The edit copy's recall date in key form, checked; bad (and "") when it
+  // is blank or not a date.
+  DateCheck EditedRecallKey() const;
   // Empty edit copy and record buffer for a new client, with its defaults.
   void NewClient();
   // Edit copy -> record buffer, as every Insert and Update needs it.
@@ -189,5 +193,17 @@ class ClientFile {
   int depth_ = 0;  // nesting of retries inside CallClientFile
   int dup_counter_ = 0;
 };
+
+// The recall date in the working copies: the edit copy holds it in display
+// form (MM/DD/YY) as the screens show and take it, the record buffer and
+// the as-read copy in key form (YY/MM/DD) as the file keeps it. These two
+// are the only conversions between them.
+//
+// Key form to display form; a stored value that is not a key-form date
+// comes back as it stands.
+std::string RecallDateForDisplay(std::string_view key_form);
+// Display form to key form; a value the check refuses gives `fallback`
+// with the bad flag set.
+DateCheck RecallDateForKey(std::string_view display_form, std::string_view fallback);
 
 }  // namespace orv

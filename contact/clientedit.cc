@@ -436,8 +436,7 @@ ClientEditResult ClientEdit(ContactContext& ctx, EditMode mode, int first, int l
   EditSession s{ctx, mode};
   s.record_view = ctx.file->as_read();
   for (auto& value : s.record_view) value = TrimRight(value);
-  s.record_view[field::kRecallDate] =
-      KeyToDisplay(s.record_view[field::kRecallDate]).value_or(s.record_view[field::kRecallDate]);
+  s.record_view[field::kRecallDate] = RecallDateForDisplay(s.record_view[field::kRecallDate]);
   int field_no = start;
   for (;;) {
     ClientEditResult r = EditRange(s, first, last, field_no, ctx.data_colour);

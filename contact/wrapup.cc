@@ -87,9 +87,8 @@ bool WrapUpComplete(ContactContext& ctx) {
       return false;
     }
   } else if (ctx.Switch(kSwitchNewRecallDate) == "Y") {
-    const std::string recall = TrimRight(ctx.file->edit()[field::kRecallDate]);
-    const DateCheck key = CheckDate(recall, DateForm::kKey, "");
-    if (key.bad || recall.empty() || CompareKeyDates(key.text, ctx.today_key) <= 0) {
+    const DateCheck key = ctx.file->EditedRecallKey();
+    if (key.bad || CompareKeyDates(key.text, ctx.today_key) <= 0) {
       ctx.line.Notice("Must enter a new recall date--");
       return false;
     }
