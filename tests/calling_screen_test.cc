@@ -119,6 +119,33 @@ TEST_F(CallingTest, CallFromTheListIsRecordedEverywhere) {
   EXPECT_EQ(TrimRight(list[2]), "12/22/26");
 }
 
+// With a new recall date required (switch 34), E refuses a recall date
+// that is not after today and takes one that is.
+TEST_F(CallingTest, AWrapUpNeedsARecallDateAheadWhenTheSwitchSaysSo) {
+  MakeList();
+  std::vector<std::string> set = Lines("ORVASET.DAT");
+  for (std::string& line : set) {
+    if (line.rfind("34-", 0) == 0) line = "34-Y";
+  }
+  ASSERT_TRUE(WriteTextLines(dir_.Path("ORVASET.DAT"), set));
+  const auto snaps = Run(
+      "<Left><Left>B"
+      "C"
+      "<Esc>S"
+      "FC12/01/26<Enter><Enter><Enter><Esc>"  // follow-up C: a recall date before today
+      "E<snap>x"
+      "FC01/15/27<Enter><Enter><Enter><Esc>"  // one after today
+      "EO"
+      "R");
+  ASSERT_GE(snaps.size(), 2u);
+  EXPECT_NE(Row(snaps[0], 25).find("Must enter a new recall date--"), std::string::npos)
+      << Row(snaps[0], 25);
+  StoredNames();
+  const std::string& rec = records_["BAKER;ANNA"];
+  EXPECT_EQ(HistoryCount(rec), "1 ");
+  EXPECT_EQ(GetField(rec, field::kRecallDate), "27/01/15");
+}
+
 TEST_F(CallingTest, EndWithECallBackDefaultIsNowPlusThirty) {
   MakeList();
   Run("<Left><Left>B"
