@@ -48,7 +48,10 @@ struct Writer {
 
 const std::vector<Writer>& Writers() {
   static const std::vector<Writer> writers = {
-      {"WriteTextLines", [](const std::string& p) { return WriteTextLines(p, {"one", "two"}); }},
+      {"WriteTextLines",
+       [](const std::string& p) {
+         return WriteTextLines(p, {"one", "two"});
+       }},
       {"AppendLineLocked", [](const std::string& p) { return AppendLineLocked(p, "line"); }},
       {"UpdateFileLocked",
        [](const std::string& p) {
