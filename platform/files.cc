@@ -1,14 +1,16 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <sstream>
 
 namespace orv {
 namespace {
@@ -22,6 +24,11 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
  private:
   int fd_;
@@ -109,6 +116,11 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool FolderExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 long long FileSize(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return -1;
@@ -134,6 +146,77 @@ bool WriteTextLines(const std::string& path, const std::vector<std::string>& lin
     text += "\r\n";
   }
   return ReplaceFile(path, text);
+}
+
+std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  uint8_t buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), buf, buf + n);
+  }
+  return bytes;
+}
+
+bool WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes) {
+  return ReplaceFile(path,
+                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::optional<std::string> ReadFileRecord(const std::string& path, size_t length,
+                                          long long number) {
+  if (number < 1) return std::nullopt;
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return std::nullopt;
+  std::string record(length, '\0');
+  const off_t at = static_cast<off_t>(number - 1) * static_cast<off_t>(length);
+  size_t got = 0;
+  while (got < length) {
+    const ssize_t n = ::pread(fd.get(), record.data() + got, length - got,
+                              at + static_cast<off_t>(got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  record.resize(got);
+  return record;
+}
+
+bool WriteFileRecord(const std::string& path, size_t length, long long number,
+                     std::string_view record) {
+  if (number < 1) return false;
+  Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return false;
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return false;
+  const off_t at = static_cast<off_t>(number - 1) * static_cast<off_t>(length);
+  std::string bytes;
+  off_t start = at;
+  if (st.st_size < at) {
+    bytes.assign(static_cast<size_t>(at - st.st_size), ' ');
+    start = st.st_size;
+  }
+  bytes.append(record);
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(fd.get(), bytes.data(), bytes.size(), start);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.erase(0, static_cast<size_t>(n));
+    start += n;
+  }
+  return ::close(fd.release()) == 0;
 }
 
 bool AppendLineLocked(const std::string& path, std::string_view line) {
@@ -173,6 +256,37 @@ bool RemoveFile(const std::string& path) {
 
 bool RenameFile(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::optional<std::vector<std::string>> ListFolder(const std::string& folder,
+                                                   std::string* error) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) {
+    if (error) *error = std::strerror(errno);
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  const int failed = errno;
+  ::closedir(dir);
+  if (failed != 0) {
+    if (error) *error = std::strerror(failed);
+    return std::nullopt;
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + "/" + name;
 }
 
 }  // namespace orv

@@ -57,6 +57,12 @@ const std::vector<Writer>& Writers() {
        [](const std::string& p) {
          return UpdateFileLocked(p, [](std::string old) { return old + "x"; }).has_value();
        }},
+      {"WriteFileBytes",
+       [](const std::string& p) {
+         const uint8_t bytes[] = {0xFD, 0, 1, 0x1A};
+         return WriteFileBytes(p, bytes);
+       }},
+      {"WriteFileRecord", [](const std::string& p) { return WriteFileRecord(p, 4, 2, "rec2"); }},
   };
   return writers;
 }
@@ -128,6 +134,58 @@ TEST(FileModesTest, AUserOutsideTheFilesGroupStillWritesIt) {
     EXPECT_GE(FileSize(path), size_before) << "the new contents are there";
     EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"SHARED.DAT"});
   }
+}
+
+TEST(FilesTest, WholeFilesOfBytesRoundTrip) {
+  TempDir dir;
+  const std::string path = dir.Path("IMAGE.BIN");
+  EXPECT_FALSE(ReadFileBytes(path).has_value());
+  std::vector<uint8_t> bytes(70000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+  ASSERT_TRUE(WriteFileBytes(path, bytes));
+  EXPECT_EQ(ReadFileBytes(path), bytes);
+  ASSERT_TRUE(WriteFileBytes(path, std::span<const uint8_t>()));
+  EXPECT_EQ(ReadFileBytes(path), std::vector<uint8_t>{});
+  EXPECT_FALSE(ReadFileBytes(dir.path()).has_value()) << "a folder is not a file";
+}
+
+TEST(FilesTest, RecordsAreReadAndWrittenInPlaceByNumber) {
+  TempDir dir;
+  const std::string path = dir.Path("PAGES.DAT");
+  EXPECT_FALSE(ReadFileRecord(path, 5, 1).has_value());
+  // The first record written is number 3: the two before it become blanks.
+  ASSERT_TRUE(WriteFileRecord(path, 5, 3, "third"));
+  EXPECT_EQ(ReadTextLines(path), std::vector<std::string>{"          third"});
+  ASSERT_TRUE(WriteFileRecord(path, 5, 1, "first"));
+  ASSERT_TRUE(WriteFileRecord(path, 5, 5, "fifth"));
+  struct Read {
+    long long number;
+    std::optional<std::string> expected;
+  };
+  const Read reads[] = {
+      {1, "first"}, {2, "     "}, {3, "third"},      {4, "     "},
+      {5, "fifth"}, {6, ""},      {0, std::nullopt},
+  };
+  for (const Read& r : reads) {
+    EXPECT_EQ(ReadFileRecord(path, 5, r.number), r.expected) << "record " << r.number;
+  }
+  // A file that ends inside a record gives what is there.
+  ASSERT_TRUE(AppendLineLocked(path, "x"));
+  EXPECT_EQ(ReadFileRecord(path, 5, 6), "x\r\n");
+  EXPECT_FALSE(WriteFileRecord(path, 5, 0, "zero"));
+  EXPECT_FALSE(WriteFileRecord(dir.Path("NO/SUCH.DAT"), 5, 1, "first"));
+}
+
+TEST(FilesTest, ListFolderNamesEveryEntryInOrder) {
+  TempDir dir;
+  for (const char* name : {"B.DAT", "a.win", "01.win"})
+    ASSERT_TRUE(WriteTextLines(dir.Path(name), {}));
+  std::filesystem::create_directory(dir.Path("SUB"));
+  EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"01.win", "B.DAT", "SUB", "a.win"}));
+  std::string reason;
+  EXPECT_FALSE(ListFolder(dir.Path("MISSING"), &reason).has_value());
+  EXPECT_EQ(reason, "No such file or directory");
+  EXPECT_FALSE(ListFolder(dir.Path("B.DAT")).has_value()) << "a file is not a folder";
 }
 
 }  // namespace
