@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/files.h"
@@ -110,6 +111,72 @@ std::string ScanSql(int key, Scan scan) {
     default:
       return {};
   }
+}
+
+// One object of a file's schema as sqlite_master lists it.
+struct SchemaObject {
+  std::string type, name, table, sql;
+  auto operator<=>(const SchemaObject&) const = default;
+};
+
+// Exactly the schema Create makes for `spec`, in the order it makes it:
+// the definition table, the records table with one column per key, its
+// AUTOINCREMENT counter and one index per key. Open refuses a file whose schema is anything else, so
+// that no trigger, view or changed index put in by someone else ever runs
+// inside this station's reads and writes. The statement texts must stay as
+// they are: files made earlier hold them.
+std::vector<SchemaObject> SchemaOf(const FileSpec& spec) {
+  std::vector<SchemaObject> out;
+  out.push_back({"table", "orv_file", "orv_file",
+                 "CREATE TABLE orv_file(name TEXT PRIMARY KEY, value BLOB) WITHOUT ROWID"});
+  std::string records =
+      "CREATE TABLE records(pos INTEGER PRIMARY KEY AUTOINCREMENT,"
+      " ver INTEGER NOT NULL, data BLOB NOT NULL";
+  for (size_t k = 0; k < spec.keys.size(); ++k) records += ", k" + std::to_string(k) + " BLOB";
+  records += ")";
+  out.push_back({"table", "records", "records", records});
+  out.push_back({"table", "sqlite_sequence", "sqlite_sequence",
+                 "CREATE TABLE sqlite_sequence(name,seq)"});
+  for (size_t k = 0; k < spec.keys.size(); ++k) {
+    const std::string n = std::to_string(k);
+    out.push_back({"index", "records_k" + n, "records",
+                   std::string(spec.keys[k].AllowsDuplicates() ? "CREATE INDEX"
+                                                               : "CREATE UNIQUE INDEX") +
+                       " records_k" + n + " ON records(k" + n + ")"});
+  }
+  return out;
+}
+
+// The schema as the file holds it, sorted; nullopt when it
+// cannot be read.
+std::optional<std::vector<SchemaObject>> SchemaIn(sqlite3* db) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_master", -1, &st,
+                         nullptr) != SQLITE_OK) {
+    sqlite3_finalize(st);
+    return std::nullopt;
+  }
+  auto text = [st](int col) {
+    const unsigned char* t = sqlite3_column_text(st, col);
+    return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+  };
+  std::vector<SchemaObject> out;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back({text(0), text(1), text(2), text(3)});
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) return std::nullopt;
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Opens a connection that never runs code stored in the file's schema
+// (functions in views, triggers, defaults and indexes) with side effects.
+int OpenDatabase(const std::string& path, int flags, sqlite3** db) {
+  const int rc = sqlite3_open_v2(path.c_str(), db, flags, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_db_config(*db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, static_cast<int*>(nullptr));
+  }
+  return rc;
 }
 
 }  // namespace
@@ -443,23 +510,14 @@ int RecordManager::Create(const std::string& path, std::string_view definition) 
     ::unlink((path + suffix).c_str());
   }
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
+  if (OpenDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db) != SQLITE_OK) {
     sqlite3_close_v2(db);
     return rm::kCreateIoError;
   }
-  std::string schema =
-      "PRAGMA page_size = 8192; PRAGMA application_id = " + std::to_string(kApplicationId) +
-      "; BEGIN; CREATE TABLE orv_file(name TEXT PRIMARY KEY, value BLOB)"
-      " WITHOUT ROWID; CREATE TABLE records(pos INTEGER PRIMARY KEY AUTOINCREMENT,"
-      " ver INTEGER NOT NULL, data BLOB NOT NULL";
-  for (size_t k = 0; k < spec->keys.size(); ++k) schema += ", k" + std::to_string(k) + " BLOB";
-  schema += ");";
-  for (size_t k = 0; k < spec->keys.size(); ++k) {
-    const std::string n = std::to_string(k);
-    schema +=
-        std::string(spec->keys[k].AllowsDuplicates() ? "CREATE INDEX" : "CREATE UNIQUE INDEX") +
-        " records_k" + n + " ON records(k" + n + ");";
+  std::string schema = "PRAGMA page_size = 8192; PRAGMA application_id = " +
+                       std::to_string(kApplicationId) + "; BEGIN;";
+  for (const SchemaObject& o : SchemaOf(*spec)) {
+    if (o.type != "table" || o.name != "sqlite_sequence") schema += " " + o.sql + ";";
   }
   int rc = Exec(db, schema.c_str());
   if (rc == SQLITE_OK) {
@@ -491,11 +549,11 @@ int RecordManager::Open(PositionBlock& block, const std::string& path, int mode)
   if (FileSize(path) == 0) return rm::kNotRecordFile;
   auto f = std::make_unique<OpenFile>();
   f->read_only = mode == rm::kOpenReadOnly;
-  int rc = sqlite3_open_v2(path.c_str(), &f->db, SQLITE_OPEN_READWRITE, nullptr);
+  int rc = OpenDatabase(path, SQLITE_OPEN_READWRITE, &f->db);
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(f->db);
     f->db = nullptr;
-    rc = sqlite3_open_v2(path.c_str(), &f->db, SQLITE_OPEN_READONLY, nullptr);
+    rc = OpenDatabase(path, SQLITE_OPEN_READONLY, &f->db);
     if (rc != SQLITE_OK) return rm::kAccessDenied;
     f->read_only = true;
   }
@@ -525,6 +583,11 @@ int RecordManager::Open(PositionBlock& block, const std::string& path, int mode)
   int status = rm::kOk;
   auto spec = FileSpec::Parse(definition, &status);
   if (!spec) return rm::kNotRecordFile;
+  const auto schema = SchemaIn(f->db);
+  if (!schema) return StatusOf(sqlite3_errcode(f->db));
+  auto expected = SchemaOf(*spec);
+  std::sort(expected.begin(), expected.end());
+  if (*schema != expected) return rm::kNotRecordFile;
   f->spec = std::move(*spec);
 
   if (options_.journal_mode == "rollback") {

@@ -1,12 +1,15 @@
 #include "common/recordmanager.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "common/clientfile.h"
+#include "common/clientrecord.h"
 #include "common/test_support.h"
 
 namespace orv {
@@ -319,6 +322,109 @@ TEST(RecordManagerFiles, BadFilesGetClearStatuses) {
   len = 2;
   key = dir.Path("JUNK.BTR") + '\0';
   EXPECT_NE(rm.Call(rm::kCreate, b, junk, len, key, 0), rm::kOk);
+}
+
+// Runs SQL on a file behind the record manager's back, as someone with
+// write access to the shared folder could.
+void Tamper(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* err = nullptr;
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+  EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "") << " in " << sql;
+  sqlite3_free(err);
+  sqlite3_close(db);
+}
+
+TEST(RecordManagerSchema, FilesWithForeignSchemaObjectsAreRefused) {
+  const struct {
+    const char* what;
+    const char* sql;
+  } kTampered[] = {
+      {"trigger", "CREATE TRIGGER wipe AFTER INSERT ON records BEGIN DELETE FROM records; END"},
+      {"trigger on the definition",
+       "CREATE TRIGGER t BEFORE UPDATE ON orv_file BEGIN SELECT 1; END"},
+      {"view", "CREATE VIEW everyone AS SELECT data FROM records"},
+      {"extra table", "CREATE TABLE notes(x)"},
+      {"extra index", "CREATE INDEX records_data ON records(data)"},
+      {"unique index made a duplicates one",
+       "DROP INDEX records_k1; CREATE INDEX records_k1 ON records(k1)"},
+      {"duplicates index made a partial one",
+       "DROP INDEX records_k0; CREATE INDEX records_k0 ON records(k0) WHERE ver > 0"},
+      {"index on another column",
+       "DROP INDEX records_k2; CREATE INDEX records_k2 ON records(k1)"},
+      {"index dropped", "DROP INDEX records_k2"},
+      {"column added with a default", "ALTER TABLE records ADD COLUMN extra DEFAULT 1"},
+      {"statistics table", "ANALYZE"},
+  };
+  for (const auto& t : kTampered) {
+    SCOPED_TRACE(t.what);
+    TempDir dir;
+    const std::string path = dir.Path("T.BTR");
+    RecordManager rm;
+    PositionBlock b;
+    std::string def = SmallSpec().ToCreateBuffer(), key = path + '\0';
+    uint16_t len = static_cast<uint16_t>(def.size());
+    ASSERT_EQ(rm.Call(rm::kCreate, b, def, len, key, 0), rm::kOk);
+    Tamper(path, t.sql);
+    EXPECT_EQ(rm.Call(rm::kOpen, b, def, len, key, 0), rm::kNotRecordFile);
+    EXPECT_FALSE(b.IsOpen());
+    EXPECT_EQ(rm.Call(rm::kOpen, b, def, len, key, rm::kOpenReadOnly), rm::kNotRecordFile);
+  }
+}
+
+TEST_F(RecordManagerTest, FileOpensAgainAfterManyOperations) {
+  std::string d, key(32, ' ');
+  uint16_t len = 0;
+  ASSERT_EQ(rm_.Call(rm::kBeginTransaction, block_, d, len, key, 0), rm::kOk);
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_EQ(Insert(Rec("n" + std::to_string(i % 7), std::to_string(i), "0101", 'A')), rm::kOk);
+  }
+  ASSERT_EQ(rm_.Call(rm::kEndTransaction, block_, d, len, key, 0), rm::kOk);
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_EQ(Do(i % 2 ? rm::kGetLast : rm::kGetFirst, d), rm::kOk);
+    d.replace(0, 10, FitWidth("u" + std::to_string(i), 10));
+    ASSERT_EQ(Do(i % 3 ? rm::kUpdate : rm::kDelete, d), rm::kOk);
+  }
+  len = 0;
+  ASSERT_EQ(rm_.Call(rm::kClose, block_, d, len, key, 0), rm::kOk);
+  ASSERT_EQ(Open(rm_, block_), rm::kOk);
+  RecordManager other;
+  PositionBlock b;
+  EXPECT_EQ(Open(other, b, rm::kOpenReadOnly), rm::kOk);
+}
+
+// The client file's own message for a file it cannot use, through the
+// contact manager's access routine.
+class MessageUi : public ClientFileUi {
+ public:
+  void ClearMessageLine() override { line_.clear(); }
+  void ShowMessage(std::string_view text) override { line_ += text; shown_ = line_; }
+  Key WaitKey() override { return Key::Char(' '); }
+  void ErrorTone() override {}
+  void ClearScreenWith(std::string_view) override {}
+  std::string line_, shown_;
+};
+
+TEST(RecordManagerSchema, ClientFileWithATriggerIsRefusedWithItsMessage) {
+  TempDir dir;
+  const std::string path = dir.Path("CLIENTS.BTR");
+  {
+    RecordManager rm;
+    PositionBlock b;
+    std::string def = ClientFileSpec().ToCreateBuffer(), key = path + '\0';
+    uint16_t len = static_cast<uint16_t>(def.size());
+    ASSERT_EQ(rm.Call(rm::kCreate, b, def, len, key, 0), rm::kOk);
+  }
+  Tamper(path, "CREATE TRIGGER t AFTER UPDATE ON records BEGIN DELETE FROM records; END");
+  RecordManager rm;
+  MessageUi ui;
+  auto clock = MakeFixedClock(DateTime{2026, 12, 22, 10, 5, 0});
+  ClientFileSettings settings;
+  settings.path = path;
+  ClientFile file(rm, ui, *clock, settings);
+  EXPECT_EQ(file.Open(), rm::kNotRecordFile);
+  EXPECT_EQ(ui.shown_, "File Error ( 1  0  30  0  1 ) Press <anykey> to continue ");
 }
 
 TEST(FileSpecTest, CreateBufferRoundTrip) {
