@@ -306,7 +306,12 @@ struct RecordManager::OpenFile {
   std::vector<std::array<Statement, kScanCount>> scans;
   Statement begin, begin_immediate, commit, rollback;
   Statement by_pos, step_after, step_first, count, insert, remove, version_of;
+  Statement kept_count, add_to_count;
   std::map<unsigned, Statement> updates;  // by mask of the key columns that change
+
+  // Records inserted less records deleted by this handle's open write
+  // transaction; added to the kept count just before the commit.
+  int64_t count_change = 0;
 
   ~OpenFile() {
     StopStream();
@@ -316,8 +321,8 @@ struct RecordManager::OpenFile {
     begin_immediate = Statement();
     commit = Statement();
     rollback = Statement();
-    for (Statement* s :
-         {&by_pos, &step_after, &step_first, &count, &insert, &remove, &version_of}) {
+    for (Statement* s : {&by_pos, &step_after, &step_first, &count, &insert, &remove, &version_of,
+                         &kept_count, &add_to_count}) {
       *s = Statement();
     }
     if (db) {
@@ -365,11 +370,60 @@ struct RecordManager::OpenFile {
     return rm::kOk;
   }
 
+  // Ends the write transaction unless `keep_open`: commits it (with the
+  // change to the record count) when `ok`, else undoes it.
   int FinishWrite(bool keep_open, bool ok) {
     if (keep_open) return rm::kOk;
-    const int rc = Run(ok ? commit : rollback);
+    int rc = SQLITE_DONE;
+    if (ok && count_change != 0) {
+      sqlite3_bind_int64(add_to_count.get(), 1, count_change);
+      rc = Run(add_to_count);
+    }
+    count_change = 0;
+    if (rc == SQLITE_DONE) rc = Run(ok ? commit : rollback);
+    if (rc != SQLITE_DONE && !sqlite3_get_autocommit(db)) Run(rollback);
     in_write = false;
     return rc == SQLITE_DONE ? rm::kOk : StatusOf(rc);
+  }
+
+  // The number of records as this handle sees it: the count kept in the
+  // file plus this handle's uncommitted change; counted by a scan only in
+  // a file that does not keep it yet (opened read-only since it was made
+  // by an earlier version). -1 with `status` set when it cannot be read.
+  int64_t Records(int* status) {
+    sqlite3_stmt* st = kept_count.get();
+    int rc = sqlite3_step(st);
+    int64_t n = -1;
+    if (rc == SQLITE_ROW && sqlite3_column_type(st, 0) == SQLITE_INTEGER) {
+      n = sqlite3_column_int64(st, 0) + count_change;
+    }
+    sqlite3_reset(st);
+    if (n < 0 && (rc == SQLITE_ROW || rc == SQLITE_DONE)) {
+      st = count.get();
+      rc = sqlite3_step(st);
+      if (rc == SQLITE_ROW) n = sqlite3_column_int64(st, 0);
+      sqlite3_reset(st);
+    }
+    if (n < 0) *status = StatusOf(rc);
+    return n;
+  }
+
+  // A file made before the record count was kept gets it here, once:
+  // counted under the write lock, so no other station's write slips in
+  // between. When the lock cannot be had the count stays unkept for now
+  // and Stat counts by a scan.
+  void KeepCount() {
+    if (read_only) return;
+    sqlite3_stmt* st = kept_count.get();
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) return;  // kept already, or not readable now
+    if (Run(begin_immediate) != SQLITE_DONE) return;
+    const int done = Exec(db,
+                          "INSERT OR IGNORE INTO orv_file VALUES ('count',"
+                          " (SELECT count(*) FROM records))");
+    Run(done == SQLITE_OK ? commit : rollback);
+    if (!sqlite3_get_autocommit(db)) Run(rollback);
   }
 
   // The collated bytes of key k of `rec`.
@@ -522,7 +576,8 @@ int RecordManager::Create(const std::string& path, std::string_view definition) 
   int rc = Exec(db, schema.c_str());
   if (rc == SQLITE_OK) {
     sqlite3_stmt* st = nullptr;
-    rc = sqlite3_prepare_v2(db, "INSERT INTO orv_file VALUES ('definition', ?1)", -1, &st, nullptr);
+    rc = sqlite3_prepare_v2(db, "INSERT INTO orv_file VALUES ('definition', ?1), ('count', 0)", -1,
+                            &st, nullptr);
     if (rc == SQLITE_OK) {
       const std::string canonical = spec->ToCreateBuffer();
       sqlite3_bind_blob(st, 1, canonical.data(), static_cast<int>(canonical.size()),
@@ -609,6 +664,8 @@ int RecordManager::Open(PositionBlock& block, const std::string& path, int mode)
   f->step_after =
       Statement(f->db, "SELECT pos, ver, data FROM records WHERE pos > ?1 ORDER BY pos");
   f->count = Statement(f->db, "SELECT count(*) FROM records");
+  f->kept_count = Statement(f->db, "SELECT value FROM orv_file WHERE name = 'count'");
+  f->add_to_count = Statement(f->db, "UPDATE orv_file SET value = value + ?1 WHERE name = 'count'");
   f->version_of = Statement(f->db, "SELECT ver FROM records WHERE pos = ?1");
   f->remove = Statement(f->db, "DELETE FROM records WHERE pos = ?1 AND ver = ?2");
   std::string ins = "INSERT INTO records(ver, data";
@@ -619,9 +676,10 @@ int RecordManager::Open(PositionBlock& block, const std::string& path, int mode)
   }
   f->insert = Statement(f->db, ins + vals + ")");
   if (!f->begin || !f->commit || !f->by_pos || !f->step_after || !f->count || !f->insert ||
-      !f->remove || !f->version_of) {
+      !f->remove || !f->version_of || !f->kept_count || !f->add_to_count) {
     return rm::kNotRecordFile;
   }
+  f->KeepCount();
   if (in_transaction_ && !f->read_only) {
     if (f->Run(f->begin_immediate) != SQLITE_DONE) return rm::kFileInUse;
     f->in_write = true;
@@ -878,12 +936,9 @@ int RecordManager::OpStepDirect(Request& r) {
 int RecordManager::OpStat(Request& r) {
   OpenFile* f = r.file;
   f->EnsureRead();
-  sqlite3_stmt* st = f->count.get();
-  int64_t records = 0;
-  const int rc = sqlite3_step(st);
-  if (rc == SQLITE_ROW) records = sqlite3_column_int64(st, 0);
-  sqlite3_reset(st);
-  if (rc != SQLITE_ROW) return StatusOf(rc);
+  int status = rm::kOk;
+  const int64_t records = f->Records(&status);
+  if (records < 0) return status;
   std::string out(16, '\0');
   PutWordAt(out, 0, f->spec.record_length, 2);
   PutWordAt(out, 2, f->spec.page_size, 2);
@@ -940,6 +995,7 @@ int RecordManager::OpInsert(Request& r) {
   f->key_number = r.key_number;
   f->key_bytes = k[r.key_number];
   f->positioned = f->has_record = true;
+  ++f->count_change;
   st = f->FinishWrite(keep_open, true);
   if (st != rm::kOk) return st;
   Deliver(r, r.key_number);
@@ -1017,6 +1073,7 @@ int RecordManager::WriteCurrent(Request& r, bool remove) {
     f->FinishWrite(keep_open, keep_open);
     return rm::kConflict;
   }
+  if (remove) --f->count_change;
   st = f->FinishWrite(keep_open, true);
   if (st != rm::kOk) return st;
   if (remove) {
