@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -80,7 +81,7 @@ bool KeepModeAndGroup(int fd, const struct stat& old) {
 // the umask's mode), flushed to disk, then renamed over the old one, and
 // the folder flushed so that the rename itself survives a crash.
 bool ReplaceFile(const std::string& path, std::string_view bytes) {
-  static int counter = 0;
+  static std::atomic<int> counter{0};
   struct stat old;
   const bool existed = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   std::string tmp;
