@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -186,6 +187,52 @@ TEST(FilesTest, ListFolderNamesEveryEntryInOrder) {
   EXPECT_FALSE(ListFolder(dir.Path("MISSING"), &reason).has_value());
   EXPECT_EQ(reason, "No such file or directory");
   EXPECT_FALSE(ListFolder(dir.Path("B.DAT")).has_value()) << "a file is not a folder";
+}
+
+// Two stations rewrite one file at once while a third reads it: every
+// read finds one whole version, and no temporary file is left.
+TEST(FilesTest, RewritesByTwoStationsAtOnceNeverTear) {
+  TempDir dir;
+  const std::string path = dir.Path("SHARED.DAT");
+  auto version = [](int station, int n) {
+    return std::vector<std::string>(50, "station " + std::to_string(station) + " version " +
+                                            std::to_string(n) + std::string(60, '.'));
+  };
+  ASSERT_TRUE(WriteTextLines(path, version(0, 0)));
+  constexpr int kRewrites = 200;
+  std::vector<pid_t> writers;
+  for (int station = 1; station <= 2; ++station) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int n = 1; n <= kRewrites && ok; ++n) ok = WriteTextLines(path, version(station, n));
+      ::_exit(ok ? 0 : 1);
+    }
+    writers.push_back(pid);
+  }
+  int torn = 0, reads = 0, finished = 0;
+  while (finished < 2) {
+    for (pid_t& pid : writers) {
+      int status = 0;
+      if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a rewrite failed";
+        pid = 0;
+        ++finished;
+      }
+    }
+    const auto lines = ReadTextLines(path);
+    ASSERT_TRUE(lines.has_value());
+    ++reads;
+    if (lines->size() != 50 || std::count(lines->begin(), lines->end(), lines->front()) != 50) {
+      ++torn;
+    }
+  }
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+  const auto last = ReadTextLines(path);
+  ASSERT_TRUE(last.has_value());
+  EXPECT_TRUE(*last == version(1, kRewrites) || *last == version(2, kRewrites));
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"SHARED.DAT"});
 }
 
 }  // namespace
