@@ -75,6 +75,12 @@ class CursesTerminal final : public Terminal {
   std::unique_ptr<State> state_;
 };
 
+// Whether a terminal's very visible cursor (terminfo cvvis) is a form of
+// its own that also shows a hidden cursor, compared with its normal cursor
+// (cnorm). Blinking alone is no form of its own. Missing strings are null
+// or (char*)-1, as tigetstr gives them.
+bool HasVeryVisibleCursor(const char* cvvis, const char* cnorm);
+
 // The front end on the program's own terminal (standard input and output,
 // $TERM). Throws std::runtime_error when there is none.
 std::unique_ptr<Terminal> MakeCursesTerminal();

@@ -23,15 +23,18 @@ SOCKET="orvantis-$$"
 trap 'tm kill-server >/dev/null 2>&1; rm -rf "$DATA"' EXIT INT TERM
 "$UTIL" setup "$DATA" --demo 200 >/dev/null || { echo "FAIL: setup"; exit 1; }
 
-tm new-session -d -s cm -x 80 -y 25 "cd '$DATA' && '$BIN'; echo \"EXIT STATUS \$?\"; sleep 600"
+new_pane "cd '$DATA' && '$BIN'; echo \"EXIT STATUS \$?\"; sleep 600"
+[ "$(tm show-options -gv default-terminal)" = "$PANE_TERM" ] || fail "the pane is not $PANE_TERM"
 wait_for "Add a new client to the client file" || fail "the main menu did not appear"
 
 # Column 3, A: add a client.
 keys -l "A"
 wait_for "Add a New Client" || fail "the add screen did not appear"
 keys -l "TMUX;TESTER"
+[ "$(pane_flag cursor_flag)" = 1 ] || fail "the cursor is hidden while the name is typed"
 keys Enter
 keys -l "555-0199"
+[ "$(pane_flag cursor_flag)" = 1 ] || fail "the cursor is hidden in the second field"
 keys Escape
 keys -l "S"
 wait_for "Add a new client to the client file" || fail "not back at the main menu"
