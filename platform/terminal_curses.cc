@@ -575,6 +575,42 @@ void CursesTerminal::Beep() {
   beep();
 }
 
+void CursesTerminal::Finish(const ScreenImage& image) {
+  State& s = *state_;
+  s.Select();
+  if (!s.released) {
+    endwin();
+    s.released = true;
+  }
+  // The program's screen was on the alternate screen and is gone with it;
+  // its text goes onto the normal screen, where the shell goes on.
+  std::vector<std::string> lines;
+  for (int row = 0; row < kScreenRows; ++row) {
+    std::string line;
+    size_t kept = 0;
+    for (int col = 0; col < kScreenCols; ++col) {
+      const Cell cell = image.cells[row * kScreenCols + col];
+      const wchar_t w = s.hidden[cell.attr] ? L' ' : s.glyph[cell.ch];
+      if (s.utf8) {
+        AppendUtf8(static_cast<char32_t>(w), &line);
+      } else {
+        line += static_cast<char>(w < 0x80 ? w : L'?');
+      }
+      if (w != L' ') kept = line.size();
+    }
+    line.resize(kept);
+    lines.push_back(line);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  size_t first = 0;
+  while (first < lines.size() && lines[first].empty()) ++first;
+  for (size_t i = first; i < lines.size(); ++i) {
+    std::fputs(lines[i].c_str(), s.out);
+    std::fputc('\n', s.out);
+  }
+  std::fflush(s.out);
+}
+
 std::vector<EnvironmentSetting> CursesTerminal::Release() {
   State& s = *state_;
   if (!s.released) {

@@ -55,6 +55,10 @@ class CursesTerminal final : public Terminal {
   void Beep() override;
   // Puts the terminal back into its normal state (before another program
   // takes it over).
+  // Puts the terminal back into its normal state and writes the text of
+  // `image` there as plain lines (blank lines at the top and bottom left
+  // out), so that the program's last message stays readable after it ends.
+  void Finish(const ScreenImage& image) override;
   std::vector<EnvironmentSetting> Release() override;
   // Takes the terminal back after Release() and redraws the screen.
   void Resume() override;

@@ -242,6 +242,25 @@ TEST(CursesCursorTest, VeryVisibleOnlyWhereItIsAFormOfItsOwn) {
   }
 }
 
+TEST_F(CursesTerminalTest, TheLastScreensTextStaysOnTheNormalScreen) {
+  Start();
+  if (!terminal_) return;
+  ScreenImage image;
+  Put(image, 0, 0, "Windows File not found");
+  Put(image, 2, 4, "\xc9\xcd\xbb");
+  terminal_->Present(image);
+  pty_->TakeOutput();
+  terminal_->Finish(image);
+  const std::string out = pty_->TakeOutput();
+  const size_t normal = out.find("\x1b[?1049l");
+  ASSERT_NE(normal, std::string::npos) << testing::PrintToString(out);
+  EXPECT_EQ(out.substr(out.find('W', normal)),
+            "Windows File not found\r\n\r\n    \u2554\u2550\u2557\r\n")
+      << testing::PrintToString(out);
+  terminal_.reset();
+  EXPECT_FALSE(Contains(pty_->TakeOutput(), "Windows")) << "written once";
+}
+
 TEST_F(CursesTerminalTest, EightColourTerminalUsesBoldForBright) {
   Start("xterm");
   if (!terminal_) return;
