@@ -1,6 +1,5 @@
 #include "contact/calllistmenu.h"
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -150,7 +149,7 @@ void DeleteList(ContactContext& ctx) {
     // its file whether or not it was the one deleted.
     LoadActiveList(ctx, m.current_name);
   }
-  std::remove(CallListPath(calls.directory, name).c_str());
+  RemoveFile(CallListPath(calls.directory, name));
   if (m.list_count == 0) m.current_index = 0;
 }
 

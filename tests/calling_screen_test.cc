@@ -427,7 +427,7 @@ TEST_F(CallingTest, FutureObjectivesStartFromTheGeneralObjectives) {
   StoredNames();
   const std::string& rec = records_["BAKER;ANNA"];
   EXPECT_EQ(TrimRight(GetField(rec, 31)), "2");
-  EXPECT_EQ(TrimRight(GetField(rec, 32)), "Set appointment");
+  EXPECT_EQ(TrimRight(GetField(rec, 32)), "Set meeting");
 }
 
 }  // namespace
