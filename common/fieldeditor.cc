@@ -20,7 +20,7 @@ std::string CharRange(uint8_t from, uint8_t to) {
   return s;
 }
 
-bool IsContact(const EditState& st) { return st.editor.program == ProgramKind::kContactManager; }
+const EditorVariant& VariantOf(const EditState& st) { return st.editor.variant; }
 
 // A class with no printable character makes its fields read-only.
 bool ReadOnly(const EditState& st) {
@@ -52,7 +52,7 @@ void PutText(EditState& st, int cell, std::string_view text, uint8_t attr) {
 // or C4h in the fill colour in the contact manager.
 void PutMarkers(EditState& st, int cell, int count) {
   if (count <= 0) return;
-  if (IsContact(st)) {
+  if (VariantOf(st).fill_marks) {
     PutText(st, cell, std::string(static_cast<size_t>(count), static_cast<char>(kFillChar)),
             st.screen.options.fill_attribute);
   } else {
@@ -82,8 +82,8 @@ void RedrawTail(EditState& st, int markers) {
 void Warn(EditState& st, std::string_view message) {
   if (!st.screen.options.quiet) st.editor.kit.ShowMessage(message);
 }
-void BoundaryLimit(EditState& st) { Warn(st, BoundaryLimitMessage(st.editor.program)); }
-void IllegalCharacter(EditState& st) { Warn(st, IllegalCharacterMessage(st.editor.program)); }
+void BoundaryLimit(EditState& st) { Warn(st, VariantOf(st).boundary_limit); }
+void IllegalCharacter(EditState& st) { Warn(st, VariantOf(st).illegal_character); }
 
 // --- Fields ------------------------------------------------------------
 
@@ -141,10 +141,12 @@ std::string PasteText(const EditState& st, std::string_view clip) {
 enum class Outcome { kContinue, kFinish, kLeave };
 
 void TypeChar(EditState& st, uint8_t c) {
-  const bool contact = IsContact(st);
-  if (contact && st.cls != 3 && c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
+  const EditorVariant& variant = VariantOf(st);
+  if (variant.upper_case && st.cls != 3 && c >= 'a' && c <= 'z') {
+    c = static_cast<uint8_t>(c - 'a' + 'A');
+  }
   if (ReadOnly(st)) {
-    if (!contact) IllegalCharacter(st);  // contact manager: protected, silently
+    if (!variant.protected_silently) IllegalCharacter(st);
     return;
   }
   if (st.screen.options.check_classes) {
@@ -272,7 +274,7 @@ void FunctionKey(EditState& st, int n) {
     default:
       break;
   }
-  if (!IsContact(st)) {
+  if (!VariantOf(st).field_number_key) {
     FunctionKeyNotice(st, n);
   } else if (n == 8) {
     FieldNumberQuestion(st);
@@ -284,7 +286,7 @@ void FunctionKey(EditState& st, int n) {
 // value; the contact manager keeps the typed text and enters the field
 // again.
 void Tab(EditState& st) {
-  if (IsContact(st) && st.field != 0) {
+  if (VariantOf(st).tab_keeps_text && st.field != 0) {
     EnterField(st);
   } else {
     SetValueAndEnter(st, st.editor.saved_values[static_cast<size_t>(st.field)]);
@@ -345,7 +347,7 @@ Outcome Dispatch(EditState& st, Key k) {
         StoreEditText(st);
         return Outcome::kFinish;
       case kBelChar:  // Ctrl-G: the contact manager cuts the value to the width
-        if (IsContact(st)) EnterField(st);  // (entering a field does that)
+        if (VariantOf(st).ctrl_g_cuts) EnterField(st);  // (entering a field does that)
         return Outcome::kContinue;
       case kCtrlW:
         return Outcome::kContinue;
@@ -417,7 +419,7 @@ Outcome Dispatch(EditState& st, Key k) {
 // keyboard flags.
 Key WaitForKey(EditState& st) {
   ScreenKit& kit = st.editor.kit;
-  if (!IsContact(st) && !st.screen.options.quiet && kit.KeyboardFlagsChanged()) {
+  if (kit.variant().status_indicator && !st.screen.options.quiet && kit.KeyboardFlagsChanged()) {
     kit.UpdateStatusIndicator();
   }
   return st.editor.keyboard.ReadKey();
@@ -490,15 +492,6 @@ CharacterClasses ContactManagerClasses(bool answer_class_restricted) {
 std::string_view ClassText(const CharacterClasses& classes, int cls) {
   if (cls < 0 || cls >= kClassCount) return {};
   return classes[static_cast<size_t>(cls)];
-}
-
-std::string_view BoundaryLimitMessage(ProgramKind program) {
-  return program == ProgramKind::kContactManager ? kContactBoundaryLimit : kSystemMenuBoundaryLimit;
-}
-
-std::string_view IllegalCharacterMessage(ProgramKind program) {
-  return program == ProgramKind::kContactManager ? kContactIllegalCharacter
-                                                 : kSystemMenuIllegalCharacter;
 }
 
 // --- Editing --------------------------------------------------------------

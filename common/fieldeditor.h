@@ -21,8 +21,9 @@
 //                 through which a screen takes part in the editing;
 //   EditState     the field being edited, handed to every hook.
 //
-// The system menu's editor and the contact manager's core variant differ
-// by the program of the screen kit (ScreenKit::kind()):
+// The system menu's editor and the contact manager's differ by the
+// EditorVariant the program passes in (and the status indicator of its
+// screen kit's variant):
 //
 //   system menu       "*** BOUNDARY LIMIT ***" / "*** ILLEGAL CHARACTER ***"
 //                     flashed with the beep, type-ahead dropped; the rest of
@@ -146,23 +147,45 @@ inline constexpr std::string_view kFunctionKeyNotice = "FUNCTION KEY = F";  // +
 // The one-character answer of a LineInput left with Esc.
 inline constexpr std::string_view kEscAnswer = "\x1b";
 
-std::string_view BoundaryLimitMessage(ProgramKind program);
-std::string_view IllegalCharacterMessage(ProgramKind program);
+// Where the editors of the two programs differ (see the top of this
+// file). A program passes its variant to its editor.
+struct EditorVariant {
+  std::string_view boundary_limit;     // the flash of typing past a field
+  std::string_view illegal_character;  // the flash of a character the class refuses
+  bool upper_case = false;             // letters typed outside class 3 are upper-cased
+  bool protected_silently = false;     // typing into a protected field says nothing
+  bool fill_marks = false;             // free places: C4h in the fill colour, not "_"
+  bool field_number_key = false;       // F8 asks "Field Number "; no function-key notice
+  bool tab_keeps_text = false;         // Tab stores what was typed instead of the saved value
+  bool ctrl_g_cuts = false;            // Ctrl-G cuts the field to its width
+};
+inline constexpr EditorVariant kSystemMenuEditor = {
+    .boundary_limit = kSystemMenuBoundaryLimit, .illegal_character = kSystemMenuIllegalCharacter};
+inline constexpr EditorVariant kContactManagerEditor = {
+    .boundary_limit = kContactBoundaryLimit,
+    .illegal_character = kContactIllegalCharacter,
+    .upper_case = true,
+    .protected_silently = true,
+    .fill_marks = true,
+    .field_number_key = true,
+    .tab_keeps_text = true,
+    .ctrl_g_cuts = true};
 
 // --- The editor ------------------------------------------------------------
 
 // What lasts for the whole run of a program.
 struct FieldEditor {
-  // `kit` and `keyboard` must outlive the editor; the program is the kit's.
-  FieldEditor(ScreenKit& screen_kit, Keyboard& key_source, CharacterClasses character_classes)
+  // `kit` and `keyboard` must outlive the editor.
+  FieldEditor(ScreenKit& screen_kit, Keyboard& key_source, CharacterClasses character_classes,
+              const EditorVariant& editor_variant)
       : kit(screen_kit),
         keyboard(key_source),
-        program(screen_kit.kind()),
+        variant(editor_variant),
         classes(std::move(character_classes)) {}
 
   ScreenKit& kit;
   Keyboard& keyboard;
-  ProgramKind program;
+  EditorVariant variant;
   CharacterClasses classes;
   Clipboards clipboards;
   SavedValues saved_values;

@@ -56,13 +56,15 @@ class ScriptKeyboard final : public Keyboard {
 // are collected (the sound hooks run while the message is on row 25).
 class Station {
  public:
-  explicit Station(ProgramKind kind, CharacterClasses classes)
-      : kit_(video_, kind, Hooks()), editor_(kit_, keyboard_, std::move(classes)) {
+  Station(const ScreenVariant& screen, const EditorVariant& editor, CharacterClasses classes)
+      : kit_(video_, screen, Hooks()), editor_(kit_, keyboard_, std::move(classes), editor) {
     screen_.values = values_;
   }
-  static Station SystemMenu() { return Station(ProgramKind::kSystemMenu, SystemMenuClasses()); }
+  static Station SystemMenu() {
+    return Station(kSystemMenuScreen, kSystemMenuEditor, SystemMenuClasses());
+  }
   static Station Contact(bool restricted = false) {
-    return Station(ProgramKind::kContactManager, ContactManagerClasses(restricted));
+    return Station(kContactManagerScreen, kContactManagerEditor, ContactManagerClasses(restricted));
   }
 
   VideoBuffer& video() { return video_; }

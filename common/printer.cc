@@ -84,11 +84,9 @@ std::string ControlCodeBytes(std::string_view code) {
   return bytes;
 }
 
-int LetterheadBodyLines(ProgramKind kind) { return kind == ProgramKind::kContactManager ? 47 : 48; }
-
 // --- Printer errors --------------------------------------------------------
 
-bool IsPrinterError(ProgramKind kind, int error) {
+bool IsPrinterError(const PrinterVariant& variant, int error) {
   switch (error) {
     case kErrDeviceTimeout:
     case kErrDeviceFault:
@@ -96,18 +94,15 @@ bool IsPrinterError(ProgramKind kind, int error) {
     case kErrDeviceIo:
       return true;
     case kErrDeviceUnavailable:
-      return kind == ProgramKind::kContactManager;
+      return variant.device_unavailable_is_fault;
     default:
       return false;
   }
 }
 
-std::string PrinterFaultMessage(ProgramKind kind, int error, int location) {
-  const std::string numbers = PrintNumber(error) + PrintNumber(location);
-  if (kind == ProgramKind::kContactManager) {
-    return "Printer Fault--(" + numbers + ")--Press <anykey> to continue ";
-  }
-  return "Problem with the printer [" + numbers + "]--Press Enter";
+std::string PrinterFaultMessage(const PrinterVariant& variant, int error, int location) {
+  return std::string(variant.fault_before) + PrintNumber(error) + PrintNumber(location) +
+         std::string(variant.fault_after);
 }
 
 void ScreenPrinterUi::Write(std::string_view text, int attr) {
@@ -132,8 +127,9 @@ Printer::DeviceOpener Printer::DevicesOf(DeviceSettings devices) {
       [devices = std::move(devices)](int lpt_number) { return OpenPrinter(lpt_number, devices); };
 }
 
-Printer::Printer(ProgramKind kind, PrinterSettings settings, PrinterUi& ui, DeviceOpener open)
-    : kind_(kind), settings_(std::move(settings)), ui_(ui), open_(std::move(open)) {}
+Printer::Printer(const PrinterVariant& variant, PrinterSettings settings, PrinterUi& ui,
+                 DeviceOpener open)
+    : variant_(variant), settings_(std::move(settings)), ui_(ui), open_(std::move(open)) {}
 
 PrinterDevice& Printer::Device(int lpt_number) {
   if (lpt_number < 1 || lpt_number > 3) lpt_number = 1;
@@ -156,28 +152,23 @@ Key Printer::WaitKey() {
 
 Key Printer::PrinterReadyTest(PageState* page) {
   AbandonJob();
-  const bool contact = kind_ == ProgramKind::kContactManager;
   for (;;) {
     const uint8_t status = ReadPrinterStatus(settings_.PortNumber() - 1);
     if (status == kPrinterReady) break;
     ui_.ClearMessageLine();
-    if (contact) {
-      ui_.Write("Printer Problem!! [" + NumberText(status) + "]  Press <anykey> to continue ");
-    } else {
-      ui_.Write("Printer Problem [" + NumberText(status) + "]  Press [any key] to continue");
-    }
+    ui_.Write(std::string(variant_.not_ready_before) + NumberText(status) +
+              std::string(variant_.not_ready_after));
     const Key key = WaitKey();
-    if (contact) ui_.ClearMessageLine();
+    if (variant_.not_ready_cleared) ui_.ClearMessageLine();
     if (IsChar(key, 'T')) break;
     if (key == kEscKey) return key;
   }
 
   ui_.ClearMessageLine();
-  ui_.Write(contact ? "Press <enter> to begin  <Esc> to abort "
-                    : "Press any key to begin printing  or Esc to Abort ");
+  ui_.Write(variant_.begin_prompt);
   const Key key = WaitKey();
   ui_.ClearMessageLine();
-  if (!contact || key == kEscKey) return key;
+  if (!variant_.begin_starts_page || key == kEscKey) return key;
 
   SetReportWidth(kReportWidth);
   if (page != nullptr) *page = PageState{};
@@ -235,13 +226,12 @@ bool Printer::CheckHalt(std::string_view prompt) {
 
 Key Printer::LetterOptionsScreen(LetterPrintOptions& options) {
   constexpr int kMaxTabRight = 32767;  // the largest 16-bit column
-  const bool contact = kind_ == ProgramKind::kContactManager;
   auto yes_no = [](bool on) { return on ? "YES" : "NO "; };
   for (;;) {
     ui_.Locate(24, 1, false);
     ui_.Write(std::string(79, ' '), kAttrOptionLabel);
     ui_.Locate(24, 1, false);
-    ui_.Write(contact ? "Spaces to Tab Right: " : "Space to Move Right: ", kAttrOptionLabel);
+    ui_.Write(variant_.tab_right_label, kAttrOptionLabel);
     ui_.Write(PrintNumber(options.tab_right), kAttrOptionValue);
     ui_.Write("  Single Sheet: ", kAttrOptionLabel);
     ui_.Write(yes_no(options.single_sheet), kAttrOptionValue);
@@ -262,7 +252,7 @@ Key Printer::LetterOptionsScreen(LetterPrintOptions& options) {
     } else if (IsChar(key, 'L')) {
       options.letterhead = !options.letterhead;
       options.body_lines =
-          options.letterhead ? LetterheadBodyLines(kind_) : LetterPrintOptions::kBodyLines;
+          options.letterhead ? variant_.letterhead_body_lines : LetterPrintOptions::kBodyLines;
     }
   }
 }
@@ -285,7 +275,7 @@ void Printer::AbandonJob() noexcept {
 Key Printer::ReportFault(int error, int location) {
   AbandonJob();
   ui_.ClearMessageLine();
-  ui_.Write(PrinterFaultMessage(kind_, error, location));
+  ui_.Write(PrinterFaultMessage(variant_, error, location));
   return WaitKey();
 }
 

@@ -98,26 +98,67 @@ struct LetterPrintOptions {
   int body_lines = kBodyLines;  // lines of a letter page before the page break
 };
 
-// Body lines of a letter page with letterhead: 47 in the contact manager,
-// 48 in the system menu.
-int LetterheadBodyLines(ProgramKind kind);
-
 // The caller's place on the printed page.
 struct PageState {
   int line_count = 0;
   int page_number = 1;
 };
 
+// --- The programs' variants ----------------------------------------------------
+
+// Where the printing of the two programs differs. A program passes its
+// variant to its Printer.
+struct PrinterVariant {
+  int letterhead_body_lines;         // body lines of a letter page with letterhead
+  bool device_unavailable_is_fault;  // error 68 is one the printer error trap reports
+  // The trap's message: `fault_before`, code and location in the print
+  // convention, `fault_after`.
+  std::string_view fault_before;
+  std::string_view fault_after;
+  // The ready test's message: `not_ready_before`, the status byte,
+  // `not_ready_after`; cleared after its key when `not_ready_cleared`.
+  std::string_view not_ready_before;
+  std::string_view not_ready_after;
+  bool not_ready_cleared;
+  std::string_view begin_prompt;  // the question before a print-out begins
+  // The key that begins a print-out also sets the report width, starts a
+  // new page and shows "* Printing *".
+  bool begin_starts_page;
+  std::string_view tab_right_label;  // the first option of the letter options screen
+};
+inline constexpr PrinterVariant kContactManagerPrinter = {
+    .letterhead_body_lines = 47,
+    .device_unavailable_is_fault = true,
+    .fault_before = "Printer Fault--(",
+    .fault_after = ")--Press <anykey> to continue ",
+    .not_ready_before = "Printer Problem!! [",
+    .not_ready_after = "]  Press <anykey> to continue ",
+    .not_ready_cleared = true,
+    .begin_prompt = "Press <enter> to begin  <Esc> to abort ",
+    .begin_starts_page = true,
+    .tab_right_label = "Spaces to Tab Right: "};
+inline constexpr PrinterVariant kSystemMenuPrinter = {
+    .letterhead_body_lines = 48,
+    .device_unavailable_is_fault = false,
+    .fault_before = "Problem with the printer [",
+    .fault_after = "]--Press Enter",
+    .not_ready_before = "Printer Problem [",
+    .not_ready_after = "]  Press [any key] to continue",
+    .not_ready_cleared = false,
+    .begin_prompt = "Press any key to begin printing  or Esc to Abort ",
+    .begin_starts_page = false,
+    .tab_right_label = "Space to Move Right: "};
+
 // --- Printer errors -----------------------------------------------------------
 
 // True when `error` is one the program's printer error trap reports: 24,
-// 25, 27 and 57 in both programs, 68 in the contact manager only.
-bool IsPrinterError(ProgramKind kind, int error);
+// 25, 27 and 57 in both programs, 68 where the variant says so.
+bool IsPrinterError(const PrinterVariant& variant, int error);
 
 // The trap's message, code and location in the print convention:
 // contact manager "Printer Fault--( 25  310 )--Press <anykey> to continue ",
 // system menu "Problem with the printer [ 25  310 ]--Press Enter".
-std::string PrinterFaultMessage(ProgramKind kind, int error, int location);
+std::string PrinterFaultMessage(const PrinterVariant& variant, int error, int location);
 
 // --- What the helpers show ------------------------------------------------------
 
@@ -181,9 +222,10 @@ class Printer {
 
   // `ui` must outlive the printer. Devices are opened when first used and
   // kept for the printer's life; destroying the printer ends their jobs.
-  Printer(ProgramKind kind, PrinterSettings settings, PrinterUi& ui, DeviceOpener open);
+  Printer(const PrinterVariant& variant, PrinterSettings settings, PrinterUi& ui,
+          DeviceOpener open);
 
-  ProgramKind kind() const { return kind_; }
+  const PrinterVariant& variant() const { return variant_; }
   const PrinterSettings& settings() const { return settings_; }
   // New settings from the configuration screen.
   void set_settings(PrinterSettings settings) { settings_ = std::move(settings); }
@@ -256,7 +298,7 @@ class Printer {
   Key WaitKey();  // a key, a to z upper-cased
   void Send(std::string_view bytes);
 
-  ProgramKind kind_;
+  PrinterVariant variant_;
   PrinterSettings settings_;
   PrinterUi& ui_;
   DeviceOpener open_;

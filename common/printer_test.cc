@@ -60,14 +60,14 @@ class RecordingUi : public PrinterUi {
 // A printer whose three ports are capturing doubles.
 class PrinterTest : public ::testing::Test {
  protected:
-  explicit PrinterTest(ProgramKind kind = ProgramKind::kSystemMenu) {
+  explicit PrinterTest(const PrinterVariant& variant = kSystemMenuPrinter) {
     settings_.port = "1";
     settings_.wide_code = "27:15";
     settings_.start_code = "27:64";
     settings_.eject_code = "12";
     settings_.extra_code = "27:120:1";
     settings_.extra_switch = "Y";
-    printer_ = std::make_unique<Printer>(kind, settings_, ui_, [this](int lpt) {
+    printer_ = std::make_unique<Printer>(variant, settings_, ui_, [this](int lpt) {
       auto device = std::make_unique<CapturingPrinter>();
       ports_[lpt - 1] = device.get();
       return device;
@@ -87,7 +87,7 @@ class PrinterTest : public ::testing::Test {
 
 class ContactPrinterTest : public PrinterTest {
  protected:
-  ContactPrinterTest() : PrinterTest(ProgramKind::kContactManager) {}
+  ContactPrinterTest() : PrinterTest(kContactManagerPrinter) {}
 };
 
 // --- Control codes and settings ----------------------------------------------
@@ -242,16 +242,16 @@ TEST_F(PrinterTest, FailedEndOfJobIsReportedAndScopesAbandonOnTheWayOut) {
 
 TEST(PrinterErrorTrapTest, CodesAndMessagesOfEachProgram) {
   for (int code : {24, 25, 27, 57}) {
-    EXPECT_TRUE(IsPrinterError(ProgramKind::kContactManager, code)) << code;
-    EXPECT_TRUE(IsPrinterError(ProgramKind::kSystemMenu, code)) << code;
+    EXPECT_TRUE(IsPrinterError(kContactManagerPrinter, code)) << code;
+    EXPECT_TRUE(IsPrinterError(kSystemMenuPrinter, code)) << code;
   }
-  EXPECT_TRUE(IsPrinterError(ProgramKind::kContactManager, 68));
-  EXPECT_FALSE(IsPrinterError(ProgramKind::kSystemMenu, 68));
-  for (int code : {0, 5, 53, 61}) EXPECT_FALSE(IsPrinterError(ProgramKind::kContactManager, code));
+  EXPECT_TRUE(IsPrinterError(kContactManagerPrinter, 68));
+  EXPECT_FALSE(IsPrinterError(kSystemMenuPrinter, 68));
+  for (int code : {0, 5, 53, 61}) EXPECT_FALSE(IsPrinterError(kContactManagerPrinter, code));
 
-  EXPECT_EQ(PrinterFaultMessage(ProgramKind::kContactManager, 25, 310),
+  EXPECT_EQ(PrinterFaultMessage(kContactManagerPrinter, 25, 310),
             "Printer Fault--( 25  310 )--Press <anykey> to continue ");
-  EXPECT_EQ(PrinterFaultMessage(ProgramKind::kSystemMenu, 57, 12),
+  EXPECT_EQ(PrinterFaultMessage(kSystemMenuPrinter, 57, 12),
             "Problem with the printer [ 57  12 ]--Press Enter");
 }
 
@@ -466,7 +466,7 @@ std::string ReadAll(const std::string& path) {
 TEST(PrinterOnScreenTest, PrintOutReachesTheSpoolFolder) {
   TempDir dir;
   VideoBuffer video;
-  ScreenKit kit(video, ProgramKind::kContactManager);
+  ScreenKit kit(video, kContactManagerScreen);
   kit.set_message_attribute(0x1E);
   ScriptedKeyboard keyboard;
   ScreenPrinterUi ui(kit, keyboard);
@@ -474,7 +474,7 @@ TEST(PrinterOnScreenTest, PrintOutReachesTheSpoolFolder) {
   settings.port = "1";
   settings.start_code = "27:64";
   settings.eject_code = "12";
-  Printer printer(ProgramKind::kContactManager, settings, ui,
+  Printer printer(kContactManagerPrinter, settings, ui,
                   Printer::DevicesOf(DeviceSettings::FromText("LPT1=spool:" + dir.Path("OUT"))));
 
   keyboard.keys = {kEnter};
@@ -509,12 +509,12 @@ TEST(PrinterOnScreenTest, UnavailableDestinationIsAPrinterProblem) {
   TempDir dir;
   std::ofstream(dir.Path("file")) << "x";
   VideoBuffer video;
-  ScreenKit kit(video, ProgramKind::kSystemMenu);
+  ScreenKit kit(video, kSystemMenuScreen);
   ScriptedKeyboard keyboard;
   ScreenPrinterUi ui(kit, keyboard);
   PrinterSettings settings;
   settings.port = "1";
-  Printer printer(ProgramKind::kSystemMenu, settings, ui,
+  Printer printer(kSystemMenuPrinter, settings, ui,
                   Printer::DevicesOf(DeviceSettings::FromText("LPT1=spool:" + dir.Path("file/P"))));
   keyboard.keys = {kEsc};
   EXPECT_EQ(printer.PrinterReadyTest(), kEsc);

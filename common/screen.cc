@@ -143,13 +143,12 @@ std::string StatusIndicatorText(uint8_t flags) {
 
 // --- ScreenKit ---------------------------------------------------------------
 
-ScreenKit::ScreenKit(VideoBuffer& video, ProgramKind kind, ScreenHooks hooks)
+ScreenKit::ScreenKit(VideoBuffer& video, const ScreenVariant& variant, ScreenHooks hooks)
     : video_(&video),
-      kind_(kind),
+      variant_(variant),
       hooks_(std::move(hooks)),
-      buffer_(kind),
-      message_attribute_(kind == ProgramKind::kSystemMenu ? kAttrSysMenuMessageLine : kAttrNormal) {
-}
+      buffer_(variant.windows),
+      message_attribute_(variant.message_attribute) {}
 
 WindowLoad ScreenKit::LoadWindows(const std::string& path) {
   return LoadWindowFile(path, &buffer_, &table_);
@@ -248,16 +247,14 @@ void ScreenKit::ShowMessage(std::string_view text) {
   const int cursor = video_->CursorCell();
   ClearMessageLine();
   WriteAt(text, kMessageRow, 1, kAttrMessage);
-  if (kind_ == ProgramKind::kSystemMenu) {
+  if (variant_.flash_with_bell) {
     Beep();
   } else {
     ErrorTone();
   }
   ClearMessageLine();
-  if (kind_ == ProgramKind::kSystemMenu) {
-    if (hooks_.discard_keys) hooks_.discard_keys();
-    UpdateStatusIndicator();
-  }
+  if (variant_.flash_with_bell && hooks_.discard_keys) hooks_.discard_keys();
+  if (variant_.status_indicator) UpdateStatusIndicator();
   video_->SetCursorCell(cursor);
   video_->SetCursorVisible(true);
 }

@@ -179,16 +179,36 @@ struct ScreenHooks {
   std::function<void()> discard_keys;
 };
 
+// Where the screens of the two programs differ. A program passes its
+// variant to its screen kit; the kit itself never asks which program runs.
+struct ScreenVariant {
+  ProgramKind windows;        // the layout of the program's window file
+  uint8_t message_attribute;  // the message line's attribute at start
+  // A flashed message (ShowMessage) rings the bell and drops the keys typed
+  // ahead; otherwise it sounds the error tone.
+  bool flash_with_bell;
+  // The program shows the lock keys' status indicator on row 25 and keeps
+  // it up to date (after a flashed message, while a field waits for a key).
+  bool status_indicator;
+};
+inline constexpr ScreenVariant kContactManagerScreen = {.windows = ProgramKind::kContactManager,
+                                                        .message_attribute = kAttrNormal,
+                                                        .flash_with_bell = false,
+                                                        .status_indicator = false};
+inline constexpr ScreenVariant kSystemMenuScreen = {.windows = ProgramKind::kSystemMenu,
+                                                    .message_attribute = kAttrSysMenuMessageLine,
+                                                    .flash_with_bell = true,
+                                                    .status_indicator = true};
+
 class ScreenKit {
  public:
-  // `video` must outlive the kit. The message-line attribute starts as 0Ah
-  // for the system menu and 07h for the contact manager (which sets its
-  // configured one).
-  ScreenKit(VideoBuffer& video, ProgramKind kind, ScreenHooks hooks = {});
+  // `video` must outlive the kit. The message-line attribute starts as the
+  // variant's (the contact manager then sets its configured one).
+  ScreenKit(VideoBuffer& video, const ScreenVariant& variant, ScreenHooks hooks = {});
 
   VideoBuffer& video() { return *video_; }
   const VideoBuffer& video() const { return *video_; }
-  ProgramKind kind() const { return kind_; }
+  const ScreenVariant& variant() const { return variant_; }
 
   // --- Windows ---------------------------------------------------------
 
@@ -246,10 +266,10 @@ class ScreenKit {
   // cursor at row 25, column 1.
   void ClearMessageLine();
   // The flash message of editor errors and short warnings: clear the
-  // message line, `text` at row 25 in 70h, the program's sound (system
-  // menu: the beep; contact manager: the error tone), clear the message
-  // line again; the system menu then drops waiting keystrokes and redraws
-  // the status indicator. The cursor goes back, visible, to where it was.
+  // message line, `text` at row 25 in 70h, the variant's sound (the beep
+  // or the error tone), clear the message line again; with the beep the
+  // keys waiting are dropped, and a status indicator is redrawn. The
+  // cursor goes back, visible, to where it was.
   void ShowMessage(std::string_view text);
 
   // The standard beep and the contact manager's error tone (3000 Hz, one
@@ -273,7 +293,7 @@ class ScreenKit {
 
  private:
   VideoBuffer* video_;
-  ProgramKind kind_;
+  ScreenVariant variant_;
   ScreenHooks hooks_;
   WindowBuffer buffer_;
   WindowTable table_;

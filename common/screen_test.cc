@@ -57,8 +57,8 @@ void PaintPattern(VideoBuffer& video) {
 class ScreenKitTest : public ::testing::Test {
  protected:
   void Load(std::vector<TestWindow> windows) {
-    const WindowLoad load =
-        kit_.LoadWindowBytes(WindowFileBytes(std::move(windows), kit_.kind()), "TEST.WIN");
+    const WindowLoad load = kit_.LoadWindowBytes(
+        WindowFileBytes(std::move(windows), kit_.variant().windows), "TEST.WIN");
     ASSERT_TRUE(load.ok()) << load.message;
   }
   // The cells of a rectangle, row by row.
@@ -71,7 +71,7 @@ class ScreenKitTest : public ::testing::Test {
   }
 
   VideoBuffer video_;
-  ScreenKit kit_{video_, ProgramKind::kContactManager};
+  ScreenKit kit_{video_, kContactManagerScreen};
 };
 
 TEST_F(ScreenKitTest, ShowThenHideRestoresScreenAndAttributesExactly) {
@@ -234,7 +234,7 @@ TEST(ScreenMessageTest, FlashMessageOfTheContactManager) {
       .keyboard_flags = nullptr,
       .discard_keys = [&] { ++discards; },
   };
-  ScreenKit kit(video, ProgramKind::kContactManager, hooks);
+  ScreenKit kit(video, kContactManagerScreen, hooks);
   kit.set_message_attribute(0x1E);
   video.Locate(10, 20, false);
 
@@ -267,7 +267,7 @@ TEST(ScreenMessageTest, FlashMessageOfTheSystemMenu) {
       .keyboard_flags = [&] { return flags; },
       .discard_keys = [&] { ++discards; },
   };
-  ScreenKit kit(video, ProgramKind::kSystemMenu, hooks);
+  ScreenKit kit(video, kSystemMenuScreen, hooks);
   EXPECT_EQ(kit.message_attribute(), kAttrSysMenuMessageLine);
   video.Locate(4, 67, true);
 
@@ -284,7 +284,7 @@ TEST(ScreenMessageTest, FlashMessageOfTheSystemMenu) {
 
 TEST(ScreenMessageTest, ClearMessageLinePutsTheCursorAtItsStart) {
   VideoBuffer video;
-  ScreenKit kit(video, ProgramKind::kSystemMenu);
+  ScreenKit kit(video, kSystemMenuScreen);
   kit.WriteAt("Are you sure (Y/N)? ", kMessageRow, 1, 0x70);
   video.Locate(3, 3, false);
   kit.ClearMessageLine();
@@ -308,8 +308,7 @@ TEST(StatusIndicatorTest, TextsAndQuietMode) {
 
   VideoBuffer video;
   uint8_t flags = kNumLockFlag;
-  ScreenKit kit(video, ProgramKind::kSystemMenu,
-                ScreenHooks{.keyboard_flags = [&] { return flags; }});
+  ScreenKit kit(video, kSystemMenuScreen, ScreenHooks{.keyboard_flags = [&] { return flags; }});
   video.Locate(7, 7, true);
   EXPECT_TRUE(kit.KeyboardFlagsChanged());
   kit.UpdateStatusIndicator();
@@ -344,7 +343,7 @@ TEST(VideoSegmentTest, MonochromeShowsAttributesAsTheMonochromeAdapter) {
   VideoBuffer mono(VideoSegment::kMonochrome);
   EXPECT_TRUE(mono.monochrome());
   EXPECT_EQ(static_cast<uint16_t>(mono.segment()), 0xB000);
-  ScreenKit kit(mono, ProgramKind::kSystemMenu);
+  ScreenKit kit(mono, kSystemMenuScreen);
   kit.WriteAt("Menu", 2, 1, 0x0E);
   kit.Recolour(3, 1, 4, 0x70);
   EXPECT_EQ(mono.CellAt(2, 1).attr, 0x0F);
@@ -436,9 +435,10 @@ TEST(ScreenHelpersTest, GeometryGlyphsAndSmallOperations) {
 
 TEST(ShownWindowTest, GuardHidesOnEveryWayOut) {
   VideoBuffer video;
-  ScreenKit kit(video, ProgramKind::kContactManager);
-  ASSERT_TRUE(
-      kit.LoadWindowBytes(WindowFileBytes({{0, 2, 2, 2, 2, 'G', 0x70}}, kit.kind()), "T.WIN").ok());
+  ScreenKit kit(video, kContactManagerScreen);
+  ASSERT_TRUE(kit.LoadWindowBytes(
+                     WindowFileBytes({{0, 2, 2, 2, 2, 'G', 0x70}}, kit.variant().windows), "T.WIN")
+                  .ok());
   PaintPattern(video);
   const ScreenImage before = video.image();
   try {

@@ -146,7 +146,7 @@ TEST_F(CompileFolderTest, SystemMenuFileHasDrawnWindowsAndPlaceholders) {
   EXPECT_EQ(built->notes.size(), 19u);
 
   VideoBuffer video;
-  ScreenKit kit(video, ProgramKind::kSystemMenu);
+  ScreenKit kit(video, kSystemMenuScreen);
   const WindowLoad load = kit.LoadWindowBytes(built->file, "ORVAMENU.WIN");
   ASSERT_TRUE(load.ok()) << load.message;
   kit.ShowWindow(2);

@@ -25,7 +25,7 @@ struct ContactContext {
       : terminal(terminal_in),
         clock(clock_in),
         devices(std::move(devices_in)),
-        station(terminal_in, ProgramKind::kContactManager) {}
+        station(terminal_in, kContactManagerScreen) {}
   ContactContext(const ContactContext&) = delete;
   ContactContext& operator=(const ContactContext&) = delete;
 

@@ -329,7 +329,7 @@ bool StartContactManager(ContactContext& ctx) {
   if (!help) return EndWith(ctx, error);
   ctx.station.help = std::move(*help);
 
-  ctx.station.MakeEditor(ContactManagerClasses(cfg.answer_class_restricted));
+  ctx.station.MakeEditor(ContactManagerClasses(cfg.answer_class_restricted), kContactManagerEditor);
   const DateTime now = ctx.clock.Now();
   ctx.today_display = DisplayDate(now);
   ctx.today_key = KeyDate(now);

@@ -51,14 +51,16 @@ class Station {
       : clock_(MakeFixedClock(DateTime{1990, 3, 14, 9, 30, 0})),
         terminal_(ParseKeyScript(keys, "demo"), *clock_),
         console_(video_.image(), terminal_),
-        kit_(video_, kind, Hooks()),
+        kit_(video_, kind == ProgramKind::kSystemMenu ? kSystemMenuScreen : kContactManagerScreen,
+             Hooks()),
         editor_(
             kit_, console_,
-            kind == ProgramKind::kSystemMenu ? SystemMenuClasses() : ContactManagerClasses(false)) {
+            kind == ProgramKind::kSystemMenu ? SystemMenuClasses() : ContactManagerClasses(false),
+            kind == ProgramKind::kSystemMenu ? kSystemMenuEditor : kContactManagerEditor) {
     // The status indicator follows the lock keys at once, also while the
     // editor waits for a key.
     console_.AddFlagsHook([this](const KeyboardFlags&) {
-      if (kit_.kind() == ProgramKind::kSystemMenu) kit_.UpdateStatusIndicator();
+      if (kit_.variant().status_indicator) kit_.UpdateStatusIndicator();
     });
   }
 

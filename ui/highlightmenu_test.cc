@@ -43,7 +43,7 @@ struct RunResult {
 RunResult RunKeys(const Menu<Counts>& menu, std::string_view keys, int item) {
   auto clock = MakeFixedClock(DateTime{2026, 12, 22, 10, 0, 0});
   HeadlessTerminal terminal(ParseKeyScript(keys, "test"), *clock);
-  Station station(terminal, ProgramKind::kContactManager);
+  Station station(terminal, kContactManagerScreen);
   Counts counts;
   const MenuResult r = RunMenu(station, menu, counts, &item);
   return {r, counts.ran, item};

@@ -4,12 +4,12 @@
 
 namespace orv {
 
-Station::Station(Terminal& terminal_in, ProgramKind kind)
+Station::Station(Terminal& terminal_in, const ScreenVariant& variant)
     : terminal(terminal_in),
       console(video.image(), terminal_in),
       reader(console),
       keys(reader),
-      kit(video, kind,
+      kit(video, variant,
           ScreenHooks{.beep =
                           [this] {
                             console.Beep();
@@ -31,8 +31,8 @@ Station::Station(Terminal& terminal_in, ProgramKind kind)
                        .menus_only = true});
 }
 
-void Station::MakeEditor(CharacterClasses classes) {
-  editor = std::make_unique<FieldEditor>(kit, keys, std::move(classes));
+void Station::MakeEditor(CharacterClasses classes, const EditorVariant& variant) {
+  editor = std::make_unique<FieldEditor>(kit, keys, std::move(classes), variant);
 }
 
 }  // namespace orv

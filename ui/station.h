@@ -3,9 +3,8 @@
 // keys from. It holds the video buffer, the screen kit, the console, the
 // one key reader with its global keys, the message line, the help lines
 // and the field editor. A program builds one station and passes its
-// variant in (which program's window layout and message colours, the
-// field editor's character classes); nothing here knows which program
-// runs it.
+// variants in (its screen kit's and field editor's, the editor's character
+// classes); nothing here knows which program runs it.
 
 #include <memory>
 
@@ -28,15 +27,16 @@ struct HelpPlace {
 
 class Station {
  public:
-  // `kind` chooses the window layout and the message-line colour of the
-  // program. The terminal must outlive the station.
-  Station(Terminal& terminal, ProgramKind kind);
+  // `variant` is the program's screen variant (window layout, message
+  // colour, status indicator). The terminal must outlive the station.
+  Station(Terminal& terminal, const ScreenVariant& variant);
   Station(const Station&) = delete;
   Station& operator=(const Station&) = delete;
 
-  // Makes the field editor with the program's character classes; screens
-  // that edit fields need it, so a program makes it during its start-up.
-  void MakeEditor(CharacterClasses classes);
+  // Makes the field editor with the program's character classes and
+  // editor variant; screens that edit fields need it, so a program makes it
+  // during its start-up.
+  void MakeEditor(CharacterClasses classes, const EditorVariant& variant);
 
   // Help lines in the highlight menus: on when the program's settings say
   // so and no screen has turned them off for the time being.

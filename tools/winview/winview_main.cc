@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
   const std::string path = argv[arg++];
 
   orv::VideoBuffer video;
-  orv::ScreenKit kit(video, kind);
+  orv::ScreenKit kit(video, kind == orv::ProgramKind::kSystemMenu ? orv::kSystemMenuScreen
+                                                                  : orv::kContactManagerScreen);
   const orv::WindowLoad load = kit.LoadWindows(path);
   if (!load.ok()) {
     std::fprintf(stderr, "winview: %s\n", load.message.c_str());
