@@ -10,6 +10,7 @@
 
 #include "common/clientfile.h"
 #include "common/config.h"
+#include "common/datesub.h"
 #include "common/recordmanager.h"
 #include "contact/calllistfile.h"
 #include "contact/logs.h"
@@ -25,7 +26,9 @@ struct ContactContext {
       : terminal(terminal_in),
         clock(clock_in),
         devices(std::move(devices_in)),
-        station(terminal_in, kContactManagerScreen) {}
+        station(terminal_in, kContactManagerScreen) {
+    station.date_entry = {.check = ContactDateEntry, .refusal = "Bad Date!!", .tones = 2};
+  }
   ContactContext(const ContactContext&) = delete;
   ContactContext& operator=(const ContactContext&) = delete;
 

@@ -20,11 +20,12 @@ std::optional<std::string> EditOnMessageLine(Station& station, int column, int w
 
 DateCheck CheckEnteredDate(Station& station, std::string_view typed, DateForm form,
                            std::string_view today_display) {
-  const DateCheck c = ContactDateEntry(typed, form, today_display);
+  const DateEntryRules& rules = station.date_entry;
+  const DateCheck c = rules.check != nullptr ? rules.check(typed, form, today_display)
+                                             : CheckDate(typed, form, today_display);
   if (c.bad) {
-    station.line.Say("Bad Date!!");
-    station.kit.ErrorTone();
-    station.kit.ErrorTone();
+    station.line.Say(rules.refusal);
+    for (int i = 0; i < rules.tones; ++i) station.kit.ErrorTone();
   }
   return c;
 }

@@ -20,8 +20,9 @@ std::optional<std::string> EditOnMessageLine(Station& station, int column, int w
                                              std::string initial);
 
 // The date entry: `typed` checked against today's date (`today_display`,
-// MM/DD/YY); a refused date shows "Bad Date!!" with its two tones and
-// comes back as today's date with the bad flag set.
+// MM/DD/YY) by the station's date-entry rules; a refused date shows the
+// rules' refusal with their error tones and comes back as the check gives
+// it, with the bad flag set.
 DateCheck CheckEnteredDate(Station& station, std::string_view typed, DateForm form,
                            std::string_view today_display);
 

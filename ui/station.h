@@ -7,8 +7,10 @@
 // classes); nothing here knows which program runs it.
 
 #include <memory>
+#include <string_view>
 
 #include "common/console.h"
+#include "common/datesub.h"
 #include "common/fieldeditor.h"
 #include "common/helplines.h"
 #include "common/screen.h"
@@ -23,6 +25,15 @@ namespace orv {
 struct HelpPlace {
   int menu = 0;  // the menu whose help lines are in use
   int item = 1;  // the item the bar stands on
+};
+
+// How the program checks a typed date and says that it refused one.
+struct DateEntryRules {
+  // The check of `typed` against today (MM/DD/YY); null: the free-form
+  // check with today as the old value.
+  DateCheck (*check)(std::string_view typed, DateForm form, std::string_view today) = nullptr;
+  std::string_view refusal;  // shown on the message line
+  int tones = 0;             // error tones after it
 };
 
 class Station {
@@ -61,6 +72,8 @@ class Station {
   // The menu whose help lines are in use and its item, for the help-line
   // authoring key and the program's error report.
   HelpPlace help_place;
+  // The program's date entry (ui/lineinput.h).
+  DateEntryRules date_entry;
 };
 
 }  // namespace orv
