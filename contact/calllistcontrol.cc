@@ -149,7 +149,7 @@ void CallFromList(ContactContext& ctx) {
     ctx.line.Notice(kAllCalled);
     return;
   }
-  ctx.call.control_item = DefaultItem(ctx, kControlListControlItem, {1, 4, 6, 8});
+  ctx.call.control_item = DefaultMenuItem(ctx, kControlListControlItem, {1, 4, 6, 8});
   ClientFile& f = *ctx.file;
   Control control{ctx, entry};
   while (!control.done) {

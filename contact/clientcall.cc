@@ -78,7 +78,7 @@ constexpr Menu<CallMenuScreen> kCallMenu = {
 // The key chosen is kept for the wrap-up.
 char CallMenu(ContactContext& ctx, int* field_no) {
   CallMenuScreen screen{ctx, field_no};
-  int item = DefaultItem(ctx, kControlCallMenuItem, {1, 6, 11});
+  int item = DefaultMenuItem(ctx, kControlCallMenuItem, {1, 6, 11});
   const MenuResult r = RunMenu(ctx.station, kCallMenu, screen, &item);
   if (r.left) return 0;
   ctx.call.last_call_menu_key = r.key;
@@ -95,15 +95,6 @@ void StartCall(ContactContext& ctx) {
   ctx.call.start_minute = CallMinute(ctx);
   ctx.call.wrap_up_item = 1;
   ctx.call.follow_up_item = 1;
-}
-
-int DefaultItem(ContactContext& ctx, int line, std::initializer_list<int> items) {
-  const int code = static_cast<int>(LeadingValue(ctx.Control(line)));
-  int i = 1;
-  for (int item : items) {
-    if (code == i++) return item;
-  }
-  return *items.begin();
 }
 
 char TalkToClient(ContactContext& ctx) {

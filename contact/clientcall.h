@@ -20,8 +20,4 @@ char TalkToClient(ContactContext& ctx);
 // After a call: the record saved, the call logged unless it is not to be.
 void SaveCall(ContactContext& ctx, CallKind kind);
 
-// The item of a menu to open on, from control line `line`: its value 1,
-// 2, ... chooses among `items`; anything else takes the first.
-int DefaultItem(ContactContext& ctx, int line, std::initializer_list<int> items);
-
 }  // namespace orv

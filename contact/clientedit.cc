@@ -367,11 +367,6 @@ void RunPage(EditSession& s, char page) {
   }
 }
 
-int EditMenuStart(ContactContext& ctx) {
-  const int code = static_cast<int>(LeadingValue(ctx.Control(kControlEditMenuItem)));
-  return code == 2 ? 5 : code == 3 ? 11 : 1;
-}
-
 // The add/update menu over the client page being edited; every choice
 // leaves it: a page or the history is shown and editing goes on, a cursor
 // letter moves editing to its field, S and Q end the editing.
@@ -425,7 +420,7 @@ constexpr Menu<EditMenuScreen> kEditMenu = {
 // The add/update menu. Returns 'S', 'Q', or 0 to go on editing at `*field`.
 char EditMenu(EditSession& s, int* field) {
   EditMenuScreen screen{s, field};
-  int item = EditMenuStart(s.ctx);
+  int item = DefaultMenuItem(s.ctx, kControlEditMenuItem, {1, 5, 11});
   const MenuResult r = RunMenu(s.ctx.station, kEditMenu, screen, &item);
   return r.key == 'S' || r.key == 'Q' ? r.key : 0;
 }

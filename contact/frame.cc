@@ -26,4 +26,13 @@ void NotAvailableYet(ContactContext& ctx) {
   ctx.line.Notice("This command is not available yet -- ");
 }
 
+int DefaultMenuItem(const ContactContext& ctx, int line, std::initializer_list<int> items) {
+  const int code = static_cast<int>(LeadingValue(ctx.Control(line)));
+  int i = 1;
+  for (int item : items) {
+    if (code == i++) return item;
+  }
+  return *items.begin();
+}
+
 }  // namespace orv

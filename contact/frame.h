@@ -1,8 +1,10 @@
 #pragma once
 // The frame every screen of the contact manager stands in: the screen
-// header with the title, the blinking title of a save in progress, and the
-// notice for a command that is not available yet.
+// header with the title, the blinking title of a save in progress, the
+// item a menu opens on, and the notice for a command that is not available
+// yet.
 
+#include <initializer_list>
 #include <string_view>
 
 #include "contact/context.h"
@@ -15,6 +17,10 @@ void WriteScreenHeader(ContactContext& ctx);
 
 // `text` blinking in the title's place while a record is being saved.
 void ShowSavingTitle(ContactContext& ctx, std::string_view text);
+
+// The item a menu opens on, from control line `line`: its value 1, 2, ...
+// chooses among `items`; anything else takes the first.
+int DefaultMenuItem(const ContactContext& ctx, int line, std::initializer_list<int> items);
 
 // Shows "not available yet" for a command that comes with a later part of
 // the program, and waits for a key.
