@@ -177,6 +177,19 @@ class RecordManager {
   // The definition of an open file, or nullptr.
   const FileSpec* Definition(const PositionBlock& block) const;
 
+  // Removes a record file with its journal files (-wal, -shm, -journal).
+  // kOk when it is gone, also when it was never there; kFileInUse when a
+  // handle here or another station has it open, and nothing is removed.
+  int Remove(const std::string& path);
+  // Gives the record file `from` the name `to`, replacing any file of that
+  // name with its journal files. Every record still only in the
+  // write-ahead log is first written into the file itself under an
+  // exclusive lock, which is held until the name has changed, so nothing
+  // is left behind in a journal of the old name. kFileInUse when a handle
+  // here or another station has either file open, kFileNotFound when
+  // `from` is missing; nothing changes then.
+  int Rename(const std::string& from, const std::string& to);
+
  private:
   struct OpenFile;
   // One call's arguments as the operations see them.
@@ -220,6 +233,11 @@ class RecordManager {
   OpenFile* Find(const PositionBlock& block) const;
   int Open(PositionBlock& block, const std::string& path, int mode);
   int Create(const std::string& path, std::string_view definition);
+  bool IsOpenHere(const std::string& path) const;
+  // Opens `path` for this process alone (see Rename); nullptr and
+  // `status` when another has it open or it cannot be had.
+  struct Database;
+  std::unique_ptr<Database> TakeAlone(const std::string& path, int* status);
   void CloseAll();
 
   Options options_;
