@@ -168,8 +168,16 @@ class ClientFile {
   void ErrorMessage(std::string_view text, bool tone, bool wait);
   int HandleFailure(int slot, int op, int key_number, std::string_view key_text, int site,
                     int status);
+  int FileError(int call_site, int op, int status, int key_number, int slot);
   int ResolveConflict(int key_number);
-  void MergeAfterConflict(const FieldValues& my_as_read);
+  // Holds the file for this station alone (a record-manager transaction)
+  // until EndHold, which commits or drops what was written meanwhile.
+  void BeginHold();
+  int EndHold(bool commit);
+  static std::vector<std::string> OwnHistoryLines(const FieldValues& edit,
+                                                  const FieldValues& as_read);
+  void MergeAfterConflict(const FieldValues& mine, const FieldValues& base,
+                          const std::vector<std::string>& own_lines);
 
   RecordManager& rm_;
   ClientFileUi& ui_;
@@ -187,6 +195,8 @@ class ClientFile {
   int last_status_ = 0;
   int last_site_ = 0;
   int depth_ = 0;  // nesting of retries inside CallClientFile
+  bool resolving_conflict_ = false;
+  bool holding_ = false;
   int dup_counter_ = 0;
 };
 

@@ -259,6 +259,7 @@ const MenuCommand* ChooseFromBar(ContactContext& ctx) {
 void MainMenuRound(ContactContext& ctx) {
   ctx.title = "-------";
   ctx.call.in_call = false;
+  ctx.call.on_client_page = false;
   ResetScriptPage(ctx);
   ctx.kit.set_message_attribute(ctx.data_colour);
   for (auto& v : ctx.file->edit()) v.clear();

@@ -39,6 +39,62 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+bool SyncFd(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+// The folder that holds `path`, for flushing its entries.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Gives the new version of a file the old one's mode and group. A user
+// who is not in the old group cannot give it; the file then keeps the
+// user's own group, and the mode still carries the group's rights.
+bool KeepModeAndGroup(int fd, const struct stat& old) {
+  struct stat now;
+  if (::fstat(fd, &now) != 0) return false;
+  if (now.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 &&
+      errno != EPERM) {
+    return false;
+  }
+  // After the group: a change of group may clear the set-group-ID bit.
+  return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+// Replaces the file at `path` with `bytes`: written to a temporary file in
+// the same folder, given the old file's mode and group (a new file gets
+// the umask's mode), flushed to disk, then renamed over the old one, and
+// the folder flushed so that the rename itself survives a crash.
+bool ReplaceFile(const std::string& path, std::string_view bytes) {
+  static int counter = 0;
+  struct stat old;
+  const bool existed = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  std::string tmp;
+  int raw = -1;
+  for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+    tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    raw = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (raw < 0 && errno != EEXIST) return false;
+  }
+  if (raw < 0) return false;
+  bool ok = WriteAll(raw, bytes) && (!existed || KeepModeAndGroup(raw, old)) && SyncFd(raw);
+  ok = ::close(raw) == 0 && ok;
+  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  Fd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() >= 0) SyncFd(folder.get());  // some file systems cannot; the file is there
+  return true;
+}
+
 bool LockExclusive(int fd) {
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno != EINTR) return false;
@@ -77,24 +133,11 @@ bool WriteTextLines(const std::string& path, const std::vector<std::string>& lin
     text += l;
     text += "\r\n";
   }
-  const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  {
-    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (fd.get() < 0) return false;
-    if (!WriteAll(fd.get(), text)) {
-      ::unlink(tmp.c_str());
-      return false;
-    }
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  return true;
+  return ReplaceFile(path, text);
 }
 
 bool AppendLineLocked(const std::string& path, std::string_view line) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
   if (fd.get() < 0 || !LockExclusive(fd.get())) return false;
   std::string bytes(line);
   bytes += "\r\n";
@@ -103,7 +146,7 @@ bool AppendLineLocked(const std::string& path, std::string_view line) {
 
 std::optional<std::string> UpdateFileLocked(
     const std::string& path, const std::function<std::string(std::string)>& update) {
-  Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
   if (fd.get() < 0 || !LockExclusive(fd.get())) return std::nullopt;
   std::string old;
   char buf[4096];

@@ -2,6 +2,11 @@
 // Files as the programs use them: text files of lines ended by CR LF
 // (read with or without the CR), whole-file reads, and counter files that
 // are read, increased and rewritten under an exclusive lock.
+//
+// Modes: a file these calls create gets the mode the umask leaves of 0666,
+// so a data folder shared by a group (umask 002) stays writable for the
+// group. A file that is replaced keeps its mode and its group (the group
+// only when the user may give it; otherwise the user's own group).
 
 #include <functional>
 #include <optional>
@@ -21,8 +26,10 @@ long long FileSize(const std::string& path);
 std::optional<std::vector<std::string>> ReadTextLines(const std::string& path);
 
 // Writes the lines, each followed by CR LF, replacing the file. The new
-// contents reach the file's name in one rename, so a reader never sees a
-// half-written file. False when the file cannot be written.
+// contents are flushed to disk and then reach the file's name in one
+// rename, so a reader never sees a half-written file and a crash leaves
+// the old or the new file whole. False when the file cannot be written;
+// the old file is then as it was.
 bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines);
 
 // Appends one line and CR LF under an exclusive lock, so that lines of
