@@ -10,6 +10,12 @@
 // the handle's current record and return kConflict when another handle
 // changed or deleted that record since this handle read it.
 //
+// Open refuses with status 30 a file that is not one of ours, and one whose
+// schema holds anything Create did not make (a trigger, a view, another
+// table or index, a changed index): nothing stored in a shared file runs
+// inside this station's calls. Stat's record count is kept in the file, in
+// step with every committed insert and delete, so it costs no scan.
+//
 // Reads run inside a read snapshot that is held from one call to the next,
 // which keeps stepping through a key fast. The program ends the snapshot
 // (EndReadSnapshot) whenever it waits for a key; writes end it themselves,
