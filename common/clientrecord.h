@@ -61,6 +61,7 @@ inline constexpr int kLetterFlag = 49;
 inline constexpr int kAddressChoice = 50;
 inline constexpr int kMemoFirst = 65;  // four memo pages of four lines
 inline constexpr int kMemoLast = 80;
+inline constexpr int kMemoPageLines = 4;
 inline constexpr int kLabelFirst = 81;  // the five lines of the mailing label
 inline constexpr int kLabelLast = 85;
 inline constexpr int kCustomWindowFirst = 86;  // the five lines of the custom window
@@ -71,6 +72,11 @@ inline constexpr int kCountry2 = 93;
 inline constexpr int kChangeNumber = 94;
 inline constexpr int kAccountKey = 95;
 }  // namespace field
+
+// The first line of memo page `page` (1 to 4).
+constexpr int MemoPageField(int page) {
+  return field::kMemoFirst + field::kMemoPageLines * (page - 1);
+}
 
 // The parts of an address after its first line (field::kAddress1 or
 // field::kAddress2), as offsets from it.

@@ -57,8 +57,9 @@ void Hint(ContactContext& ctx, std::string_view text) {
   ctx.line.ShowMessage(text);
 }
 
-// The memo pages k of fields 61 + 4k: pages 1 and 2 side by side, or 3 and 4.
-int MemoPageOf(int field) { return (field - 61) / 4; }
+// The memo page (1 to 4) of a memo field: pages 1 and 2 side by side, or 3
+// and 4.
+int MemoPageOf(int n) { return (n - field::kMemoFirst) / field::kMemoPageLines + 1; }
 
 void ShowMemoPair(EditSession& s, int pair) {
   ContactContext& ctx = s.ctx;
@@ -184,7 +185,10 @@ KeyHookResult KeyHook(EditSession& s, EditState& st, Key k) {
     return KeyHookResult::kHandled;
   }
   if (k == Key::Char(CtrlChar('L'))) {
-    if (In(n, 31, 41) || In(n, 51, 64) || s.in_label) return KeyHookResult::kIgnore;
+    if (In(n, field::kObjective1, field::kEvaluation3) ||
+        In(n, field::kResult1, kLastHistoryField) || s.in_label) {
+      return KeyHookResult::kIgnore;
+    }
     EditLabel(s);
     return KeyHookResult::kHandled;
   }
@@ -232,7 +236,7 @@ KeyHookResult KeyHook(EditSession& s, EditState& st, Key k) {
       return KeyHookResult::kIgnore;
     int page = MemoPageOf(n);
     page = k.scan == scan::kPgDn ? (page == 4 ? 1 : page + 1) : (page == 1 ? 4 : page - 1);
-    MoveToField(st, 61 + 4 * page);
+    MoveToField(st, MemoPageField(page));
     return KeyHookResult::kIgnore;
   }
   if (k == Key::Extended(scan::kF10)) {
@@ -290,7 +294,7 @@ void OnEnter(EditSession& s, EditState& st) {
     Hint(ctx, "[PgUp] [PgDn] moves between pages [F2] for Your Custom Window");
   } else if (In(n, field::kCustomWindowFirst, field::kCustomWindowLast)) {
     Hint(ctx, ctx.Control(kControlCustomWindowHint + n - field::kCustomWindowFirst));
-  } else if (In(n, 45, 50)) {
+  } else if (In(n, field::kLetterNumber, field::kAddressChoice)) {
     Hint(ctx, "Press [Ctrl] [L] to see Address Label");
   } else if (In(n, field::kLabelFirst, field::kLabelLast)) {
     Hint(ctx, "Press [Ctrl] [P] to Print Label Now");
@@ -352,10 +356,10 @@ void RunPage(EditSession& s, char page) {
       EditMemoPages(s, field::kMemoFirst);
       break;
     case 'C':
-      EditPage(s, win::kRecallPage, 42, 44, ctx.data_colour);
+      EditPage(s, win::kRecallPage, field::kRecallDate, field::kRecallAmPm, ctx.data_colour);
       break;
     case 'L':
-      EditPage(s, win::kLetterPage, 45, 50, ctx.data_colour);
+      EditPage(s, win::kLetterPage, field::kLetterNumber, field::kAddressChoice, ctx.data_colour);
       break;
     case 'U':
       EditRange(s, field::kChangeNumber, field::kChangeNumber, field::kChangeNumber,

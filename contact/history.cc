@@ -230,7 +230,7 @@ HistoryZoomTables ZoomTablesOf(const ContactContext& ctx) {
   }
   const FieldValues& v = ctx.file->edit();
   for (int d = 1; d <= 4; ++d)
-    t.memo_titles[static_cast<size_t>(d)] = v[static_cast<size_t>(61 + 4 * d)];
+    t.memo_titles[static_cast<size_t>(d)] = v[static_cast<size_t>(MemoPageField(d))];
   return t;
 }
 
