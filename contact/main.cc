@@ -5,6 +5,7 @@
 
 #include "common/datesub.h"
 #include "common/errors.h"
+#include "common/printer.h"
 #include "common/text.h"
 #include "contact/asciidump.h"
 #include "contact/calllistcontrol.h"
@@ -33,6 +34,8 @@ namespace {
 constexpr int kStatementStartUp = 100;
 constexpr int kStatementMenu = 200;
 constexpr int kInternalError = 51;
+// The hundreds of the statement numbers of the printing helpers.
+constexpr int kPrintingStatements = 17;
 
 // The main menu bar: per column its hot keys, the screen column of its
 // items and its pull-down window.
@@ -174,21 +177,11 @@ void HandleRunError(ContactContext& ctx, int statement, int error) {
     }
   }
   ctx.line.ClearMessageLine();
-  switch (error) {
-    case 24:
-    case 25:
-    case 27:
-    case 57:
-    case 68:
-      if (statement / 100 == 17) {  // statements of the printing helpers
-        ctx.line.ShowMessage("Printer Fault--(" + PrintNumber(error) + PrintNumber(statement) +
-                             ")--");
-        ctx.line.PressAnyKey();
-        return;
-      }
-      break;
-    default:
-      break;
+  // A printer fault of the printing helpers' statements is reported as one.
+  if (IsPrinterError(kContactManagerPrinter, error) && statement / 100 == kPrintingStatements) {
+    ctx.line.ShowMessage("Printer Fault--(" + PrintNumber(error) + PrintNumber(statement) + ")--");
+    ctx.line.PressAnyKey();
+    return;
   }
   ctx.line.ShowMessage("General Error (" + PrintNumber(statement) + PrintNumber(error) +
                        PrintNumber(site) + PrintNumber(ctx.station.help_place.menu) + ") ");

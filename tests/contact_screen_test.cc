@@ -266,6 +266,17 @@ TEST_F(ContactScreenTest, MenuBarWrapsAndTheExitMenu) {
 namespace orv {
 namespace {
 
+TEST_F(ContactScreenTest, APrinterThatCannotPrintTheLabelIsAPrinterFault) {
+  // A file where the spool folder PRINT should be: the label cannot print.
+  ASSERT_TRUE(WriteTextLines(dir_.Path("PRINT"), {"not a folder"}));
+  const auto snaps = Run("U<C-L><C-P><Enter><snap> <snap>");
+  ASSERT_GE(snaps.size(), 2u);
+  EXPECT_EQ(Row(snaps[0], 25).find("Printer Fault--("), 0u) << Row(snaps[0], 25);
+  EXPECT_NE(Row(snaps[0], 25).find(" 1750 )--Press <anykey> to continue "), std::string::npos)
+      << Row(snaps[0], 25);
+  EXPECT_EQ(Row(snaps[1], 25).find("Printer Fault"), std::string::npos) << "back to the menu";
+}
+
 TEST_F(ContactScreenTest, GeneralErrorReturnsToTheMenuOrOnEscToTheExitMenu) {
   // ASCII.SM cannot be written when a folder of that name is in the way.
   fs::create_directory(dir_.Path("ASCII.SM"));
