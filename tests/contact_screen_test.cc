@@ -75,6 +75,15 @@ TEST_F(ContactScreenTest, BrowseNextPreviousFirstLastAndTheBoundary) {
   EXPECT_NE(name_row(6).find("Carter Tools Inc"), std::string::npos) << "H: last";
 }
 
+TEST_F(ContactScreenTest, TheViewMenuOpensOnItsFirstItemEachTime) {
+  // Browse, D: the view menu; its second item (the letter page), a key;
+  // Enter then takes the first item again: the history, empty here.
+  const auto snaps = Run("SD<Down><Enter><snap>x<Enter><snap>");
+  ASSERT_GE(snaps.size(), 2u);
+  EXPECT_EQ(Row(snaps[0], 25).find("No Client History..."), std::string::npos) << snaps[0];
+  EXPECT_NE(Row(snaps[1], 25).find("No Client History..."), std::string::npos) << snaps[1];
+}
+
 TEST_F(ContactScreenTest, FindByNameZipAndRecallDate) {
   // S opens the browse menu; S again the key menu: C name, Z zip, D recall date.
   const auto snaps =

@@ -131,7 +131,10 @@ MenuResult RunMenu(Station& station, const Menu<Screen>& menu, Screen& screen, i
     *item = c.selection;
     const MenuItem<Screen>* chosen = nullptr;
     for (const MenuItem<Screen>& i : menu.items) {
-      if (i.key == key) chosen = &i;
+      if (i.key == key) {
+        chosen = &i;
+        break;
+      }
     }
     if (chosen == nullptr || chosen->run(screen, key) == MenuNext::kLeave) {
       return MenuResult{.key = key};
