@@ -7,9 +7,9 @@
 #include "common/clientfile.h"
 #include "contact/calllistcontrol.h"
 #include "contact/clientcall.h"
-#include "contact/dailylog.h"
 #include "contact/workingdate.h"
 #include "contact/wrapup.h"
+#include "contact/dailylog.h"
 #include "platform/cp437.h"
 #include "tests/contact_fixture.h"
 
@@ -128,15 +128,15 @@ TEST_F(CallingTest, AWrapUpNeedsARecallDateAheadWhenTheSwitchSaysSo) {
     if (line.rfind("34-", 0) == 0) line = "34-Y";
   }
   ASSERT_TRUE(WriteTextLines(dir_.Path("ORVASET.DAT"), set));
-  const auto snaps =
-      Run("<Left><Left>B"
-          "C"
-          "<Esc>S"
-          "FC12/01/26<Enter><Enter><Enter><Esc>"  // follow-up C: a recall date before today
-          "E<snap>x"
-          "FC01/15/27<Enter><Enter><Enter><Esc>"  // one after today
-          "EO"
-          "R");
+  const auto snaps = Run(
+      "<Left><Left>B"
+      "C"
+      "<Esc>S"
+      "FC12/01/26<Enter><Enter><Enter><Esc>"  // follow-up C: a recall date before today
+      "E<snap>x"
+      "FC01/15/27<Enter><Enter><Enter><Esc>"  // one after today
+      "EO"
+      "R");
   ASSERT_GE(snaps.size(), 2u);
   EXPECT_NE(Row(snaps[0], 25).find("Must enter a new recall date--"), std::string::npos)
       << Row(snaps[0], 25);
@@ -378,7 +378,8 @@ TEST_F(CallingTest, F10OpensTheScriptsOnlyFromTheClientPageOfACall) {
   for (const auto& c : kCases) {
     const auto snaps = Run(std::string("<Left><Left>BC") + c.keys + "<F10><snap>");
     ASSERT_FALSE(snaps.empty()) << c.place;
-    EXPECT_EQ(Cells(snaps[0], 3, 58, 7) == "Scripts", c.scripts) << c.place << "\n" << snaps[0];
+    EXPECT_EQ(Cells(snaps[0], 3, 58, 7) == "Scripts", c.scripts) << c.place << "\n"
+                                                                        << snaps[0];
   }
   // F10 in the label leaves the client page as it was once the label closes.
   const auto snaps = Run("<Left><Left>BC<snap><C-L><F10><Esc><snap>");
@@ -393,24 +394,24 @@ TEST_F(CallingTest, FutureObjectivesAfterTheEvaluationKeepWhatWasTyped) {
   // while the next call's objectives are set, and the line records the
   // evaluations typed with C.
   MakeList();
-  const auto snaps =
-      Run("<Left><Left>B"
-          "C"
-          "<Esc>S"
-          "C"
-          "Y<Enter>P<Enter>N<Enter>"
-          "R"
-          "4<Enter><Enter><Enter><Enter>"
-          "F"
-          "C"
-          "01/15/27<Enter>10:30<Enter>A<Enter>"
-          "<Esc>"
-          "A"
-          "<snap>"
-          "2<Enter><Esc>"
-          "E"
-          "O"
-          "R");
+  const auto snaps = Run(
+      "<Left><Left>B"
+      "C"
+      "<Esc>S"
+      "C"
+      "Y<Enter>P<Enter>N<Enter>"
+      "R"
+      "4<Enter><Enter><Enter><Enter>"
+      "F"
+      "C"
+      "01/15/27<Enter>10:30<Enter>A<Enter>"
+      "<Esc>"
+      "A"
+      "<snap>"
+      "2<Enter><Esc>"
+      "E"
+      "O"
+      "R");
   ASSERT_FALSE(snaps.empty());
   for (int n = 39; n <= 41; ++n) {
     const FieldDef& f = Field(n);
