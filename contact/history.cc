@@ -291,7 +291,9 @@ void HistoryWindow(ContactContext& ctx) {
     }
     if (chosen == 0) {
       const std::string name = TrimRight(ctx.file->edit()[field::kName]);
-      if (!name.empty()) ctx.kit.WriteAt(name + " ", kNameRow, kNameColumn, ctx.highlight_colour);
+      if (!name.empty()) {
+        ctx.kit.WriteAt(" " + name + " ", kNameRow, kNameColumn - 1, ctx.highlight_colour);
+      }
       chosen = n;
     }
     chosen = std::min(chosen, n);
