@@ -165,7 +165,9 @@ bool ScreenKit::ShowWindow(int number) {
   const WindowEntry& w = table_.at(number);
   const int save = static_cast<int>(buffer_.save_area_start()) + w.save_offset;
   SwapBlock(save, w.screen_offset, w.image_offset, w.rows, w.columns);
-  JoinFrameEdges(w);
+  if (w.screen_offset >= 0 && w.screen_offset % 2 == 0) {
+    JoinFrameEdges(w.top_row(), w.left_column(), w.rows, w.columns);
+  }
   return true;
 }
 
@@ -221,12 +223,10 @@ std::optional<uint8_t> LineCharWith(const Arms& arms) {
 
 }  // namespace
 
-void ScreenKit::JoinFrameEdges(const WindowEntry& w) {
-  if (w.screen_offset < 0 || w.screen_offset % 2 != 0 || w.rows <= 0 || w.columns <= 0) return;
-  const int top = w.top_row();
-  const int left = w.left_column();
-  const int bottom = top + w.rows - 1;
-  const int right = left + w.columns - 1;
+void ScreenKit::JoinFrameEdges(int top, int left, int rows, int columns) {
+  if (rows <= 0 || columns <= 0) return;
+  const int bottom = top + rows - 1;
+  const int right = left + columns - 1;
   // The message line holds no frames.
   auto char_at = [this](int row, int col) -> std::optional<uint8_t> {
     if (row < 1 || row >= kMessageRow || col < 1 || col > kScreenCols) return std::nullopt;
@@ -237,24 +237,21 @@ void ScreenKit::JoinFrameEdges(const WindowEntry& w) {
     return ch ? ArmsOf(*ch).value_or(Arms{}) : Arms{};
   };
   // The arm that the cell at (row, col) reaches towards the window with,
-  // `facing` naming it; 0 unless the cell is part of a frame: each of its
-  // other arms meets a line (a line-drawing character standing in text,
-  // such as the Enter key's picture, does not count).
+  // `facing` naming it; 0 unless the cell is part of a frame: none of its
+  // other arms runs into text (a line-drawing character in a text, such
+  // as the Enter key's picture or the line behind a field's value, is not
+  // a frame; a line may end in a blank).
   auto reach = [&](int row, int col, uint8_t Arms::*facing) -> uint8_t {
     const Arms a = arms_at(row, col);
     if (a.*facing == 0) return 0;
-    if (&Arms::up != facing && a.up != 0 && row > 1 && arms_at(row - 1, col).down == 0) return 0;
-    if (&Arms::down != facing && a.down != 0 && row + 1 < kMessageRow &&
-        arms_at(row + 1, col).up == 0) {
-      return 0;
-    }
-    if (&Arms::left != facing && a.left != 0 && col > 1 && arms_at(row, col - 1).right == 0) {
-      return 0;
-    }
-    if (&Arms::right != facing && a.right != 0 && col < kScreenCols &&
-        arms_at(row, col + 1).left == 0) {
-      return 0;
-    }
+    auto text_at = [&](int r, int c) {
+      const std::optional<uint8_t> ch = char_at(r, c);
+      return ch && *ch != ' ' && *ch != 0x00 && *ch != 0xFF && !ArmsOf(*ch);
+    };
+    if (&Arms::up != facing && a.up != 0 && text_at(row - 1, col)) return 0;
+    if (&Arms::down != facing && a.down != 0 && text_at(row + 1, col)) return 0;
+    if (&Arms::left != facing && a.left != 0 && text_at(row, col - 1)) return 0;
+    if (&Arms::right != facing && a.right != 0 && text_at(row, col + 1)) return 0;
     return a.*facing;
   };
   for (int row = top; row <= bottom && row <= kScreenRows; ++row) {

@@ -216,6 +216,10 @@ class ScreenKit {
   // twice and hiding it once therefore leaves it drawn. False for a number
   // that is not in the table.
   bool HideWindow(int number);
+  // Joins the line-drawing characters on the edge of the rectangle of
+  // `rows` x `columns` cells from (top, left) to the frames around it, as
+  // ShowWindow does for a window; for panels a screen draws by itself.
+  void JoinFrameEdges(int top, int left, int rows, int columns);
   // Draws `count` cells of window `number`'s image again from (row,
   // column) on, within the window's row (what a text written over its
   // frame covered). Nothing for cells outside the window.
@@ -289,8 +293,6 @@ class ScreenKit {
   uint8_t message_attribute_;
   bool quiet_ = false;
   uint8_t last_flags_ = 0;
-
-  void JoinFrameEdges(const WindowEntry& w);
 };
 
 // Keeps a window shown for as long as the guard lives: shows it on

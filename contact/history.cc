@@ -152,6 +152,8 @@ void ExtendZoomPanel(ContactContext& ctx, const WindowEntry& w) {
     const uint8_t ch = c == left ? 0xC8 : c == right ? 0xBC : 0xCD;  // the double frame
     v.SetCell(kPanelBottomRow, c, Cell{ch, frame});
   }
+  ctx.kit.JoinFrameEdges(kPanelFirstExtraRow, left, kPanelBottomRow - kPanelFirstExtraRow + 1,
+                         right - left + 1);
 }
 
 void DetailZoom(ContactContext& ctx, int k) {

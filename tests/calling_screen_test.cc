@@ -366,6 +366,11 @@ TEST_F(CallingTest, FramesMeetWhereWindowsAreStacked) {
        "<Left><Left>BC<F10><End><Home>",
        {{21, 47, "╚"}, {21, 48, "═"}, {21, 58, "═"}, {8, 47, "╢"}}},
       {"the empty history window", "<Left><Left>BC<Esc>H", {{12, 2, "╔"}, {12, 23, "═"}}},
+      {"the view menu on the client page's bottom frame",
+       "<Left><Left>BV",
+       {{24, 63, "╧"}, {24, 78, "╧"}}},
+      {"the status marks over the client page", "<Left><Left>BM<Esc>", {{14, 4, "┬"}, {18, 4, "┤"}}},
+      {"the editing help over the letter page", "<Left><Left>BC<Esc>L<F1><Enter>", {{9, 36, "╩"}}},
   };
   MakeList();
   for (const auto& c : kCases) {
