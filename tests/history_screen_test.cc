@@ -167,6 +167,11 @@ TEST_F(HistoryScreenTest, DetailZoomOfADigitAndOfTheBar) {
         << zoom;
   }
   EXPECT_EQ(Row(zoom, 25).substr(0, 27), "Press <anykey> to continue ");
+  // The zoom's frame meets the history window's beside it, the rows the
+  // program draws below the zoom window included.
+  EXPECT_EQ(FrameFaults(zoom), std::vector<std::string>()) << zoom;
+  EXPECT_EQ(Cells(zoom, 23, 2, 3), "╚╩═");
+  EXPECT_EQ(Cells(zoom, 12, 2, 2), "╔╣");
   // Closing the zoom gives back the history window as it was, the rows
   // below the zoom window included.
   EXPECT_EQ(Rows(snaps[2], 1, 24), Rows(snaps[0], 1, 24));
