@@ -13,10 +13,6 @@
 namespace orv {
 namespace {
 
-// The menus of the window.
-constexpr uint8_t kMenuBarAttr = 15;
-constexpr uint8_t kMenuItemAttr = 112;
-
 // "Delete: name (Y/N)? " until Y or N.
 bool ConfirmEntryDelete(ContactContext& ctx, const CallListEntry& e) {
   for (;;) {
@@ -109,8 +105,6 @@ constexpr Menu<Commands> kCommandMenu = {
                .rows = kCommandRows,
                .column = 4,
                .width = 15,
-               .bar_attr = kMenuBarAttr,
-               .normal_attr = kMenuItemAttr,
                .hot_keys = "ADMSE",
                .help_menu = help_menu::kCallListCommands},
     .items = kCommandItems,

@@ -7,9 +7,6 @@
 namespace orv {
 namespace {
 
-constexpr uint8_t kMenuBarAttr = 15;
-constexpr uint8_t kMenuItemAttr = 112;
-
 struct Marks {
   ContactContext& ctx;
   int entry;
@@ -51,8 +48,6 @@ constexpr Menu<Marks> kMarkMenu = {
                .rows = kMarkRows,
                .column = 6,
                .width = 15,
-               .bar_attr = kMenuBarAttr,
-               .normal_attr = kMenuItemAttr,
                .hot_keys = "CNUR",
                .help_menu = help_menu::kStatusMarks},
     .items = kMarkItems,
