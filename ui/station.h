@@ -20,8 +20,7 @@
 
 namespace orv {
 
-// What a menu's help lines need: which menu is up and whether help lines
-// show in menus at all.
+// Where the help lines stand: the menu that is up and its item.
 struct HelpPlace {
   int menu = 0;  // the menu whose help lines are in use
   int item = 1;  // the item the bar stands on
@@ -75,10 +74,6 @@ class Station {
   // The program's date entry (ui/lineinput.h).
   DateEntryRules date_entry;
 };
-
-}  // namespace orv
-
-namespace orv {
 
 // Turns off the help lines of the highlight menus while it lives (a pick
 // list whose items have no help of their own).
