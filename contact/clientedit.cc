@@ -31,11 +31,11 @@ bool KeyWordsField(int n) {
 struct EditSession {
   ContactContext& ctx;
   EditMode mode;
-  FieldValues record_view;                // the record as read, recall date in display form (F9)
-  std::array<std::string, 96> restore{};  // values when editing was last left with Esc (F7)
-  bool objective_help = false;            // window 29 is up
-  int memo_pair = 0;                      // 1: pages 1 and 2 shown, 2: pages 3 and 4
-  bool in_custom = false;                 // the custom window is being edited
+  FieldValues record_view;      // the record as read, recall date in display form (F9)
+  FieldValues restore{};        // values when editing was last left with Esc (F7)
+  bool objective_help = false;  // window 29 is up
+  int memo_pair = 0;            // 1: pages 1 and 2 shown, 2: pages 3 and 4
+  bool in_custom = false;       // the custom window is being edited
   bool in_label = false;
   bool in_letter_page = false;
 };
@@ -46,8 +46,8 @@ FieldTable ClientTable(ContactContext& ctx) {
     if (n >= 1 && n < kFieldTableSize) t[static_cast<size_t>(n)].cls = 0;
   }
   if (ctx.Control(kControlGeneralObjective) == "N") {
-    t[35].cls = 0;
-    t[36].cls = 0;
+    t[field::kObjective3].cls = 0;  // the general objective
+    t[field::kObjective3Words].cls = 0;
   }
   return t;
 }

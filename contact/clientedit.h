@@ -29,4 +29,5 @@ int MenuCursorField(char letter);
 // keys, in `attr` (no menu at the end).
 ClientEditResult EditClientFields(ContactContext& ctx, EditMode mode, int first, int last,
                                   int start, uint8_t attr);
+
 }  // namespace orv
