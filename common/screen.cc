@@ -179,7 +179,8 @@ void ScreenKit::RedrawWindowCells(int number, int row, int column, int count) {
   for (int col = column; col < column + count; ++col) {
     const int c = col - w.left_column();
     if (c < 0 || c >= w.columns || col < 1 || col > kScreenCols) continue;
-    const size_t at = static_cast<size_t>(w.image_offset) + 2 * static_cast<size_t>(r * w.columns + c);
+    const size_t at =
+        static_cast<size_t>(w.image_offset) + 2 * static_cast<size_t>(r * w.columns + c);
     if (at + 1 >= buf.size()) continue;
     video_->SetByte(ScreenOffset(row, col), buf[at]);
     video_->SetByte(ScreenOffset(row, col) + 1, buf[at + 1]);

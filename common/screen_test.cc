@@ -541,7 +541,8 @@ TEST(FrameJoinTest, WindowEdgesJoinTheFramesAroundThem) {
     }
     const ScreenImage before = video.image();
     kit.ShowWindow(1);
-    EXPECT_EQ(Text(video, 10, 14, 29, 37), std::vector<std::string>(c.shown.begin(), c.shown.end()));
+    EXPECT_EQ(Text(video, 10, 14, 29, 37),
+              std::vector<std::string>(c.shown.begin(), c.shown.end()));
     kit.HideWindow(1);
     EXPECT_EQ(video.image().cells, before.cells);
   }

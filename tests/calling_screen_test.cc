@@ -380,8 +380,7 @@ TEST_F(CallingTest, F10OpensTheScriptsOnlyFromTheClientPageOfACall) {
   for (const auto& c : kCases) {
     const auto snaps = Run(std::string("<Left><Left>BC") + c.keys + "<F10><snap>");
     ASSERT_FALSE(snaps.empty()) << c.place;
-    EXPECT_EQ(Cells(snaps[0], 3, 58, 7) == "Scripts", c.scripts) << c.place << "\n"
-                                                                        << snaps[0];
+    EXPECT_EQ(Cells(snaps[0], 3, 58, 7) == "Scripts", c.scripts) << c.place << "\n" << snaps[0];
   }
   // F10 in the label leaves the client page as it was once the label closes.
   const auto snaps = Run("<Left><Left>BC<snap><C-L><F10><Esc><snap>");
@@ -399,23 +398,32 @@ TEST_F(CallingTest, FramesMeetWhereWindowsAreStacked) {
   } kCases[] = {
       {"the call list over the client page (Call List Control, L)",
        "<Left><Left>BL",
-       {{8, 24, "┬"}, {14, 24, "┤"}, {18, 24, "┤"}, {19, 24, "└"}, {19, 41, "┬"},
-        {19, 44, "┬"}, {19, 78, "┬"}, {19, 79, "┘"}}},
+       {{8, 24, "┬"},
+        {14, 24, "┤"},
+        {18, 24, "┤"},
+        {19, 24, "└"},
+        {19, 41, "┬"},
+        {19, 44, "┬"},
+        {19, 78, "┬"},
+        {19, 79, "┘"}}},
       {"the call list over the main screen (View Active List)",
        "<Left>V",
        {{19, 24, "┴"}, {19, 41, "┬"}, {19, 44, "┬"}, {19, 78, "┬"}, {19, 79, "┘"}}},
-      {"the list selection over the status panel",
-       "<Left>A",
-       {{19, 62, "┴"}, {19, 78, "┤"}}},
+      {"the list selection over the status panel", "<Left>A", {{19, 62, "┴"}, {19, 78, "┤"}}},
       {"Call List Control over the client page", "<Left><Left>B", {{14, 49, "┼"}, {14, 76, "┼"}}},
       {"the script viewer after page 99 and Home",
        "<Left><Left>BC<F10><End><Home>",
        {{21, 47, "╚"}, {21, 48, "═"}, {21, 58, "═"}, {8, 47, "╢"}}},
       {"the empty history window", "<Left><Left>BC<Esc>H", {{12, 2, "╔"}, {12, 23, "═"}}},
+      {"the key menu on the client page's bottom frame",
+       "<Left><Left>S",
+       {{24, 63, "╧"}, {24, 78, "╧"}}},
       {"the view menu on the client page's bottom frame",
        "<Left><Left>BV",
        {{24, 63, "╧"}, {24, 78, "╧"}}},
-      {"the status marks over the client page", "<Left><Left>BM<Esc>", {{14, 4, "┬"}, {18, 4, "┤"}}},
+      {"the status marks over the client page",
+       "<Left><Left>BM<Esc>",
+       {{14, 4, "┬"}, {18, 4, "┤"}}},
       {"the editing help over the letter page", "<Left><Left>BC<Esc>L<F1><Enter>", {{9, 36, "╩"}}},
   };
   MakeList();
@@ -440,24 +448,24 @@ TEST_F(CallingTest, FutureObjectivesAfterTheEvaluationKeepWhatWasTyped) {
   // while the next call's objectives are set, and the line records the
   // evaluations typed with C.
   MakeList();
-  const auto snaps = Run(
-      "<Left><Left>B"
-      "C"
-      "<Esc>S"
-      "C"
-      "Y<Enter>P<Enter>N<Enter>"
-      "R"
-      "4<Enter><Enter><Enter><Enter>"
-      "F"
-      "C"
-      "01/15/27<Enter>10:30<Enter>A<Enter>"
-      "<Esc>"
-      "A"
-      "<snap>"
-      "2<Enter><Esc>"
-      "E"
-      "O"
-      "R");
+  const auto snaps =
+      Run("<Left><Left>B"
+          "C"
+          "<Esc>S"
+          "C"
+          "Y<Enter>P<Enter>N<Enter>"
+          "R"
+          "4<Enter><Enter><Enter><Enter>"
+          "F"
+          "C"
+          "01/15/27<Enter>10:30<Enter>A<Enter>"
+          "<Esc>"
+          "A"
+          "<snap>"
+          "2<Enter><Esc>"
+          "E"
+          "O"
+          "R");
   ASSERT_FALSE(snaps.empty());
   for (int n = 39; n <= 41; ++n) {
     const FieldDef& f = Field(n);

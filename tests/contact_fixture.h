@@ -86,8 +86,8 @@ class ContactScreenTest : public ::testing::Test {
         const struct {
           int dr, dc, mine, theirs;
           bool any_neighbour;  // vertical lines must meet a line; beside text a line may end
-        } kSides[] = {{-1, 0, 0, 1, true}, {1, 0, 1, 0, true}, {0, -1, 2, 3, false},
-                      {0, 1, 3, 2, false}};
+        } kSides[] = {
+            {-1, 0, 0, 1, true}, {1, 0, 1, 0, true}, {0, -1, 2, 3, false}, {0, 1, 3, 2, false}};
         for (const auto& side : kSides) {
           const auto other = arms(r + side.dr, c + side.dc);
           if (!other) continue;
@@ -95,8 +95,8 @@ class ContactScreenTest : public ::testing::Test {
               rows[static_cast<size_t>(r + side.dr)][static_cast<size_t>(c + side.dc)];
           if (!side.any_neighbour && !kArms.contains(next)) continue;
           if (own[static_cast<size_t>(side.mine)] != (*other)[static_cast<size_t>(side.theirs)]) {
-            std::string where = "row " + std::to_string(r + 1) + " column " +
-                                std::to_string(c + 1) + " ";
+            std::string where =
+                "row " + std::to_string(r + 1) + " column " + std::to_string(c + 1) + " ";
             AppendUtf8(ch, &where);
             where += " against ";
             AppendUtf8(next, &where);
