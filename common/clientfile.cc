@@ -454,6 +454,13 @@ DateCheck ClientFile::EditedRecallKey() const {
   return c;
 }
 
+FieldValues ClientFile::AsReadForDisplay() const {
+  FieldValues v = as_read_;
+  for (auto& value : v) value = TrimRight(value);
+  v[field::kRecallDate] = RecallDateForDisplay(v[field::kRecallDate]);
+  return v;
+}
+
 std::string RecallDateForDisplay(std::string_view key_form) {
   return KeyToDisplay(key_form).value_or(std::string(key_form));
 }

@@ -145,6 +145,9 @@ class ClientFile {
   // The edit copy's recall date in key form, checked; bad (and "") when it
   // is blank or not a date.
   DateCheck EditedRecallKey() const;
+  // The as-read copy as the screens show it (what F9 brings back): values
+  // trimmed, the recall date in display form.
+  FieldValues AsReadForDisplay() const;
   // Empty edit copy and record buffer for a new client, with its defaults.
   void NewClient();
   // Edit copy -> record buffer, as every Insert and Update needs it.

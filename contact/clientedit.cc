@@ -433,9 +433,7 @@ char EditMenu(EditSession& s, int* field) {
 
 ClientEditResult ClientEdit(ContactContext& ctx, EditMode mode, int first, int last, int start) {
   EditSession s{ctx, mode};
-  s.record_view = ctx.file->as_read();
-  for (auto& value : s.record_view) value = TrimRight(value);
-  s.record_view[field::kRecallDate] = RecallDateForDisplay(s.record_view[field::kRecallDate]);
+  s.record_view = ctx.file->AsReadForDisplay();
   int field_no = start;
   for (;;) {
     ClientEditResult r = EditRange(s, first, last, field_no, ctx.data_colour);
@@ -450,7 +448,7 @@ ClientEditResult ClientEdit(ContactContext& ctx, EditMode mode, int first, int l
 
 void EditClientPage(ContactContext& ctx, EditMode mode, char page) {
   EditSession s{ctx, mode};
-  s.record_view = ctx.file->as_read();
+  s.record_view = ctx.file->AsReadForDisplay();
   RunPage(s, page);
 }
 
@@ -470,7 +468,7 @@ int MenuCursorField(char letter) {
 ClientEditResult EditClientFields(ContactContext& ctx, EditMode mode, int first, int last,
                                   int start, uint8_t attr) {
   EditSession s{ctx, mode};
-  s.record_view = ctx.file->as_read();
+  s.record_view = ctx.file->AsReadForDisplay();
   return EditRange(s, first, last, start, attr);
 }
 

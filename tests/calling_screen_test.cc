@@ -164,6 +164,22 @@ TEST_F(CallingTest, EscInTheWrapUpOpensItAgain) {
   EXPECT_EQ(HistoryCount(records_["BAKER;ANNA"]), "1 ") << "the call was recorded";
 }
 
+// F9 on the recall page opened from the call menu brings back the recall
+// date as read, in the form the page shows it.
+TEST_F(CallingTest, F9OnTheCallsRecallPageRestoresTheDateAsShown) {
+  MakeList();
+  const auto snaps = Run(
+      "<Left><Left>B"
+      "C"
+      "<Esc>C"           // call menu: the recall page
+      "01/01/27<Home>"   // a new date typed, back to its start
+      "<F9><snap>"       // the date as read
+      "<Esc><Esc>E<Enter>"
+      "R");
+  ASSERT_FALSE(snaps.empty());
+  EXPECT_EQ(Cells(snaps[0], 5, 11, 8), "12/24/26") << snaps[0];
+}
+
 TEST_F(CallingTest, EndWithECallBackDefaultIsNowPlusThirty) {
   MakeList();
   Run("<Left><Left>B"
