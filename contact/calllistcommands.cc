@@ -3,12 +3,12 @@
 #include <optional>
 #include <string>
 
-#include "common/fieldeditor.h"
 #include "common/text.h"
 #include "contact/calllists.h"
 #include "contact/statusmarks.h"
 #include "contact/windows.h"
 #include "ui/highlightmenu.h"
+#include "ui/lineinput.h"
 
 namespace orv {
 namespace {
@@ -72,9 +72,8 @@ MenuNext MoveInList(Commands& c, char) {
   ContactContext& ctx = c.ctx;
   CallList& list = ctx.calls.active;
   if (!ValidEntry(ctx, c.entry)) return MenuNext::kLeave;
-  ctx.line.Say("Move to what ##? ");
-  const std::string answer = LineInput(*ctx.station.editor, 2, 2);
-  const double target = answer == kEscAnswer ? 0 : LeadingValue(answer);
+  const auto answer = AskLine(ctx.station, "Move to what ##? ", 2, 2);
+  const double target = answer ? LeadingValue(*answer) : 0;
   if (target < 1 || target > list.count()) return MenuNext::kLeave;
   ctx.line.Say("Moving Client in Call List");
   MoveEntry(list, c.entry, static_cast<int>(target));

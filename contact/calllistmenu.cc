@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "common/errors.h"
-#include "common/fieldeditor.h"
 #include "common/text.h"
 #include "contact/calllists.h"
 #include "contact/calllistwindow.h"
@@ -13,6 +12,7 @@
 #include "contact/windows.h"
 #include "platform/files.h"
 #include "ui/highlightmenu.h"
+#include "ui/lineinput.h"
 
 namespace orv {
 namespace {
@@ -160,10 +160,9 @@ void NewList(ContactContext& ctx) {
     ctx.line.Notice("No room for more Call Lists. Use Delete to make room-");
     return;
   }
-  ctx.line.Say("Name of new Call List: ");
-  const std::string answer = LineInput(*ctx.station.editor, 8, 4);
-  if (answer == kEscAnswer) return;
-  const std::string name = Trim(answer);
+  const auto answer = AskLine(ctx.station, "Name of new Call List: ", 8, 4);
+  if (!answer) return;
+  const std::string name = Trim(*answer);
   if (name.empty()) return;
   if (HasName(m, name)) {
     ctx.line.Notice("That Call List already exists!--");
@@ -185,13 +184,12 @@ void NewList(ContactContext& ctx) {
 
 void SetGeneralObjective(ContactContext& ctx) {
   if (ctx.Control(kControlGeneralObjective) == "N") return;
-  ctx.line.Say("Type the number for General objective: ");
-  const std::string number = LineInput(*ctx.station.editor, 1, 2);
-  const int objective = number == kEscAnswer ? 0 : static_cast<int>(LeadingValue(number));
+  const auto number = AskLine(ctx.station, "Type the number for General objective: ", 1, 2);
+  const int objective = number ? static_cast<int>(LeadingValue(*number)) : 0;
   if (objective <= 0) return;
-  ctx.line.Say("Key words to describe General Objective: ");
-  std::string words = LineInput(*ctx.station.editor, 15, 3);
-  if (words == kEscAnswer) return;
+  const auto typed = AskLine(ctx.station, "Key words to describe General Objective: ", 15, 3);
+  if (!typed) return;
+  std::string words = *typed;
   if (Trim(words).empty())
     words = TrimRight(FitWidth(ctx.Control(ControlObjectiveText(objective)), 15));
   ClientFile& f = *ctx.file;

@@ -1,11 +1,11 @@
 #include "contact/mailinglabel.h"
 
 #include "common/errors.h"
-#include "common/fieldeditor.h"
 #include "common/text.h"
 #include "contact/clientpage.h"
 #include "contact/windows.h"
 #include "platform/printer.h"
+#include "ui/lineinput.h"
 
 namespace orv {
 namespace {
@@ -27,11 +27,10 @@ void MailingLabel(ContactContext& ctx, bool view_only, const std::function<void(
 }
 
 void PrintLabel(ContactContext& ctx, const FieldValues& v) {
-  ctx.line.ClearMessageLine();
-  ctx.line.ShowMessage("Labels:  Alignment and # of Lines on Label  (Default=6) ");
-  const std::string answer = LineInput(*ctx.station.editor, 2, 2);
-  if (answer == kEscAnswer) return;
-  const int lines = static_cast<int>(LeadingValue(answer));
+  const auto answer =
+      AskLine(ctx.station, "Labels:  Alignment and # of Lines on Label  (Default=6) ", 2, 2);
+  if (!answer) return;
+  const int lines = static_cast<int>(LeadingValue(*answer));
   ctx.label_blank_lines = lines >= 6 ? lines - 5 : 1;
   int port = static_cast<int>(LeadingValue(ctx.Control(kControlLabelPrinter)));
   if (port < 1 || port > 3) port = 1;

@@ -6,6 +6,14 @@
 
 namespace orv {
 
+std::optional<std::string> AskLine(Station& station, std::string_view question, int width,
+                                   int cls) {
+  station.line.Say(question);
+  std::string answer = LineInput(*station.editor, width, cls);
+  if (answer == kEscAnswer) return std::nullopt;
+  return answer;
+}
+
 std::optional<std::string> EditOnMessageLine(Station& station, int column, int width, int cls,
                                              std::string initial) {
   std::array<std::string, 2> values = {"", std::move(initial)};

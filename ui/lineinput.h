@@ -1,8 +1,8 @@
 #pragma once
-// Input on the message line: an answer typed over a default that is shown
-// and can be edited, as the questions with a default answer need (the
-// call-back time, the memo pages of a call, a help line being rewritten),
-// and the date entry with its refusal.
+// Input on the message line: a question with a one-line answer, an answer
+// typed over a default that is shown and can be edited, as the questions with a default answer need
+// (the call-back time, the memo pages of a call, a help line being rewritten), and the date entry
+// with its refusal.
 
 #include <optional>
 #include <string>
@@ -12,6 +12,11 @@
 #include "ui/station.h"
 
 namespace orv {
+
+// A question on the cleared message line and the one-line answer typed
+// behind it (LineInput: `width` characters of class `cls`, Tab recalls the
+// previous answer); nullopt when the user pressed Esc.
+std::optional<std::string> AskLine(Station& station, std::string_view question, int width, int cls);
 
 // Edits `initial` in a field of `width` characters of class `cls` at row 25,
 // `column`; nullopt when the user pressed Esc. The message line is left as
