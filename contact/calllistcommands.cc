@@ -13,20 +13,6 @@
 namespace orv {
 namespace {
 
-// "Delete: name (Y/N)? " until Y or N.
-bool ConfirmEntryDelete(ContactContext& ctx, const CallListEntry& e) {
-  for (;;) {
-    ctx.line.ClearMessageLine();
-    ctx.line.Show("Delete: " + TrimRight(e.client_name) + " (Y/N)? ", ctx.highlight_colour);
-    const Key k = UpperKey(ctx.keys.ReadKey());
-    if (k == Key::Char('Y')) return true;
-    if (k == Key::Char('N')) {
-      ctx.line.ClearMessageLine();
-      return false;
-    }
-  }
-}
-
 // The main client screen in add mode over the window; the window is then
 // drawn again over the main screen.
 void AddClientsMode(ContactContext& ctx, void (*browse_for_list)(ContactContext&)) {
@@ -57,7 +43,9 @@ MenuNext AddClients(Commands& c, char) {
 MenuNext DeleteFromList(Commands& c, char) {
   ContactContext& ctx = c.ctx;
   CallList& list = ctx.calls.active;
-  if (!ValidEntry(ctx, c.entry) || !ConfirmEntryDelete(ctx, list.entry(c.entry))) {
+  if (!ValidEntry(ctx, c.entry) ||
+      !ctx.line.AskYesNo("Delete: " + TrimRight(list.entry(c.entry).client_name) + " (Y/N)? ",
+                         ctx.highlight_colour)) {
     return MenuNext::kLeave;
   }
   ctx.line.Say("Deleting Client from Call List");

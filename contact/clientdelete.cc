@@ -9,16 +9,8 @@ void DeleteClient(ContactContext& ctx) {
   if (ctx.Switch(kSwitchDeleteClients) == "N" || f.client_count() == 0) return;
   if (f.RereadRemembered(site::kRereadBeforeShow) == rm::kOk) f.LoadEditCopy();
   ShowClientPage(ctx, "Delete a Record");
-  for (;;) {
-    ctx.line.ClearMessageLine();
-    ctx.line.Show("Delete Record Shown - ", ctx.highlight_colour);
-    ctx.line.Show("Are you sure (Y/N)? ", ctx.highlight_colour);
-    const Key k = UpperKey(ctx.keys.ReadKey());
-    if (k == Key::Char('N')) {
-      ctx.line.ClearMessageLine();
-      return;
-    }
-    if (k == Key::Char('Y')) break;
+  if (!ctx.line.AskYesNo("Delete Record Shown - Are you sure (Y/N)? ", ctx.highlight_colour)) {
+    return;
   }
   ctx.line.Say("Deleting Record");
   const int st = f.DeleteShown();

@@ -40,4 +40,17 @@ Key MessageLine::Ask(std::string_view question) {
   return UpperKey(keys_.ReadKey());
 }
 
+bool MessageLine::AskYesNo(std::string_view question, uint8_t attr) {
+  for (;;) {
+    ClearMessageLine();
+    Show(question, attr);
+    const Key k = UpperKey(keys_.ReadKey());
+    if (k == Key::Char('Y')) return true;
+    if (k == Key::Char('N')) {
+      ClearMessageLine();
+      return false;
+    }
+  }
+}
+
 }  // namespace orv

@@ -36,6 +36,9 @@ class MessageLine : public ClientFileUi {
   }
   // Clears the line, shows `question` and returns the key, letters upper-cased.
   Key Ask(std::string_view question);
+  // Asks `question` in `attr` on the cleared line until the answer is Y or
+  // N (either case); N clears the line again. True for Y.
+  bool AskYesNo(std::string_view question, uint8_t attr);
   // Clears the line and shows `text`.
   void Say(std::string_view text) {
     ClearMessageLine();
