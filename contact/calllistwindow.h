@@ -16,7 +16,8 @@ namespace orv {
 // was left (0 for an empty list).
 int BrowseList(ContactContext& ctx, void (*browse_for_list)(ContactContext&));
 
-// The active list's name and count in the header of window 39.
+// The active list's name and count in the status panel (window 39), the
+// call-list window's header.
 void WriteListHeader(ContactContext& ctx);
 // Only the name, `name`, in that header.
 void WriteListName(ContactContext& ctx, const std::string& name);

@@ -11,6 +11,7 @@
 #include "contact/calllistcontrol.h"
 #include "contact/calllistmenu.h"
 #include "contact/calllists.h"
+#include "contact/calllistwindow.h"
 #include "contact/clientadd.h"
 #include "contact/clientbrowse.h"
 #include "contact/clientcall.h"
@@ -190,8 +191,7 @@ void HandleRunError(ContactContext& ctx, int statement, int error) {
 
 void ShowStatusPanel(ContactContext& ctx) {
   ctx.kit.ShowWindow(win::kStatusPanel);
-  ctx.kit.WriteAt(FitWidth(ctx.calls.active.name, 8), 20, 46, ctx.highlight_colour);
-  ctx.kit.WriteAt(FitWidth(NumberText(ctx.calls.active.count()), 2), 20, 75, ctx.highlight_colour);
+  WriteListHeader(ctx);
 }
 
 // The bar itself, until an item is chosen. Returns the chosen command.
