@@ -560,6 +560,10 @@ int RecordManager::Create(const std::string& path, std::string_view definition) 
   auto spec = FileSpec::Parse(definition, &status);
   if (!spec) return status;
   for (const char* suffix : {"-wal", "-shm", "-journal", ""}) RemoveFile(path + suffix);
+  // SQLite would make the file with a fixed mode; made here it follows the
+  // umask, so a folder shared by a group gives the whole group write access
+  // (the journal files then take the same mode).
+  if (!CreateEmptyFile(path)) return rm::kCreateIoError;
   sqlite3* db = nullptr;
   if (OpenDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db) != SQLITE_OK) {
     sqlite3_close_v2(db);

@@ -271,6 +271,11 @@ std::optional<std::string> UpdateFileLocked(
   return fresh;
 }
 
+bool CreateEmptyFile(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  return fd.get() >= 0;
+}
+
 bool RemoveFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }

@@ -99,6 +99,10 @@ class AppendFile {
 std::optional<std::string> UpdateFileLocked(const std::string& path,
                                             const std::function<std::string(std::string)>& update);
 
+// Makes `path` an empty file, created when missing (its mode from the
+// umask) or emptied. False when it cannot be done.
+bool CreateEmptyFile(const std::string& path);
+
 // Removes a file; true when it is gone afterwards (also when it was never
 // there).
 bool RemoveFile(const std::string& path);
