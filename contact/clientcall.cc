@@ -30,41 +30,20 @@ void ResetCall(ContactContext& ctx) {
 // The call menu over the client page of a call; every choice leaves it:
 // a page, the history or the bulletin board is shown and the talk goes
 // on, a cursor letter moves editing to its field, S and E end the call.
-struct CallMenuScreen {
-  ContactContext& ctx;
-  int* field;  // where editing goes on
-};
-
-MenuNext History(CallMenuScreen& m, char) {
-  HistoryWindow(m.ctx);
-  return MenuNext::kLeave;
-}
-
-// M, C, L and U: a page of the client.
-MenuNext Page(CallMenuScreen& m, char key) {
-  EditClientPage(m.ctx, EditMode::kCall, key);
-  return MenuNext::kLeave;
-}
-
-MenuNext Bulletin(CallMenuScreen& m, char) {
+MenuNext Bulletin(ClientPageMenu& m, char) {
   BulletinBoard(m.ctx, true);
   return MenuNext::kLeave;
 }
 
-MenuNext Cursor(CallMenuScreen& m, char key) {
-  *m.field = MenuCursorField(key);
-  return MenuNext::kLeave;
-}
-
-MenuNext End(CallMenuScreen&, char) { return MenuNext::kLeave; }
-
 constexpr int kCallMenuRows[] = {5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 17, 18};
-constexpr MenuItem<CallMenuScreen> kCallMenuItems[] = {
-    {'H', History}, {'M', Page},   {'C', Page},   {'L', Page},   {'V', Bulletin},
-    {'N', Cursor},  {'Y', Cursor}, {'1', Cursor}, {'2', Cursor}, {'T', Cursor},
-    {'S', End},     {'E', End},    {'U', Page},
+constexpr MenuItem<ClientPageMenu> kCallMenuItems[] = {
+    {'H', ClientMenuHistory}, {'M', ClientMenuPage},   {'C', ClientMenuPage},
+    {'L', ClientMenuPage},    {'V', Bulletin},         {'N', ClientMenuCursor},
+    {'Y', ClientMenuCursor},  {'1', ClientMenuCursor}, {'2', ClientMenuCursor},
+    {'T', ClientMenuCursor},  {'S', ClientMenuEnd},    {'E', ClientMenuEnd},
+    {'U', ClientMenuPage},
 };
-constexpr Menu<CallMenuScreen> kCallMenu = {
+constexpr Menu<ClientPageMenu> kCallMenu = {
     .layout = {.window = win::kCallMenu,
                .rows = kCallMenuRows,
                .column = 55,
@@ -77,7 +56,9 @@ constexpr Menu<CallMenuScreen> kCallMenu = {
 // The call menu: 'S' or 'E' ends the call; 0 goes on editing at `*field`.
 // The key chosen is kept for the wrap-up.
 char CallMenu(ContactContext& ctx, int* field_no) {
-  CallMenuScreen screen{ctx, field_no};
+  ClientPageMenu screen{.ctx = ctx, .field = field_no, .edit_page = [&ctx](char page) {
+                          EditClientPage(ctx, EditMode::kCall, page);
+                        }};
   int item = DefaultMenuItem(ctx, kControlCallMenuItem, {1, 6, 11});
   const MenuResult r = RunMenu(ctx.station, kCallMenu, screen, &item);
   if (r.left) return 0;

@@ -373,44 +373,22 @@ void RunPage(EditSession& s, char page) {
 
 // The add/update menu over the client page being edited; every choice
 // leaves it: a page or the history is shown and editing goes on, a cursor
-// letter moves editing to its field, S and Q end the editing.
-struct EditMenuScreen {
-  EditSession& session;
-  int* field;  // where editing goes on
-};
-
-MenuNext History(EditMenuScreen& m, char) {
-  HistoryWindow(m.session.ctx);
-  return MenuNext::kLeave;
-}
-
-// M, C, L and U: the page is edited, then editing of the client page goes on.
-MenuNext Page(EditMenuScreen& m, char key) {
-  RunPage(m.session, key);
-  return MenuNext::kLeave;
-}
-
-MenuNext Cursor(EditMenuScreen& m, char key) {
-  *m.field = MenuCursorField(key);
-  return MenuNext::kLeave;
-}
-
-MenuNext End(EditMenuScreen&, char) { return MenuNext::kLeave; }
-
-bool EditMenuTitle(EditMenuScreen& m) {
-  m.session.ctx.kit.WriteAt(
-      m.session.mode == EditMode::kAdding ? "    Add Clients   " : " Updating Client ", 3, 56,
-      0x70);
+// letter moves editing to its field, S and Q end the editing. Its window
+// says whether a client is added or updated.
+bool EditMenuTitle(ClientPageMenu& m) {
+  m.ctx.kit.WriteAt(m.title, 3, 56, 0x70);
   return false;
 }
 
 constexpr int kEditMenuRows[] = {5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 17, 18};
-constexpr MenuItem<EditMenuScreen> kEditMenuItems[] = {
-    {'H', History}, {'M', Page},   {'C', Page},   {'L', Page},   {'N', Cursor},
-    {'Y', Cursor},  {'1', Cursor}, {'2', Cursor}, {'T', Cursor}, {'O', Cursor},
-    {'S', End},     {'Q', End},    {'U', Page},
+constexpr MenuItem<ClientPageMenu> kEditMenuItems[] = {
+    {'H', ClientMenuHistory}, {'M', ClientMenuPage},   {'C', ClientMenuPage},
+    {'L', ClientMenuPage},    {'N', ClientMenuCursor}, {'Y', ClientMenuCursor},
+    {'1', ClientMenuCursor},  {'2', ClientMenuCursor}, {'T', ClientMenuCursor},
+    {'O', ClientMenuCursor},  {'S', ClientMenuEnd},    {'Q', ClientMenuEnd},
+    {'U', ClientMenuPage},
 };
-constexpr Menu<EditMenuScreen> kEditMenu = {
+constexpr Menu<ClientPageMenu> kEditMenu = {
     .layout = {.window = win::kEditMenu,
                .rows = kEditMenuRows,
                .column = 55,
@@ -423,7 +401,11 @@ constexpr Menu<EditMenuScreen> kEditMenu = {
 
 // The add/update menu. Returns 'S', 'Q', or 0 to go on editing at `*field`.
 char EditMenu(EditSession& s, int* field) {
-  EditMenuScreen screen{s, field};
+  ClientPageMenu screen{
+      .ctx = s.ctx,
+      .field = field,
+      .edit_page = [&s](char page) { RunPage(s, page); },
+      .title = s.mode == EditMode::kAdding ? "    Add Clients   " : " Updating Client "};
   int item = DefaultMenuItem(s.ctx, kControlEditMenuItem, {1, 5, 11});
   const MenuResult r = RunMenu(s.ctx.station, kEditMenu, screen, &item);
   return r.key == 'S' || r.key == 'Q' ? r.key : 0;
@@ -451,6 +433,23 @@ void EditClientPage(ContactContext& ctx, EditMode mode, char page) {
   s.record_view = ctx.file->AsReadForDisplay();
   RunPage(s, page);
 }
+
+MenuNext ClientMenuHistory(ClientPageMenu& m, char) {
+  HistoryWindow(m.ctx);
+  return MenuNext::kLeave;
+}
+
+MenuNext ClientMenuPage(ClientPageMenu& m, char key) {
+  m.edit_page(key);
+  return MenuNext::kLeave;
+}
+
+MenuNext ClientMenuCursor(ClientPageMenu& m, char key) {
+  *m.field = MenuCursorField(key);
+  return MenuNext::kLeave;
+}
+
+MenuNext ClientMenuEnd(ClientPageMenu&, char) { return MenuNext::kLeave; }
 
 int MenuCursorField(char letter) {
   static constexpr struct {

@@ -5,7 +5,11 @@
 // during a call), the add/update menu at the end of the page, and the
 // pages behind the client page (recall, letter, memo pages, field 94).
 
+#include <functional>
+#include <string_view>
+
 #include "contact/context.h"
+#include "ui/highlightmenu.h"
 
 namespace orv {
 
@@ -22,6 +26,23 @@ ClientEditResult ClientEdit(ContactContext& ctx, EditMode mode, int first, int l
 // window: 'M' the memo pages from page 1, 'C' the recall page, 'L' the
 // letter page, 'U' field 94 at the right of the header.
 void EditClientPage(ContactContext& ctx, EditMode mode, char page);
+// The menus over the client page being edited (the add/update menu, the
+// call menu) share their items: every choice leaves the menu, and editing
+// of the client page goes on at `*field` unless the caller ends it.
+struct ClientPageMenu {
+  ContactContext& ctx;
+  int* field;                                // where editing goes on
+  std::function<void(char page)> edit_page;  // M, C, L, U: a page behind the client page
+  std::string_view title = {};               // written in the menu's window, if any
+};
+// H: the history window.
+MenuNext ClientMenuHistory(ClientPageMenu& m, char key);
+// M, C, L, U: the page, edited.
+MenuNext ClientMenuPage(ClientPageMenu& m, char key);
+// A cursor letter: editing goes on at its field.
+MenuNext ClientMenuCursor(ClientPageMenu& m, char key);
+// The letters that end the editing (S, Q, E).
+MenuNext ClientMenuEnd(ClientPageMenu& m, char key);
 // The field a cursor letter of the add/update and call menus moves to:
 // N 1, Y 15, 1 21, 2 26, T 37, O 31; 0 for any other letter.
 int MenuCursorField(char letter);
