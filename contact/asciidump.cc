@@ -30,9 +30,11 @@ std::vector<std::string> AsciiDumpLines(std::string_view record, const FieldsLis
   auto add = [&](int n) {
     lines.push_back(fields.NameOfField(n) + "-\xDD" + TrimRight(GetField(record, n)));
   };
-  for (int n = 1; n <= 38; ++n) add(n);
-  for (int n = 42; n <= 50; ++n) add(n);
-  for (int n = 55; n <= 94; ++n) add(n);
+  // The stored fields up to the change number, without the evaluations and
+  // results that live on the screen only.
+  for (int n = field::kName; n <= field::kLastClientPageField; ++n) add(n);
+  for (int n = field::kRecallDate; n <= field::kAddressChoice; ++n) add(n);
+  for (int n = kFirstHistoryField; n <= field::kChangeNumber; ++n) add(n);
   lines.push_back("Unique Key__00-\xDD" + GetField(record, field::kAccountKey));
   return lines;
 }
