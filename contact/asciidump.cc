@@ -30,8 +30,8 @@ std::vector<std::string> AsciiDumpLines(std::string_view record, const FieldsLis
   auto add = [&](int n) {
     lines.push_back(fields.NameOfField(n) + "-\xDD" + TrimRight(GetField(record, n)));
   };
-  // The stored fields up to the change number, without the evaluations and
-  // results that live on the screen only.
+  // The fields up to the change number, without the evaluations and
+  // results of a call (fields 39 to 41 and 51 to 54).
   for (int n = field::kName; n <= field::kLastClientPageField; ++n) add(n);
   for (int n = field::kRecallDate; n <= field::kAddressChoice; ++n) add(n);
   for (int n = kFirstHistoryField; n <= field::kChangeNumber; ++n) add(n);
