@@ -184,3 +184,108 @@ TEST_F(OrvautilTest, SetupMakesADirectoryTheProgramsStartIn) {
 
 }  // namespace
 }  // namespace orv
+
+#include <signal.h>
+
+#include <set>
+
+#include "common/clientrecord.h"
+#include "common/demodata.h"
+
+namespace orv {
+namespace {
+
+// Writes `n` record lines: account number and key `key` (none when empty),
+// or demo clients when `demo` is set.
+void WriteRecords(const std::string& path, int n, const std::string& key, bool demo = false) {
+  std::ofstream out(path, std::ios::binary);
+  DemoClients clients;
+  for (int i = 0; i < n; ++i) {
+    std::string r = demo ? clients.Record(static_cast<uint64_t>(i)) : BlankClientRecord();
+    if (!demo) {
+      SetField(r, field::kName, "Client " + std::to_string(i));
+      SetField(r, field::kAccountNumber, key);
+      SetField(r, field::kAccountKey, key);
+    }
+    out << r << "\r\n";
+  }
+}
+
+// The replacement keys of the DUPES.ASC lines; each line checked for its form.
+std::vector<std::string> ListedKeys(const std::string& path) {
+  std::vector<std::string> keys;
+  for (const auto& line : ReadTextLines(path).value_or(std::vector<std::string>{})) {
+    EXPECT_EQ(line.substr(30, 5), " [D]-") << line;
+    const std::string k = line.substr(35);
+    EXPECT_GE(k.size(), 14u) << line;
+    EXPECT_LE(k.size(), 16u) << line;
+    keys.push_back(k);
+  }
+  return keys;
+}
+
+TEST_F(OrvautilTest, ManyDuplicatesInOneSecondLoadedTwice) {
+  constexpr int kLines = 25000;
+  WriteRecords(dir_.Path("SAME.ASC"), kLines, "SAME");
+  ASSERT_EQ(Util("create CLIENTS.BTR").status, 0) << Err();
+  // Two loads, each its own process, in the same second of the fixed clock.
+  for (int load = 0; load < 2; ++load) {
+    Outcome r = Util("import CLIENTS.BTR SAME.ASC");
+    ASSERT_EQ(r.status, 0) << "load " << load << ": " << Err();
+    EXPECT_NE(r.out.find(std::to_string(kLines) + " records added\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("# of Duplicates: " + std::to_string(kLines - 1 + load)),
+              std::string::npos)
+        << r.out;
+  }
+  EXPECT_NE(Util("stat CLIENTS.BTR").out.find("Records: 50000\n"), std::string::npos);
+  const std::vector<std::string> keys = ListedKeys(dir_.Path("DUPES.ASC"));
+  ASSERT_EQ(keys.size(), 2u * kLines - 1);
+  EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
+  for (const auto& k : keys) ASSERT_EQ(k.substr(0, 12), "261222100000") << k;
+}
+
+// Two stations load into one client file at once on the same fixed clock:
+// records with a taken key and records with no key at all need fresh keys
+// in both loads, and no key is made twice.
+TEST_F(OrvautilTest, TwoStationsLoadingAtOnceMakeDifferentKeys) {
+  constexpr int kLines = 3000;
+  WriteRecords(dir_.Path("SAME.ASC"), kLines, "SAME");
+  WriteRecords(dir_.Path("NONE.ASC"), kLines, "");
+  ASSERT_EQ(Util("create CLIENTS.BTR").status, 0) << Err();
+  {
+    std::ofstream script(dir_.Path("BOTH.SH"));
+    script << "cd '" << dir_.path() << "'\nexport ORVA_CLOCK='2026-12-22 10:00:00'\n"
+           << "n=0\nfor t in SAME NONE SAME NONE; do\n  n=$((n + 1))\n"
+           << "  '" << ORV_BINARY_DIR << "/apps/orvautil' import CLIENTS.BTR $t.ASC --batch 200"
+           << " >OUT.$n 2>ERR.$n &\ndone\n"
+           << "for p in $(jobs -p); do wait $p || exit 1; done\n";
+  }
+  ASSERT_EQ(std::system(("bash '" + dir_.Path("BOTH.SH") + "'").c_str()), 0)
+      << File("ERR.1") << File("ERR.2") << File("ERR.3") << File("ERR.4");
+  Outcome stat = Util("stat CLIENTS.BTR");
+  ASSERT_NE(stat.out.find("Records: " + std::to_string(4 * kLines) + "\n"), std::string::npos)
+      << stat.out;
+  // Every replacement key, plain or behind "[D]-", is different.
+  Outcome walk = Util("walk CLIENTS.BTR A");
+  ASSERT_EQ(walk.status, 0);
+  std::istringstream lines(walk.out);
+  std::set<std::string> made;
+  int marked = 0, plain = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::string k = TrimRight(line.substr(0, 20));
+    if (k == "SAME") continue;
+    if (k.rfind("[D]-", 0) == 0) {
+      k = k.substr(4);
+      ++marked;
+    } else {
+      ++plain;
+    }
+    EXPECT_TRUE(made.insert(k).second) << k << " made twice";
+  }
+  EXPECT_EQ(marked, 2 * kLines - 1);
+  EXPECT_EQ(plain, 2 * kLines);
+  EXPECT_EQ(ListedKeys(dir_.Path("DUPES.ASC")).size(), 2u * kLines - 1);
+}
+
+}  // namespace
+}  // namespace orv
