@@ -195,6 +195,29 @@ TEST(HistoryLineTest, FieldsLandInTheirColumns) {
   EXPECT_EQ(line.substr(59), "call back soon,");
 }
 
+// Account numbers past the millionth client keep every digit: no two demo
+// clients share one, however many the demo command makes.
+TEST(DemoClientsTest, AccountNumbersUniqueBeyondAMillion) {
+  const struct {
+    uint64_t index;
+    const char* account;
+  } cases[] = {{0, "D000001"},         {998, "D000999"},      {999998, "D999999"},
+               {999999, "D1000000"},   {1000000, "D1000001"}, {1999999, "D2000000"},
+               {15999999, "D16000000"}};
+  DemoClients demo;
+  for (const auto& c : cases) {
+    EXPECT_EQ(DemoClients::Account(c.index), c.account);
+    const std::string r = demo.Record(c.index);
+    EXPECT_EQ(TrimRight(GetField(r, field::kAccountKey)), c.account);
+    EXPECT_EQ(TrimRight(GetField(r, field::kAccountNumber)), c.account);
+  }
+  for (uint64_t i : {0ULL, 1ULL, 4242ULL, 999999ULL}) {
+    EXPECT_NE(GetField(demo.Record(i), field::kAccountKey),
+              GetField(demo.Record(i + 1000000), field::kAccountKey))
+        << i;
+  }
+}
+
 TEST(DemoClientsTest, DeterministicAndVaried) {
   DemoClients a, b;
   EXPECT_EQ(a.Record(42), b.Record(42));

@@ -117,6 +117,11 @@ std::string BuildHistoryLine(const HistoryLineParts& p) {
 
 DemoClients::DemoClients(uint64_t seed) : seed_(seed) {}
 
+std::string DemoClients::Account(uint64_t index) {
+  const std::string number = std::to_string(index + 1);
+  return "D" + std::string(number.size() < 6 ? 6 - number.size() : 0, '0') + number;
+}
+
 std::string DemoClients::Record(uint64_t index) const {
   Random r(seed_ * 0x100000001B3ULL + index);
   std::string rec = BlankClientRecord();
@@ -144,7 +149,7 @@ std::string DemoClients::Record(uint64_t index) const {
     set(9, "Accounts");
   }
   if (r.Below(5) == 0) set(10, "fax " + Phone(r).substr(0, 8));
-  const std::string account = "D" + ZeroPad(static_cast<long long>(index + 1), 6);
+  const std::string account = Account(index);
   set(field::kAccountNumber, account);
   set(field::kAccountKey, account);
   set(field::kPriority, r.Pick(kPriorities));

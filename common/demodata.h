@@ -13,9 +13,13 @@ class DemoClients {
  public:
   explicit DemoClients(uint64_t seed = 1988);
   // The record image (2482 bytes) of demo client number `index` (0-based).
-  // Account number and key are "D" followed by the number, so every client
-  // is unique and the same index always gives the same client.
+  // Account number and key are Account(index), so every client is unique
+  // and the same index always gives the same client.
   std::string Record(uint64_t index) const;
+
+  // "D" and the client's number (index + 1) with at least six digits:
+  // D000001 ... D999999, D1000000 ...; different for every index.
+  static std::string Account(uint64_t index);
 
  private:
   uint64_t seed_;
