@@ -158,7 +158,7 @@ TransferResult ImportAscii(RecordManager& rm, const std::string& client_path,
   result.status = s.Open(client_path, rm::kOpenNormal);
   if (result.status != rm::kOk) return result;
   const long long at_open = s.Count();
-  // BULK rm.BeginBulkLoad(s.block);
+  rm.BeginBulkLoad(s.block);
 
   // A replacement key is in use when the file holds it as an account key,
   // plain or marked.
@@ -247,7 +247,7 @@ TransferResult ImportAscii(RecordManager& rm, const std::string& client_path,
     }
   }
   end_transaction();
-  // BULK rm.EndBulkLoad(s.block);
+  rm.EndBulkLoad(s.block);
   s.Close();
   return result;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "common/asciitransfer.h"
 #include "common/clientrecord.h"
 #include "common/text.h"
 
@@ -225,6 +226,38 @@ std::string DemoClients::Record(uint64_t index) const {
   set(field::kCountry1, r.Below(6) == 0 ? r.Pick(kCountries) : "");
   if (r.Below(3) == 0) set(field::kChangeNumber, std::to_string(1 + r.Below(9999)));
   return rec;
+}
+
+int MakeDemoFile(RecordManager& rm, const std::string& path, long long n,
+                 const std::function<void(long long)>& progress) {
+  PositionBlock block;
+  std::string data = ClientFileSpec().ToCreateBuffer();
+  uint16_t length = static_cast<uint16_t>(data.size());
+  std::string key = path + '\0';
+  int st = rm.Call(rm::kCreate, block, data, length, key, 0);
+  if (st != rm::kOk) return st;
+  key = path + '\0';
+  if ((st = rm.Call(rm::kOpen, block, data, length, key, rm::kOpenNormal)) != rm::kOk) return st;
+  rm.BeginBulkLoad(block);
+  DemoClients demo;
+  auto call = [&](int op) {
+    length = static_cast<uint16_t>(data.size());
+    return rm.Call(op, block, data, length, key, 0);
+  };
+  for (long long i = 0; i < n && st == rm::kOk; ++i) {
+    if (i % kLoadBatch == 0 && (st = call(rm::kBeginTransaction)) != rm::kOk) break;
+    data = demo.Record(static_cast<uint64_t>(i));
+    st = call(rm::kInsert);
+    if (i % kLoadBatch == kLoadBatch - 1 || i == n - 1 || st != rm::kOk) {
+      // A failed record ends the run; the batch before it is kept.
+      const int end = call(st == rm::kOk ? rm::kEndTransaction : rm::kAbortTransaction);
+      if (st == rm::kOk) st = end;
+      if (st == rm::kOk && progress) progress(i + 1);
+    }
+  }
+  rm.EndBulkLoad(block);
+  call(rm::kClose);
+  return st;
 }
 
 }  // namespace orv

@@ -5,7 +5,10 @@
 // for some, a call history. The same seed always gives the same clients.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "common/recordmanager.h"
 
 namespace orv {
 
@@ -24,6 +27,13 @@ class DemoClients {
  private:
   uint64_t seed_;
 };
+
+// Makes `path` a new client file holding demo clients 0 to n - 1, written
+// in batches as a load is (a run stopped half way leaves whole batches).
+// `progress`, when set, is told the number written after each batch.
+// Returns 0 or the failing record-manager status.
+int MakeDemoFile(RecordManager& rm, const std::string& path, long long n,
+                 const std::function<void(long long)>& progress = {});
 
 // A 74-character history line, laid out as the call wrap-up writes it.
 struct HistoryLineParts {

@@ -186,11 +186,14 @@ TEST_F(OrvautilTest, SetupMakesADirectoryTheProgramsStartIn) {
 }  // namespace orv
 
 #include <signal.h>
+#include <sqlite3.h>
+#include <unistd.h>
 
 #include <set>
 
 #include "common/clientrecord.h"
 #include "common/demodata.h"
+#include "common/recordmanager.h"
 
 namespace orv {
 namespace {
@@ -285,6 +288,87 @@ TEST_F(OrvautilTest, TwoStationsLoadingAtOnceMakeDifferentKeys) {
   EXPECT_EQ(marked, 2 * kLines - 1);
   EXPECT_EQ(plain, 2 * kLines);
   EXPECT_EQ(ListedKeys(dir_.Path("DUPES.ASC")).size(), 2u * kLines - 1);
+}
+
+// The records in a client file, or -1 when it cannot be opened.
+long long RecordCount(const std::string& path) {
+  RecordManager rm;
+  PositionBlock b;
+  std::string data(1024, '\0'), key = path + '\0';
+  uint16_t len = 0;
+  if (rm.Call(rm::kOpen, b, data, len, key, rm::kOpenReadOnly) != rm::kOk) return -1;
+  len = 1024;
+  if (rm.Call(rm::kStat, b, data, len, key, 0) != rm::kOk) return -1;
+  long long n = 0;
+  for (int i = 3; i >= 0; --i) n = n * 256 + static_cast<uint8_t>(data[6 + static_cast<size_t>(i)]);
+  return n;
+}
+
+// A load killed half way (SIGKILL: nothing is flushed or closed) leaves a
+// sound file of whole batches, and loading the same text again completes:
+// the records already there come in again as marked duplicates.
+TEST_F(OrvautilTest, LoadKilledHalfWayLeavesWholeBatches) {
+  constexpr int kLines = 30000, kBatch = 1000;
+  WriteRecords(dir_.Path("DEMO.ASC"), kLines, "", true);
+  ASSERT_EQ(Util("create CLIENTS.BTR").status, 0) << Err();
+  const std::string util = std::string(ORV_BINARY_DIR) + "/apps/orvautil";
+  const std::string client_file = dir_.Path("CLIENTS.BTR");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
+    ::execl(util.c_str(), "orvautil", "import", "CLIENTS.BTR", "DEMO.ASC", "--batch",
+            std::to_string(kBatch).c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Kill it as soon as the first batch is in the file.
+  int status = 0;
+  bool ended = false;
+  while (RecordCount(client_file) < kBatch) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      break;
+    }
+    ::usleep(500);
+  }
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  }
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the load ended before it could be killed";
+
+  const long long kept = RecordCount(client_file);
+  EXPECT_GT(kept, 0);
+  EXPECT_LT(kept, kLines);
+  EXPECT_EQ(kept % kBatch, 0) << kept << " records";
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(client_file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  // The first records of the text, each once, in account order.
+  Outcome walk = Util("walk CLIENTS.BTR A");
+  ASSERT_EQ(walk.status, 0) << Err();
+  std::istringstream lines(walk.out);
+  long long n = 0;
+  for (std::string line; std::getline(lines, line); ++n) {
+    ASSERT_EQ(TrimRight(line.substr(0, 20)), DemoClients::Account(static_cast<uint64_t>(n)));
+  }
+  EXPECT_EQ(n, kept);
+
+  Outcome again = Util("import CLIENTS.BTR DEMO.ASC --batch " + std::to_string(kBatch));
+  ASSERT_EQ(again.status, 0) << Err();
+  EXPECT_NE(again.out.find(std::to_string(kLines) + " records added\n"), std::string::npos)
+      << again.out;
+  EXPECT_NE(again.out.find("# of Duplicates: " + std::to_string(kept) + "\n"), std::string::npos)
+      << again.out;
+  EXPECT_EQ(RecordCount(client_file), kept + kLines);
+  EXPECT_EQ(ListedKeys(dir_.Path("DUPES.ASC")).size(), static_cast<size_t>(kept));
 }
 
 }  // namespace

@@ -225,23 +225,12 @@ int CmdImport(const std::vector<std::string>& a) {
 
 // Makes `path` a client file holding `n` demo clients; 0 or the failing
 // status.
-int MakeDemoFile(RecordManager& rm, const std::string& path, long long n) {
-  int st = CreateClientFile(rm, path);
-  if (st != rm::kOk) return st;
-  File f(rm);
-  if ((st = f.Open(path, rm::kOpenNormal)) != rm::kOk) return st;
-  DemoClients demo;
-  for (long long i = 0; i < n; ++i) {
-    if (i % 5000 == 0 && (st = f.Call(rm::kBeginTransaction)) != rm::kOk) return st;
-    f.data() = demo.Record(static_cast<uint64_t>(i));
-    if ((st = f.Call(rm::kInsert)) != rm::kOk) return st;
-    if (i % 5000 == 4999 || i == n - 1) {
-      if ((st = f.Call(rm::kEndTransaction)) != rm::kOk) return st;
-      if (ShowProgress()) std::fprintf(stderr, "\r%lld of %lld clients", i + 1, n);
-    }
-  }
+int MakeDemo(RecordManager& rm, const std::string& path, long long n) {
+  const int st = MakeDemoFile(rm, path, n, [n](long long done) {
+    if (ShowProgress()) std::fprintf(stderr, "\r%lld of %lld clients", done, n);
+  });
   if (ShowProgress()) std::fprintf(stderr, "\r%-40s\r", "");
-  return rm::kOk;
+  return st;
 }
 
 int CmdDemo(const std::vector<std::string>& a) {
@@ -249,7 +238,7 @@ int CmdDemo(const std::vector<std::string>& a) {
   const auto n = ParseCount(a[1]);
   if (!n) return Fail("N must be a number from 0 to 16000000");
   RecordManager rm(Options());
-  const int st = MakeDemoFile(rm, a[0], *n);
+  const int st = MakeDemo(rm, a[0], *n);
   if (st != rm::kOk) return Fail("demo stopped: " + StatusText(st));
   std::printf("%lld demo clients in %s\n", *n, a[0].c_str());
   return 0;
@@ -315,7 +304,7 @@ int CmdSetup(const std::vector<std::string>& a) {
   }
   const std::string client_file = (target / (name + ".BTR")).string();
   RecordManager rm(Options());
-  const int st = demo ? MakeDemoFile(rm, client_file, *demo) : CreateClientFile(rm, client_file);
+  const int st = demo ? MakeDemo(rm, client_file, *demo) : CreateClientFile(rm, client_file);
   if (st != rm::kOk) return Fail("cannot make " + client_file + ": " + StatusText(st));
   std::printf("%s is ready: %d installation files, %s with %lld clients\n", dir.c_str(), copied,
               (name + ".BTR").c_str(), demo.value_or(0));
