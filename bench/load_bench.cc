@@ -320,7 +320,11 @@ void BM_PlainLoad(benchmark::State& state, bool held, bool build_after) {
   const std::string path = BenchDir() + "/PLAINLOAD.DB";
   for (auto _ : state) {
     state.PauseTiming();
-    if (held) CopyFile(PlainHeldFile(), path);
+    if (held) {
+      CopyFile(PlainHeldFile(), path);
+    } else {
+      RemoveDatabase(path);
+    }
     ResetPeakMemory();
     state.ResumeTiming();
     sqlite3* db = OpenPlain(path, !held);
@@ -336,6 +340,7 @@ void BM_PlainDemo(benchmark::State& state) {
   const std::string path = BenchDir() + "/PLAINDEMO.DB";
   for (auto _ : state) {
     state.PauseTiming();
+    RemoveDatabase(path);
     ResetPeakMemory();
     state.ResumeTiming();
     sqlite3* db = OpenPlain(path, true);

@@ -8,6 +8,7 @@
 #include "common/datesub.h"
 #include "common/text.h"
 #include "platform/files.h"
+#include "platform/linereader.h"
 
 namespace orv {
 namespace {
@@ -149,8 +150,9 @@ TransferResult ImportAscii(RecordManager& rm, const std::string& client_path,
                            ReplacementKeys& keys, const ProgressFn& progress,
                            int records_per_transaction) {
   TransferResult result;
-  std::ifstream in(text_path, std::ios::binary);
-  if (!in) {
+  // Longer lines are cut to the record; only that much of a line is kept.
+  LineReader in(text_path, kClientRecordLength);
+  if (!in.ok()) {
     result.file_error = true;
     return result;
   }
@@ -187,15 +189,14 @@ TransferResult ImportAscii(RecordManager& rm, const std::string& client_path,
     }
     if (!batch_dupes.empty()) {
       batch_dupes.resize(batch_dupes.size() - 2);  // the append adds the last line end
-      if (!AppendLineLocked(dupes_path, batch_dupes)) result.file_error = true;
+      if (!AppendLineLocked(dupes_path, batch_dupes)) result.list_error = true;
       batch_dupes.clear();
     }
   };
   std::string line;
   long long in_batch = 0;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() && in.peek() == EOF) break;
+  while (in.Next(line)) {
+    if (line.empty() && in.AtEnd()) break;
     if (!in_transaction) {
       const int st = s.Call(rm::kBeginTransaction, none);
       if (st != rm::kOk) {
@@ -219,8 +220,9 @@ TransferResult ImportAscii(RecordManager& rm, const std::string& client_path,
 
     int st = s.Call(rm::kInsert, rec);
     if (st == rm::kDuplicateKey) {
-      // Stored under a marked key; listed once, with the key it got. The
-      // key is free when made; another station may still take it first.
+      // Stored under a marked key; listed once, with the key it got. No
+      // other station writes while the batch is open, so the key made is
+      // free; the repeat guards against a key test that failed.
       std::string r;
       for (int tries = 0; st == rm::kDuplicateKey && tries < 100; ++tries) {
         r = keys.Next(taken);
@@ -246,6 +248,7 @@ TransferResult ImportAscii(RecordManager& rm, const std::string& client_path,
       if (result.status != rm::kOk) break;
     }
   }
+  if (in.error()) result.file_error = true;
   end_transaction();
   rm.EndBulkLoad(s.block);
   s.Close();

@@ -21,7 +21,8 @@ struct TransferProgress {
 
 struct TransferResult {
   int status = rm::kOk;      // the failing record-manager status, or 0
-  bool file_error = false;   // the text file could not be opened or written
+  bool file_error = false;   // the text file could not be opened, read or written
+  bool list_error = false;   // import: DUPES.ASC could not be written
   long long records = 0;     // records exported or added
   long long duplicates = 0;  // import: records stored under a "[D]-" key
 };

@@ -219,7 +219,8 @@ int CmdImport(const std::vector<std::string>& a) {
                 r.duplicates);
   }
   if (r.status != rm::kOk) return Fail("loading stopped: " + StatusText(r.status));
-  if (r.file_error) return Fail("the list of duplicates could not be written to DUPES.ASC");
+  if (r.file_error) return Fail("reading " + files[1] + " failed part way");
+  if (r.list_error) return Fail("the list of duplicates could not be written to DUPES.ASC");
   return 0;
 }
 
