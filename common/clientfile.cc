@@ -12,6 +12,8 @@ namespace {
 
 constexpr size_t kKeyBufferLength = 128;
 constexpr int kMaxRetries = 8;
+// Retries after a conflict that leave the file open to other stations.
+constexpr int kOpenRetries = 3;
 
 bool IsRead(int op) { return (op >= rm::kGetEqual && op <= rm::kGetLast) || op == rm::kGetDirect; }
 
@@ -90,6 +92,9 @@ int ClientFile::CallClientFile(int slot, int op, int key_number, std::string_vie
     log_->OnChange(op, s.buffer, as_read_);
   }
   if (status == rm::kOk) return status;
+  // No message waits for a key while this station holds the file; a
+  // duplicate key is retried at once and may keep it.
+  if (holding_ && status != rm::kDuplicateKey) EndHold(false);
   ui_.ClearMessageLine();
   return HandleFailure(slot, op, key_number, key_text, call_site, status);
 }
@@ -107,7 +112,10 @@ int ClientFile::HandleFailure(int slot, int op, int key_number, std::string_view
       ErrorMessage("Read Only - Changes not saved--", false, true);
       return status;
     case rm::kConflict:
-      if (slot == kClientSlot && op == rm::kUpdate && depth_ < kMaxRetries) {
+      if (slot == kClientSlot && op == rm::kUpdate) {
+        // A retry that meets a further change goes back to the loop that
+        // re-reads and merges again.
+        if (resolving_conflict_) return status;
         return ResolveConflict(key_number);
       }
       if (slot == kClientSlot && op == rm::kDelete) {
@@ -172,6 +180,10 @@ int ClientFile::HandleFailure(int slot, int op, int key_number, std::string_view
     default:
       break;
   }
+  return FileError(call_site, op, status, key_number, slot);
+}
+
+int ClientFile::FileError(int call_site, int op, int status, int key_number, int slot) {
   ui_.ShowMessage("File Error (" + PrintNumber(call_site) + PrintNumber(op) + PrintNumber(status) +
                   PrintNumber(key_number) + PrintNumber(slot) + ") ");
   ui_.ShowMessage("Press <anykey> to continue ");
@@ -181,50 +193,113 @@ int ClientFile::HandleFailure(int slot, int op, int key_number, std::string_view
   return status;
 }
 
+// Another station changed the client since this station read it. What
+// this station changed is fixed here, at the first conflict: its edit copy
+// against its own as-read copy. Every retry re-reads the newest version and
+// puts only those changes on it, so a station that saves between a re-read
+// and the retry keeps its change too. The first retries leave the file
+// open to the others; a station that still meets changes then holds the
+// file for one re-read and Update, so that busy stations cannot starve it.
 int ClientFile::ResolveConflict(int key_number) {
-  const FieldValues my_as_read = as_read_;
+  const FieldValues mine = edit_;
+  const FieldValues base = as_read_;
+  const std::vector<std::string> own_lines = OwnHistoryLines(mine, base);
+  resolving_conflict_ = true;
   ++depth_;
-  int st = RememberPosition();
-  if (st == rm::kOk) st = RereadRemembered(site::kConflictReread);
-  if (st == rm::kOk) {
-    MergeAfterConflict(my_as_read);
+  struct Done {
+    ClientFile* f;
+    ~Done() {
+      f->EndHold(false);
+      f->resolving_conflict_ = false;
+      --f->depth_;
+    }
+  } done{this};
+  int st = rm::kConflict;
+  for (int attempt = 0; attempt < kMaxRetries && st == rm::kConflict; ++attempt) {
+    if (attempt >= kOpenRetries) BeginHold();
+    st = RememberPosition();
+    if (st == rm::kOk) st = RereadRemembered(site::kConflictReread);
+    if (st != rm::kOk) return st;
+    MergeAfterConflict(mine, base, own_lines);
     st = CallClientFile(kClientSlot, rm::kUpdate, key_number, "", site::kConflictUpdate);
+    if (holding_) {
+      const int end = EndHold(st == rm::kOk);
+      if (st == rm::kOk && end != rm::kOk) {
+        ui_.ClearMessageLine();
+        return HandleFailure(kClientSlot, rm::kUpdate, key_number, "", site::kConflictUpdate,
+                             end);
+      }
+    }
   }
-  --depth_;
+  if (st == rm::kConflict) {
+    return FileError(site::kConflictUpdate, rm::kUpdate, st, key_number, kClientSlot);
+  }
   return st;
 }
 
-// After the other station's version has been read into the record buffer:
-// this station's value goes in only for the fields it changed (its edit
-// copy differs from what it had read); the other station's history stays
-// and this station's new history lines are added after it.
-void ClientFile::MergeAfterConflict(const FieldValues& my_as_read) {
+void ClientFile::BeginHold() {
+  if (holding_) return;
+  std::string data, key(kKeyBufferLength, ' ');
+  uint16_t len = 0;
+  PositionBlock none;
+  // When the file cannot be held (a transaction of the caller's is open,
+  // or the file stays busy) the retry runs without it.
+  holding_ = rm_.Call(rm::kBeginTransaction, none, data, len, key, 0) == rm::kOk;
+}
+
+int ClientFile::EndHold(bool commit) {
+  if (!holding_) return rm::kOk;
+  holding_ = false;
+  std::string data, key(kKeyBufferLength, ' ');
+  uint16_t len = 0;
+  PositionBlock none;
+  return rm_.Call(commit ? rm::kEndTransaction : rm::kAbortTransaction, none, data, len, key, 0);
+}
+
+// The history lines of `edit` that `as_read` does not hold: the calls this
+// station recorded while it edited the client.
+std::vector<std::string> ClientFile::OwnHistoryLines(const FieldValues& edit,
+                                                     const FieldValues& as_read) {
+  std::vector<std::string> old_lines, own;
+  for (int n = kFirstHistoryField; n <= kLastHistoryField; ++n) {
+    if (!TrimRight(as_read[n]).empty()) old_lines.push_back(TrimRight(as_read[n]));
+  }
+  for (int n = kFirstHistoryField; n <= kLastHistoryField; ++n) {
+    const std::string line = TrimRight(edit[n]);
+    if (line.empty()) continue;
+    if (std::find(old_lines.begin(), old_lines.end(), line) != old_lines.end()) continue;
+    if (std::find(own.begin(), own.end(), line) != own.end()) continue;
+    own.push_back(line);
+  }
+  return own;
+}
+
+// After the newest version has been read into the record buffer: this
+// station's value goes in only for the fields it changed (`mine` differs
+// from `base`, what it had read before its first Update); the history read
+// stays and this station's own lines are added after it, once.
+void ClientFile::MergeAfterConflict(const FieldValues& mine, const FieldValues& base,
+                                    const std::vector<std::string>& own_lines) {
   std::string& rec = record();
   for (int n = 1; n <= kFieldCount; ++n) {
     if (!Field(n).Stored() || (n >= kFirstHistoryField && n <= kLastHistoryField)) continue;
     if (n == field::kLetterFlag) continue;
     const bool date = n == field::kRecallDate;
-    const std::string mine = date ? RecallKeyOf(edit_[n], true) : TrimRight(edit_[n]);
-    const std::string before = TrimRight(my_as_read[n]);
-    if (mine != before) SetField(rec, n, mine);
+    const std::string value = date ? RecallKeyOf(mine[n], true) : TrimRight(mine[n]);
+    if (value != TrimRight(base[n])) SetField(rec, n, value);
   }
-  std::vector<std::string> old_lines, fresh_lines, new_lines;
-  for (int n = kFirstHistoryField; n <= kLastHistoryField; ++n) {
-    if (!TrimRight(my_as_read[n]).empty()) old_lines.push_back(TrimRight(my_as_read[n]));
-  }
+  std::vector<std::string> lines;
   const int fresh_count = HistoryCountValue(rec);
-  for (int i = 0; i < fresh_count; ++i) {
-    fresh_lines.push_back(TrimRight(GetField(rec, kFirstHistoryField + i)));
+  for (int i = 0; i < fresh_count && i < kHistoryLines; ++i) {
+    lines.push_back(TrimRight(GetField(rec, kFirstHistoryField + i)));
   }
-  for (int n = kFirstHistoryField; n <= kLastHistoryField; ++n) {
-    const std::string line = TrimRight(edit_[n]);
-    if (line.empty()) continue;
-    if (std::find(old_lines.begin(), old_lines.end(), line) != old_lines.end()) continue;
-    if (std::find(fresh_lines.begin(), fresh_lines.end(), line) != fresh_lines.end()) continue;
-    new_lines.push_back(line);
+  const size_t fresh_end = lines.size();
+  for (const std::string& line : own_lines) {
+    if (std::find(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(fresh_end), line) ==
+        lines.begin() + static_cast<std::ptrdiff_t>(fresh_end)) {
+      lines.push_back(line);
+    }
   }
-  std::vector<std::string> lines = fresh_lines;
-  lines.insert(lines.end(), new_lines.begin(), new_lines.end());
   if (lines.size() > kHistoryLines) lines.erase(lines.begin(), lines.end() - kHistoryLines);
   for (int i = 0; i < kHistoryLines; ++i) {
     SetField(rec, kFirstHistoryField + i, i < static_cast<int>(lines.size()) ? lines[i] : "");

@@ -128,7 +128,12 @@ class ClientFile {
   int RereadRemembered(int call_site);
   // Stores the edit copy as a new client (timestamp key, account number).
   int SaveNew();
-  // Stores the edit copy over the shown client, then reads it back.
+  // Stores the edit copy over the shown client, then reads it back. When
+  // another station changed the client since it was read, the newest
+  // version is read again and only what this station changed (its edit
+  // copy against the copy it had read) goes on it, with the history lines
+  // it added after the other's; the same is repeated while further
+  // changes come in between.
   int SaveEdited(int call_site = site::kSaveEdited);
   // Deletes the shown client and moves to its neighbour.
   int DeleteShown();
@@ -168,8 +173,16 @@ class ClientFile {
   void ErrorMessage(std::string_view text, bool tone, bool wait);
   int HandleFailure(int slot, int op, int key_number, std::string_view key_text, int site,
                     int status);
+  int FileError(int call_site, int op, int status, int key_number, int slot);
   int ResolveConflict(int key_number);
-  void MergeAfterConflict(const FieldValues& my_as_read);
+  // Holds the file for this station alone (a record-manager transaction)
+  // until EndHold, which commits or drops what was written meanwhile.
+  void BeginHold();
+  int EndHold(bool commit);
+  static std::vector<std::string> OwnHistoryLines(const FieldValues& edit,
+                                                  const FieldValues& as_read);
+  void MergeAfterConflict(const FieldValues& mine, const FieldValues& base,
+                          const std::vector<std::string>& own_lines);
 
   RecordManager& rm_;
   ClientFileUi& ui_;
@@ -187,6 +200,8 @@ class ClientFile {
   int last_status_ = 0;
   int last_site_ = 0;
   int depth_ = 0;  // nesting of retries inside CallClientFile
+  bool resolving_conflict_ = false;
+  bool holding_ = false;
   int dup_counter_ = 0;
 };
 

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <deque>
 #include <fstream>
+#include <map>
 
 #include "common/test_support.h"
 #include "platform/files.h"
@@ -52,6 +57,35 @@ class CountingLog : public ClientFileLog {
   std::vector<int> changes_;
 };
 
+// A record manager that lets other stations write at the worst moment:
+// each time an Update has been refused because the record changed and the
+// record has been read again, the next of `after_reread` runs before the
+// station goes on, unless the station holds the file in a transaction (the
+// other station would wait for it).
+class InterleavingRecordManager : public RecordManager {
+ public:
+  int Call(int op, PositionBlock& block, std::string& data, uint16_t& length, std::string& key,
+           int key_number) override {
+    const int st = RecordManager::Call(op, block, data, length, key, key_number);
+    if (op == rm::kBeginTransaction && st == rm::kOk) holding_ = true;
+    if (op == rm::kEndTransaction || op == rm::kAbortTransaction) holding_ = false;
+    if (op == rm::kUpdate && st == rm::kConflict) refused_ = true;
+    if (op == rm::kGetDirect && refused_) {
+      refused_ = false;
+      if (holding_ || after_reread.empty()) return st;
+      auto run = std::move(after_reread.front());
+      after_reread.pop_front();
+      run();
+    }
+    return st;
+  }
+  std::deque<std::function<void()>> after_reread;
+
+ private:
+  bool refused_ = false;
+  bool holding_ = false;
+};
+
 class Station {
  public:
   Station(const std::string& path, Clock& clock, ClientFileSettings s = {}) {
@@ -60,9 +94,24 @@ class Station {
   }
   ClientFile& f() { return *file_; }
   RecordingUi ui_;
-  RecordManager rm_;
+  InterleavingRecordManager rm_;
   std::unique_ptr<ClientFile> file_;
 };
+
+// Appends a history line to the edit copy of the shown client, dropping
+// the oldest when all ten are in use, as recording a call does.
+void AddHistoryLine(ClientFile& f, const std::string& line) {
+  std::vector<std::string> lines;
+  for (int n = kFirstHistoryField; n <= kLastHistoryField; ++n) {
+    if (!f.edit()[n].empty()) lines.push_back(f.edit()[n]);
+  }
+  lines.push_back(line);
+  if (lines.size() > kHistoryLines) lines.erase(lines.begin());
+  for (int i = 0; i < kHistoryLines; ++i) {
+    f.edit()[kFirstHistoryField + i] = i < static_cast<int>(lines.size()) ? lines[i] : "";
+  }
+  SetHistoryCount(f.record(), static_cast<int>(lines.size()));
+}
 
 class ClientFileTest : public ::testing::Test {
  protected:
@@ -456,6 +505,194 @@ TEST_F(ClientFileTest, DeleteOfAClientChangedElsewhereDeletesNothing) {
   EXPECT_EQ(TrimRight(GetField(a.f().record(), 2)), "555-0001") << "the other version is shown";
   EXPECT_EQ(a.f().CountClients(), rm::kOk);
   EXPECT_EQ(a.f().client_count(), 1);
+}
+
+// Station b edits a client while other stations save it: the first one
+// before b's Update, each further one between b's re-read after a refused
+// Update and b's retry, so b's retries meet conflict after conflict. Every
+// station's change must be in the file afterwards, b's history line once.
+// With many stations waiting b holds the file for its last retry, and gets
+// through.
+TEST_F(ClientFileTest, NestedConflictsKeepEveryStationsChange) {
+  const std::vector<int> their_fields = {4, 21, 86, 8, 23, 70};
+  for (size_t others = 0; others <= their_fields.size(); ++others) {
+    SCOPED_TRACE("stations saving meanwhile: " + std::to_string(others));
+    TempDir dir;
+    const std::string path = dir.Path("CLIENTS.BTR");
+    {
+      RecordManager rm;
+      PositionBlock b;
+      std::string def = ClientFileSpec().ToCreateBuffer();
+      uint16_t len = static_cast<uint16_t>(def.size());
+      std::string key = path + '\0';
+      ASSERT_EQ(rm.Call(rm::kCreate, b, def, len, key, 0), rm::kOk);
+    }
+    // The client as everybody first reads it: every stored field set.
+    std::map<int, std::string> expected;
+    {
+      Station setup(path, *clock_);
+      ASSERT_EQ(setup.f().Open(), rm::kOk);
+      setup.f().NewClient();
+      for (int n = 1; n <= kFieldCount; ++n) {
+        if (!Field(n).Stored() || (n >= kFirstHistoryField && n <= kLastHistoryField)) continue;
+        if (n == field::kLetterFlag || n == field::kRecallDate) continue;
+        setup.f().edit()[n] = std::string(1, static_cast<char>('A' + n % 26)) + std::to_string(n);
+      }
+      setup.f().edit()[field::kRecallDate] = "12/30/26";
+      setup.f().edit()[field::kAccountNumber] = "ACC-1";
+      setup.f().edit()[kFirstHistoryField] = "12/20/26  09:00   003 ABC first";
+      SetHistoryCount(setup.f().record(), 1);
+      ASSERT_EQ(setup.f().SaveNew(), rm::kOk);
+      for (int n = 1; n <= kFieldCount; ++n) {
+        if (Field(n).Stored()) expected[n] = TrimRight(GetField(setup.f().record(), n));
+      }
+    }
+    std::vector<std::string> history = {"12/20/26  09:00   003 ABC first"};
+
+    Station b(path, *clock_);
+    ASSERT_EQ(b.f().Open(), rm::kOk);
+    ASSERT_EQ(b.f().First(), rm::kOk);
+    b.f().LoadEditCopy();
+
+    auto save_by_other = [&](size_t i) {
+      Station other(path, *clock_);
+      ASSERT_EQ(other.f().Open(), rm::kOk);
+      ASSERT_EQ(other.f().First(), rm::kOk);
+      other.f().LoadEditCopy();
+      const std::string value = "other " + std::to_string(i);
+      const std::string line = "12/22/26  10:0" + std::to_string(i) + "   001 OT" +
+                               std::to_string(i) + " call by other";
+      other.f().edit()[their_fields[i]] = value;
+      AddHistoryLine(other.f(), line);
+      ASSERT_EQ(other.f().SaveEdited(), rm::kOk);
+      expected[their_fields[i]] = value;
+      history.push_back(line);
+    };
+    if (others > 0) save_by_other(0);
+    for (size_t i = 1; i < others; ++i) b.rm_.after_reread.push_back([&, i] { save_by_other(i); });
+
+    b.f().edit()[2] = "555-0102";
+    b.f().edit()[field::kRecallDate] = "01/15/27";
+    AddHistoryLine(b.f(), "12/22/26  10:30   005 XYZ call by b");
+    ASSERT_EQ(b.f().SaveEdited(), rm::kOk);
+    if (others <= 3) {
+      EXPECT_TRUE(b.rm_.after_reread.empty()) << "every other station saved";
+    }
+    expected[2] = "555-0102";
+    expected[field::kRecallDate] = "27/01/15";
+    history.push_back("12/22/26  10:30   005 XYZ call by b");
+    for (int i = 0; i < kHistoryLines; ++i) {
+      expected[kFirstHistoryField + i] = i < static_cast<int>(history.size()) ? history[i] : "";
+    }
+
+    Station reader(path, *clock_);
+    ASSERT_EQ(reader.f().Open(), rm::kOk);
+    ASSERT_EQ(reader.f().First(), rm::kOk);
+    const std::string& r = reader.f().record();
+    for (const auto& [n, value] : expected) {
+      EXPECT_EQ(TrimRight(GetField(r, n)), value) << "field " << n;
+    }
+    EXPECT_EQ(HistoryCountValue(r), static_cast<int>(history.size()));
+    EXPECT_EQ(b.ui_.Shown(), "") << "no message for a merged save";
+  }
+}
+
+// Three processes save their own field of one client with increasing
+// values. No process may ever read a value of another that is older than
+// one it has read before, and at the end every field holds its last value.
+// Every station also records a call with each save: no history line may
+// ever appear twice.
+TEST_F(ClientFileTest, ThreeStationsSavingOneClientNeverLoseAValue) {
+  constexpr int kStations = 3;
+  constexpr int kSaves = 300;
+  constexpr int kFields[kStations] = {2, 6, 10};
+  {
+    Station setup(path_, *clock_);
+    ASSERT_EQ(setup.f().Open(), rm::kOk);
+    setup.f().NewClient();
+    setup.f().edit()[field::kName] = "Shared";
+    for (int f : kFields) setup.f().edit()[f] = "0";
+    ASSERT_EQ(setup.f().SaveNew(), rm::kOk);
+  }
+  auto run = [&](int me) -> std::string {
+    Station s(path_, *clock_);
+    if (s.f().Open() != rm::kOk) return "open failed";
+    int seen[kStations] = {0, 0, 0};
+    auto check = [&](const std::string& when) -> std::string {
+      const std::string& r = s.f().record();
+      for (int p = 0; p < kStations; ++p) {
+        const int v = std::stoi(TrimRight(GetField(r, kFields[p])));
+        if (v < seen[p]) {
+          return when + ": station " + std::to_string(p) + "'s value went back from " +
+                 std::to_string(seen[p]) + " to " + std::to_string(v);
+        }
+        seen[p] = v;
+      }
+      std::vector<std::string> lines;
+      for (int n = kFirstHistoryField; n <= kLastHistoryField; ++n) {
+        const std::string line = TrimRight(GetField(r, n));
+        if (line.empty()) continue;
+        if (std::find(lines.begin(), lines.end(), line) != lines.end()) {
+          return when + ": history line twice: " + line;
+        }
+        lines.push_back(line);
+      }
+      return "";
+    };
+    for (int i = 1; i <= kSaves; ++i) {
+      const std::string when = "save " + std::to_string(i);
+      s.rm_.EndReadSnapshot();
+      if (s.f().First() != rm::kOk) return when + ": read failed";
+      if (std::string e = check(when + ", before"); !e.empty()) return e;
+      s.f().LoadEditCopy();
+      s.f().edit()[kFields[me]] = std::to_string(i);
+      AddHistoryLine(s.f(), "station " + std::to_string(me) + " call " + std::to_string(i));
+      ::usleep(200);  // the time a user edits: the others save meanwhile
+      if (const int st = s.f().SaveEdited(); st != rm::kOk) {
+        return when + ": status " + std::to_string(st) + " " + s.ui_.Shown();
+      }
+      if (std::string e = check(when + ", after"); !e.empty()) return e;
+      if (seen[me] != i) return when + ": own value reads " + std::to_string(seen[me]);
+    }
+    return "";
+  };
+  // The stations start together once all are there: the parent closes
+  // the gate's write end, and each child's read returns.
+  int gate[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  std::vector<pid_t> children;
+  for (int me = 0; me < kStations; ++me) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(gate[1]);
+      char c;
+      while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
+      }
+      const std::string error = run(me);
+      if (!error.empty()) {
+        std::ofstream(dir_.Path("station" + std::to_string(me) + ".txt")) << error;
+      }
+      ::_exit(error.empty() ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  ::close(gate[0]);
+  ::close(gate[1]);
+  for (int me = 0; me < kStations; ++me) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(children[static_cast<size_t>(me)], &status, 0),
+              children[static_cast<size_t>(me)]);
+    const auto error = ReadTextLines(dir_.Path("station" + std::to_string(me) + ".txt"));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "station " << me << ": " << (error && !error->empty() ? (*error)[0] : "crashed");
+  }
+  Station reader(path_, *clock_);
+  ASSERT_EQ(reader.f().Open(), rm::kOk);
+  ASSERT_EQ(reader.f().First(), rm::kOk);
+  for (int f : kFields) {
+    EXPECT_EQ(TrimRight(GetField(reader.f().record(), f)), std::to_string(kSaves)) << "field " << f;
+  }
 }
 
 }  // namespace

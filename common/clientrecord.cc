@@ -137,7 +137,8 @@ std::string HistoryCount(std::string_view record) {
 }
 
 void SetHistoryCount(std::string& record, int count) {
-  record.replace(kHistoryCountOffset, 2, FitWidth(NumberText(count), 2));
+  // No calls is written "00"; other counts left-justified ("7 ", "10").
+  record.replace(kHistoryCountOffset, 2, count == 0 ? "00" : FitWidth(NumberText(count), 2));
 }
 
 int HistoryCountValue(std::string_view record) {

@@ -76,6 +76,7 @@ FileSpec ClientFileSpec();
 std::string GetField(std::string_view record, int n);               // full width, blanks kept
 void SetField(std::string& record, int n, std::string_view value);  // padded, cut at the width
 std::string HistoryCount(std::string_view record);
+// Writes the count as the file keeps it: "00" for none, else left-justified digits.
 void SetHistoryCount(std::string& record, int count);
 // The number of history lines in use, read from the count field (0..10).
 int HistoryCountValue(std::string_view record);

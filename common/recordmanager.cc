@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/files.h"
@@ -110,6 +111,71 @@ std::string ScanSql(int key, Scan scan) {
     default:
       return {};
   }
+}
+
+// One object of a file's schema as sqlite_master lists it.
+struct SchemaObject {
+  std::string type, name, table, sql;
+  auto operator<=>(const SchemaObject&) const = default;
+};
+
+// Exactly the schema Create makes for `spec`, in the order it makes it:
+// the definition table, the records table with one column per key, its
+// AUTOINCREMENT counter and one index per key. Open refuses a file whose schema is anything else,
+// so that no trigger, view or changed index put in by someone else ever runs inside this station's
+// reads and writes. The statement texts must stay as they are: files made earlier hold them.
+std::vector<SchemaObject> SchemaOf(const FileSpec& spec) {
+  std::vector<SchemaObject> out;
+  out.push_back({"table", "orv_file", "orv_file",
+                 "CREATE TABLE orv_file(name TEXT PRIMARY KEY, value BLOB) WITHOUT ROWID"});
+  std::string records =
+      "CREATE TABLE records(pos INTEGER PRIMARY KEY AUTOINCREMENT,"
+      " ver INTEGER NOT NULL, data BLOB NOT NULL";
+  for (size_t k = 0; k < spec.keys.size(); ++k) records += ", k" + std::to_string(k) + " BLOB";
+  records += ")";
+  out.push_back({"table", "records", "records", records});
+  out.push_back(
+      {"table", "sqlite_sequence", "sqlite_sequence", "CREATE TABLE sqlite_sequence(name,seq)"});
+  for (size_t k = 0; k < spec.keys.size(); ++k) {
+    const std::string n = std::to_string(k);
+    out.push_back(
+        {"index", "records_k" + n, "records",
+         std::string(spec.keys[k].AllowsDuplicates() ? "CREATE INDEX" : "CREATE UNIQUE INDEX") +
+             " records_k" + n + " ON records(k" + n + ")"});
+  }
+  return out;
+}
+
+// The schema as the file holds it, sorted; nullopt when it
+// cannot be read.
+std::optional<std::vector<SchemaObject>> SchemaIn(sqlite3* db) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_master", -1, &st,
+                         nullptr) != SQLITE_OK) {
+    sqlite3_finalize(st);
+    return std::nullopt;
+  }
+  auto text = [st](int col) {
+    const unsigned char* t = sqlite3_column_text(st, col);
+    return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+  };
+  std::vector<SchemaObject> out;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back({text(0), text(1), text(2), text(3)});
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) return std::nullopt;
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Opens a connection that never runs code stored in the file's schema
+// (functions in views, triggers, defaults and indexes) with side effects.
+int OpenDatabase(const std::string& path, int flags, sqlite3** db) {
+  const int rc = sqlite3_open_v2(path.c_str(), db, flags, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_db_config(*db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, static_cast<int*>(nullptr));
+  }
+  return rc;
 }
 
 }  // namespace
@@ -240,7 +306,12 @@ struct RecordManager::OpenFile {
   std::vector<std::array<Statement, kScanCount>> scans;
   Statement begin, begin_immediate, commit, rollback;
   Statement by_pos, step_after, step_first, count, insert, remove, version_of;
+  Statement kept_count, add_to_count;
   std::map<unsigned, Statement> updates;  // by mask of the key columns that change
+
+  // Records inserted less records deleted by this handle's open write
+  // transaction; added to the kept count just before the commit.
+  int64_t count_change = 0;
 
   ~OpenFile() {
     StopStream();
@@ -250,8 +321,8 @@ struct RecordManager::OpenFile {
     begin_immediate = Statement();
     commit = Statement();
     rollback = Statement();
-    for (Statement* s :
-         {&by_pos, &step_after, &step_first, &count, &insert, &remove, &version_of}) {
+    for (Statement* s : {&by_pos, &step_after, &step_first, &count, &insert, &remove, &version_of,
+                         &kept_count, &add_to_count}) {
       *s = Statement();
     }
     if (db) {
@@ -299,11 +370,60 @@ struct RecordManager::OpenFile {
     return rm::kOk;
   }
 
+  // Ends the write transaction unless `keep_open`: commits it (with the
+  // change to the record count) when `ok`, else undoes it.
   int FinishWrite(bool keep_open, bool ok) {
     if (keep_open) return rm::kOk;
-    const int rc = Run(ok ? commit : rollback);
+    int rc = SQLITE_DONE;
+    if (ok && count_change != 0) {
+      sqlite3_bind_int64(add_to_count.get(), 1, count_change);
+      rc = Run(add_to_count);
+    }
+    count_change = 0;
+    if (rc == SQLITE_DONE) rc = Run(ok ? commit : rollback);
+    if (rc != SQLITE_DONE && !sqlite3_get_autocommit(db)) Run(rollback);
     in_write = false;
     return rc == SQLITE_DONE ? rm::kOk : StatusOf(rc);
+  }
+
+  // The number of records as this handle sees it: the count kept in the
+  // file plus this handle's uncommitted change; counted by a scan only in
+  // a file that does not keep it yet (opened read-only since it was made
+  // by an earlier version). -1 with `status` set when it cannot be read.
+  int64_t Records(int* status) {
+    sqlite3_stmt* st = kept_count.get();
+    int rc = sqlite3_step(st);
+    int64_t n = -1;
+    if (rc == SQLITE_ROW && sqlite3_column_type(st, 0) == SQLITE_INTEGER) {
+      n = sqlite3_column_int64(st, 0) + count_change;
+    }
+    sqlite3_reset(st);
+    if (n < 0 && (rc == SQLITE_ROW || rc == SQLITE_DONE)) {
+      st = count.get();
+      rc = sqlite3_step(st);
+      if (rc == SQLITE_ROW) n = sqlite3_column_int64(st, 0);
+      sqlite3_reset(st);
+    }
+    if (n < 0) *status = StatusOf(rc);
+    return n;
+  }
+
+  // A file made before the record count was kept gets it here, once:
+  // counted under the write lock, so no other station's write slips in
+  // between. When the lock cannot be had the count stays unkept for now
+  // and Stat counts by a scan.
+  void KeepCount() {
+    if (read_only) return;
+    sqlite3_stmt* st = kept_count.get();
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) return;  // kept already, or not readable now
+    if (Run(begin_immediate) != SQLITE_DONE) return;
+    const int done = Exec(db,
+                          "INSERT OR IGNORE INTO orv_file VALUES ('count',"
+                          " (SELECT count(*) FROM records))");
+    Run(done == SQLITE_OK ? commit : rollback);
+    if (!sqlite3_get_autocommit(db)) Run(rollback);
   }
 
   // The collated bytes of key k of `rec`.
@@ -443,28 +563,21 @@ int RecordManager::Create(const std::string& path, std::string_view definition) 
     ::unlink((path + suffix).c_str());
   }
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
+  if (OpenDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db) != SQLITE_OK) {
     sqlite3_close_v2(db);
     return rm::kCreateIoError;
   }
   std::string schema =
       "PRAGMA page_size = 8192; PRAGMA application_id = " + std::to_string(kApplicationId) +
-      "; BEGIN; CREATE TABLE orv_file(name TEXT PRIMARY KEY, value BLOB)"
-      " WITHOUT ROWID; CREATE TABLE records(pos INTEGER PRIMARY KEY AUTOINCREMENT,"
-      " ver INTEGER NOT NULL, data BLOB NOT NULL";
-  for (size_t k = 0; k < spec->keys.size(); ++k) schema += ", k" + std::to_string(k) + " BLOB";
-  schema += ");";
-  for (size_t k = 0; k < spec->keys.size(); ++k) {
-    const std::string n = std::to_string(k);
-    schema +=
-        std::string(spec->keys[k].AllowsDuplicates() ? "CREATE INDEX" : "CREATE UNIQUE INDEX") +
-        " records_k" + n + " ON records(k" + n + ");";
+      "; BEGIN;";
+  for (const SchemaObject& o : SchemaOf(*spec)) {
+    if (o.type != "table" || o.name != "sqlite_sequence") schema += " " + o.sql + ";";
   }
   int rc = Exec(db, schema.c_str());
   if (rc == SQLITE_OK) {
     sqlite3_stmt* st = nullptr;
-    rc = sqlite3_prepare_v2(db, "INSERT INTO orv_file VALUES ('definition', ?1)", -1, &st, nullptr);
+    rc = sqlite3_prepare_v2(db, "INSERT INTO orv_file VALUES ('definition', ?1), ('count', 0)", -1,
+                            &st, nullptr);
     if (rc == SQLITE_OK) {
       const std::string canonical = spec->ToCreateBuffer();
       sqlite3_bind_blob(st, 1, canonical.data(), static_cast<int>(canonical.size()),
@@ -491,11 +604,11 @@ int RecordManager::Open(PositionBlock& block, const std::string& path, int mode)
   if (FileSize(path) == 0) return rm::kNotRecordFile;
   auto f = std::make_unique<OpenFile>();
   f->read_only = mode == rm::kOpenReadOnly;
-  int rc = sqlite3_open_v2(path.c_str(), &f->db, SQLITE_OPEN_READWRITE, nullptr);
+  int rc = OpenDatabase(path, SQLITE_OPEN_READWRITE, &f->db);
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(f->db);
     f->db = nullptr;
-    rc = sqlite3_open_v2(path.c_str(), &f->db, SQLITE_OPEN_READONLY, nullptr);
+    rc = OpenDatabase(path, SQLITE_OPEN_READONLY, &f->db);
     if (rc != SQLITE_OK) return rm::kAccessDenied;
     f->read_only = true;
   }
@@ -525,6 +638,11 @@ int RecordManager::Open(PositionBlock& block, const std::string& path, int mode)
   int status = rm::kOk;
   auto spec = FileSpec::Parse(definition, &status);
   if (!spec) return rm::kNotRecordFile;
+  const auto schema = SchemaIn(f->db);
+  if (!schema) return StatusOf(sqlite3_errcode(f->db));
+  auto expected = SchemaOf(*spec);
+  std::sort(expected.begin(), expected.end());
+  if (*schema != expected) return rm::kNotRecordFile;
   f->spec = std::move(*spec);
 
   if (options_.journal_mode == "rollback") {
@@ -546,6 +664,8 @@ int RecordManager::Open(PositionBlock& block, const std::string& path, int mode)
   f->step_after =
       Statement(f->db, "SELECT pos, ver, data FROM records WHERE pos > ?1 ORDER BY pos");
   f->count = Statement(f->db, "SELECT count(*) FROM records");
+  f->kept_count = Statement(f->db, "SELECT value FROM orv_file WHERE name = 'count'");
+  f->add_to_count = Statement(f->db, "UPDATE orv_file SET value = value + ?1 WHERE name = 'count'");
   f->version_of = Statement(f->db, "SELECT ver FROM records WHERE pos = ?1");
   f->remove = Statement(f->db, "DELETE FROM records WHERE pos = ?1 AND ver = ?2");
   std::string ins = "INSERT INTO records(ver, data";
@@ -556,9 +676,10 @@ int RecordManager::Open(PositionBlock& block, const std::string& path, int mode)
   }
   f->insert = Statement(f->db, ins + vals + ")");
   if (!f->begin || !f->commit || !f->by_pos || !f->step_after || !f->count || !f->insert ||
-      !f->remove || !f->version_of) {
+      !f->remove || !f->version_of || !f->kept_count || !f->add_to_count) {
     return rm::kNotRecordFile;
   }
+  f->KeepCount();
   if (in_transaction_ && !f->read_only) {
     if (f->Run(f->begin_immediate) != SQLITE_DONE) return rm::kFileInUse;
     f->in_write = true;
@@ -569,339 +690,376 @@ int RecordManager::Open(PositionBlock& block, const std::string& path, int mode)
   return rm::kOk;
 }
 
+// Every operation and the member that carries it out; `on_file` when it
+// needs the block's open file (status 3 without one).
+const RecordManager::Operation RecordManager::kOperations[] = {
+    {rm::kOpen, false, &RecordManager::OpOpen},
+    {rm::kClose, true, &RecordManager::OpClose},
+    {rm::kInsert, true, &RecordManager::OpInsert},
+    {rm::kUpdate, true, &RecordManager::OpUpdate},
+    {rm::kDelete, true, &RecordManager::OpDelete},
+    {rm::kGetEqual, true, &RecordManager::OpGetByKey},
+    {rm::kGetNext, true, &RecordManager::OpGetNextOrPrevious},
+    {rm::kGetPrevious, true, &RecordManager::OpGetNextOrPrevious},
+    {rm::kGetGreater, true, &RecordManager::OpGetByKey},
+    {rm::kGetGreaterOrEqual, true, &RecordManager::OpGetByKey},
+    {rm::kGetLess, true, &RecordManager::OpGetByKey},
+    {rm::kGetLessOrEqual, true, &RecordManager::OpGetByKey},
+    {rm::kGetFirst, true, &RecordManager::OpGetByKey},
+    {rm::kGetLast, true, &RecordManager::OpGetByKey},
+    {rm::kCreate, false, &RecordManager::OpCreate},
+    {rm::kStat, true, &RecordManager::OpStat},
+    {rm::kBeginTransaction, false, &RecordManager::OpBeginTransaction},
+    {rm::kEndTransaction, false, &RecordManager::OpEndTransaction},
+    {rm::kAbortTransaction, false, &RecordManager::OpEndTransaction},
+    {rm::kGetPosition, true, &RecordManager::OpGetPosition},
+    {rm::kGetDirect, true, &RecordManager::OpGetDirect},
+    {rm::kStepDirect, true, &RecordManager::OpStepDirect},
+    {rm::kReset, false, &RecordManager::OpReset},
+};
+
 int RecordManager::Call(int op, PositionBlock& block, std::string& data, uint16_t& length,
                         std::string& key, int key_number) {
-  switch (op) {
-    case rm::kOpen:
-      return Open(block, PathFromKeyBuffer(key), key_number);
-    case rm::kCreate: {
-      const std::string path = PathFromKeyBuffer(key);
-      if (path.empty()) return rm::kBadFileName;
-      return Create(path, std::string_view(data).substr(0, std::min<size_t>(length, data.size())));
+  for (const Operation& o : kOperations) {
+    if (o.op != op) continue;
+    Request r{op, block, data, length, key, key_number, nullptr};
+    if (o.on_file) {
+      r.file = Find(block);
+      if (!r.file) return rm::kNotOpen;
     }
-    case rm::kReset:
-      CloseAll();
-      block.handle_ = 0;
-      return rm::kOk;
-    case rm::kBeginTransaction: {
-      if (in_transaction_) return rm::kTransactionActive;
-      for (auto& [h, f] : files_) {
-        if (f->read_only) continue;
-        const int st = f->BeginWrite();
-        if (st != rm::kOk) {
-          for (auto& [h2, g] : files_) {
-            if (g->in_write) g->FinishWrite(false, false);
-          }
-          return st;
-        }
-      }
-      in_transaction_ = true;
-      return rm::kOk;
-    }
-    case rm::kEndTransaction:
-    case rm::kAbortTransaction: {
-      if (!in_transaction_) return rm::kNoTransaction;
-      in_transaction_ = false;
-      int status = rm::kOk;
-      for (auto& [h, f] : files_) {
-        if (!f->in_write) continue;
-        f->StopStream();
-        const int st = f->FinishWrite(false, op == rm::kEndTransaction);
-        if (status == rm::kOk) status = st;
-      }
-      return status;
-    }
-    default:
-      break;
+    return (this->*o.run)(r);
   }
+  return rm::kBadOperation;
+}
 
-  OpenFile* f = Find(block);
-  if (!f) return rm::kNotOpen;
+int RecordManager::Deliver(Request& r, int k) {
+  const OpenFile& f = *r.file;
+  const uint16_t rec_len = f.spec.record_length;
+  if (r.data.size() < rec_len) r.data.resize(rec_len, ' ');
+  const size_t n = std::min<size_t>(r.length, rec_len);
+  std::memcpy(r.data.data(), f.record.data(), n);
+  const int status = r.length < rec_len ? rm::kDataBufferShort : rm::kOk;
+  r.length = static_cast<uint16_t>(n);
+  if (k >= 0) {
+    const std::string raw = f.RawKeyOf(k, f.record);
+    if (r.key.size() < raw.size()) r.key.resize(raw.size(), ' ');
+    std::memcpy(r.key.data(), raw.data(), raw.size());
+  }
+  return status;
+}
+
+bool RecordManager::KeyOk(const Request& r) const {
+  return r.key_number >= 0 && r.key_number < static_cast<int>(r.file->spec.keys.size());
+}
+
+int RecordManager::OpOpen(Request& r) {
+  return Open(r.block, PathFromKeyBuffer(r.key), r.key_number);
+}
+
+int RecordManager::OpCreate(Request& r) {
+  const std::string path = PathFromKeyBuffer(r.key);
+  if (path.empty()) return rm::kBadFileName;
+  return Create(path,
+                std::string_view(r.data).substr(0, std::min<size_t>(r.length, r.data.size())));
+}
+
+int RecordManager::OpReset(Request& r) {
+  CloseAll();
+  r.block.handle_ = 0;
+  return rm::kOk;
+}
+
+int RecordManager::OpClose(Request& r) {
+  files_.erase(r.block.handle_);
+  r.block.handle_ = 0;
+  return rm::kOk;
+}
+
+int RecordManager::OpBeginTransaction(Request&) {
+  if (in_transaction_) return rm::kTransactionActive;
+  for (auto& [h, f] : files_) {
+    if (f->read_only) continue;
+    const int st = f->BeginWrite();
+    if (st != rm::kOk) {
+      for (auto& [h2, g] : files_) {
+        if (g->in_write) g->FinishWrite(false, false);
+      }
+      return st;
+    }
+  }
+  in_transaction_ = true;
+  return rm::kOk;
+}
+
+// End (keep the changes) and Abort (undo them).
+int RecordManager::OpEndTransaction(Request& r) {
+  if (!in_transaction_) return rm::kNoTransaction;
+  in_transaction_ = false;
+  int status = rm::kOk;
+  for (auto& [h, f] : files_) {
+    if (!f->in_write) continue;
+    f->StopStream();
+    const int st = f->FinishWrite(false, r.op == rm::kEndTransaction);
+    if (status == rm::kOk) status = st;
+  }
+  return status;
+}
+
+// Get First, Get Last and the searches by a key value.
+int RecordManager::OpGetByKey(Request& r) {
+  OpenFile* f = r.file;
+  if (!KeyOk(r)) return rm::kBadKeyNumber;
+  const int k = r.key_number;
+  const int op = r.op;
+  std::string search;
+  if (op != rm::kGetFirst && op != rm::kGetLast) {
+    if (r.key.size() < static_cast<size_t>(f->spec.keys[k].Length())) return rm::kKeyBufferShort;
+    search = f->CollateSearch(k, r.key);
+  }
+  f->EnsureRead();
+  static constexpr struct {
+    int op;
+    Scan scan;
+  } kScanOf[] = {{rm::kGetFirst, kAll},
+                 {rm::kGetLast, kAllDescending},
+                 {rm::kGetEqual, kFromKey},
+                 {rm::kGetGreater, kAfterKey},
+                 {rm::kGetGreaterOrEqual, kFromKey},
+                 {rm::kGetLess, kBeforeKey},
+                 {rm::kGetLessOrEqual, kUpToKey}};
+  Scan scan = kAll;
+  for (const auto& s : kScanOf) {
+    if (s.op == op) scan = s.scan;
+  }
+  // Keep the old place in case nothing is found.
+  const bool was_positioned = f->positioned, had_record = f->has_record;
+  const int old_key = f->key_number;
+  const int64_t old_pos = f->pos, old_version = f->version;
+  std::string old_bytes = f->key_bytes, old_record = f->record;
+  if (!f->StartScan(k, scan, search, 0)) return rm::kIoError;
+  int st = f->StepStream(k);
+  if (st == rm::kOk && op == rm::kGetEqual && f->key_bytes != search) st = rm::kKeyNotFound;
+  if (st != rm::kOk) {
+    f->StopStream();
+    f->positioned = was_positioned;
+    f->has_record = had_record;
+    f->key_number = old_key;
+    f->pos = old_pos;
+    f->version = old_version;
+    f->key_bytes = std::move(old_bytes);
+    f->record = std::move(old_record);
+    if (st == rm::kEndOfFile && op == rm::kGetEqual) return rm::kKeyNotFound;
+    return st;
+  }
+  return Deliver(r, k);
+}
+
+int RecordManager::OpGetNextOrPrevious(Request& r) {
+  OpenFile* f = r.file;
+  if (!KeyOk(r)) return rm::kBadKeyNumber;
+  const int k = r.key_number;
+  if (!f->positioned) return rm::kBadPositioning;
+  if (k != f->key_number) return rm::kDifferentKeyNumber;
+  const bool forward = r.op == rm::kGetNext;
+  f->EnsureRead();
+  if (!f->StreamContinues(k, forward)) {
+    const std::string from = f->key_bytes;
+    if (!f->StartScan(k, forward ? kAfterSameKey : kBeforeSameKey, from, f->pos)) {
+      return rm::kIoError;
+    }
+  }
+  // At the end the current place stays where it was.
+  const int64_t old_pos = f->pos, old_version = f->version;
+  const bool had_record = f->has_record;
+  const int st = f->StepStream(k);
+  if (st != rm::kOk) {
+    f->pos = old_pos;
+    f->version = old_version;
+    f->has_record = had_record;
+    return st;
+  }
+  return Deliver(r, k);
+}
+
+int RecordManager::OpGetPosition(Request& r) {
+  const OpenFile* f = r.file;
+  if (!f->has_record) return rm::kBadPositioning;
+  if (r.data.size() < 4) r.data.resize(4, ' ');
+  PutWordAt(r.data, 0, static_cast<uint32_t>(f->pos), 4);
+  r.length = 4;
+  return rm::kOk;
+}
+
+int RecordManager::OpGetDirect(Request& r) {
+  OpenFile* f = r.file;
+  if (!KeyOk(r)) return rm::kBadKeyNumber;
+  const std::string& d = r.data;
+  if (d.size() < 4) return rm::kDataBufferShort;
+  const int64_t p = static_cast<uint8_t>(d[0]) | (static_cast<uint8_t>(d[1]) << 8) |
+                    (static_cast<uint8_t>(d[2]) << 16) |
+                    (static_cast<int64_t>(static_cast<uint8_t>(d[3])) << 24);
+  f->EnsureRead();
+  f->StopStream();
+  sqlite3_stmt* st = f->by_pos.get();
+  sqlite3_bind_int64(st, 1, p);
+  const int rc = sqlite3_step(st);
+  if (rc != SQLITE_ROW) {
+    sqlite3_reset(st);
+    return rc == SQLITE_DONE ? rm::kBadRecordAddress : StatusOf(rc);
+  }
+  f->TakeRow(st, r.key_number);
+  sqlite3_reset(st);
+  return Deliver(r, r.key_number);
+}
+
+int RecordManager::OpStepDirect(Request& r) {
+  OpenFile* f = r.file;
   const int keys = static_cast<int>(f->spec.keys.size());
+  f->EnsureRead();
+  if (!(f->stream.stmt && f->stream.key == keys)) {
+    f->StopStream();
+    sqlite3_stmt* st = f->step_after.get();
+    sqlite3_bind_int64(st, 1, f->has_record || f->positioned ? f->pos : 0);
+    f->stream.stmt = st;
+    f->stream.key = keys;  // marks the physical-order stream
+    f->stream.scan = kAll;
+  }
+  const int rc = sqlite3_step(f->stream.stmt);
+  if (rc != SQLITE_ROW) {
+    f->StopStream();
+    return rc == SQLITE_DONE ? rm::kEndOfFile : StatusOf(rc);
+  }
+  f->TakeRow(f->stream.stmt, f->key_number < keys ? f->key_number : 0);
+  return Deliver(r, -1);
+}
+
+int RecordManager::OpStat(Request& r) {
+  OpenFile* f = r.file;
+  f->EnsureRead();
+  int status = rm::kOk;
+  const int64_t records = f->Records(&status);
+  if (records < 0) return status;
+  std::string out(16, '\0');
+  PutWordAt(out, 0, f->spec.record_length, 2);
+  PutWordAt(out, 2, f->spec.page_size, 2);
+  PutWordAt(out, 4, static_cast<uint32_t>(f->spec.keys.size()), 2);
+  PutWordAt(out, 6, static_cast<uint32_t>(std::min<int64_t>(records, 0xFFFFFFFF)), 4);
+  for (const auto& k : f->spec.keys) {
+    for (const auto& s : k.segments) {
+      std::string seg(16, '\0');
+      PutWordAt(seg, 0, s.position, 2);
+      PutWordAt(seg, 2, s.length, 2);
+      PutWordAt(seg, 4, s.flags, 2);
+      out += seg;
+    }
+  }
+  const std::string def = f->spec.ToCreateBuffer();
+  const size_t collating_at = 16 + 16 * static_cast<size_t>(f->spec.SegmentCount());
+  if (def.size() > collating_at) out += def.substr(collating_at);
+  if (r.length < out.size()) return rm::kDataBufferShort;
+  if (r.data.size() < out.size()) r.data.resize(out.size());
+  std::memcpy(r.data.data(), out.data(), out.size());
+  r.length = static_cast<uint16_t>(out.size());
+  return rm::kOk;
+}
+
+int RecordManager::OpInsert(Request& r) {
+  OpenFile* f = r.file;
   const uint16_t rec_len = f->spec.record_length;
-
-  // Hands the current record to the caller.
-  auto deliver = [&](int k) {
-    if (data.size() < rec_len) data.resize(rec_len, ' ');
-    const size_t n = std::min<size_t>(length, rec_len);
-    std::memcpy(data.data(), f->record.data(), n);
-    const int status = length < rec_len ? rm::kDataBufferShort : rm::kOk;
-    length = static_cast<uint16_t>(n);
-    if (k >= 0) {
-      const std::string raw = f->RawKeyOf(k, f->record);
-      if (key.size() < raw.size()) key.resize(raw.size(), ' ');
-      std::memcpy(key.data(), raw.data(), raw.size());
-    }
-    return status;
-  };
-  auto key_ok = [&](int k) { return k >= 0 && k < keys; };
-
-  switch (op) {
-    case rm::kClose:
-      files_.erase(block.handle_);
-      block.handle_ = 0;
-      return rm::kOk;
-
-    case rm::kGetFirst:
-    case rm::kGetLast:
-    case rm::kGetEqual:
-    case rm::kGetGreater:
-    case rm::kGetGreaterOrEqual:
-    case rm::kGetLess:
-    case rm::kGetLessOrEqual: {
-      if (!key_ok(key_number)) return rm::kBadKeyNumber;
-      std::string search;
-      if (op != rm::kGetFirst && op != rm::kGetLast) {
-        if (key.size() < static_cast<size_t>(f->spec.keys[key_number].Length())) {
-          return rm::kKeyBufferShort;
-        }
-        search = f->CollateSearch(key_number, key);
-      }
-      f->EnsureRead();
-      static constexpr struct {
-        int op;
-        Scan scan;
-      } kScanOf[] = {{rm::kGetFirst, kAll},
-                     {rm::kGetLast, kAllDescending},
-                     {rm::kGetEqual, kFromKey},
-                     {rm::kGetGreater, kAfterKey},
-                     {rm::kGetGreaterOrEqual, kFromKey},
-                     {rm::kGetLess, kBeforeKey},
-                     {rm::kGetLessOrEqual, kUpToKey}};
-      Scan scan = kAll;
-      for (const auto& s : kScanOf) {
-        if (s.op == op) scan = s.scan;
-      }
-      // Keep the old place in case nothing is found.
-      const bool was_positioned = f->positioned, had_record = f->has_record;
-      const int old_key = f->key_number;
-      const int64_t old_pos = f->pos, old_version = f->version;
-      std::string old_bytes = f->key_bytes, old_record = f->record;
-      if (!f->StartScan(key_number, scan, search, 0)) return rm::kIoError;
-      int st = f->StepStream(key_number);
-      if (st == rm::kOk && op == rm::kGetEqual && f->key_bytes != search) st = rm::kKeyNotFound;
-      if (st != rm::kOk) {
-        f->StopStream();
-        f->positioned = was_positioned;
-        f->has_record = had_record;
-        f->key_number = old_key;
-        f->pos = old_pos;
-        f->version = old_version;
-        f->key_bytes = std::move(old_bytes);
-        f->record = std::move(old_record);
-        if (st == rm::kEndOfFile && op == rm::kGetEqual) return rm::kKeyNotFound;
-        return st;
-      }
-      return deliver(key_number);
-    }
-
-    case rm::kGetNext:
-    case rm::kGetPrevious: {
-      if (!key_ok(key_number)) return rm::kBadKeyNumber;
-      if (!f->positioned) return rm::kBadPositioning;
-      if (key_number != f->key_number) return rm::kDifferentKeyNumber;
-      const bool forward = op == rm::kGetNext;
-      f->EnsureRead();
-      if (!f->StreamContinues(key_number, forward)) {
-        const std::string from = f->key_bytes;
-        if (!f->StartScan(key_number, forward ? kAfterSameKey : kBeforeSameKey, from, f->pos)) {
-          return rm::kIoError;
-        }
-      }
-      // At the end the current place stays where it was.
-      const int64_t old_pos = f->pos, old_version = f->version;
-      const bool had_record = f->has_record;
-      const int st = f->StepStream(key_number);
-      if (st != rm::kOk) {
-        f->pos = old_pos;
-        f->version = old_version;
-        f->has_record = had_record;
-        return st;
-      }
-      return deliver(key_number);
-    }
-
-    case rm::kGetPosition: {
-      if (!f->has_record) return rm::kBadPositioning;
-      if (data.size() < 4) data.resize(4, ' ');
-      PutWordAt(data, 0, static_cast<uint32_t>(f->pos), 4);
-      length = 4;
-      return rm::kOk;
-    }
-
-    case rm::kGetDirect: {
-      if (!key_ok(key_number)) return rm::kBadKeyNumber;
-      if (data.size() < 4) return rm::kDataBufferShort;
-      const int64_t p = static_cast<uint8_t>(data[0]) | (static_cast<uint8_t>(data[1]) << 8) |
-                        (static_cast<uint8_t>(data[2]) << 16) |
-                        (static_cast<int64_t>(static_cast<uint8_t>(data[3])) << 24);
-      f->EnsureRead();
-      f->StopStream();
-      sqlite3_stmt* st = f->by_pos.get();
-      sqlite3_bind_int64(st, 1, p);
-      const int rc = sqlite3_step(st);
-      if (rc != SQLITE_ROW) {
-        sqlite3_reset(st);
-        return rc == SQLITE_DONE ? rm::kBadRecordAddress : StatusOf(rc);
-      }
-      f->TakeRow(st, key_number);
-      sqlite3_reset(st);
-      return deliver(key_number);
-    }
-
-    case rm::kStepDirect: {
-      f->EnsureRead();
-      if (!(f->stream.stmt && f->stream.key == keys)) {
-        f->StopStream();
-        sqlite3_stmt* st = f->step_after.get();
-        sqlite3_bind_int64(st, 1, f->has_record || f->positioned ? f->pos : 0);
-        f->stream.stmt = st;
-        f->stream.key = keys;  // marks the physical-order stream
-        f->stream.scan = kAll;
-      }
-      const int rc = sqlite3_step(f->stream.stmt);
-      if (rc != SQLITE_ROW) {
-        f->StopStream();
-        return rc == SQLITE_DONE ? rm::kEndOfFile : StatusOf(rc);
-      }
-      const int k = f->key_number < keys ? f->key_number : 0;
-      f->TakeRow(f->stream.stmt, k);
-      return deliver(-1);
-    }
-
-    case rm::kStat: {
-      f->EnsureRead();
-      sqlite3_stmt* st = f->count.get();
-      int64_t records = 0;
-      const int rc = sqlite3_step(st);
-      if (rc == SQLITE_ROW) records = sqlite3_column_int64(st, 0);
-      sqlite3_reset(st);
-      if (rc != SQLITE_ROW) return StatusOf(rc);
-      std::string out(16, '\0');
-      PutWordAt(out, 0, f->spec.record_length, 2);
-      PutWordAt(out, 2, f->spec.page_size, 2);
-      PutWordAt(out, 4, static_cast<uint32_t>(keys), 2);
-      PutWordAt(out, 6, static_cast<uint32_t>(std::min<int64_t>(records, 0xFFFFFFFF)), 4);
-      for (const auto& k : f->spec.keys) {
-        for (const auto& s : k.segments) {
-          std::string seg(16, '\0');
-          PutWordAt(seg, 0, s.position, 2);
-          PutWordAt(seg, 2, s.length, 2);
-          PutWordAt(seg, 4, s.flags, 2);
-          out += seg;
-        }
-      }
-      const std::string def = f->spec.ToCreateBuffer();
-      const size_t collating_at = 16 + 16 * static_cast<size_t>(f->spec.SegmentCount());
-      if (def.size() > collating_at) out += def.substr(collating_at);
-      if (length < out.size()) return rm::kDataBufferShort;
-      if (data.size() < out.size()) data.resize(out.size());
-      std::memcpy(data.data(), out.data(), out.size());
-      length = static_cast<uint16_t>(out.size());
-      return rm::kOk;
-    }
-
-    case rm::kInsert:
-    case rm::kUpdate:
-    case rm::kDelete:
-      break;
-
-    default:
-      return rm::kBadOperation;
-  }
-
-  // Writes.
   if (f->read_only) return rm::kAccessDenied;
-  if (op != rm::kDelete) {
-    if (length < rec_len || data.size() < rec_len) return rm::kDataBufferShort;
-  }
-  if (op != rm::kInsert && !f->has_record) return rm::kBadPositioning;
-  if (op == rm::kInsert || op == rm::kUpdate) {
-    if (!key_ok(key_number)) return rm::kBadKeyNumber;
-  }
+  if (r.length < rec_len || r.data.size() < rec_len) return rm::kDataBufferShort;
+  if (!KeyOk(r)) return rm::kBadKeyNumber;
   const bool keep_open = in_transaction_;
   int st = f->BeginWrite();
   if (st != rm::kOk) return st;
   f->StopStream();
-  const std::string_view rec(data.data(), rec_len);
-
-  if (op == rm::kInsert) {
-    sqlite3_stmt* s = f->insert.get();
-    sqlite3_bind_blob(s, 1, rec.data(), rec_len, SQLITE_STATIC);
-    std::vector<std::string> k(static_cast<size_t>(keys));
-    for (int i = 0; i < keys; ++i) {
-      k[i] = f->KeyOf(i, rec);
-      sqlite3_bind_blob(s, i + 2, k[i].data(), static_cast<int>(k[i].size()), SQLITE_STATIC);
-    }
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
-    if (rc != SQLITE_DONE) {
-      f->FinishWrite(keep_open, keep_open);
-      return StatusOf(rc);
-    }
-    f->pos = sqlite3_last_insert_rowid(f->db);
-    f->version = 1;
-    f->record.assign(rec);
-    f->key_number = key_number;
-    f->key_bytes = k[key_number];
-    f->positioned = f->has_record = true;
-    st = f->FinishWrite(keep_open, true);
-    if (st != rm::kOk) return st;
-    deliver(key_number);
-    length = rec_len;
-    return rm::kOk;
-  }
-
-  if (op == rm::kDelete) {
-    sqlite3_stmt* s = f->remove.get();
-    sqlite3_bind_int64(s, 1, f->pos);
-    sqlite3_bind_int64(s, 2, f->version);
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE) {
-      f->FinishWrite(keep_open, keep_open);
-      return StatusOf(rc);
-    }
-    if (sqlite3_changes(f->db) == 0) {
-      f->FinishWrite(keep_open, keep_open);
-      return rm::kConflict;
-    }
-    st = f->FinishWrite(keep_open, true);
-    if (st != rm::kOk) return st;
-    f->has_record = false;  // the place stays, so Get Next finds the record after it
-    return rm::kOk;
-  }
-
-  // Update: only the key columns whose bytes change are written.
-  unsigned mask = 0;
+  const std::string_view rec(r.data.data(), rec_len);
+  const int keys = static_cast<int>(f->spec.keys.size());
+  sqlite3_stmt* s = f->insert.get();
+  sqlite3_bind_blob(s, 1, rec.data(), rec_len, SQLITE_STATIC);
   std::vector<std::string> k(static_cast<size_t>(keys));
   for (int i = 0; i < keys; ++i) {
     k[i] = f->KeyOf(i, rec);
-    if (k[i] != f->KeyOf(i, f->record)) {
-      if (!f->spec.keys[i].Modifiable()) {
-        f->FinishWrite(keep_open, keep_open);
-        return rm::kKeyNotModifiable;
-      }
-      mask |= 1u << i;
-    }
+    sqlite3_bind_blob(s, i + 2, k[i].data(), static_cast<int>(k[i].size()), SQLITE_STATIC);
   }
-  Statement& u = f->updates[mask];
-  if (!u) {
-    std::string sql = "UPDATE records SET ver = ver + 1, data = ?1";
+  const int rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  sqlite3_clear_bindings(s);
+  if (rc != SQLITE_DONE) {
+    f->FinishWrite(keep_open, keep_open);
+    return StatusOf(rc);
+  }
+  f->pos = sqlite3_last_insert_rowid(f->db);
+  f->version = 1;
+  f->record.assign(rec);
+  f->key_number = r.key_number;
+  f->key_bytes = k[r.key_number];
+  f->positioned = f->has_record = true;
+  ++f->count_change;
+  st = f->FinishWrite(keep_open, true);
+  if (st != rm::kOk) return st;
+  Deliver(r, r.key_number);
+  r.length = rec_len;
+  return rm::kOk;
+}
+
+int RecordManager::OpUpdate(Request& r) { return WriteCurrent(r, false); }
+int RecordManager::OpDelete(Request& r) { return WriteCurrent(r, true); }
+
+// Update and Delete: both act on the current record and only on the
+// version of it this handle read; a record another handle changed or
+// deleted meanwhile gives status 80 and nothing is written. Update writes
+// only the key columns whose bytes change.
+int RecordManager::WriteCurrent(Request& r, bool remove) {
+  OpenFile* f = r.file;
+  const uint16_t rec_len = f->spec.record_length;
+  if (f->read_only) return rm::kAccessDenied;
+  if (!remove && (r.length < rec_len || r.data.size() < rec_len)) return rm::kDataBufferShort;
+  if (!f->has_record) return rm::kBadPositioning;
+  if (!remove && !KeyOk(r)) return rm::kBadKeyNumber;
+  const bool keep_open = in_transaction_;
+  int st = f->BeginWrite();
+  if (st != rm::kOk) return st;
+  f->StopStream();
+
+  const int keys = static_cast<int>(f->spec.keys.size());
+  const std::string_view rec(r.data.data(), remove ? 0 : rec_len);
+  std::vector<std::string> k;
+  sqlite3_stmt* s = nullptr;
+  if (remove) {
+    s = f->remove.get();
+    sqlite3_bind_int64(s, 1, f->pos);
+    sqlite3_bind_int64(s, 2, f->version);
+  } else {
+    unsigned mask = 0;
+    k.resize(static_cast<size_t>(keys));
     for (int i = 0; i < keys; ++i) {
-      if (mask & (1u << i)) sql += ", k" + std::to_string(i) + " = ?" + std::to_string(i + 4);
+      k[i] = f->KeyOf(i, rec);
+      if (k[i] != f->KeyOf(i, f->record)) {
+        if (!f->spec.keys[i].Modifiable()) {
+          f->FinishWrite(keep_open, keep_open);
+          return rm::kKeyNotModifiable;
+        }
+        mask |= 1u << i;
+      }
     }
-    sql += " WHERE pos = ?2 AND ver = ?3";
-    u = Statement(f->db, sql);
-  }
-  sqlite3_stmt* s = u.get();
-  sqlite3_bind_blob(s, 1, rec.data(), rec_len, SQLITE_STATIC);
-  sqlite3_bind_int64(s, 2, f->pos);
-  sqlite3_bind_int64(s, 3, f->version);
-  for (int i = 0; i < keys; ++i) {
-    if (mask & (1u << i)) {
-      sqlite3_bind_blob(s, i + 4, k[i].data(), static_cast<int>(k[i].size()), SQLITE_STATIC);
+    Statement& u = f->updates[mask];
+    if (!u) {
+      std::string sql = "UPDATE records SET ver = ver + 1, data = ?1";
+      for (int i = 0; i < keys; ++i) {
+        if (mask & (1u << i)) sql += ", k" + std::to_string(i) + " = ?" + std::to_string(i + 4);
+      }
+      sql += " WHERE pos = ?2 AND ver = ?3";
+      u = Statement(f->db, sql);
+    }
+    s = u.get();
+    sqlite3_bind_blob(s, 1, rec.data(), rec_len, SQLITE_STATIC);
+    sqlite3_bind_int64(s, 2, f->pos);
+    sqlite3_bind_int64(s, 3, f->version);
+    for (int i = 0; i < keys; ++i) {
+      if (mask & (1u << i)) {
+        sqlite3_bind_blob(s, i + 4, k[i].data(), static_cast<int>(k[i].size()), SQLITE_STATIC);
+      }
     }
   }
   const int rc = sqlite3_step(s);
@@ -915,14 +1073,19 @@ int RecordManager::Call(int op, PositionBlock& block, std::string& data, uint16_
     f->FinishWrite(keep_open, keep_open);
     return rm::kConflict;
   }
+  if (remove) --f->count_change;
   st = f->FinishWrite(keep_open, true);
   if (st != rm::kOk) return st;
+  if (remove) {
+    f->has_record = false;  // the place stays, so Get Next finds the record after it
+    return rm::kOk;
+  }
   ++f->version;
   f->record.assign(rec);
-  f->key_number = key_number;
-  f->key_bytes = k[key_number];
-  deliver(key_number);
-  length = rec_len;
+  f->key_number = r.key_number;
+  f->key_bytes = k[r.key_number];
+  Deliver(r, r.key_number);
+  r.length = rec_len;
   return rm::kOk;
 }
 

@@ -190,6 +190,44 @@ class RecordManager {
 
  private:
   struct OpenFile;
+  // One call's arguments as the operations see them.
+  struct Request {
+    int op;
+    PositionBlock& block;
+    std::string& data;
+    uint16_t& length;
+    std::string& key;
+    int key_number;
+    OpenFile* file;  // the block's open file, for operations on one
+  };
+  // The dispatch table of Call: operation code -> member.
+  struct Operation {
+    int op;
+    bool on_file;
+    int (RecordManager::*run)(Request&);
+  };
+  static const Operation kOperations[];
+
+  int OpOpen(Request& r);
+  int OpClose(Request& r);
+  int OpCreate(Request& r);
+  int OpReset(Request& r);
+  int OpBeginTransaction(Request& r);
+  int OpEndTransaction(Request& r);
+  int OpGetByKey(Request& r);
+  int OpGetNextOrPrevious(Request& r);
+  int OpGetPosition(Request& r);
+  int OpGetDirect(Request& r);
+  int OpStepDirect(Request& r);
+  int OpStat(Request& r);
+  int OpInsert(Request& r);
+  int OpUpdate(Request& r);
+  int OpDelete(Request& r);
+  int WriteCurrent(Request& r, bool remove);
+  // Copies the current record (and key k's bytes unless k < 0) out.
+  int Deliver(Request& r, int k);
+  bool KeyOk(const Request& r) const;
+
   OpenFile* Find(const PositionBlock& block) const;
   int Open(PositionBlock& block, const std::string& path, int mode);
   int Create(const std::string& path, std::string_view definition);

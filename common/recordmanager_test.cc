@@ -1,12 +1,16 @@
 #include "common/recordmanager.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
+#include "common/clientfile.h"
+#include "common/clientrecord.h"
 #include "common/test_support.h"
 
 namespace orv {
@@ -32,6 +36,18 @@ std::string Rec(const std::string& name, const std::string& id, const std::strin
   std::string r = FitWidth(name, 10) + FitWidth(id, 5) + FitWidth(day, 4) + code;
   r.resize(24, '.');
   return r;
+}
+
+// Runs SQL on a file behind the record manager's back, as someone with
+// write access to the shared folder could.
+void Tamper(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* err = nullptr;
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+  EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "") << " in " << sql;
+  sqlite3_free(err);
+  sqlite3_close(db);
 }
 
 class RecordManagerTest : public ::testing::Test {
@@ -72,6 +88,31 @@ class RecordManagerTest : public ::testing::Test {
       out += TrimRight(d.substr(0, 10)) + ",";
     }
     return out;
+  }
+
+  // The record count Stat reports.
+  int64_t StatCount(RecordManager* rm = nullptr, PositionBlock* b = nullptr) {
+    std::string d(512, '\0'), key(32, ' ');
+    uint16_t len = 512;
+    if ((rm ? *rm : rm_).Call(rm::kStat, b ? *b : block_, d, len, key, 0) != rm::kOk) return -1;
+    int64_t n = 0;
+    for (int i = 3; i >= 0; --i) n = n * 256 + static_cast<uint8_t>(d[6 + i]);
+    return n;
+  }
+  // The records found by walking key 1 from first to last.
+  int64_t WalkCount() {
+    int64_t n = 0;
+    std::string d;
+    for (int st = Do(rm::kGetFirst, d, std::string(32, ' '), 1); st == rm::kOk;
+         st = Do(rm::kGetNext, d, std::string(32, ' '), 1)) {
+      ++n;
+    }
+    return n;
+  }
+  int Transaction(int op) {
+    std::string d, key(32, ' ');
+    uint16_t len = 0;
+    return rm_.Call(op, block_, d, len, key, 0);
   }
 
   TempDir dir_;
@@ -319,6 +360,258 @@ TEST(RecordManagerFiles, BadFilesGetClearStatuses) {
   len = 2;
   key = dir.Path("JUNK.BTR") + '\0';
   EXPECT_NE(rm.Call(rm::kCreate, b, junk, len, key, 0), rm::kOk);
+}
+
+TEST(RecordManagerSchema, FilesWithForeignSchemaObjectsAreRefused) {
+  const struct {
+    const char* what;
+    const char* sql;
+  } kTampered[] = {
+      {"trigger", "CREATE TRIGGER wipe AFTER INSERT ON records BEGIN DELETE FROM records; END"},
+      {"trigger on the definition",
+       "CREATE TRIGGER t BEFORE UPDATE ON orv_file BEGIN SELECT 1; END"},
+      {"view", "CREATE VIEW everyone AS SELECT data FROM records"},
+      {"extra table", "CREATE TABLE notes(x)"},
+      {"extra index", "CREATE INDEX records_data ON records(data)"},
+      {"unique index made a duplicates one",
+       "DROP INDEX records_k1; CREATE INDEX records_k1 ON records(k1)"},
+      {"duplicates index made a partial one",
+       "DROP INDEX records_k0; CREATE INDEX records_k0 ON records(k0) WHERE ver > 0"},
+      {"index on another column",
+       "DROP INDEX records_k2; CREATE INDEX records_k2 ON records(k1)"},
+      {"index dropped", "DROP INDEX records_k2"},
+      {"column added with a default", "ALTER TABLE records ADD COLUMN extra DEFAULT 1"},
+      {"statistics table", "ANALYZE"},
+  };
+  for (const auto& t : kTampered) {
+    SCOPED_TRACE(t.what);
+    TempDir dir;
+    const std::string path = dir.Path("T.BTR");
+    RecordManager rm;
+    PositionBlock b;
+    std::string def = SmallSpec().ToCreateBuffer(), key = path + '\0';
+    uint16_t len = static_cast<uint16_t>(def.size());
+    ASSERT_EQ(rm.Call(rm::kCreate, b, def, len, key, 0), rm::kOk);
+    Tamper(path, t.sql);
+    EXPECT_EQ(rm.Call(rm::kOpen, b, def, len, key, 0), rm::kNotRecordFile);
+    EXPECT_FALSE(b.IsOpen());
+    EXPECT_EQ(rm.Call(rm::kOpen, b, def, len, key, rm::kOpenReadOnly), rm::kNotRecordFile);
+  }
+}
+
+TEST_F(RecordManagerTest, FileOpensAgainAfterManyOperations) {
+  std::string d, key(32, ' ');
+  uint16_t len = 0;
+  ASSERT_EQ(rm_.Call(rm::kBeginTransaction, block_, d, len, key, 0), rm::kOk);
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_EQ(Insert(Rec("n" + std::to_string(i % 7), std::to_string(i), "0101", 'A')), rm::kOk);
+  }
+  ASSERT_EQ(rm_.Call(rm::kEndTransaction, block_, d, len, key, 0), rm::kOk);
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_EQ(Do(i % 2 ? rm::kGetLast : rm::kGetFirst, d), rm::kOk);
+    d.replace(0, 10, FitWidth("u" + std::to_string(i), 10));
+    ASSERT_EQ(Do(i % 3 ? rm::kUpdate : rm::kDelete, d), rm::kOk);
+  }
+  len = 0;
+  ASSERT_EQ(rm_.Call(rm::kClose, block_, d, len, key, 0), rm::kOk);
+  ASSERT_EQ(Open(rm_, block_), rm::kOk);
+  RecordManager other;
+  PositionBlock b;
+  EXPECT_EQ(Open(other, b, rm::kOpenReadOnly), rm::kOk);
+}
+
+// The client file's own message for a file it cannot use, through the
+// contact manager's access routine.
+class MessageUi : public ClientFileUi {
+ public:
+  void ClearMessageLine() override { line_.clear(); }
+  void ShowMessage(std::string_view text) override { line_ += text; shown_ = line_; }
+  Key WaitKey() override { return Key::Char(' '); }
+  void ErrorTone() override {}
+  void ClearScreenWith(std::string_view) override {}
+  std::string line_, shown_;
+};
+
+TEST(RecordManagerSchema, ClientFileWithATriggerIsRefusedWithItsMessage) {
+  TempDir dir;
+  const std::string path = dir.Path("CLIENTS.BTR");
+  {
+    RecordManager rm;
+    PositionBlock b;
+    std::string def = ClientFileSpec().ToCreateBuffer(), key = path + '\0';
+    uint16_t len = static_cast<uint16_t>(def.size());
+    ASSERT_EQ(rm.Call(rm::kCreate, b, def, len, key, 0), rm::kOk);
+  }
+  Tamper(path, "CREATE TRIGGER t AFTER UPDATE ON records BEGIN DELETE FROM records; END");
+  RecordManager rm;
+  MessageUi ui;
+  auto clock = MakeFixedClock(DateTime{2026, 12, 22, 10, 5, 0});
+  ClientFileSettings settings;
+  settings.path = path;
+  ClientFile file(rm, ui, *clock, settings);
+  EXPECT_EQ(file.Open(), rm::kNotRecordFile);
+  EXPECT_EQ(ui.shown_, "File Error ( 1  0  30  0  1 ) Press <anykey> to continue ");
+}
+
+TEST_F(RecordManagerTest, KeptCountFollowsEveryWrite) {
+  RecordManager station2;
+  PositionBlock b2;
+  ASSERT_EQ(Open(station2, b2), rm::kOk);
+  std::string d, theirs;
+  const struct {
+    const char* what;
+    std::function<void()> run;
+  } kSteps[] = {
+      {"inserts",
+       [&] {
+         for (int i = 0; i < 6; ++i) ASSERT_EQ(Insert(Rec("n", std::to_string(i), "0101", 'A')), 0);
+       }},
+      {"a duplicate key is refused", [&] { EXPECT_EQ(Insert(Rec("x", "3", "0101", 'A')), 5); }},
+      {"a delete",
+       [&] {
+         ASSERT_EQ(Do(rm::kGetFirst, d), 0);
+         ASSERT_EQ(Do(rm::kDelete, d), 0);
+       }},
+      {"a delete that meets another station's change",
+       [&] {
+         ASSERT_EQ(Do(rm::kGetFirst, d, std::string(32, ' '), 1), 0);
+         ASSERT_EQ(Do(rm::kGetFirst, theirs, std::string(32, ' '), 1, &station2, &b2), 0);
+         theirs[0] = 'T';
+         ASSERT_EQ(Do(rm::kUpdate, theirs, std::string(32, ' '), 1, &station2, &b2), 0);
+         EXPECT_EQ(Do(rm::kDelete, d), rm::kConflict);
+       }},
+      {"a delete of a record already deleted by another station",
+       [&] {
+         rm_.EndReadSnapshot();
+         ASSERT_EQ(Do(rm::kGetLast, d, std::string(32, ' '), 1), 0);
+         ASSERT_EQ(Do(rm::kGetLast, theirs, std::string(32, ' '), 1, &station2, &b2), 0);
+         ASSERT_EQ(Do(rm::kDelete, theirs, std::string(32, ' '), 1, &station2, &b2), 0);
+         EXPECT_EQ(Do(rm::kDelete, d), rm::kConflict);
+       }},
+      {"an aborted transaction",
+       [&] {
+         ASSERT_EQ(Transaction(rm::kBeginTransaction), 0);
+         ASSERT_EQ(Insert(Rec("t", "t1", "0101", 'A')), 0);
+         ASSERT_EQ(Do(rm::kGetFirst, d), 0);
+         ASSERT_EQ(Do(rm::kDelete, d), 0);
+         ASSERT_EQ(Insert(Rec("t", "t2", "0101", 'A')), 0);
+         EXPECT_EQ(StatCount(), WalkCount()) << "inside the transaction";
+         ASSERT_EQ(Transaction(rm::kAbortTransaction), 0);
+       }},
+      {"a transaction with a failing insert",
+       [&] {
+         ASSERT_EQ(Transaction(rm::kBeginTransaction), 0);
+         ASSERT_EQ(Insert(Rec("t", "t3", "0101", 'A')), 0);
+         EXPECT_EQ(Insert(Rec("t", "t3", "0101", 'A')), 5);
+         ASSERT_EQ(Insert(Rec("t", "t4", "0101", 'A')), 0);
+         ASSERT_EQ(Transaction(rm::kEndTransaction), 0);
+       }},
+  };
+  for (const auto& step : kSteps) {
+    SCOPED_TRACE(step.what);
+    step.run();
+    rm_.EndReadSnapshot();
+    station2.EndReadSnapshot();
+    const int64_t walked = WalkCount();
+    EXPECT_EQ(StatCount(), walked);
+    EXPECT_EQ(StatCount(&station2, &b2), walked) << "as another station sees it";
+  }
+  EXPECT_EQ(WalkCount(), 6);
+}
+
+TEST_F(RecordManagerTest, FileWithoutAKeptCountGetsItOnce) {
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Insert(Rec("n", std::to_string(i), "0101", 'A')), 0);
+  rm_.EndReadSnapshot();
+  std::string d, key(32, ' ');
+  uint16_t len = 0;
+  ASSERT_EQ(rm_.Call(rm::kClose, block_, d, len, key, 0), rm::kOk);
+  // As a file made before the count was kept.
+  Tamper(path_, "DELETE FROM orv_file WHERE name = 'count'");
+  RecordManager reader;
+  PositionBlock rb;
+  ASSERT_EQ(Open(reader, rb, rm::kOpenReadOnly), rm::kOk);
+  EXPECT_EQ(StatCount(&reader, &rb), 5) << "counted while the file cannot be written";
+  ASSERT_EQ(Open(rm_, block_), rm::kOk);
+  ASSERT_EQ(Insert(Rec("n", "new", "0101", 'A')), rm::kOk);
+  EXPECT_EQ(StatCount(), 6);
+  reader.EndReadSnapshot();
+  EXPECT_EQ(StatCount(&reader, &rb), 6);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT value FROM orv_file WHERE name = 'count'", -1, &st,
+                               nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << "the count is kept in the file from now on";
+  EXPECT_EQ(sqlite3_column_int64(st, 0), 6);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+// Three processes insert and delete at once, some of it in transactions
+// that are ended or aborted; the count stays exact.
+TEST_F(RecordManagerTest, CountStaysExactWithSeveralWritersAtOnce) {
+  rm_.EndReadSnapshot();
+  constexpr int kRounds = 120;
+  // Each writer keeps (rounds - rounds/3 deleted - aborted rounds) records.
+  auto writer = [&](RecordManager& rm, PositionBlock& b, const std::string& me) {
+    auto call = [&](int op, std::string d, const std::string& key_text, int k) {
+      uint16_t len = 24;
+      d.resize(24, ' ');
+      std::string key = FitWidth(key_text, 32);
+      return rm.Call(op, b, d, len, key, k);
+    };
+    int kept = 0;
+    for (int i = 0; i < kRounds; ++i) {
+      const std::string id = me + std::to_string(i);
+      const bool in_transaction = i % 5 == 0, abort = i % 10 == 0;
+      if (in_transaction && call(rm::kBeginTransaction, "", "", 0) != rm::kOk) return -1;
+      if (call(rm::kInsert, Rec(me, id, "0101", 'A'), "", 0) != rm::kOk) return -1;
+      int change = 1;
+      if (i % 3 == 2) {
+        const std::string earlier = me + std::to_string(i - 1);
+        std::string d(24, ' ');
+        if (call(rm::kGetEqual, d, earlier, 1) == rm::kOk) {
+          uint16_t len = 24;
+          std::string key(32, ' ');
+          std::string rec(24, ' ');
+          if (rm.Call(rm::kDelete, b, rec, len, key, 1) != rm::kOk) return -1;
+          --change;
+        }
+      }
+      if (in_transaction &&
+          call(abort ? rm::kAbortTransaction : rm::kEndTransaction, "", "", 0) != rm::kOk) {
+        return -1;
+      }
+      if (!abort) kept += change;
+      rm.EndReadSnapshot();
+    }
+    return kept;
+  };
+  std::vector<pid_t> children;
+  for (const char* me : {"a", "b"}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      RecordManager rm;
+      PositionBlock b;
+      const int kept = Open(rm, b) == rm::kOk ? writer(rm, b, me) : -1;
+      _exit(kept < 0 ? 255 : kept);
+    }
+    children.push_back(child);
+  }
+  int expected = writer(rm_, block_, "p");
+  ASSERT_GE(expected, 0);
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 255);
+    expected += WEXITSTATUS(status);
+  }
+  rm_.EndReadSnapshot();
+  EXPECT_EQ(WalkCount(), expected);
+  EXPECT_EQ(StatCount(), expected);
 }
 
 TEST(FileSpecTest, CreateBufferRoundTrip) {

@@ -29,6 +29,7 @@ enum class CallKind { kFromList, kSingle, kCold };
 void ResetCall(ContactContext& ctx) {
   auto& c = ctx.call;
   c.in_call = false;
+  c.on_client_page = false;
   c.start_minute = 0;
   c.objectives_evaluated = c.results_entered = c.follow_up_chosen = c.future_objectives_set = false;
   c.follow_up = "-------";
@@ -56,15 +57,14 @@ int DefaultItem(ContactContext& ctx, int line, std::initializer_list<int> items)
   return *items.begin();
 }
 
-// The objectives on the call page, with the evaluations shown blank.
+// The objectives on the call page; with `blank_evaluations` the evaluations
+// are shown blank but keep what was typed, for the history line.
 void ShowObjectives(ContactContext& ctx, bool blank_evaluations) {
-  FieldValues& v = ctx.file->edit();
-  if (blank_evaluations) {
-    for (int n = 39; n <= 41; ++n) v[n].clear();
-  }
+  const FieldValues& v = ctx.file->edit();
   for (int n = 31; n <= 41; ++n) {
     const FieldDef& f = Field(n);
-    ctx.kit.WriteAt(FitWidth(v[n], static_cast<size_t>(f.width)), f.row, f.col, ctx.data_colour);
+    const std::string shown = blank_evaluations && n >= 39 ? std::string() : v[n];
+    ctx.kit.WriteAt(FitWidth(shown, static_cast<size_t>(f.width)), f.row, f.col, ctx.data_colour);
   }
 }
 
@@ -238,7 +238,9 @@ char CallMenu(ContactContext& ctx, int* field_no) {
 char TalkToClient(ContactContext& ctx) {
   int field_no = 1;
   for (;;) {
+    ctx.call.on_client_page = true;
     EditClientFields(ctx, EditMode::kCall, 1, 38, field_no, ctx.data_colour);
+    ctx.call.on_client_page = false;
     const char end = CallMenu(ctx, &field_no);
     if (end != 0) return end;
   }

@@ -255,8 +255,11 @@ KeyHookResult KeyHook(EditSession& s, EditState& st, Key k) {
     return KeyHookResult::kIgnore;
   }
   if (k == Key::Extended(scan::kF10)) {
-    // The script viewer belongs to calls.
-    if (!ctx.call.in_call) return KeyHookResult::kIgnore;
+    // The script viewer belongs to the client page of a call; over the
+    // label or the custom window its saved background would overlap theirs.
+    if (!ctx.call.in_call || !ctx.call.on_client_page || s.in_label || s.in_custom) {
+      return KeyHookResult::kIgnore;
+    }
     ScriptViewer(ctx);
     return KeyHookResult::kHandled;
   }

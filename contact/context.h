@@ -89,6 +89,7 @@ struct ContactContext {
   // The call in progress and what calling keeps from call to call.
   struct CallState {
     bool in_call = false;  // call mode: the editor's menu key opens the call menu
+    bool on_client_page = false;  // the client page itself is edited in the call: F10 works
     int start_minute = 0;  // minutes since midnight when the call began
     bool objectives_evaluated = false;
     bool results_entered = false;

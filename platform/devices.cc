@@ -1,9 +1,13 @@
 #include "platform/devices.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "platform/files.h"
 
 namespace orv {
 namespace {
@@ -38,17 +42,40 @@ DeviceSettings DeviceSettings::FromText(const std::string& text) {
 }
 
 DeviceSettings DeviceSettings::LoadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return DeviceSettings{};
-  std::ostringstream all;
-  all << in.rdbuf();
-  return FromText(all.str());
+  const auto lines = ReadTextLines(path);
+  if (!lines) return DeviceSettings{};
+  std::string text;
+  for (const std::string& line : *lines) text += line + "\n";
+  return FromText(text);
 }
 
-DeviceSettings DeviceSettings::Load() {
-  if (const char* env = std::getenv("ORVA_DEVICES"); env && *env) return LoadFile(env);
-  return LoadFile("ORVADEV.DAT");
+std::string DeviceSettings::StationFile() {
+  std::string config;
+  // A relative XDG_CONFIG_HOME is not to be used.
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+    config = xdg;
+  } else {
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && *h) {
+      home = h;
+    } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) {
+      home = pw->pw_dir;
+    }
+    if (home.empty()) return "";
+    config = home + "/.config";
+  }
+  if (config.back() != '/') config += '/';
+  return config + "orvantis/" + std::string(kDeviceFileName);
 }
+
+std::string DeviceSettings::FileToLoad() {
+  if (const char* env = std::getenv("ORVA_DEVICES"); env && *env) return env;
+  const std::string station = StationFile();
+  if (!station.empty() && FileExists(station)) return station;
+  return std::string(kDeviceFileName);
+}
+
+DeviceSettings DeviceSettings::Load() { return LoadFile(FileToLoad()); }
 
 std::optional<std::string> DeviceSettings::Get(const std::string& name) const {
   auto it = values_.find(Upper(name));

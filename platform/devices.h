@@ -1,21 +1,37 @@
 #pragma once
 // Device settings: where the printers, serial ports, dialler, letter
 // program and drive letters of the stored configuration lead on this
-// machine. Read from ORVADEV.DAT in the current directory (or the file
-// named by ORVA_DEVICES): lines NAME=VALUE; unknown names are kept, lines
-// without "=" and lines starting with "#" are ignored.
+// machine. They belong to the station, not to the data folder that several
+// stations share: each has its own printer and modem, and a shared folder
+// that anyone can write must not decide what command every station runs.
+// So ORVADEV.DAT is read from the user's configuration folder
+// ($XDG_CONFIG_HOME/orvantis/, default ~/.config/orvantis/) when it is
+// there, else from the current directory (the data folder); ORVA_DEVICES
+// names a file that wins over both. Lines NAME=VALUE; unknown names are
+// kept, lines without "=" and lines starting with "#" are ignored.
 
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace orv {
 
+inline constexpr std::string_view kDeviceFileName = "ORVADEV.DAT";
+
 class DeviceSettings {
  public:
-  // The settings of ORVA_DEVICES, else of ./ORVADEV.DAT; defaults only
-  // when neither exists.
+  // The settings of the file FileToLoad names; defaults only when it
+  // cannot be read.
   static DeviceSettings Load();
+  // ORVA_DEVICES when set; else the station's own file when it is there;
+  // else ORVADEV.DAT in the current directory.
+  static std::string FileToLoad();
+  // The station's own device file: $XDG_CONFIG_HOME/orvantis/ORVADEV.DAT
+  // when XDG_CONFIG_HOME is an absolute path, else
+  // $HOME/.config/orvantis/ORVADEV.DAT (the home folder of the user's
+  // account when HOME is not set). Empty when no home folder is known.
+  static std::string StationFile();
   static DeviceSettings LoadFile(const std::string& path);
   static DeviceSettings FromText(const std::string& text);
 

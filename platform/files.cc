@@ -1,14 +1,17 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <sstream>
 
 namespace orv {
 namespace {
@@ -22,6 +25,11 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
  private:
   int fd_;
@@ -39,6 +47,62 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+bool SyncFd(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+// The folder that holds `path`, for flushing its entries.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Gives the new version of a file the old one's mode and group. A user
+// who is not in the old group cannot give it; the file then keeps the
+// user's own group, and the mode still carries the group's rights.
+bool KeepModeAndGroup(int fd, const struct stat& old) {
+  struct stat now;
+  if (::fstat(fd, &now) != 0) return false;
+  if (now.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 &&
+      errno != EPERM) {
+    return false;
+  }
+  // After the group: a change of group may clear the set-group-ID bit.
+  return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+// Replaces the file at `path` with `bytes`: written to a temporary file in
+// the same folder, given the old file's mode and group (a new file gets
+// the umask's mode), flushed to disk, then renamed over the old one, and
+// the folder flushed so that the rename itself survives a crash.
+bool ReplaceFile(const std::string& path, std::string_view bytes) {
+  static std::atomic<int> counter{0};
+  struct stat old;
+  const bool existed = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  std::string tmp;
+  int raw = -1;
+  for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+    tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    raw = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (raw < 0 && errno != EEXIST) return false;
+  }
+  if (raw < 0) return false;
+  bool ok = WriteAll(raw, bytes) && (!existed || KeepModeAndGroup(raw, old)) && SyncFd(raw);
+  ok = ::close(raw) == 0 && ok;
+  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  Fd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() >= 0) SyncFd(folder.get());  // some file systems cannot; the file is there
+  return true;
+}
+
 bool LockExclusive(int fd) {
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno != EINTR) return false;
@@ -51,6 +115,11 @@ bool LockExclusive(int fd) {
 bool FileExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FolderExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 long long FileSize(const std::string& path) {
@@ -77,24 +146,82 @@ bool WriteTextLines(const std::string& path, const std::vector<std::string>& lin
     text += l;
     text += "\r\n";
   }
-  const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  {
-    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (fd.get() < 0) return false;
-    if (!WriteAll(fd.get(), text)) {
-      ::unlink(tmp.c_str());
+  return ReplaceFile(path, text);
+}
+
+std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  uint8_t buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), buf, buf + n);
+  }
+  return bytes;
+}
+
+bool WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes) {
+  return ReplaceFile(path,
+                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::optional<std::string> ReadFileRecord(const std::string& path, size_t length,
+                                          long long number) {
+  if (number < 1) return std::nullopt;
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return std::nullopt;
+  std::string record(length, '\0');
+  const off_t at = static_cast<off_t>(number - 1) * static_cast<off_t>(length);
+  size_t got = 0;
+  while (got < length) {
+    const ssize_t n = ::pread(fd.get(), record.data() + got, length - got,
+                              at + static_cast<off_t>(got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  record.resize(got);
+  return record;
+}
+
+bool WriteFileRecord(const std::string& path, size_t length, long long number,
+                     std::string_view record) {
+  if (number < 1) return false;
+  Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return false;
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return false;
+  const off_t at = static_cast<off_t>(number - 1) * static_cast<off_t>(length);
+  std::string bytes;
+  off_t start = at;
+  if (st.st_size < at) {
+    bytes.assign(static_cast<size_t>(at - st.st_size), ' ');
+    start = st.st_size;
+  }
+  bytes.append(record);
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(fd.get(), bytes.data(), bytes.size(), start);
+    if (n < 0) {
+      if (errno == EINTR) continue;
       return false;
     }
+    bytes.erase(0, static_cast<size_t>(n));
+    start += n;
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  return true;
+  return ::close(fd.release()) == 0;
 }
 
 bool AppendLineLocked(const std::string& path, std::string_view line) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
   if (fd.get() < 0 || !LockExclusive(fd.get())) return false;
   std::string bytes(line);
   bytes += "\r\n";
@@ -103,7 +230,7 @@ bool AppendLineLocked(const std::string& path, std::string_view line) {
 
 std::optional<std::string> UpdateFileLocked(
     const std::string& path, const std::function<std::string(std::string)>& update) {
-  Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
   if (fd.get() < 0 || !LockExclusive(fd.get())) return std::nullopt;
   std::string old;
   char buf[4096];
@@ -130,6 +257,37 @@ bool RemoveFile(const std::string& path) {
 
 bool RenameFile(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::optional<std::vector<std::string>> ListFolder(const std::string& folder,
+                                                   std::string* error) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) {
+    if (error) *error = std::strerror(errno);
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  const int failed = errno;
+  ::closedir(dir);
+  if (failed != 0) {
+    if (error) *error = std::strerror(failed);
+    return std::nullopt;
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + "/" + name;
 }
 
 }  // namespace orv

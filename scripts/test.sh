@@ -1,7 +1,26 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test.
+# Builds everything and runs every test. Prints the build only when it fails,
+# then one line per test that did not pass (with its whole output when it
+# failed) and the totals. The full log of the last run stays in
+# build/Testing/Temporary/LastTest.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs="$(nproc)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+if ! cmake --build build -j"$jobs" >build/build-output.txt 2>&1; then
+  cat build/build-output.txt
+  echo "build failed"
+  exit 1
+fi
+echo "built; running the tests"
+set +e
+ctest --test-dir build --output-on-failure -j"$jobs" >build/test-output.txt 2>&1
+rc=$?
+set -e
+awk '
+  /^ *Start +[0-9]+: / { next }
+  /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { failing = ($0 ~ /\*\*\*/); if (failing) print; next }
+  /tests passed, .* failed out of/ { tail = 1 }
+  tail || failing { print }
+' build/test-output.txt
+exit $rc

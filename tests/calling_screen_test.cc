@@ -7,10 +7,22 @@
 #include "common/clientfile.h"
 #include "contact/calling.h"
 #include "contact/dailylog.h"
+#include "platform/cp437.h"
 #include "tests/contact_fixture.h"
 
 namespace orv {
 namespace {
+
+// `length` characters of a snapshot's row from `column` (1-based).
+std::string Cells(const std::string& snap, int row, int column, int length) {
+  const std::u32string text = DecodeUtf8(ContactScreenTest::Row(snap, row)).value_or(U"");
+  std::string out;
+  for (int i = 0; i < length; ++i) {
+    const size_t at = static_cast<size_t>(column - 1 + i);
+    if (at < text.size()) AppendUtf8(text[at], &out);
+  }
+  return out;
+}
 
 class CallingTest : public ContactScreenTest {
  protected:
@@ -142,6 +154,17 @@ TEST_F(CallingTest, ColdCallInsertsANewClientWithOneHistoryLine) {
   EXPECT_EQ(HistoryCount(rec), "1 ");
   EXPECT_EQ(GetField(rec, 55)[55], 'I');
   EXPECT_EQ(LogRecords().size(), 1u);
+}
+
+TEST_F(CallingTest, ColdCallEndedWithEStoresNoCallsAsDoubleZero) {
+  // E ends the call without a history line: the count stays "00", as for
+  // every client without calls.
+  Run("<Left><Left>N"
+      "ZENITH;ZOE<Esc>E");
+  const auto names = StoredNames();
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(HistoryCount(records_["ZENITH;ZOE"]), "00");
+  EXPECT_TRUE(LogRecords().empty());
 }
 
 TEST_F(CallingTest, TheEleventhCallDropsTheOldest) {
@@ -288,6 +311,77 @@ TEST_F(CallingTest, WorkingDateAndTimeMoveTheProgramsDayAndClock) {
 namespace orv {
 namespace {
 
+TEST_F(CallingTest, F10OpensTheScriptsOnlyFromTheClientPageOfACall) {
+  // Call List Control, C: the call; then the way to a place, F10 there.
+  const struct {
+    const char* place;
+    const char* keys;
+    bool scripts;
+  } kCases[] = {
+      {"the client page", "", true},
+      {"the mailing label", "<C-L>", false},
+      {"the custom window", "<F2>", false},
+      {"the call menu's memo pages", "<Esc>M", false},
+      {"the call menu's recall page", "<Esc>C", false},
+      {"the call menu's letter page", "<Esc>L", false},
+      {"the wrap-up's evaluations", "<Esc>SC", false},
+      {"the wrap-up's results", "<Esc>SR", false},
+      {"the wrap-up's future objectives", "<Esc>SA", false},
+  };
+  MakeList();
+  for (const auto& c : kCases) {
+    const auto snaps = Run(std::string("<Left><Left>BC") + c.keys + "<F10><snap>");
+    ASSERT_FALSE(snaps.empty()) << c.place;
+    EXPECT_EQ(Cells(snaps[0], 3, 58, 7) == "Scripts", c.scripts) << c.place << "\n"
+                                                                        << snaps[0];
+  }
+  // F10 in the label leaves the client page as it was once the label closes.
+  const auto snaps = Run("<Left><Left>BC<snap><C-L><F10><Esc><snap>");
+  ASSERT_GE(snaps.size(), 2u);
+  for (int row = 4; row <= 11; ++row) {
+    EXPECT_EQ(Row(snaps[1], row), Row(snaps[0], row)) << "row " << row << "\n" << snaps[1];
+  }
+}
+
+TEST_F(CallingTest, FutureObjectivesAfterTheEvaluationKeepWhatWasTyped) {
+  // The wrap-up in the order C, R, F, A, E: A shows the evaluations blank
+  // while the next call's objectives are set, and the line records the
+  // evaluations typed with C.
+  MakeList();
+  const auto snaps = Run(
+      "<Left><Left>B"
+      "C"
+      "<Esc>S"
+      "C"
+      "Y<Enter>P<Enter>N<Enter>"
+      "R"
+      "4<Enter><Enter><Enter><Enter>"
+      "F"
+      "C"
+      "01/15/27<Enter>10:30<Enter>A<Enter>"
+      "<Esc>"
+      "A"
+      "<snap>"
+      "2<Enter><Esc>"
+      "E"
+      "O"
+      "R");
+  ASSERT_FALSE(snaps.empty());
+  for (int n = 39; n <= 41; ++n) {
+    const FieldDef& f = Field(n);
+    EXPECT_EQ(Row(snaps[0], f.row).substr(static_cast<size_t>(f.col - 1), 1), " ")
+        << "evaluation " << n - 38 << " is shown blank: " << snaps[0];
+  }
+  StoredNames();
+  const std::string& rec = records_["BAKER;ANNA"];
+  EXPECT_EQ(HistoryCount(rec), "1 ");
+  const std::string line = GetField(rec, 55);
+  EXPECT_EQ(line.substr(29, 3), "YPN") << line;
+  EXPECT_EQ(line.substr(33, 3), "4  ") << line;
+  EXPECT_EQ(line.substr(40, 7), "C------") << line;
+  EXPECT_EQ(TrimRight(GetField(rec, 31)), "2") << "the next call's objective";
+}
+
 TEST_F(CallingTest, FutureObjectivesStartFromTheGeneralObjectives) {
   // A: the next call's objectives: number 2 in field 31, Enter into its
   // key words, which are emptied and filled with general objective 2.
@@ -303,7 +397,7 @@ TEST_F(CallingTest, FutureObjectivesStartFromTheGeneralObjectives) {
   StoredNames();
   const std::string& rec = records_["BAKER;ANNA"];
   EXPECT_EQ(TrimRight(GetField(rec, 31)), "2");
-  EXPECT_EQ(TrimRight(GetField(rec, 32)), "Set appointment");
+  EXPECT_EQ(TrimRight(GetField(rec, 32)), "Set meeting");
 }
 
 }  // namespace

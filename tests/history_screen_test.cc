@@ -154,7 +154,7 @@ TEST_F(HistoryScreenTest, DetailZoomOfADigitAndOfTheBar) {
       {16, 36, "Close the sale"},  {17, 16, "Yes"},
       {17, 36, "Partial"},         {17, 56, "---"},
       {18, 16, "Sale made"},  // result 1
-      {18, 56, "Appointment set"}, {19, 16, "-------"},
+      {18, 56, "Meeting set"}, {19, 16, "-------"},
       {19, 25, "FmLt#07"},         {19, 34, "-------"},
       {19, 70, "-------"},         {20, 16, "Budget for the"},
       {20, 48, "Delivery in Ma"},  {21, 4, "Call Type :"},

@@ -1,0 +1,239 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/test_support.h"
+
+namespace orv {
+namespace {
+
+class UmaskGuard {
+ public:
+  explicit UmaskGuard(mode_t mask) : old_(::umask(mask)) {}
+  ~UmaskGuard() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+mode_t ModeOf(const std::string& path) { return StatOf(path).st_mode & 07777; }
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    names.push_back(e.path().filename().string());
+  }
+  return names;
+}
+
+// Every call of this module that creates or writes a file.
+struct Writer {
+  const char* name;
+  std::function<bool(const std::string& path)> write;
+};
+
+const std::vector<Writer>& Writers() {
+  static const std::vector<Writer> writers = {
+      {"WriteTextLines",
+       [](const std::string& p) {
+         return WriteTextLines(p, {"one", "two"});
+       }},
+      {"AppendLineLocked", [](const std::string& p) { return AppendLineLocked(p, "line"); }},
+      {"UpdateFileLocked",
+       [](const std::string& p) {
+         return UpdateFileLocked(p, [](std::string old) { return old + "x"; }).has_value();
+       }},
+      {"WriteFileBytes",
+       [](const std::string& p) {
+         const uint8_t bytes[] = {0xFD, 0, 1, 0x1A};
+         return WriteFileBytes(p, bytes);
+       }},
+      {"WriteFileRecord", [](const std::string& p) { return WriteFileRecord(p, 4, 2, "rec2"); }},
+  };
+  return writers;
+}
+
+TEST(FileModesTest, NewFilesFollowTheUmask) {
+  for (const mode_t mask : {mode_t{002}, mode_t{022}, mode_t{077}}) {
+    UmaskGuard guard(mask);
+    for (const Writer& w : Writers()) {
+      SCOPED_TRACE(std::string(w.name) + " umask " + std::to_string(mask));
+      TempDir dir;
+      const std::string path = dir.Path("NEW.DAT");
+      ASSERT_TRUE(w.write(path));
+      EXPECT_EQ(ModeOf(path), 0666 & ~mask);
+    }
+  }
+}
+
+// A file shared by a group keeps its rights and its group when a station
+// writes it, whatever that station's umask.
+TEST(FileModesTest, WritingAFileKeepsItsModeAndGroup) {
+  UmaskGuard guard(022);
+  const bool root = ::geteuid() == 0;
+  for (const mode_t mode : {mode_t{0660}, mode_t{0640}, mode_t{0666}, mode_t{0600}}) {
+    for (const Writer& w : Writers()) {
+      SCOPED_TRACE(std::string(w.name) + " mode " + std::to_string(mode));
+      TempDir dir;
+      const std::string path = dir.Path("SHARED.DAT");
+      ASSERT_TRUE(w.write(path));
+      ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+      constexpr gid_t kGroup = 4242;
+      if (root) {
+        ASSERT_EQ(::chown(path.c_str(), static_cast<uid_t>(-1), kGroup), 0);
+      }
+      for (int i = 0; i < 2; ++i) ASSERT_TRUE(w.write(path));
+      EXPECT_EQ(ModeOf(path), mode);
+      if (root) {
+        EXPECT_EQ(StatOf(path).st_gid, kGroup);
+      }
+      EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"SHARED.DAT"})
+          << "no temporary file is left behind";
+    }
+  }
+}
+
+// Another user of the group writes a file it is allowed to write but whose
+// group it is not in: the write succeeds and the file keeps its rights.
+TEST(FileModesTest, AUserOutsideTheFilesGroupStillWritesIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to switch users";
+  UmaskGuard guard(022);
+  for (const Writer& w : Writers()) {
+    SCOPED_TRACE(w.name);
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string path = dir.Path("SHARED.DAT");
+    ASSERT_TRUE(w.write(path));
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(::chown(path.c_str(), 0, 4242), 0);
+    const long long size_before = FileSize(path);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 && w.write(path);
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ModeOf(path), 0666);
+    EXPECT_GE(FileSize(path), size_before) << "the new contents are there";
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"SHARED.DAT"});
+  }
+}
+
+TEST(FilesTest, WholeFilesOfBytesRoundTrip) {
+  TempDir dir;
+  const std::string path = dir.Path("IMAGE.BIN");
+  EXPECT_FALSE(ReadFileBytes(path).has_value());
+  std::vector<uint8_t> bytes(70000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+  ASSERT_TRUE(WriteFileBytes(path, bytes));
+  EXPECT_EQ(ReadFileBytes(path), bytes);
+  ASSERT_TRUE(WriteFileBytes(path, std::span<const uint8_t>()));
+  EXPECT_EQ(ReadFileBytes(path), std::vector<uint8_t>{});
+  EXPECT_FALSE(ReadFileBytes(dir.path()).has_value()) << "a folder is not a file";
+}
+
+TEST(FilesTest, RecordsAreReadAndWrittenInPlaceByNumber) {
+  TempDir dir;
+  const std::string path = dir.Path("PAGES.DAT");
+  EXPECT_FALSE(ReadFileRecord(path, 5, 1).has_value());
+  // The first record written is number 3: the two before it become blanks.
+  ASSERT_TRUE(WriteFileRecord(path, 5, 3, "third"));
+  EXPECT_EQ(ReadTextLines(path), std::vector<std::string>{"          third"});
+  ASSERT_TRUE(WriteFileRecord(path, 5, 1, "first"));
+  ASSERT_TRUE(WriteFileRecord(path, 5, 5, "fifth"));
+  struct Read {
+    long long number;
+    std::optional<std::string> expected;
+  };
+  const Read reads[] = {
+      {1, "first"}, {2, "     "}, {3, "third"},      {4, "     "},
+      {5, "fifth"}, {6, ""},      {0, std::nullopt},
+  };
+  for (const Read& r : reads) {
+    EXPECT_EQ(ReadFileRecord(path, 5, r.number), r.expected) << "record " << r.number;
+  }
+  // A file that ends inside a record gives what is there.
+  ASSERT_TRUE(AppendLineLocked(path, "x"));
+  EXPECT_EQ(ReadFileRecord(path, 5, 6), "x\r\n");
+  EXPECT_FALSE(WriteFileRecord(path, 5, 0, "zero"));
+  EXPECT_FALSE(WriteFileRecord(dir.Path("NO/SUCH.DAT"), 5, 1, "first"));
+}
+
+TEST(FilesTest, ListFolderNamesEveryEntryInOrder) {
+  TempDir dir;
+  for (const char* name : {"B.DAT", "a.win", "01.win"})
+    ASSERT_TRUE(WriteTextLines(dir.Path(name), {}));
+  std::filesystem::create_directory(dir.Path("SUB"));
+  EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"01.win", "B.DAT", "SUB", "a.win"}));
+  std::string reason;
+  EXPECT_FALSE(ListFolder(dir.Path("MISSING"), &reason).has_value());
+  EXPECT_EQ(reason, "No such file or directory");
+  EXPECT_FALSE(ListFolder(dir.Path("B.DAT")).has_value()) << "a file is not a folder";
+}
+
+// Two stations rewrite one file at once while a third reads it: every
+// read finds one whole version, and no temporary file is left.
+TEST(FilesTest, RewritesByTwoStationsAtOnceNeverTear) {
+  TempDir dir;
+  const std::string path = dir.Path("SHARED.DAT");
+  auto version = [](int station, int n) {
+    return std::vector<std::string>(50, "station " + std::to_string(station) + " version " +
+                                            std::to_string(n) + std::string(60, '.'));
+  };
+  ASSERT_TRUE(WriteTextLines(path, version(0, 0)));
+  constexpr int kRewrites = 200;
+  std::vector<pid_t> writers;
+  for (int station = 1; station <= 2; ++station) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int n = 1; n <= kRewrites && ok; ++n) ok = WriteTextLines(path, version(station, n));
+      ::_exit(ok ? 0 : 1);
+    }
+    writers.push_back(pid);
+  }
+  int torn = 0, reads = 0, finished = 0;
+  while (finished < 2) {
+    for (pid_t& pid : writers) {
+      int status = 0;
+      if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a rewrite failed";
+        pid = 0;
+        ++finished;
+      }
+    }
+    const auto lines = ReadTextLines(path);
+    ASSERT_TRUE(lines.has_value());
+    ++reads;
+    if (lines->size() != 50 || std::count(lines->begin(), lines->end(), lines->front()) != 50) {
+      ++torn;
+    }
+  }
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+  const auto last = ReadTextLines(path);
+  ASSERT_TRUE(last.has_value());
+  EXPECT_TRUE(*last == version(1, kRewrites) || *last == version(2, kRewrites));
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"SHARED.DAT"});
+}
+
+}  // namespace
+}  // namespace orv
