@@ -360,7 +360,12 @@ void BM_PlainDemo(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+  b->Arg(1000)
+      ->Arg(100000)
+      ->Arg(1000000)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1)
+      ->UseRealTime();
 }
 
 BENCHMARK_CAPTURE(BM_Load, empty, false)->Apply(Sizes)->Name("RM/Load/empty");
