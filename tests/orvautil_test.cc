@@ -371,5 +371,40 @@ TEST_F(OrvautilTest, LoadKilledHalfWayLeavesWholeBatches) {
   EXPECT_EQ(ListedKeys(dir_.Path("DUPES.ASC")).size(), static_cast<size_t>(kept));
 }
 
+// Another station keeps saving a client while a load runs: every save gets
+// through (the load holds the file only for one batch at a time), and the
+// load completes.
+TEST_F(OrvautilTest, StationSavesWhileALoadRuns) {
+  constexpr int kLines = 30000;
+  ASSERT_EQ(Util("demo CLIENTS.BTR 20").status, 0) << Err();
+  WriteRecords(dir_.Path("DEMO.ASC"), kLines, "", true);
+  const std::string util = std::string(ORV_BINARY_DIR) + "/apps/orvautil";
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
+    if (!std::freopen("LOAD.OUT", "w", stdout)) ::_exit(126);
+    ::execl(util.c_str(), "orvautil", "import", "CLIENTS.BTR", "DEMO.ASC", "--batch", "5000",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0, saved_during_load = 0;
+  for (int i = 0;; ++i) {
+    const bool loading = ::waitpid(pid, &status, WNOHANG) == 0;
+    if (!loading && i > 0) break;
+    const std::string phone = "312-555-" + std::to_string(1000 + i % 9000);
+    Outcome set = Util("set CLIENTS.BTR D000003 2=" + phone);
+    ASSERT_EQ(set.status, 0) << "save " << i << ": " << Err();
+    EXPECT_NE(Util("get CLIENTS.BTR D000003").out.find("\n2\t" + phone + "\n"), std::string::npos);
+    saved_during_load += loading;
+    if (!loading) break;
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << File("LOAD.OUT");
+  EXPECT_GT(saved_during_load, 0);
+  EXPECT_NE(File("LOAD.OUT").find("# of Duplicates: 20\n"), std::string::npos) << File("LOAD.OUT");
+  EXPECT_EQ(RecordCount(dir_.Path("CLIENTS.BTR")), 20 + kLines);
+}
+
 }  // namespace
 }  // namespace orv
