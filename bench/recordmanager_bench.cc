@@ -1,9 +1,26 @@
-// The record manager against plain SQLite on the same 100,000 demo clients.
-// Every record-manager benchmark has a plain twin ("Plain/...") that does the
-// same work with hand-written SQL on the same table; at the end the ratio
-// record manager / plain is printed for each pair.
+// The record manager against plain SQLite on the same demo clients.
 //
-// The file is made once in $ORV_BENCH_DIR (default /tmp/orvbench) and kept.
+// Every record-manager benchmark "RM/..." has a plain twin "Plain/..." that
+// does the same work with hand-written SQL on the same table. Each runs
+// several repetitions and the repetitions of all benchmarks are run in
+// random interleaved order, so the two sides of a pair share whatever the
+// machine is doing meanwhile. At the end the ratio record manager / plain
+// of the median rates is printed for each pair.
+//
+// - Walks: Get Next and Get Previous along every key of 100,000 clients
+//   against a plain stepping SELECT in the key's order.
+// - Seeks: Get Greater or Equal on the name, Get Equal on the account key.
+// - Writes: one-record inserts (one transaction each) against a plain loop
+//   that maintains the same eight indexes; a batched load against the best
+//   plain bulk load (indexes built after); Update.
+// - Scale: Stat and Add (one new client followed by its Stat, as the
+//   client screen does) at 1,000, 100,000 and 1,000,000 clients. The twin
+//   "Plain/Stat" is the count(*) scan that Stat used to be; "Plain/Add"
+//   inserts the same client with plain SQL and does not count. Writes are
+//   rated by wall-clock time.
+//
+// Files are made once in $ORV_BENCH_DIR (default /tmp/orvbench) and kept;
+// the million-client file takes a minute or two the first time.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -16,6 +33,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "common/clientrecord.h"
 #include "common/demodata.h"
@@ -26,7 +44,8 @@
 namespace orv {
 namespace {
 
-constexpr int kClients = 100000;
+constexpr int kWalkClients = 100000;
+constexpr int kKeys = 8;
 
 std::string BenchDir() {
   const char* env = std::getenv("ORV_BENCH_DIR");
@@ -58,39 +77,44 @@ struct Handle {
     len = kClientRecordLength;
     return rm.Call(op, block, data, len, key, k);
   }
+  // The record count Stat reports; -1 when it fails.
+  long long Count() {
+    std::string stat(1024, '\0');
+    uint16_t n = 1024;
+    if (rm.Call(rm::kStat, block, stat, n, key, 0) != rm::kOk) return -1;
+    long long c = 0;
+    for (int i = 3; i >= 0; --i) c = c * 256 + static_cast<uint8_t>(stat[6 + i]);
+    return c;
+  }
 };
 
-// The shared demo file, made on first use.
-const std::string& DemoFile() {
-  static const std::string path = [] {
-    const std::string p = BenchDir() + "/BENCH.BTR";
-    Handle h;
-    bool ok = FileExists(p) && h.Open(p) == rm::kOk;
-    if (ok) {
-      std::string stat(1024, '\0');
-      uint16_t len = 1024;
-      ok = h.rm.Call(rm::kStat, h.block, stat, len, h.key, 0) == rm::kOk &&
-           static_cast<uint8_t>(stat[6]) + 256 * static_cast<uint8_t>(stat[7]) +
-                   65536 * static_cast<uint8_t>(stat[8]) ==
-               kClients;
-      h.Call(rm::kClose);
-    }
-    if (!ok) {
-      std::fprintf(stderr, "making %d demo clients in %s\n", kClients, p.c_str());
-      CreateClientFile(h.rm, p);
-      h.Open(p);
-      DemoClients demo;
-      h.Call(rm::kBeginTransaction);
-      for (int i = 0; i < kClients; ++i) {
-        h.data = demo.Record(static_cast<uint64_t>(i));
-        h.Call(rm::kInsert);
+// The demo file of `clients` clients, made on first use.
+const std::string& DemoFile(int clients) {
+  static std::map<int, std::string> made;
+  auto it = made.find(clients);
+  if (it != made.end()) return it->second;
+  const std::string p = BenchDir() + "/BENCH-" + std::to_string(clients) + ".BTR";
+  Handle h;
+  bool ok = FileExists(p) && h.Open(p) == rm::kOk && h.Count() == clients;
+  if (ok) h.Call(rm::kClose);
+  if (!ok) {
+    std::fprintf(stderr, "making %d demo clients in %s\n", clients, p.c_str());
+    CreateClientFile(h.rm, p);
+    h.Open(p);
+    DemoClients demo;
+    h.Call(rm::kBeginTransaction);
+    for (int i = 0; i < clients; ++i) {
+      h.data = demo.Record(static_cast<uint64_t>(i));
+      h.Call(rm::kInsert);
+      if (i % 100000 == 99999) {
+        h.Call(rm::kEndTransaction);
+        h.Call(rm::kBeginTransaction);
       }
-      h.Call(rm::kEndTransaction);
-      h.Call(rm::kClose);
     }
-    return p;
-  }();
-  return path;
+    h.Call(rm::kEndTransaction);
+    h.Call(rm::kClose);
+  }
+  return made[clients] = p;
 }
 
 sqlite3* OpenPlain(const std::string& path) {
@@ -107,38 +131,50 @@ void SetRss(benchmark::State& state) {
   state.counters["maxrss_MB"] = static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
-// --- stepping along a key ---------------------------------------------------
+// The collated key columns of a client record, as the record manager
+// stores them: segments in order, case folded where the key asks for it.
+std::vector<std::string> PlainKeys(const FileSpec& spec, const std::string& rec) {
+  std::vector<std::string> keys;
+  for (const auto& k : spec.keys) {
+    std::string key;
+    for (const auto& s : k.segments) {
+      const size_t start = key.size();
+      key.append(rec, s.position - 1, s.length);
+      if (s.flags & rm::kAltCollating) {
+        for (size_t i = start; i < key.size(); ++i) {
+          key[i] = static_cast<char>(spec.collating[static_cast<uint8_t>(key[i])]);
+        }
+      }
+    }
+    keys.push_back(std::move(key));
+  }
+  return keys;
+}
 
-void BM_GetNext(benchmark::State& state) {
+// --- walking along every key --------------------------------------------------
+
+void BM_Walk(benchmark::State& state, bool forward) {
   const int k = static_cast<int>(state.range(0));
   Handle h;
-  h.Open(DemoFile());
-  h.Call(rm::kGetFirst, k);
+  h.Open(DemoFile(kWalkClients));
+  const int start = forward ? rm::kGetFirst : rm::kGetLast;
+  const int step = forward ? rm::kGetNext : rm::kGetPrevious;
+  h.Call(start, k);
   for (auto _ : state) {
-    if (h.Call(rm::kGetNext, k) != rm::kOk) h.Call(rm::kGetFirst, k);
+    if (h.Call(step, k) != rm::kOk) h.Call(start, k);
     benchmark::DoNotOptimize(h.data[0]);
   }
   state.SetItemsProcessed(state.iterations());
   SetRss(state);
 }
-BENCHMARK(BM_GetNext)->Arg(0)->Arg(4)->Name("RM/GetNext");
-
-void BM_GetPrevious(benchmark::State& state) {
-  const int k = static_cast<int>(state.range(0));
-  Handle h;
-  h.Open(DemoFile());
-  h.Call(rm::kGetLast, k);
-  for (auto _ : state) {
-    if (h.Call(rm::kGetPrevious, k) != rm::kOk) h.Call(rm::kGetLast, k);
-    benchmark::DoNotOptimize(h.data[0]);
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_GetPrevious)->Arg(0)->Arg(4)->Name("RM/GetPrevious");
+void BM_GetNext(benchmark::State& state) { BM_Walk(state, true); }
+void BM_GetPrevious(benchmark::State& state) { BM_Walk(state, false); }
+BENCHMARK(BM_GetNext)->DenseRange(0, kKeys - 1)->Name("RM/GetNext");
+BENCHMARK(BM_GetPrevious)->DenseRange(0, kKeys - 1)->Name("RM/GetPrevious");
 
 void PlainStep(benchmark::State& state, bool descending) {
   const std::string k = "k" + std::to_string(state.range(0));
-  sqlite3* db = OpenPlain(DemoFile());
+  sqlite3* db = OpenPlain(DemoFile(kWalkClients));
   const std::string sql = "SELECT pos, ver, data FROM records ORDER BY " + k +
                           (descending ? " DESC, pos DESC" : ", pos");
   sqlite3_stmt* st = nullptr;
@@ -159,8 +195,8 @@ void PlainStep(benchmark::State& state, bool descending) {
 }
 void BM_PlainStepNext(benchmark::State& state) { PlainStep(state, false); }
 void BM_PlainStepPrevious(benchmark::State& state) { PlainStep(state, true); }
-BENCHMARK(BM_PlainStepNext)->Arg(0)->Arg(4)->Name("Plain/GetNext");
-BENCHMARK(BM_PlainStepPrevious)->Arg(0)->Arg(4)->Name("Plain/GetPrevious");
+BENCHMARK(BM_PlainStepNext)->DenseRange(0, kKeys - 1)->Name("Plain/GetNext");
+BENCHMARK(BM_PlainStepPrevious)->DenseRange(0, kKeys - 1)->Name("Plain/GetPrevious");
 
 // --- seeks --------------------------------------------------------------------
 
@@ -169,7 +205,7 @@ std::vector<std::string> RandomNames(int n) {
   std::mt19937 rng(7);
   std::vector<std::string> out;
   for (int i = 0; i < n; ++i) {
-    std::string name = GetField(demo.Record(rng() % kClients), field::kName).substr(0, 4);
+    std::string name = GetField(demo.Record(rng() % kWalkClients), field::kName).substr(0, 4);
     for (auto& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     out.push_back(name);
   }
@@ -179,7 +215,7 @@ std::vector<std::string> RandomNames(int n) {
 void BM_GetGreaterOrEqual(benchmark::State& state) {
   const auto names = RandomNames(4096);
   Handle h;
-  h.Open(DemoFile());
+  h.Open(DemoFile(kWalkClients));
   size_t i = 0;
   for (auto _ : state) {
     h.key = FitWidth(names[i++ % names.size()], 128);
@@ -191,7 +227,7 @@ BENCHMARK(BM_GetGreaterOrEqual)->Name("RM/GetGreaterOrEqual");
 
 void BM_PlainSeek(benchmark::State& state) {
   const auto names = RandomNames(4096);
-  sqlite3* db = OpenPlain(DemoFile());
+  sqlite3* db = OpenPlain(DemoFile(kWalkClients));
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db,
@@ -216,12 +252,12 @@ void BM_PlainSeek(benchmark::State& state) {
 BENCHMARK(BM_PlainSeek)->Name("Plain/GetGreaterOrEqual");
 
 std::string Account(uint64_t i) {
-  return "D" + ZeroPad(static_cast<long long>(i % kClients) + 1, 6);
+  return "D" + ZeroPad(static_cast<long long>(i % kWalkClients) + 1, 6);
 }
 
 void BM_GetEqualAccount(benchmark::State& state) {
   Handle h;
-  h.Open(DemoFile());
+  h.Open(DemoFile(kWalkClients));
   std::mt19937 rng(3);
   for (auto _ : state) {
     h.key = FitWidth(Account(rng()), 128);
@@ -232,7 +268,7 @@ void BM_GetEqualAccount(benchmark::State& state) {
 BENCHMARK(BM_GetEqualAccount)->Name("RM/GetEqual");
 
 void BM_PlainEqual(benchmark::State& state) {
-  sqlite3* db = OpenPlain(DemoFile());
+  sqlite3* db = OpenPlain(DemoFile(kWalkClients));
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, "SELECT pos, ver, data FROM records WHERE k1 = ?1", -1, &st, nullptr);
@@ -254,12 +290,15 @@ void BM_PlainEqual(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainEqual)->Name("Plain/GetEqual");
 
-// --- writes -----------------------------------------------------------------------
+// --- inserts ----------------------------------------------------------------------
 
-// Inserts into a fresh file: batched (as the import does) or one
-// transaction per record.
-void BM_Insert(benchmark::State& state) {
-  const int batch = static_cast<int>(state.range(0));
+constexpr int kOneByOne = 2000;
+constexpr int kBatchTotal = 20000;
+constexpr int kBatch = 2000;
+
+// One-record inserts into a fresh file, each its own transaction, as a
+// new client is saved.
+void BM_InsertOne(benchmark::State& state) {
   const std::string path = BenchDir() + "/INSERT.BTR";
   DemoClients demo;
   uint64_t n = 0;
@@ -269,34 +308,113 @@ void BM_Insert(benchmark::State& state) {
     CreateClientFile(h.rm, path);
     h.Open(path);
     state.ResumeTiming();
-    const int total = batch > 1 ? 20000 : 2000;
-    for (int i = 0; i < total; ++i) {
-      if (batch > 1 && i % batch == 0) h.Call(rm::kBeginTransaction);
+    for (int i = 0; i < kOneByOne; ++i) {
       h.data = demo.Record(n++);
       h.Call(rm::kInsert);
-      if (batch > 1 && (i % batch == batch - 1 || i == total - 1)) h.Call(rm::kEndTransaction);
     }
-    state.SetItemsProcessed(state.items_processed() + total);
+    state.SetItemsProcessed(state.items_processed() + kOneByOne);
   }
   SetRss(state);
 }
-BENCHMARK(BM_Insert)
-    ->Arg(1)
-    ->Arg(2000)
-    ->Name("RM/Insert")
+BENCHMARK(BM_InsertOne)
+    ->Name("RM/InsertOne")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(3)
+    ->UseRealTime();
 
-// The best plain bulk insert: 8192-byte pages, a large cache, one
-// transaction, indexes built after the load.
-void BM_PlainBulkInsert(benchmark::State& state) {
-  const int batch = static_cast<int>(state.range(0));
-  const std::string path = BenchDir() + "/PLAIN.DB";
+// The same with plain SQL: the same table and eight indexes made first,
+// the same page size, journal and synchronous setting, one transaction per
+// record.
+void BM_PlainInsertOne(benchmark::State& state) {
+  const std::string path = BenchDir() + "/PLAINONE.DB";
+  const FileSpec spec = ClientFileSpec();
   DemoClients demo;
   uint64_t n = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    for (const char* s : {"", "-wal", "-shm"}) ::unlink((path + s).c_str());
+    for (const char* s : {"", "-wal", "-shm"}) RemoveFile(path + s);
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(
+        db,
+        "PRAGMA page_size = 8192; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+        "PRAGMA cache_size = -16384;"
+        "CREATE TABLE records(pos INTEGER PRIMARY KEY AUTOINCREMENT, ver INTEGER, data BLOB,"
+        " k0 BLOB, k1 BLOB, k2 BLOB, k3 BLOB, k4 BLOB, k5 BLOB, k6 BLOB, k7 BLOB);"
+        "CREATE INDEX i0 ON records(k0); CREATE UNIQUE INDEX i1 ON records(k1);"
+        "CREATE INDEX i2 ON records(k2); CREATE INDEX i3 ON records(k3);"
+        "CREATE INDEX i4 ON records(k4); CREATE INDEX i5 ON records(k5);"
+        "CREATE INDEX i6 ON records(k6); CREATE INDEX i7 ON records(k7)",
+        nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO records(ver, data, k0, k1, k2, k3, k4, k5, k6, k7) "
+                       "VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+                       -1, &st, nullptr);
+    state.ResumeTiming();
+    for (int i = 0; i < kOneByOne; ++i) {
+      sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+      const std::string rec = demo.Record(n++);
+      const auto keys = PlainKeys(spec, rec);
+      sqlite3_bind_blob(st, 1, rec.data(), static_cast<int>(rec.size()), SQLITE_TRANSIENT);
+      for (int k = 0; k < kKeys; ++k) {
+        sqlite3_bind_blob(st, k + 2, keys[k].data(), static_cast<int>(keys[k].size()),
+                          SQLITE_TRANSIENT);
+      }
+      sqlite3_step(st);
+      sqlite3_reset(st);
+      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    state.PauseTiming();
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    state.ResumeTiming();
+    state.SetItemsProcessed(state.items_processed() + kOneByOne);
+  }
+}
+BENCHMARK(BM_PlainInsertOne)
+    ->Name("Plain/InsertOne")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+// A batched load into a fresh file, as the import does.
+void BM_InsertBatch(benchmark::State& state) {
+  const std::string path = BenchDir() + "/INSERT.BTR";
+  DemoClients demo;
+  uint64_t n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Handle h;
+    CreateClientFile(h.rm, path);
+    h.Open(path);
+    state.ResumeTiming();
+    for (int i = 0; i < kBatchTotal; ++i) {
+      if (i % kBatch == 0) h.Call(rm::kBeginTransaction);
+      h.data = demo.Record(n++);
+      h.Call(rm::kInsert);
+      if (i % kBatch == kBatch - 1 || i == kBatchTotal - 1) h.Call(rm::kEndTransaction);
+    }
+    state.SetItemsProcessed(state.items_processed() + kBatchTotal);
+  }
+  SetRss(state);
+}
+BENCHMARK(BM_InsertBatch)
+    ->Name("RM/InsertBatch")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+// The best plain bulk insert: 8192-byte pages, a large cache, one
+// transaction, indexes built after the load.
+void BM_PlainInsertBatch(benchmark::State& state) {
+  const std::string path = BenchDir() + "/PLAIN.DB";
+  const FileSpec spec = ClientFileSpec();
+  DemoClients demo;
+  uint64_t n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const char* s : {"", "-wal", "-shm"}) RemoveFile(path + s);
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
     sqlite3_exec(
@@ -311,23 +429,20 @@ void BM_PlainBulkInsert(benchmark::State& state) {
                        "INSERT INTO records(ver, data, k0, k1, k2, k3, k4, k5, k6, k7) "
                        "VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
                        -1, &st, nullptr);
-    const FileSpec spec = ClientFileSpec();
     state.ResumeTiming();
-    const int total = batch > 1 ? 20000 : 2000;
-    for (int i = 0; i < total; ++i) {
-      if (batch == 1 || i == 0) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (int i = 0; i < kBatchTotal; ++i) {
       const std::string rec = demo.Record(n++);
+      const auto keys = PlainKeys(spec, rec);
       sqlite3_bind_blob(st, 1, rec.data(), static_cast<int>(rec.size()), SQLITE_TRANSIENT);
-      for (int k = 0; k < 8; ++k) {
-        std::string key;
-        for (const auto& s : spec.keys[k].segments) key.append(rec, s.position - 1, s.length);
-        sqlite3_bind_blob(st, k + 2, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+      for (int k = 0; k < kKeys; ++k) {
+        sqlite3_bind_blob(st, k + 2, keys[k].data(), static_cast<int>(keys[k].size()),
+                          SQLITE_TRANSIENT);
       }
       sqlite3_step(st);
       sqlite3_reset(st);
-      if (batch == 1) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
-    if (batch > 1) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_exec(db,
                  "BEGIN; CREATE INDEX i0 ON records(k0); CREATE UNIQUE INDEX i1 ON records(k1);"
                  "CREATE INDEX i2 ON records(k2); CREATE INDEX i3 ON records(k3);"
@@ -336,19 +451,20 @@ void BM_PlainBulkInsert(benchmark::State& state) {
                  nullptr, nullptr, nullptr);
     sqlite3_finalize(st);
     sqlite3_close(db);
-    state.SetItemsProcessed(state.items_processed() + total);
+    state.SetItemsProcessed(state.items_processed() + kBatchTotal);
   }
 }
-BENCHMARK(BM_PlainBulkInsert)
-    ->Arg(1)
-    ->Arg(2000)
-    ->Name("Plain/Insert")
+BENCHMARK(BM_PlainInsertBatch)
+    ->Name("Plain/InsertBatch")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(3)
+    ->UseRealTime();
+
+// --- update -----------------------------------------------------------------------
 
 void BM_Update(benchmark::State& state) {
   Handle h;
-  h.Open(DemoFile());
+  h.Open(DemoFile(kWalkClients));
   std::mt19937 rng(5);
   int flip = 0;
   for (auto _ : state) {
@@ -361,10 +477,10 @@ void BM_Update(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Update)->Name("RM/Update");
+BENCHMARK(BM_Update)->Name("RM/Update")->UseRealTime();
 
 void BM_PlainUpdate(benchmark::State& state) {
-  sqlite3* db = OpenPlain(DemoFile());
+  sqlite3* db = OpenPlain(DemoFile(kWalkClients));
   sqlite3_stmt* get = nullptr;
   sqlite3_stmt* put = nullptr;
   sqlite3_prepare_v2(db, "SELECT pos, ver, data FROM records WHERE k1 = ?1", -1, &get, nullptr);
@@ -399,28 +515,146 @@ void BM_PlainUpdate(benchmark::State& state) {
   sqlite3_close(db);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_PlainUpdate)->Name("Plain/Update");
+BENCHMARK(BM_PlainUpdate)->Name("Plain/Update")->UseRealTime();
 
-// Prints, after the usual table, record manager / plain for each pair.
+// --- counting and adding at 1,000 to 1,000,000 clients ------------------------------
+
+// Stat as the client screen runs it: after the snapshot of the last key
+// wait has ended.
+void BM_Stat(benchmark::State& state) {
+  Handle h;
+  h.Open(DemoFile(static_cast<int>(state.range(0))));
+  for (auto _ : state) {
+    h.rm.EndReadSnapshot();
+    benchmark::DoNotOptimize(h.Count());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Stat)->Arg(1000)->Arg(100000)->Arg(1000000)->Name("RM/Stat");
+
+// What Stat cost before the count was kept: a count(*) over the file.
+void BM_PlainStat(benchmark::State& state) {
+  sqlite3* db = OpenPlain(DemoFile(static_cast<int>(state.range(0))));
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT count(*) FROM records", -1, &st, nullptr);
+  for (auto _ : state) {
+    sqlite3_step(st);
+    benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlainStat)->Arg(1000)->Arg(100000)->Arg(1000000)->Name("Plain/Stat");
+
+// One new client saved and counted, as the client screen does; the client
+// is taken out again outside the timing so the file keeps its size.
+void BM_Add(benchmark::State& state) {
+  const int clients = static_cast<int>(state.range(0));
+  Handle h;
+  h.Open(DemoFile(clients));
+  DemoClients demo(77);
+  uint64_t n = 0;
+  for (auto _ : state) {
+    h.data = demo.Record(n);
+    const std::string account = "N" + std::to_string(n++);
+    SetField(h.data, field::kAccountNumber, account);
+    SetField(h.data, field::kAccountKey, account);
+    if (h.Call(rm::kInsert) != rm::kOk) state.SkipWithError("insert failed");
+    benchmark::DoNotOptimize(h.Count());
+    state.PauseTiming();
+    if (h.Call(rm::kDelete) != rm::kOk) state.SkipWithError("delete failed");
+    state.ResumeTiming();
+  }
+  if (h.Count() != clients) state.SkipWithError("the count moved");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Add)->Arg(1000)->Arg(100000)->Arg(1000000)->Name("RM/Add")->UseRealTime();
+
+// The same new client inserted with plain SQL into the same file (the
+// same eight index entries, one transaction), without counting.
+void BM_PlainAdd(benchmark::State& state) {
+  const int clients = static_cast<int>(state.range(0));
+  sqlite3* db = OpenPlain(DemoFile(clients));
+  sqlite3_stmt* put = nullptr;
+  sqlite3_stmt* out = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO records(ver, data, k0, k1, k2, k3, k4, k5, k6, k7) "
+                     "VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+                     -1, &put, nullptr);
+  sqlite3_prepare_v2(db, "DELETE FROM records WHERE pos = ?1", -1, &out, nullptr);
+  const FileSpec spec = ClientFileSpec();
+  DemoClients demo(77);
+  uint64_t n = 0;
+  for (auto _ : state) {
+    std::string rec = demo.Record(n);
+    const std::string account = "N" + std::to_string(n++);
+    SetField(rec, field::kAccountNumber, account);
+    SetField(rec, field::kAccountKey, account);
+    const auto keys = PlainKeys(spec, rec);
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_bind_blob(put, 1, rec.data(), static_cast<int>(rec.size()), SQLITE_TRANSIENT);
+    for (int k = 0; k < kKeys; ++k) {
+      sqlite3_bind_blob(put, k + 2, keys[k].data(), static_cast<int>(keys[k].size()),
+                        SQLITE_TRANSIENT);
+    }
+    if (sqlite3_step(put) != SQLITE_DONE) state.SkipWithError("insert failed");
+    sqlite3_reset(put);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    state.PauseTiming();
+    sqlite3_bind_int64(out, 1, sqlite3_last_insert_rowid(db));
+    sqlite3_step(out);
+    sqlite3_reset(out);
+    state.ResumeTiming();
+  }
+  sqlite3_finalize(put);
+  sqlite3_finalize(out);
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlainAdd)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Name("Plain/Add")
+    ->UseRealTime();
+
+// Prints, after the usual table, record manager / plain of the median rate
+// of each pair, and the rates of the scale benchmarks by size.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& r : runs) {
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (!median && r.repetitions > 1) continue;
       auto it = r.counters.find("items_per_second");
-      if (it != r.counters.end()) rates_[r.benchmark_name()] = it->second.value;
+      if (it == r.counters.end()) continue;
+      std::string name = r.run_name.function_name;
+      if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
+      rates_[name] = it->second.value;
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nrecord manager / plain SQLite (items per second):\n");
+    std::printf("\nrecord manager / plain SQLite (median items per second):\n");
     for (const auto& [name, rate] : rates_) {
       if (name.rfind("RM/", 0) != 0) continue;
-      const std::string plain = "Plain/" + name.substr(3);
-      auto p = rates_.find(plain);
+      auto p = rates_.find("Plain/" + name.substr(3));
       if (p == rates_.end() || p->second <= 0) continue;
-      std::printf("  %-28s %10.0f / %10.0f = %.2f\n", name.c_str() + 3, rate, p->second,
+      std::printf("  %-28s %12.0f / %12.0f = %.2f\n", name.c_str() + 3, rate, p->second,
                   rate / p->second);
+    }
+    std::printf("\nmicroseconds per call by number of clients:\n");
+    for (const char* base : {"RM/Stat", "Plain/Stat", "RM/Add", "Plain/Add"}) {
+      std::printf("  %-12s", base);
+      for (const char* n : {"1000", "100000", "1000000"}) {
+        auto it = rates_.find(std::string(base) + "/" + n);
+        std::printf(" %8s: %9.2f", n, it == rates_.end() ? 0.0 : 1e6 / it->second);
+      }
+      std::printf("\n");
     }
   }
 
@@ -432,8 +666,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace orv
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  orv::DemoFile();
+  // Repetitions of every benchmark, run in random interleaved order; the
+  // command line may still say otherwise.
+  std::vector<char*> args(argv, argv + argc);
+  static char repetitions[] = "--benchmark_repetitions=3";
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  static char aggregates[] = "--benchmark_report_aggregates_only=true";
+  args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  for (int clients : {1000, 100000, 1000000}) orv::DemoFile(clients);
   orv::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -1,7 +1,6 @@
 #include "common/recordmanager.h"
 
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -280,6 +279,7 @@ std::string PathFromKeyBuffer(std::string_view key) {
 // One open file: its connection, its definition and its cursor.
 struct RecordManager::OpenFile {
   sqlite3* db = nullptr;
+  std::string path;
   FileSpec spec;
   bool read_only = false;
   bool in_read = false;   // a read transaction of ours is open
@@ -559,9 +559,11 @@ int RecordManager::Create(const std::string& path, std::string_view definition) 
   int status = rm::kOk;
   auto spec = FileSpec::Parse(definition, &status);
   if (!spec) return status;
-  for (const char* suffix : {"-wal", "-shm", "-journal", ""}) {
-    ::unlink((path + suffix).c_str());
-  }
+  for (const char* suffix : {"-wal", "-shm", "-journal", ""}) RemoveFile(path + suffix);
+  // SQLite would make the file with a fixed mode; made here it follows the
+  // umask, so a folder shared by a group gives the whole group write access
+  // (the journal files then take the same mode).
+  if (!CreateEmptyFile(path)) return rm::kCreateIoError;
   sqlite3* db = nullptr;
   if (OpenDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db) != SQLITE_OK) {
     sqlite3_close_v2(db);
@@ -592,7 +594,7 @@ int RecordManager::Create(const std::string& path, std::string_view definition) 
   }
   sqlite3_close_v2(db);
   if (rc != SQLITE_OK) {
-    ::unlink(path.c_str());
+    RemoveFile(path);
     return rc == SQLITE_FULL ? rm::kDiskFull : rm::kCreateIoError;
   }
   return rm::kOk;
@@ -603,6 +605,7 @@ int RecordManager::Open(PositionBlock& block, const std::string& path, int mode)
   if (!FileExists(path)) return rm::kFileNotFound;
   if (FileSize(path) == 0) return rm::kNotRecordFile;
   auto f = std::make_unique<OpenFile>();
+  f->path = path;
   f->read_only = mode == rm::kOpenReadOnly;
   int rc = OpenDatabase(path, SQLITE_OPEN_READWRITE, &f->db);
   if (rc != SQLITE_OK) {
@@ -687,6 +690,94 @@ int RecordManager::Open(PositionBlock& block, const std::string& path, int mode)
   if (block.IsOpen()) files_.erase(block.handle_);
   block.handle_ = next_handle_++;
   files_[block.handle_] = std::move(f);
+  return rm::kOk;
+}
+
+// A connection that has a file to itself: the exclusive lock on the file
+// is held until it is closed.
+struct RecordManager::Database {
+  sqlite3* db = nullptr;
+  ~Database() { sqlite3_close_v2(db); }
+};
+
+bool RecordManager::IsOpenHere(const std::string& path) const {
+  for (const auto& [h, f] : files_) {
+    if (f->path == path) return true;
+  }
+  return false;
+}
+
+std::unique_ptr<RecordManager::Database> RecordManager::TakeAlone(const std::string& path,
+                                                                  int* status) {
+  auto d = std::make_unique<Database>();
+  if (OpenDatabase(path, SQLITE_OPEN_READWRITE, &d->db) != SQLITE_OK) {
+    *status = rm::kAccessDenied;
+    return nullptr;
+  }
+  sqlite3_busy_timeout(d->db, options_.busy_timeout_ms);
+  sqlite3_extended_result_codes(d->db, 0);
+  // In exclusive locking mode the first write transaction takes the file's
+  // exclusive lock and keeps it. In WAL mode every other open connection
+  // holds a shared lock on the file for as long as it is open, so the lock
+  // is only had when no other station has the file open; with a rollback
+  // journal it waits for the other stations' transactions to end.
+  int rc = Exec(d->db, "PRAGMA locking_mode = EXCLUSIVE");
+  if (rc == SQLITE_OK) rc = Exec(d->db, "BEGIN EXCLUSIVE");
+  if (rc == SQLITE_OK) rc = Exec(d->db, "COMMIT");
+  if (rc != SQLITE_OK) {
+    *status = StatusOf(rc);
+    return nullptr;
+  }
+  // Records still only in the write-ahead log go into the file; the log is
+  // left empty.
+  sqlite3_stmt* st = nullptr;
+  rc = sqlite3_prepare_v2(d->db, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &st, nullptr);
+  int busy = 1;
+  if (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) busy = sqlite3_column_int(st, 0);
+  rc = sqlite3_errcode(d->db);
+  sqlite3_finalize(st);
+  if (busy != 0) {
+    *status =
+        rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE ? rm::kFileInUse : StatusOf(rc);
+    return nullptr;
+  }
+  // The journal names are removed by the caller while the lock is held;
+  // closing must not remove files of those names made after the rename.
+  int persist = 1;
+  sqlite3_file_control(d->db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+  return d;
+}
+
+int RecordManager::Remove(const std::string& path) {
+  if (path.empty()) return rm::kBadFileName;
+  if (IsOpenHere(path)) return rm::kFileInUse;
+  std::unique_ptr<Database> alone;
+  if (FileExists(path) && FileSize(path) > 0) {
+    int status = rm::kOk;
+    alone = TakeAlone(path, &status);
+    if (!alone && status != rm::kNotRecordFile) return status;
+  }
+  bool ok = true;
+  for (const char* suffix : {"-wal", "-shm", "-journal", ""}) ok &= RemoveFile(path + suffix);
+  return ok ? rm::kOk : rm::kAccessDenied;
+}
+
+int RecordManager::Rename(const std::string& from, const std::string& to) {
+  if (from.empty() || to.empty() || from == to) return rm::kBadFileName;
+  if (!FileExists(from)) return rm::kFileNotFound;
+  if (IsOpenHere(from) || IsOpenHere(to)) return rm::kFileInUse;
+  // A file that is no database at all has nothing in a journal to keep.
+  std::unique_ptr<Database> alone;
+  if (FileSize(from) > 0) {
+    int status = rm::kOk;
+    alone = TakeAlone(from, &status);
+    if (!alone && status != rm::kNotRecordFile) return status;
+  }
+  const int replaced = Remove(to);
+  if (replaced != rm::kOk) return replaced;
+  bool ok = true;
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) ok &= RemoveFile(from + suffix);
+  if (!ok || !RenameFile(from, to)) return rm::kAccessDenied;
   return rm::kOk;
 }
 

@@ -10,6 +10,12 @@
 // the handle's current record and return kConflict when another handle
 // changed or deleted that record since this handle read it.
 //
+// Open refuses with status 30 a file that is not one of ours, and one whose
+// schema holds anything Create did not make (a trigger, a view, another
+// table or index, a changed index): nothing stored in a shared file runs
+// inside this station's calls. Stat's record count is kept in the file, in
+// step with every committed insert and delete, so it costs no scan.
+//
 // Reads run inside a read snapshot that is held from one call to the next,
 // which keeps stepping through a key fast. The program ends the snapshot
 // (EndReadSnapshot) whenever it waits for a key; writes end it themselves,
@@ -177,6 +183,19 @@ class RecordManager {
   // The definition of an open file, or nullptr.
   const FileSpec* Definition(const PositionBlock& block) const;
 
+  // Removes a record file with its journal files (-wal, -shm, -journal).
+  // kOk when it is gone, also when it was never there; kFileInUse when a
+  // handle here or another station has it open, and nothing is removed.
+  int Remove(const std::string& path);
+  // Gives the record file `from` the name `to`, replacing any file of that
+  // name with its journal files. Every record still only in the
+  // write-ahead log is first written into the file itself under an
+  // exclusive lock, which is held until the name has changed, so nothing
+  // is left behind in a journal of the old name. kFileInUse when a handle
+  // here or another station has either file open, kFileNotFound when
+  // `from` is missing; nothing changes then.
+  int Rename(const std::string& from, const std::string& to);
+
   // Settings for a long load into an open file, between BeginBulkLoad and
   // EndBulkLoad: a larger page cache (a fixed size, whatever the size of the
   // file) and the write-ahead log copied into the file only after much more
@@ -231,6 +250,11 @@ class RecordManager {
   OpenFile* Find(const PositionBlock& block) const;
   int Open(PositionBlock& block, const std::string& path, int mode);
   int Create(const std::string& path, std::string_view definition);
+  bool IsOpenHere(const std::string& path) const;
+  // Opens `path` for this process alone (see Rename); nullptr and
+  // `status` when another has it open or it cannot be had.
+  struct Database;
+  std::unique_ptr<Database> TakeAlone(const std::string& path, int* status);
   void CloseAll();
 
   Options options_;

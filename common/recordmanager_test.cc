@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "common/clientfile.h"
 #include "common/clientrecord.h"
 #include "common/test_support.h"
+#include "platform/files.h"
 
 namespace orv {
 namespace {
@@ -362,6 +364,36 @@ TEST(RecordManagerFiles, BadFilesGetClearStatuses) {
   EXPECT_NE(rm.Call(rm::kCreate, b, junk, len, key, 0), rm::kOk);
 }
 
+// A file made by one member of a group is written by the others: its mode,
+// and its journal files' modes, follow the umask.
+TEST(RecordManagerFiles, NewFilesAndTheirJournalsFollowTheUmask) {
+  for (const mode_t mask : {mode_t{002}, mode_t{022}}) {
+    SCOPED_TRACE("umask " + std::to_string(mask));
+    const mode_t old_mask = ::umask(mask);
+    TempDir dir;
+    const std::string path = dir.Path("SHARED.BTR");
+    RecordManager rm;
+    PositionBlock block;
+    std::string def = SmallSpec().ToCreateBuffer();
+    uint16_t len = static_cast<uint16_t>(def.size());
+    std::string key = path + '\0';
+    ASSERT_EQ(rm.Call(rm::kCreate, block, def, len, key, 0), rm::kOk);
+    std::string none;
+    len = 0;
+    ASSERT_EQ(rm.Call(rm::kOpen, block, none, len, key, 0), rm::kOk);
+    std::string rec = "Adams     " + std::string(14, ' ');
+    len = 24;
+    std::string k(32, ' ');
+    ASSERT_EQ(rm.Call(rm::kInsert, block, rec, len, k, 0), rm::kOk);
+    ::umask(old_mask);
+    for (const std::string& name : {path, path + "-wal", path + "-shm"}) {
+      struct stat st {};
+      ASSERT_EQ(::stat(name.c_str(), &st), 0) << name;
+      EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << name;
+    }
+  }
+}
+
 TEST(RecordManagerSchema, FilesWithForeignSchemaObjectsAreRefused) {
   const struct {
     const char* what;
@@ -612,6 +644,148 @@ TEST_F(RecordManagerTest, CountStaysExactWithSeveralWritersAtOnce) {
   rm_.EndReadSnapshot();
   EXPECT_EQ(WalkCount(), expected);
   EXPECT_EQ(StatCount(), expected);
+}
+
+// Record files are moved and removed by the record manager with their
+// journal files.
+class RecordFilesTest : public ::testing::Test {
+ protected:
+  std::string Make(const std::string& name, int records) {
+    const std::string path = dir_.Path(name);
+    RecordManager rm;
+    PositionBlock b;
+    std::string def = SmallSpec().ToCreateBuffer(), key = path + '\0';
+    uint16_t len = static_cast<uint16_t>(def.size());
+    EXPECT_EQ(rm.Call(rm::kCreate, b, def, len, key, 0), rm::kOk);
+    EXPECT_EQ(rm.Call(rm::kOpen, b, def, len, key, 0), rm::kOk);
+    for (int i = 0; i < records; ++i) EXPECT_EQ(Add(rm, b, name.substr(0, 1) + std::to_string(i)), rm::kOk);
+    return path;
+  }
+  static int Open(RecordManager& rm, PositionBlock& b, const std::string& path) {
+    std::string d, key = path + '\0';
+    uint16_t len = 0;
+    return rm.Call(rm::kOpen, b, d, len, key, 0);
+  }
+  static int Add(RecordManager& rm, PositionBlock& b, const std::string& id) {
+    std::string d = Rec("r", id, "0101", 'A'), key(32, ' ');
+    uint16_t len = 24;
+    return rm.Call(rm::kInsert, b, d, len, key, 0);
+  }
+  // The ids in the file along key 1, or "missing".
+  static std::string Ids(const std::string& path) {
+    RecordManager rm;
+    PositionBlock b;
+    if (Open(rm, b, path) != rm::kOk) return "missing";
+    std::string out, d(24, ' '), key(32, ' ');
+    uint16_t len = 24;
+    for (int st = rm.Call(rm::kGetFirst, b, d, len, key, 1); st == rm::kOk;
+         st = rm.Call(rm::kGetNext, b, d, len, key, 1)) {
+      out += TrimRight(d.substr(10, 5)) + ",";
+    }
+    return out;
+  }
+  // A station that appends a record and is killed before it closes the
+  // file: the record is only in the write-ahead log.
+  static void AppendAndDie(const std::string& path, const std::string& id) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      RecordManager rm;
+      PositionBlock b;
+      _exit(Open(rm, b, path) == rm::kOk && Add(rm, b, id) == rm::kOk ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_GT(FileSize(path + "-wal"), 0) << "the record waits in the log";
+  }
+  bool Gone(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+      if (FileExists(path + suffix)) return false;
+    }
+    return true;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(RecordFilesTest, RenameKeepsRecordsStillInTheWriteAheadLog) {
+  const std::string from = Make("A.LOG", 2);
+  AppendAndDie(from, "late");
+  const std::string to = Make("A.OLD", 1);
+  AppendAndDie(to, "stale");
+  RecordManager rm;
+  ASSERT_EQ(rm.Rename(from, to), rm::kOk);
+  EXPECT_TRUE(Gone(from));
+  EXPECT_FALSE(FileExists(to + "-wal") && FileSize(to + "-wal") > 0);
+  EXPECT_EQ(Ids(to), "A0,A1,late,") << "the old file's journal did not come back";
+}
+
+TEST_F(RecordFilesTest, RenameAndRemoveRefuseAFileAnotherStationHasOpen) {
+  const std::string from = Make("B.LOG", 1);
+  const std::string to = Make("OB.OLD", 1);
+  for (const std::string& held : {from, to}) {
+    SCOPED_TRACE(held);
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      RecordManager rm;
+      PositionBlock b;
+      std::string d(24, ' '), key(32, ' ');
+      uint16_t len = 24;
+      const bool ok = Open(rm, b, held) == rm::kOk && rm.Call(rm::kGetFirst, b, d, len, key, 0) == 0;
+      rm.EndReadSnapshot();
+      char c = ok ? 'y' : 'n';
+      if (write(ready[1], &c, 1) != 1 || read(done[0], &c, 1) != 1) _exit(2);
+      _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, 'y');
+    RecordManager::Options options;
+    options.busy_timeout_ms = 50;
+    RecordManager rm(options);
+    EXPECT_EQ(rm.Rename(from, to), rm::kFileInUse);
+    EXPECT_EQ(rm.Remove(held), rm::kFileInUse);
+    ASSERT_EQ(write(done[1], &c, 1), 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+    EXPECT_EQ(Ids(from), "B0,");
+    EXPECT_EQ(Ids(to), "O0,");
+  }
+  // Nor while this process has it open; once closed it goes.
+  RecordManager rm;
+  PositionBlock b;
+  ASSERT_EQ(Open(rm, b, from), rm::kOk);
+  EXPECT_EQ(rm.Rename(from, to), rm::kFileInUse);
+  EXPECT_EQ(rm.Remove(from), rm::kFileInUse);
+  std::string d, key;
+  uint16_t len = 0;
+  ASSERT_EQ(rm.Call(rm::kClose, b, d, len, key, 0), rm::kOk);
+  EXPECT_EQ(rm.Rename(from, to), rm::kOk);
+  EXPECT_EQ(Ids(to), "B0,");
+}
+
+TEST_F(RecordFilesTest, RemoveAndRenameOfOtherFiles) {
+  RecordManager rm;
+  const std::string kept = Make("C.LOG", 1);
+  AppendAndDie(kept, "late");
+  ASSERT_EQ(rm.Remove(kept), rm::kOk);
+  EXPECT_TRUE(Gone(kept));
+  EXPECT_EQ(rm.Remove(kept), rm::kOk) << "nothing there is gone as well";
+  EXPECT_EQ(rm.Rename(kept, dir_.Path("C.OLD")), rm::kFileNotFound);
+  // A damaged file that is no database moves as it is.
+  ASSERT_TRUE(WriteTextLines(dir_.Path("D.LOG"), {"not records"}));
+  EXPECT_EQ(rm.Rename(dir_.Path("D.LOG"), dir_.Path("D.OLD")), rm::kOk);
+  EXPECT_EQ(ReadTextLines(dir_.Path("D.OLD")).value_or(std::vector<std::string>{}),
+            std::vector<std::string>{"not records"});
+  EXPECT_EQ(rm.Remove(dir_.Path("D.OLD")), rm::kOk);
+  EXPECT_TRUE(Gone(dir_.Path("D.OLD")));
 }
 
 TEST(FileSpecTest, CreateBufferRoundTrip) {

@@ -367,9 +367,8 @@ TEST(BuiltWindowFilesTest, SetupLabelsLandOnTheCellsThatShowThem) {
 TEST(BuiltWindowFilesTest, ShippedObjectiveAndResultNamesFitAndShowWhole) {
   const std::vector<uint8_t> file = BuiltFile("ORVANTIS.WIN");
   ASSERT_FALSE(file.empty());
-  const auto control =
-      ControlFile::Load(std::string(ORV_BINARY_DIR) + "/data/ORVACNTR.DAT",
-                        ControlFile::Reading::kWhole);
+  const auto control = ControlFile::Load(std::string(ORV_BINARY_DIR) + "/data/ORVACNTR.DAT",
+                                         ControlFile::Reading::kWhole);
   ASSERT_TRUE(control);
   const struct {
     const char* names;

@@ -1,7 +1,5 @@
 #include "contact/dailylog.h"
 
-#include <cstdio>
-
 #include "common/clientrecord.h"
 #include "common/text.h"
 #include "platform/files.h"
@@ -16,11 +14,6 @@ constexpr int kSiteAppend = 4;
 std::string OldPath(const std::string& log_path) {
   const size_t dot = log_path.rfind('.');
   return (dot == std::string::npos ? log_path : log_path.substr(0, dot)) + ".OLD";
-}
-
-// Removes a record-manager file with its journal files.
-void RemoveRecordFile(const std::string& path) {
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::remove((path + suffix).c_str());
 }
 
 int CreateLogFile(ContactContext& ctx, const std::string& path) {
@@ -80,14 +73,10 @@ void AppendDailyLog(ContactContext& ctx) {
 void CreateDailyLog(ContactContext& ctx) {
   const std::string& path = ctx.config.daily_log_path;
   ctx.file->CallClientFile(kDailyLogSlot, rm::kClose, 0, "", kSiteCreate);
-  const std::string old = OldPath(path);
-  RemoveRecordFile(old);
-  bool ok = true;
-  if (FileExists(path)) {
-    ok = std::rename(path.c_str(), old.c_str()) == 0;
-    std::remove((path + "-wal").c_str());
-    std::remove((path + "-shm").c_str());
-  }
+  // The record manager moves the log with what is still in its journal;
+  // it refuses while another station has the log open.
+  const int st = ctx.rm->Rename(path, OldPath(path));
+  const bool ok = st == rm::kOk || st == rm::kFileNotFound;
   if (!ok || CreateLogFile(ctx, path) != rm::kOk) {
     ctx.line.Notice("Bad Log File--");
   }

@@ -28,8 +28,10 @@ int OpenDailyLog(ContactContext& ctx);
 // Appends the current client's newest history line to the log and closes
 // it again; the client file's key number is kept.
 void AppendDailyLog(ContactContext& ctx);
-// Keeps the log as ".OLD" (replacing an older one) and starts an empty one.
-// "Bad Log File--" when that fails.
+// Keeps the log as ".OLD" (replacing an older one), every record still in
+// its write-ahead log included, and starts an empty one. "Bad Log File--"
+// when that fails, as while another station has either file open; the log
+// is then left as it was.
 void CreateDailyLog(ContactContext& ctx);
 
 }  // namespace orv

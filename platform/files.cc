@@ -228,6 +228,26 @@ bool AppendLineLocked(const std::string& path, std::string_view line) {
   return WriteAll(fd.get(), bytes);  // the lock goes with the descriptor
 }
 
+AppendFile::~AppendFile() { Close(); }
+
+bool AppendFile::Open(const std::string& path) {
+  Close();
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  return fd_ >= 0;
+}
+
+bool AppendFile::AppendLine(std::string_view line) {
+  if (fd_ < 0) return false;
+  std::string bytes(line);
+  bytes += "\r\n";
+  return WriteAll(fd_, bytes);
+}
+
+void AppendFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
 std::optional<std::string> UpdateFileLocked(
     const std::string& path, const std::function<std::string(std::string)>& update) {
   Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
@@ -249,6 +269,11 @@ std::optional<std::string> UpdateFileLocked(
     return std::nullopt;
   }
   return fresh;
+}
+
+bool CreateEmptyFile(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  return fd.get() >= 0;
 }
 
 bool RemoveFile(const std::string& path) {

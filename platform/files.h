@@ -69,6 +69,28 @@ bool WriteFileRecord(const std::string& path, size_t length, long long number,
 // created when missing. False when it cannot be opened or written.
 bool AppendLineLocked(const std::string& path, std::string_view line);
 
+// A text file kept open for appending lines, such as a log written on
+// every access. Each line and its CR LF reach the end of the file in one
+// write, so lines of several stations appending at once never mix.
+class AppendFile {
+ public:
+  AppendFile() = default;
+  ~AppendFile();
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+
+  // Opens `path` for appending, creating it when missing (its mode from the
+  // umask). False when it cannot be opened; the file stays closed then.
+  bool Open(const std::string& path);
+  bool is_open() const { return fd_ >= 0; }
+  // False when the file is not open or the line cannot be written whole.
+  bool AppendLine(std::string_view line);
+  void Close();
+
+ private:
+  int fd_ = -1;
+};
+
 // Runs `update` on the contents of `path` (empty when the file is missing
 // or empty) while holding an exclusive lock on it, and writes back what
 // `update` returns. Two stations doing this at once are served one after
@@ -76,6 +98,10 @@ bool AppendLineLocked(const std::string& path, std::string_view line);
 // otherwise the text written.
 std::optional<std::string> UpdateFileLocked(const std::string& path,
                                             const std::function<std::string(std::string)>& update);
+
+// Makes `path` an empty file, created when missing (its mode from the
+// umask) or emptied. False when it cannot be done.
+bool CreateEmptyFile(const std::string& path);
 
 // Removes a file; true when it is gone afterwards (also when it was never
 // there).

@@ -64,6 +64,11 @@ const std::vector<Writer>& Writers() {
          return WriteFileBytes(p, bytes);
        }},
       {"WriteFileRecord", [](const std::string& p) { return WriteFileRecord(p, 4, 2, "rec2"); }},
+      {"AppendFile",
+       [](const std::string& p) {
+         AppendFile f;
+         return f.Open(p) && f.AppendLine("line");
+       }},
   };
   return writers;
 }
@@ -233,6 +238,45 @@ TEST(FilesTest, RewritesByTwoStationsAtOnceNeverTear) {
   ASSERT_TRUE(last.has_value());
   EXPECT_TRUE(*last == version(1, kRewrites) || *last == version(2, kRewrites));
   EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"SHARED.DAT"});
+}
+
+// A log kept open by several stations, each appending on every access.
+TEST(FilesTest, LinesAppendedByStationsKeepingTheFileOpenNeverMix) {
+  TempDir dir;
+  const std::string path = dir.Path("TRANS.LOG");
+  constexpr int kStations = 3, kLines = 400;
+  auto line = [](int station, int n) {
+    return "station " + std::to_string(station) + " line " + std::to_string(n) +
+           std::string(100, static_cast<char>('a' + station));
+  };
+  std::vector<pid_t> stations;
+  for (int station = 0; station < kStations; ++station) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      AppendFile log;
+      bool ok = log.Open(path);
+      for (int n = 0; n < kLines && ok; ++n) ok = log.AppendLine(line(station, n));
+      ::_exit(ok ? 0 : 1);
+    }
+    stations.push_back(pid);
+  }
+  for (pid_t pid : stations) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const auto lines = ReadTextLines(path);
+  ASSERT_TRUE(lines.has_value());
+  ASSERT_EQ(lines->size(), size_t{kStations * kLines});
+  std::vector<int> next(kStations, 0);
+  for (const std::string& l : *lines) {
+    const int station = l[8] - '0';
+    ASSERT_TRUE(station >= 0 && station < kStations) << l;
+    EXPECT_EQ(l, line(station, next[station]++));  // whole, and in each station's order
+  }
+  AppendFile closed;
+  EXPECT_FALSE(closed.AppendLine("nowhere"));
 }
 
 }  // namespace

@@ -497,8 +497,8 @@ CursesTerminal::CursesTerminal(const CursesOptions& options) : state_(std::make_
   s.SetUpGlyphs();
   // Under tmux and screen the very visible cursor only switches blinking and
   // leaves a hidden cursor hidden.
-  s.very_visible =
-      HasVeryVisibleCursor(tigetstr(const_cast<char*>("cvvis")), tigetstr(const_cast<char*>("cnorm")));
+  s.very_visible = HasVeryVisibleCursor(tigetstr(const_cast<char*>("cvvis")),
+                                        tigetstr(const_cast<char*>("cnorm")));
   s.ReadSize();
   if (options.process_handlers) {
     g_screen = s.screen;

@@ -154,8 +154,8 @@ std::optional<bool> CursorShownBy(const std::string& bytes) {
   std::optional<bool> shown;
   for (size_t i = bytes.find("\x1b[?"); i != std::string::npos; i = bytes.find("\x1b[?", i + 1)) {
     size_t end = i + 3;
-    while (end < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[end])) ||
-                                  bytes[end] == ';')) {
+    while (end < bytes.size() &&
+           (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';')) {
       ++end;
     }
     if (end >= bytes.size() || (bytes[end] != 'h' && bytes[end] != 'l')) continue;
@@ -210,8 +210,8 @@ TEST(CursesCursorTest, HiddenCursorComesBackOnEveryTerminalType) {
       image.cursor_col = 12;
       terminal->Present(image);
       const std::string shown = pty.TakeOutput();
-      EXPECT_EQ(CursorShownBy(shown), true) << "round " << round << ": "
-                                            << testing::PrintToString(shown);
+      EXPECT_EQ(CursorShownBy(shown), true)
+          << "round " << round << ": " << testing::PrintToString(shown);
       if (*c.also_sent) {
         EXPECT_TRUE(Contains(shown, c.also_sent)) << testing::PrintToString(shown);
       }
@@ -229,11 +229,11 @@ TEST(CursesCursorTest, VeryVisibleOnlyWhereItIsAFormOfItsOwn) {
     bool very_visible;
   } kCases[] = {
       {"\x1b[?25h\x1b[?8c", "\x1b[?25h\x1b[?0c", true},   // the console's block
-      {"\x1b[?12;25h", "\x1b[?12l\x1b[?25h", false},       // blinking only
-      {"\x1b[34l", "\x1b[34h\x1b[?25h", false},             // blinking, cursor left hidden
-      {nullptr, "\x1b[?25h", false},                         // none
-      {"\x1b[?25h", "\x1b[?25h", false},                     // the same as the normal one
-      {"\x1b[?25h\x1b[?8c$<10>", "\x1b[?25h$<5>", true},   // padding is no difference
+      {"\x1b[?12;25h", "\x1b[?12l\x1b[?25h", false},      // blinking only
+      {"\x1b[34l", "\x1b[34h\x1b[?25h", false},           // blinking, cursor left hidden
+      {nullptr, "\x1b[?25h", false},                      // none
+      {"\x1b[?25h", "\x1b[?25h", false},                  // the same as the normal one
+      {"\x1b[?25h\x1b[?8c$<10>", "\x1b[?25h$<5>", true},  // padding is no difference
       {"\x1b[?25h$<10>", "\x1b[?25h$<5>", false},
   };
   for (const auto& c : kCases) {

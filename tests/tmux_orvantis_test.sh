@@ -74,8 +74,9 @@ for choice in "1:System Menu (ORVA.EXE) Not found...Exit to DOS Completed" \
               "2:Letter program (QUILLO) could not be started"; do
   key=${choice%%:*}
   message=${choice#*:}
-  tm kill-session -t cm
-  new_pane "cd '$DATA' && PATH=/usr/bin:/bin '$DATA/alone/orvantis'; echo \"EXIT STATUS \$?\"; sleep 600"
+  # A new window of the session (the pane's terminal type is the server's
+  # option); it becomes the one "cm" names.
+  tm new-window -t cm "cd '$DATA' && PATH=/usr/bin:/bin '$DATA/alone/orvantis'; echo \"EXIT STATUS \$?\"; sleep 600"
   wait_for "Add a new client to the client file" || fail "the main menu did not appear"
   keys Right
   keys Right
