@@ -56,6 +56,10 @@ constexpr std::array<std::string_view, 12> kTypes = {
     "Retail",   "Wholesale",  "Manufacturer", "Distributor", "Government", "School",
     "Hospital", "Contractor", "Restaurant",   "Dealer",      "Prospect",   "Former client"};
 constexpr std::array<std::string_view, 6> kPriorities = {"A", "B", "C", "1", "2", "3"};
+// Names that fit the territory field (16 characters).
+constexpr std::array<std::string_view, 8> kTerritories = {
+    "North region", "South region",  "East region", "West region",
+    "Central region", "Coastal region", "Metro region", "Lakes region"};
 constexpr std::array<std::string_view, 20> kCities = {
     "Springfield", "Riverside",  "Fairview", "Madison", "Georgetown", "Clinton",    "Salem",
     "Franklin",    "Greenville", "Bristol",  "Oakland", "Ashland",    "Burlington", "Dayton",
@@ -143,7 +147,7 @@ std::string DemoClients::Record(uint64_t index) const {
   set(2, Phone(r));
   if (r.Below(3) == 0) set(3, Digits(r, 3));
   set(4, company ? first + " " + surname : "");
-  set(5, company ? (r.Below(2) ? "Purchasing" : "Owner") : "");
+  set(5, company ? (r.Below(2) ? "Buyer" : "Owner") : "");
   if (r.Below(2) == 0) set(6, Phone(r));
   if (company && r.Below(2) == 0) {
     set(8, std::string(r.Pick(kFirstNames)) + " " + std::string(r.Pick(kSurnames)));
@@ -159,7 +163,7 @@ std::string DemoClients::Record(uint64_t index) const {
   set(16, r.Below(2) ? "Y" : "N");
   set(17, "R" + Digits(r, 2));
   set(18, std::to_string(1 + r.Below(500)));
-  set(19, std::string(r.Pick(kCities)).substr(0, 6) + " region");
+  set(19, r.Pick(kTerritories));
   set(20, r.Below(3) == 0 ? "trade show" : "referral");
   const std::string city(r.Pick(kCities));
   const std::string state(r.Pick(kStates));
