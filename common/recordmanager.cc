@@ -1180,4 +1180,40 @@ int RecordManager::WriteCurrent(Request& r, bool remove) {
   return rm::kOk;
 }
 
+namespace {
+
+// The page cache of a bulk load (KiB) and the log size (pages) that starts
+// copying the log into the file. The usual values are Open's.
+constexpr int kBulkCacheKib = 262144;
+constexpr int kBulkCheckpointPages = 65536;
+constexpr int kUsualCacheKib = 16384;
+constexpr int kUsualCheckpointPages = 1000;
+
+}  // namespace
+
+int RecordManager::BeginBulkLoad(const PositionBlock& block) {
+  OpenFile* f = Find(block);
+  if (!f) return rm::kNotOpen;
+  if (f->read_only) return rm::kAccessDenied;
+  const std::string sql = "PRAGMA cache_size = -" + std::to_string(kBulkCacheKib) +
+                          "; PRAGMA wal_autocheckpoint = " + std::to_string(kBulkCheckpointPages);
+  return Exec(f->db, sql.c_str()) == SQLITE_OK ? rm::kOk : rm::kIoError;
+}
+
+int RecordManager::EndBulkLoad(const PositionBlock& block) {
+  OpenFile* f = Find(block);
+  if (!f) return rm::kNotOpen;
+  if (f->read_only) return rm::kAccessDenied;
+  const std::string sql = "PRAGMA cache_size = -" + std::to_string(kUsualCacheKib) +
+                          "; PRAGMA wal_autocheckpoint = " + std::to_string(kUsualCheckpointPages);
+  if (Exec(f->db, sql.c_str()) != SQLITE_OK) return rm::kIoError;
+  // Outside a transaction the log goes into the file now; stations that are
+  // reading keep their snapshot, and what they still need stays in the log.
+  if (!f->in_write) {
+    f->EndRead();
+    sqlite3_wal_checkpoint_v2(f->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  }
+  return rm::kOk;
+}
+
 }  // namespace orv
