@@ -8,11 +8,15 @@
 #include "common/datesub.h"
 #include "common/text.h"
 #include "platform/files.h"
+#include "platform/linereader.h"
 
 namespace orv {
 namespace {
 
 constexpr size_t kKeyBufferLength = 50;
+constexpr int kAccountKeyNumber = 1;
+// What a duplicate's account key starts with; the replacement key follows.
+constexpr char kDuplicateMark[] = "[D]-";
 
 struct Session {
   RecordManager& rm;
@@ -74,21 +78,71 @@ TransferResult ExportAscii(RecordManager& rm, const std::string& client_path,
   return result;
 }
 
-std::string ReplacementKeys::Next() {
-  const DateTime t = clock_.Now();
-  const std::string key = KeyDate(t);  // YY/MM/DD
-  const std::string time = SystemTimeText(t);
-  const std::string stamp = key.substr(0, 2) + key.substr(3, 2) + key.substr(6, 2) +
-                            time.substr(0, 2) + time.substr(3, 2) + time.substr(6, 2);
-  if (stamp != second_) {
-    second_ = stamp;
-    in_second_ = 0;
+std::string ReplacementKeys::Make(const std::string& stamp, long long n) {
+  static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  if (n < 100) return stamp + ZeroPad(n, 2);
+  if (n < 10000) return stamp + ZeroPad(n, 4);
+  long long m = n - 10000;
+  std::string tail(4, '0');
+  for (int i = 3; i >= 1; --i) {
+    tail[static_cast<size_t>(i)] = kDigits[m % 36];
+    m /= 36;
   }
-  std::string r = stamp + ZeroPad(counter_, 2);
-  if (in_second_ >= 100) r += ZeroPad(in_second_ / 100 % 100, 2);
-  counter_ = (counter_ + 1) % 100;
-  ++in_second_;
-  return r;
+  tail[0] = static_cast<char>('A' + m);
+  return stamp + tail;
+}
+
+long long ReplacementKeys::FirstFree(const Taken& taken) const {
+  long long lo = next_;
+  if (!taken(Make(stamp_, lo))) return lo;
+  // The keys of a second are handed out in order, so the used ones are
+  // mostly one run from the start: gallop past it, then halve the gap.
+  // Keys in use beyond the end found are still passed over one by one.
+  long long step = 1, hi = lo + 1;
+  while (hi < kPerSecond && taken(Make(stamp_, hi))) {
+    lo = hi;
+    step *= 2;
+    hi = lo + step;
+  }
+  if (hi > kPerSecond) hi = kPerSecond;
+  while (hi - lo > 1) {
+    const long long mid = lo + (hi - lo) / 2;
+    if (taken(Make(stamp_, mid))) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  return hi;
+}
+
+std::string ReplacementKeys::Next(const Taken& taken) {
+  auto start_second = [&](int64_t second) {
+    second_ = second;
+    const DateTime t = FromEpochSeconds(second);
+    const std::string key = KeyDate(t);  // YY/MM/DD
+    const std::string time = SystemTimeText(t);
+    stamp_ = key.substr(0, 2) + key.substr(3, 2) + key.substr(6, 2) + time.substr(0, 2) +
+             time.substr(3, 2) + time.substr(6, 2);
+    next_ = 0;
+    sought_ = false;
+  };
+  // A clock set back does not take the keys back to a second already used.
+  const int64_t now = ToEpochSeconds(clock_.Now());
+  if (now > second_) start_second(now);
+  for (;;) {
+    if (next_ >= kPerSecond) {
+      start_second(second_ + 1);
+      continue;
+    }
+    if (taken && !sought_) {
+      next_ = FirstFree(taken);
+      sought_ = true;
+      continue;
+    }
+    std::string key = Make(stamp_, next_++);
+    if (!taken || !taken(key)) return key;
+  }
 }
 
 TransferResult ImportAscii(RecordManager& rm, const std::string& client_path,
@@ -96,8 +150,9 @@ TransferResult ImportAscii(RecordManager& rm, const std::string& client_path,
                            ReplacementKeys& keys, const ProgressFn& progress,
                            int records_per_transaction) {
   TransferResult result;
-  std::ifstream in(text_path, std::ios::binary);
-  if (!in) {
+  // Longer lines are cut to the record; only that much of a line is kept.
+  LineReader in(text_path, kClientRecordLength);
+  if (!in.ok()) {
     result.file_error = true;
     return result;
   }
@@ -105,33 +160,43 @@ TransferResult ImportAscii(RecordManager& rm, const std::string& client_path,
   result.status = s.Open(client_path, rm::kOpenNormal);
   if (result.status != rm::kOk) return result;
   const long long at_open = s.Count();
+  rm.BeginBulkLoad(s.block);
+
+  // A replacement key is in use when the file holds it as an account key,
+  // plain or marked.
+  std::string probe(kClientRecordLength, ' ');
+  auto holds = [&](const std::string& account_key) {
+    s.key = FitWidth(account_key, kKeyBufferLength);
+    return s.Call(rm::kGetEqual, probe, kAccountKeyNumber) == rm::kOk;
+  };
+  const ReplacementKeys::Taken taken = [&](const std::string& r) {
+    return holds(r) || holds(kDuplicateMark + r);
+  };
+
   std::string none;
   bool in_transaction = false;
+  // DUPES.ASC lines of the open batch; they are written once it is in the
+  // file, all in one locked append.
+  std::string batch_dupes;
   auto end_transaction = [&] {
-    if (in_transaction) {
-      const int st = s.Call(rm::kEndTransaction, none);
-      if (st != rm::kOk && result.status == rm::kOk) result.status = st;
-      in_transaction = false;
+    if (!in_transaction) return;
+    const int st = s.Call(rm::kEndTransaction, none);
+    in_transaction = false;
+    if (st != rm::kOk) {
+      if (result.status == rm::kOk) result.status = st;
+      batch_dupes.clear();
+      return;
+    }
+    if (!batch_dupes.empty()) {
+      batch_dupes.resize(batch_dupes.size() - 2);  // the append adds the last line end
+      if (!AppendLineLocked(dupes_path, batch_dupes)) result.list_error = true;
+      batch_dupes.clear();
     }
   };
   std::string line;
   long long in_batch = 0;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() && in.peek() == EOF) break;
-    std::string rec = FitWidth(line, kClientRecordLength);
-    // Account number shown (A) and account key (K): each fills the other,
-    // and a record with neither gets a fresh key in both.
-    std::string a = TrimRight(GetField(rec, field::kAccountNumber));
-    std::string k = TrimRight(GetField(rec, field::kAccountKey));
-    if (a.empty() && k.empty()) a = k = keys.Next();
-    if (k.empty()) k = a;
-    if (a.empty()) a = k;
-    SetField(rec, field::kAccountNumber, a);
-    SetField(rec, field::kAccountKey, k);
-    const DateCheck recall = ImportedDateToKey(GetField(rec, field::kRecallDate));
-    SetField(rec, field::kRecallDate, recall.bad ? "" : recall.text);
-
+  while (in.Next(line)) {
+    if (line.empty() && in.AtEnd()) break;
     if (!in_transaction) {
       const int st = s.Call(rm::kBeginTransaction, none);
       if (st != rm::kOk) {
@@ -140,20 +205,33 @@ TransferResult ImportAscii(RecordManager& rm, const std::string& client_path,
       }
       in_transaction = true;
     }
+    std::string rec = FitWidth(line, kClientRecordLength);
+    // Account number shown (A) and account key (K): each fills the other,
+    // and a record with neither gets a fresh key in both.
+    std::string a = TrimRight(GetField(rec, field::kAccountNumber));
+    std::string k = TrimRight(GetField(rec, field::kAccountKey));
+    if (a.empty() && k.empty()) a = k = keys.Next(taken);
+    if (k.empty()) k = a;
+    if (a.empty()) a = k;
+    SetField(rec, field::kAccountNumber, a);
+    SetField(rec, field::kAccountKey, k);
+    const DateCheck recall = ImportedDateToKey(GetField(rec, field::kRecallDate));
+    SetField(rec, field::kRecallDate, recall.bad ? "" : recall.text);
+
     int st = s.Call(rm::kInsert, rec);
     if (st == rm::kDuplicateKey) {
-      // Stored under a marked key; listed once, with the key it got.
+      // Stored under a marked key; listed once, with the key it got. No
+      // other station writes while the batch is open, so the key made is
+      // free; the repeat guards against a key test that failed.
       std::string r;
-      for (int tries = 0; st == rm::kDuplicateKey && tries < 20000; ++tries) {
-        r = keys.Next();
-        SetField(rec, field::kAccountKey, "[D]-" + r);
+      for (int tries = 0; st == rm::kDuplicateKey && tries < 100; ++tries) {
+        r = keys.Next(taken);
+        SetField(rec, field::kAccountKey, kDuplicateMark + r);
         st = s.Call(rm::kInsert, rec);
       }
       if (st == rm::kOk) {
         ++result.duplicates;
-        if (!AppendLineLocked(dupes_path, rec.substr(0, 30) + " [D]-" + r)) {
-          result.file_error = true;
-        }
+        batch_dupes += rec.substr(0, 30) + " " + kDuplicateMark + r + "\r\n";
       }
     }
     if (st != rm::kOk) {
@@ -170,7 +248,9 @@ TransferResult ImportAscii(RecordManager& rm, const std::string& client_path,
       if (result.status != rm::kOk) break;
     }
   }
+  if (in.error()) result.file_error = true;
   end_transaction();
+  rm.EndBulkLoad(s.block);
   s.Close();
   return result;
 }

@@ -21,7 +21,8 @@ struct TransferProgress {
 
 struct TransferResult {
   int status = rm::kOk;      // the failing record-manager status, or 0
-  bool file_error = false;   // the text file could not be opened or written
+  bool file_error = false;   // the text file could not be opened, read or written
+  bool list_error = false;   // import: DUPES.ASC could not be written
   long long records = 0;     // records exported or added
   long long duplicates = 0;  // import: records stored under a "[D]-" key
 };
@@ -33,29 +34,55 @@ using ProgressFn = std::function<void(const TransferProgress&)>;
 TransferResult ExportAscii(RecordManager& rm, const std::string& client_path,
                            const std::string& text_path, const ProgressFn& progress);
 
-// Makes the 14-character replacement keys of a load: the date and time now
-// and a two-digit counter that wraps from 99 to 00. More than a hundred keys
-// in one second would repeat, so from the hundred-and-first on in the same
-// second two more digits count the hundreds (16 characters, which still
-// fit behind "[D]-" in the account key).
+// Makes the replacement account keys of a load: the date and time now as
+// YYMMDDHHMMSS and a sequence number within that second: two digits for the
+// first hundred keys of the second (14 characters), then four characters:
+// "0100" to "9999", then a capital letter and three digits or capitals. A
+// key is at most 16 characters, so it fits behind "[D]-" in the account key,
+// and more than a million keys fit in one second. Once a second's keys are
+// used up, the keys go on with the next second.
+//
+// One generator never makes a key twice, whatever the clock does. Keys that
+// the file holds already (made by an earlier load in the same second, by
+// this station or another) are passed over through `taken`, which tells
+// whether a key is in use; it is asked about each key before it is handed
+// out, and, when the first key of a second is in use, a few times more to
+// find where the used keys end.
 class ReplacementKeys {
  public:
+  using Taken = std::function<bool(const std::string& key)>;
+
+  // Keys a second can hold.
+  static constexpr long long kPerSecond = 10000LL + 26LL * 36 * 36 * 36;
+
   explicit ReplacementKeys(Clock& clock) : clock_(clock) {}
-  std::string Next();
+  std::string Next(const Taken& taken = {});
+
+  // The key with sequence number `n` (below kPerSecond) in the second
+  // `stamp` (YYMMDDHHMMSS).
+  static std::string Make(const std::string& stamp, long long n);
 
  private:
+  // The first sequence number from `next_` on whose key is not taken.
+  long long FirstFree(const Taken& taken) const;
+
   Clock& clock_;
-  int counter_ = 0;
-  std::string second_;  // the timestamp of the keys made last
-  int in_second_ = 0;   // keys made with that timestamp
+  int64_t second_ = -1;  // the second of the keys made last (seconds since 1970)
+  std::string stamp_;    // that second as YYMMDDHHMMSS
+  long long next_ = 0;   // the sequence number of the next key in that second
+  bool sought_ = false;  // next_ lies past the keys the file held in that second
 };
 
+// Records per transaction of a load: a load stopped half way (a crash, the
+// power gone) leaves whole batches in the file.
+inline constexpr int kLoadBatch = 20000;
+
 // Loads `text_path` into the client file `client_path`. Duplicates are
-// appended to `dupes_path` (DUPES.ASC). Records added stay when a later
-// record fails.
+// appended to `dupes_path` (DUPES.ASC), the lines of each batch once the
+// batch is in the file. Records added stay when a later record fails.
 TransferResult ImportAscii(RecordManager& rm, const std::string& client_path,
                            const std::string& text_path, const std::string& dupes_path,
                            ReplacementKeys& keys, const ProgressFn& progress,
-                           int records_per_transaction = 2000);
+                           int records_per_transaction = kLoadBatch);
 
 }  // namespace orv

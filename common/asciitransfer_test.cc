@@ -195,6 +195,29 @@ TEST(HistoryLineTest, FieldsLandInTheirColumns) {
   EXPECT_EQ(line.substr(59), "call back soon,");
 }
 
+// Account numbers past the millionth client keep every digit: no two demo
+// clients share one, however many the demo command makes.
+TEST(DemoClientsTest, AccountNumbersUniqueBeyondAMillion) {
+  const struct {
+    uint64_t index;
+    const char* account;
+  } cases[] = {{0, "D000001"},         {998, "D000999"},      {999998, "D999999"},
+               {999999, "D1000000"},   {1000000, "D1000001"}, {1999999, "D2000000"},
+               {15999999, "D16000000"}};
+  DemoClients demo;
+  for (const auto& c : cases) {
+    EXPECT_EQ(DemoClients::Account(c.index), c.account);
+    const std::string r = demo.Record(c.index);
+    EXPECT_EQ(TrimRight(GetField(r, field::kAccountKey)), c.account);
+    EXPECT_EQ(TrimRight(GetField(r, field::kAccountNumber)), c.account);
+  }
+  for (uint64_t i : {0ULL, 1ULL, 4242ULL, 999999ULL}) {
+    EXPECT_NE(GetField(demo.Record(i), field::kAccountKey),
+              GetField(demo.Record(i + 1000000), field::kAccountKey))
+        << i;
+  }
+}
+
 TEST(DemoClientsTest, DeterministicAndVaried) {
   DemoClients a, b;
   EXPECT_EQ(a.Record(42), b.Record(42));
@@ -252,6 +275,113 @@ TEST_F(AsciiTransferTest, ArbitraryLinesLoadAsWholeRecords) {
     ASSERT_EQ(rec.size(), static_cast<size_t>(kClientRecordLength));
     const std::string recall = TrimRight(GetField(rec, field::kRecallDate));
     EXPECT_TRUE(recall.empty() || IsKeyFormDate(recall)) << recall;
+  }
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST(ReplacementKeysTest, SequenceNumbersAndTheirForms) {
+  const struct {
+    long long n;
+    const char* key;
+  } cases[] = {
+      {0, "26122209301500"},       {99, "26122209301599"},
+      {100, "2612220930150100"},   {9999, "2612220930159999"},
+      {10000, "261222093015A000"}, {10035, "261222093015A00Z"},
+      {10036, "261222093015A010"}, {ReplacementKeys::kPerSecond - 1, "261222093015ZZZZ"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReplacementKeys::Make("261222093015", c.n), c.key) << c.n;
+  }
+}
+
+// Every key of a second is different, the keys fit behind "[D]-", and when
+// the second is used up the keys go on in the next one.
+TEST(ReplacementKeysTest, NeverRepeatOnAFixedClock) {
+  auto clock = MakeFixedClock(DateTime{2026, 12, 22, 9, 30, 15});
+  ReplacementKeys keys(*clock);
+  // Within one form the keys rise; the three forms cannot meet.
+  auto form = [](const std::string& k) {
+    return k.size() == 14 ? 0 : (k[12] >= '0' && k[12] <= '9') ? 1 : 2;
+  };
+  std::string previous;
+  for (long long n = 0; n < ReplacementKeys::kPerSecond; ++n) {
+    const std::string k = keys.Next();
+    ASSERT_EQ(k.substr(0, 12), "261222093015") << n;
+    ASSERT_LE(k.size(), 16u) << n;
+    if (n > 0) {
+      ASSERT_TRUE(form(previous) < form(k) || (form(previous) == form(k) && previous < k))
+          << previous << " then " << k;
+    }
+    previous = k;
+  }
+  EXPECT_EQ(keys.Next(), "26122209301600");
+  EXPECT_EQ(keys.Next(), "26122209301601");
+  // The clock catching up does not bring those keys back.
+  clock->Advance(1);
+  EXPECT_EQ(keys.Next(), "26122209301602");
+  clock->Advance(1);
+  EXPECT_EQ(keys.Next(), "26122209301700");
+}
+
+// The sequence number of a replacement key within its second.
+long long SequenceOf(const std::string& key) {
+  const std::string tail = key.substr(12);
+  if (tail[0] >= '0' && tail[0] <= '9') return std::stoll(tail);
+  long long m = tail[0] - 'A';
+  for (size_t i = 1; i < 4; ++i) {
+    m = m * 36 + (tail[i] <= '9' ? tail[i] - '0' : tail[i] - 'A' + 10);
+  }
+  return 10000 + m;
+}
+
+// Keys the file holds already (an earlier load in the same second) are
+// passed over; the rest come in order. Where the keys in use are not one
+// run from the start, free keys may be left out, but no key in use is given.
+TEST(ReplacementKeysTest, KeysInUsePassedOver) {
+  auto clock = MakeFixedClock(DateTime{2026, 12, 22, 9, 30, 15});
+  const struct {
+    long long used;               // keys 0 .. used-1 are in the file
+    std::vector<long long> also;  // and these
+    std::vector<long long> expected;
+  } cases[] = {
+      {0, {}, {0, 1, 2}},
+      {1, {}, {1, 2, 3}},
+      {3, {}, {3, 4, 5}},
+      {5000, {}, {5000, 5001, 5002}},
+      {5000, {5001, 5003, 5004}, {}},
+      {40, {41, 42, 60, 61}, {}},
+      {ReplacementKeys::kPerSecond - 1, {}, {ReplacementKeys::kPerSecond - 1, -1, -2}},
+  };
+  for (const auto& c : cases) {
+    std::set<long long> held(c.also.begin(), c.also.end());
+    long long asked = 0;
+    const ReplacementKeys::Taken taken = [&](const std::string& k) {
+      ++asked;
+      if (k.substr(0, 12) != "261222093015") return false;
+      const long long n = SequenceOf(k);
+      return n < c.used || held.count(n) > 0;
+    };
+    ReplacementKeys keys(*clock);
+    for (long long e : c.expected) {
+      const std::string want = e >= 0 ? ReplacementKeys::Make("261222093015", e)
+                                      : ReplacementKeys::Make("261222093016", -e - 1);
+      EXPECT_EQ(keys.Next(taken), want) << "used " << c.used;
+    }
+    if (c.expected.empty()) {
+      long long last = -1;
+      for (int i = 0; i < 30; ++i) {
+        const std::string k = keys.Next(taken);
+        EXPECT_FALSE(taken(k)) << k;
+        EXPECT_GT(SequenceOf(k), last) << k;
+        last = SequenceOf(k);
+      }
+    }
+    EXPECT_LT(asked, 200) << "found without asking about every key in use";
   }
 }
 

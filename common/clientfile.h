@@ -128,7 +128,12 @@ class ClientFile {
   int RereadRemembered(int call_site);
   // Stores the edit copy as a new client (timestamp key, account number).
   int SaveNew();
-  // Stores the edit copy over the shown client, then reads it back.
+  // Stores the edit copy over the shown client, then reads it back. When
+  // another station changed the client since it was read, the newest
+  // version is read again and only what this station changed (its edit
+  // copy against the copy it had read) goes on it, with the history lines
+  // it added after the other's; the same is repeated while further
+  // changes come in between.
   int SaveEdited(int call_site = site::kSaveEdited);
   // Deletes the shown client and moves to its neighbour.
   int DeleteShown();

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -646,6 +647,7 @@ TEST_F(ClientFileTest, ThreeStationsSavingOneClientNeverLoseAValue) {
       s.f().LoadEditCopy();
       s.f().edit()[kFields[me]] = std::to_string(i);
       AddHistoryLine(s.f(), "station " + std::to_string(me) + " call " + std::to_string(i));
+      ::usleep(200);  // the time a user edits: the others save meanwhile
       if (const int st = s.f().SaveEdited(); st != rm::kOk) {
         return when + ": status " + std::to_string(st) + " " + s.ui_.Shown();
       }
@@ -654,11 +656,19 @@ TEST_F(ClientFileTest, ThreeStationsSavingOneClientNeverLoseAValue) {
     }
     return "";
   };
+  // The stations start together once all are there: the parent closes
+  // the gate's write end, and each child's read returns.
+  int gate[2];
+  ASSERT_EQ(::pipe(gate), 0);
   std::vector<pid_t> children;
   for (int me = 0; me < kStations; ++me) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      ::close(gate[1]);
+      char c;
+      while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
+      }
       const std::string error = run(me);
       if (!error.empty()) {
         std::ofstream(dir_.Path("station" + std::to_string(me) + ".txt")) << error;
@@ -667,6 +677,8 @@ TEST_F(ClientFileTest, ThreeStationsSavingOneClientNeverLoseAValue) {
     }
     children.push_back(pid);
   }
+  ::close(gate[0]);
+  ::close(gate[1]);
   for (int me = 0; me < kStations; ++me) {
     int status = 0;
     ASSERT_EQ(::waitpid(children[static_cast<size_t>(me)], &status, 0),

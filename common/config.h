@@ -80,6 +80,12 @@ class FilesTable {
   std::string path_[kEntries];
 };
 
+// The widths the configuration screen gives the nine general objectives
+// (control lines 44 to 52) and the nine results (lines 53 to 61), in line
+// order; the objective and result windows show a name of that width whole.
+inline constexpr int kObjectiveNameWidths[9] = {12, 12, 12, 14, 14, 14, 12, 12, 12};
+inline constexpr int kResultNameWidths[9] = {12, 12, 12, 13, 13, 13, 13, 13, 13};
+
 // ORVACNTR.DAT: 72 numbered lines.
 class ControlFile {
  public:

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "common/asciitransfer.h"
 #include "common/clientrecord.h"
 #include "common/text.h"
 
@@ -55,6 +56,10 @@ constexpr std::array<std::string_view, 12> kTypes = {
     "Retail",   "Wholesale",  "Manufacturer", "Distributor", "Government", "School",
     "Hospital", "Contractor", "Restaurant",   "Dealer",      "Prospect",   "Former client"};
 constexpr std::array<std::string_view, 6> kPriorities = {"A", "B", "C", "1", "2", "3"};
+// Names that fit the territory field (16 characters).
+constexpr std::array<std::string_view, 8> kTerritories = {
+    "North region", "South region",  "East region", "West region",
+    "Central region", "Coastal region", "Metro region", "Lakes region"};
 constexpr std::array<std::string_view, 20> kCities = {
     "Springfield", "Riverside",  "Fairview", "Madison", "Georgetown", "Clinton",    "Salem",
     "Franklin",    "Greenville", "Bristol",  "Oakland", "Ashland",    "Burlington", "Dayton",
@@ -117,6 +122,11 @@ std::string BuildHistoryLine(const HistoryLineParts& p) {
 
 DemoClients::DemoClients(uint64_t seed) : seed_(seed) {}
 
+std::string DemoClients::Account(uint64_t index) {
+  const std::string number = std::to_string(index + 1);
+  return "D" + std::string(number.size() < 6 ? 6 - number.size() : 0, '0') + number;
+}
+
 std::string DemoClients::Record(uint64_t index) const {
   Random r(seed_ * 0x100000001B3ULL + index);
   std::string rec = BlankClientRecord();
@@ -137,14 +147,14 @@ std::string DemoClients::Record(uint64_t index) const {
   set(2, Phone(r));
   if (r.Below(3) == 0) set(3, Digits(r, 3));
   set(4, company ? first + " " + surname : "");
-  set(5, company ? (r.Below(2) ? "Purchasing" : "Owner") : "");
+  set(5, company ? (r.Below(2) ? "Buyer" : "Owner") : "");
   if (r.Below(2) == 0) set(6, Phone(r));
   if (company && r.Below(2) == 0) {
     set(8, std::string(r.Pick(kFirstNames)) + " " + std::string(r.Pick(kSurnames)));
     set(9, "Accounts");
   }
   if (r.Below(5) == 0) set(10, "fax " + Phone(r).substr(0, 8));
-  const std::string account = "D" + ZeroPad(static_cast<long long>(index + 1), 6);
+  const std::string account = Account(index);
   set(field::kAccountNumber, account);
   set(field::kAccountKey, account);
   set(field::kPriority, r.Pick(kPriorities));
@@ -153,7 +163,7 @@ std::string DemoClients::Record(uint64_t index) const {
   set(16, r.Below(2) ? "Y" : "N");
   set(17, "R" + Digits(r, 2));
   set(18, std::to_string(1 + r.Below(500)));
-  set(19, std::string(r.Pick(kCities)).substr(0, 6) + " region");
+  set(19, r.Pick(kTerritories));
   set(20, r.Below(3) == 0 ? "trade show" : "referral");
   const std::string city(r.Pick(kCities));
   const std::string state(r.Pick(kStates));
@@ -220,6 +230,38 @@ std::string DemoClients::Record(uint64_t index) const {
   set(field::kCountry1, r.Below(6) == 0 ? r.Pick(kCountries) : "");
   if (r.Below(3) == 0) set(field::kChangeNumber, std::to_string(1 + r.Below(9999)));
   return rec;
+}
+
+int MakeDemoFile(RecordManager& rm, const std::string& path, long long n,
+                 const std::function<void(long long)>& progress) {
+  PositionBlock block;
+  std::string data = ClientFileSpec().ToCreateBuffer();
+  uint16_t length = static_cast<uint16_t>(data.size());
+  std::string key = path + '\0';
+  int st = rm.Call(rm::kCreate, block, data, length, key, 0);
+  if (st != rm::kOk) return st;
+  key = path + '\0';
+  if ((st = rm.Call(rm::kOpen, block, data, length, key, rm::kOpenNormal)) != rm::kOk) return st;
+  rm.BeginBulkLoad(block);
+  DemoClients demo;
+  auto call = [&](int op) {
+    length = static_cast<uint16_t>(data.size());
+    return rm.Call(op, block, data, length, key, 0);
+  };
+  for (long long i = 0; i < n && st == rm::kOk; ++i) {
+    if (i % kLoadBatch == 0 && (st = call(rm::kBeginTransaction)) != rm::kOk) break;
+    data = demo.Record(static_cast<uint64_t>(i));
+    st = call(rm::kInsert);
+    if (i % kLoadBatch == kLoadBatch - 1 || i == n - 1 || st != rm::kOk) {
+      // A failed record ends the run; the batch before it is kept.
+      const int end = call(st == rm::kOk ? rm::kEndTransaction : rm::kAbortTransaction);
+      if (st == rm::kOk) st = end;
+      if (st == rm::kOk && progress) progress(i + 1);
+    }
+  }
+  rm.EndBulkLoad(block);
+  call(rm::kClose);
+  return st;
 }
 
 }  // namespace orv

@@ -1,10 +1,10 @@
 #include "common/helplines.h"
 
 #include <cstdlib>
-#include <fstream>
 
 #include "common/memoryimage.h"
 #include "common/text.h"
+#include "platform/files.h"
 
 namespace orv {
 namespace {
@@ -94,35 +94,14 @@ bool WriteHelpDocument(const std::string& path, const std::vector<std::string>& 
 std::string ReadHelpDocumentRecord(const std::string& path, int record) {
   std::string text(kHelpRecordWidth, ' ');
   if (record < 1) return text;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return text;
-  in.seekg(static_cast<std::streamoff>(record - 1) * kHelpRecordWidth);
-  in.read(text.data(), kHelpRecordWidth);
-  const size_t got = in.gcount() > 0 ? static_cast<size_t>(in.gcount()) : 0;
-  text.replace(got, std::string::npos, kHelpRecordWidth - got, ' ');
+  const std::optional<std::string> got = ReadFileRecord(path, kHelpRecordWidth, record);
+  if (got) text.replace(0, got->size(), *got);
   return text;
 }
 
 bool WriteHelpDocumentRecord(const std::string& path, int record, std::string_view text) {
   if (record < 1) return false;
-  {
-    std::ofstream create(path, std::ios::binary | std::ios::app);
-    if (!create) return false;
-  }
-  std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
-  if (!f) return false;
-  f.seekg(0, std::ios::end);
-  const std::streamoff size = f.tellg();
-  const std::streamoff want = static_cast<std::streamoff>(record - 1) * kHelpRecordWidth;
-  if (size < want) {
-    // Blank records up to this one, so the file never holds NUL gaps.
-    f.seekp(size);
-    f << std::string(static_cast<size_t>(want - size), ' ');
-  }
-  f.seekp(want);
-  f << FitWidth(text, kHelpRecordWidth);
-  f.flush();
-  return static_cast<bool>(f);
+  return WriteFileRecord(path, kHelpRecordWidth, record, FitWidth(text, kHelpRecordWidth));
 }
 
 }  // namespace orv

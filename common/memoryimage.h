@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"  // ReadFileBytes, WriteFileBytes
+
 namespace orv {
 
 inline constexpr uint8_t kMemoryImageMark = 0xFD;
@@ -34,14 +36,5 @@ std::optional<MemoryImage> ParseMemoryImage(std::span<const uint8_t> file, std::
 // The file bytes of `image`: header, then the data. The data must not be
 // longer than 65535 bytes (the length word); longer data is cut there.
 std::vector<uint8_t> EncodeMemoryImage(const MemoryImage& image);
-
-// The whole contents of a file, or nullopt when it cannot be opened or
-// read.
-std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path);
-
-// Writes `bytes` as the whole contents of `path`, through a temporary file
-// renamed into place so that a reader never sees half a file. False when
-// it cannot be written.
-bool WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes);
 
 }  // namespace orv

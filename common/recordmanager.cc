@@ -560,6 +560,10 @@ int RecordManager::Create(const std::string& path, std::string_view definition) 
   auto spec = FileSpec::Parse(definition, &status);
   if (!spec) return status;
   for (const char* suffix : {"-wal", "-shm", "-journal", ""}) RemoveFile(path + suffix);
+  // SQLite would make the file with a fixed mode; made here it follows the
+  // umask, so a folder shared by a group gives the whole group write access
+  // (the journal files then take the same mode).
+  if (!CreateEmptyFile(path)) return rm::kCreateIoError;
   sqlite3* db = nullptr;
   if (OpenDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db) != SQLITE_OK) {
     sqlite3_close_v2(db);
@@ -1173,6 +1177,42 @@ int RecordManager::WriteCurrent(Request& r, bool remove) {
   f->key_bytes = k[r.key_number];
   Deliver(r, r.key_number);
   r.length = rec_len;
+  return rm::kOk;
+}
+
+namespace {
+
+// The page cache of a bulk load (KiB) and the log size (pages) that starts
+// copying the log into the file. The usual values are Open's.
+constexpr int kBulkCacheKib = 262144;
+constexpr int kBulkCheckpointPages = 65536;
+constexpr int kUsualCacheKib = 16384;
+constexpr int kUsualCheckpointPages = 1000;
+
+}  // namespace
+
+int RecordManager::BeginBulkLoad(const PositionBlock& block) {
+  OpenFile* f = Find(block);
+  if (!f) return rm::kNotOpen;
+  if (f->read_only) return rm::kAccessDenied;
+  const std::string sql = "PRAGMA cache_size = -" + std::to_string(kBulkCacheKib) +
+                          "; PRAGMA wal_autocheckpoint = " + std::to_string(kBulkCheckpointPages);
+  return Exec(f->db, sql.c_str()) == SQLITE_OK ? rm::kOk : rm::kIoError;
+}
+
+int RecordManager::EndBulkLoad(const PositionBlock& block) {
+  OpenFile* f = Find(block);
+  if (!f) return rm::kNotOpen;
+  if (f->read_only) return rm::kAccessDenied;
+  const std::string sql = "PRAGMA cache_size = -" + std::to_string(kUsualCacheKib) +
+                          "; PRAGMA wal_autocheckpoint = " + std::to_string(kUsualCheckpointPages);
+  if (Exec(f->db, sql.c_str()) != SQLITE_OK) return rm::kIoError;
+  // Outside a transaction the log goes into the file now; stations that are
+  // reading keep their snapshot, and what they still need stays in the log.
+  if (!f->in_write) {
+    f->EndRead();
+    sqlite3_wal_checkpoint_v2(f->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  }
   return rm::kOk;
 }
 

@@ -196,6 +196,17 @@ class RecordManager {
   // `from` is missing; nothing changes then.
   int Rename(const std::string& from, const std::string& to);
 
+  // Settings for a long load into an open file, between BeginBulkLoad and
+  // EndBulkLoad: a larger page cache (a fixed size, whatever the size of the
+  // file) and the write-ahead log copied into the file only after much more
+  // has been written, so that each committed batch is cheap. Durability and
+  // the other stations' view are as usual: every committed batch is in the
+  // file. EndBulkLoad restores the usual settings and copies the log into
+  // the file once. Both return kNotOpen for a closed block and
+  // kAccessDenied for a read-only one.
+  int BeginBulkLoad(const PositionBlock& block);
+  int EndBulkLoad(const PositionBlock& block);
+
  private:
   struct OpenFile;
   // One call's arguments as the operations see them.

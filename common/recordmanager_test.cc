@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -361,6 +362,36 @@ TEST(RecordManagerFiles, BadFilesGetClearStatuses) {
   len = 2;
   key = dir.Path("JUNK.BTR") + '\0';
   EXPECT_NE(rm.Call(rm::kCreate, b, junk, len, key, 0), rm::kOk);
+}
+
+// A file made by one member of a group is written by the others: its mode,
+// and its journal files' modes, follow the umask.
+TEST(RecordManagerFiles, NewFilesAndTheirJournalsFollowTheUmask) {
+  for (const mode_t mask : {mode_t{002}, mode_t{022}}) {
+    SCOPED_TRACE("umask " + std::to_string(mask));
+    const mode_t old_mask = ::umask(mask);
+    TempDir dir;
+    const std::string path = dir.Path("SHARED.BTR");
+    RecordManager rm;
+    PositionBlock block;
+    std::string def = SmallSpec().ToCreateBuffer();
+    uint16_t len = static_cast<uint16_t>(def.size());
+    std::string key = path + '\0';
+    ASSERT_EQ(rm.Call(rm::kCreate, block, def, len, key, 0), rm::kOk);
+    std::string none;
+    len = 0;
+    ASSERT_EQ(rm.Call(rm::kOpen, block, none, len, key, 0), rm::kOk);
+    std::string rec = "Adams     " + std::string(14, ' ');
+    len = 24;
+    std::string k(32, ' ');
+    ASSERT_EQ(rm.Call(rm::kInsert, block, rec, len, k, 0), rm::kOk);
+    ::umask(old_mask);
+    for (const std::string& name : {path, path + "-wal", path + "-shm"}) {
+      struct stat st {};
+      ASSERT_EQ(::stat(name.c_str(), &st), 0) << name;
+      EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << name;
+    }
+  }
 }
 
 TEST(RecordManagerSchema, FilesWithForeignSchemaObjectsAreRefused) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/cp437.h"
 
@@ -164,7 +165,123 @@ bool ScreenKit::ShowWindow(int number) {
   const WindowEntry& w = table_.at(number);
   const int save = static_cast<int>(buffer_.save_area_start()) + w.save_offset;
   SwapBlock(save, w.screen_offset, w.image_offset, w.rows, w.columns);
+  if (w.screen_offset >= 0 && w.screen_offset % 2 == 0) {
+    JoinFrameEdges(w.top_row(), w.left_column(), w.rows, w.columns);
+  }
   return true;
+}
+
+void ScreenKit::RedrawWindowCells(int number, int row, int column, int count) {
+  if (!table_.Has(number)) return;
+  const WindowEntry& w = table_.at(number);
+  const int r = row - w.top_row();
+  if (r < 0 || r >= w.rows || row < 1 || row > kScreenRows) return;
+  std::span<const uint8_t> buf = buffer_.bytes();
+  for (int col = column; col < column + count; ++col) {
+    const int c = col - w.left_column();
+    if (c < 0 || c >= w.columns || col < 1 || col > kScreenCols) continue;
+    const size_t at =
+        static_cast<size_t>(w.image_offset) + 2 * static_cast<size_t>(r * w.columns + c);
+    if (at + 1 >= buf.size()) continue;
+    video_->SetByte(ScreenOffset(row, col), buf[at]);
+    video_->SetByte(ScreenOffset(row, col) + 1, buf[at + 1]);
+  }
+}
+
+namespace {
+
+// The arms of a code page 437 line-drawing character: the weight (0 none,
+// 1 single, 2 double) of its line up, down, left and right.
+struct Arms {
+  uint8_t up = 0, down = 0, left = 0, right = 0;
+  constexpr bool operator==(const Arms&) const = default;
+};
+
+// Characters B3h to DAh, the line-drawing block of the code page.
+constexpr Arms kLineArms[] = {
+    {1, 1, 0, 0}, {1, 1, 1, 0}, {1, 1, 2, 0}, {2, 2, 1, 0}, {0, 2, 1, 0}, {0, 1, 2, 0},
+    {2, 2, 2, 0}, {2, 2, 0, 0}, {0, 2, 2, 0}, {2, 0, 2, 0}, {2, 0, 1, 0}, {1, 0, 2, 0},
+    {0, 1, 1, 0}, {1, 0, 0, 1}, {1, 0, 1, 1}, {0, 1, 1, 1}, {1, 1, 0, 1}, {0, 0, 1, 1},
+    {1, 1, 1, 1}, {1, 1, 0, 2}, {2, 2, 0, 1}, {2, 0, 0, 2}, {0, 2, 0, 2}, {2, 0, 2, 2},
+    {0, 2, 2, 2}, {2, 2, 0, 2}, {0, 0, 2, 2}, {2, 2, 2, 2}, {1, 0, 2, 2}, {2, 0, 1, 1},
+    {0, 1, 2, 2}, {0, 2, 1, 1}, {2, 0, 0, 1}, {1, 0, 0, 2}, {0, 1, 0, 2}, {0, 2, 0, 1},
+    {2, 2, 1, 1}, {1, 1, 2, 2}, {1, 0, 1, 0}, {0, 1, 0, 1},
+};
+constexpr uint8_t kFirstLineChar = 0xB3;
+constexpr uint8_t kLastLineChar = 0xDA;
+
+std::optional<Arms> ArmsOf(uint8_t ch) {
+  if (ch < kFirstLineChar || ch > kLastLineChar) return std::nullopt;
+  return kLineArms[ch - kFirstLineChar];
+}
+
+std::optional<uint8_t> LineCharWith(const Arms& arms) {
+  for (int i = 0; i <= kLastLineChar - kFirstLineChar; ++i) {
+    if (kLineArms[i] == arms) return static_cast<uint8_t>(kFirstLineChar + i);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void ScreenKit::JoinFrameEdges(int top, int left, int rows, int columns) {
+  if (rows <= 0 || columns <= 0) return;
+  const int bottom = top + rows - 1;
+  const int right = left + columns - 1;
+  // The message line holds no frames.
+  auto char_at = [this](int row, int col) -> std::optional<uint8_t> {
+    if (row < 1 || row >= kMessageRow || col < 1 || col > kScreenCols) return std::nullopt;
+    return video_->ByteAt(ScreenOffset(row, col));
+  };
+  auto arms_at = [&](int row, int col) -> Arms {
+    const std::optional<uint8_t> ch = char_at(row, col);
+    return ch ? ArmsOf(*ch).value_or(Arms{}) : Arms{};
+  };
+  // The arm that the cell at (row, col) reaches towards the window with,
+  // `facing` naming it; 0 unless the cell is part of a frame: none of its
+  // other arms runs into text (a line-drawing character in a text, such
+  // as the Enter key's picture or the line behind a field's value, is not
+  // a frame; a line may end in a blank).
+  auto reach = [&](int row, int col, uint8_t Arms::*facing) -> uint8_t {
+    const Arms a = arms_at(row, col);
+    if (a.*facing == 0) return 0;
+    auto text_at = [&](int r, int c) {
+      const std::optional<uint8_t> ch = char_at(r, c);
+      return ch && *ch != ' ' && *ch != 0x00 && *ch != 0xFF && !ArmsOf(*ch);
+    };
+    if (&Arms::up != facing && a.up != 0 && text_at(row - 1, col)) return 0;
+    if (&Arms::down != facing && a.down != 0 && text_at(row + 1, col)) return 0;
+    if (&Arms::left != facing && a.left != 0 && text_at(row, col - 1)) return 0;
+    if (&Arms::right != facing && a.right != 0 && text_at(row, col + 1)) return 0;
+    return a.*facing;
+  };
+  for (int row = top; row <= bottom && row <= kScreenRows; ++row) {
+    for (int col = left; col <= right && col <= kScreenCols; ++col) {
+      if (row != top && row != bottom && col != left && col != right) continue;
+      const std::optional<uint8_t> ch = char_at(row, col);
+      const std::optional<Arms> own = ch ? ArmsOf(*ch) : std::nullopt;
+      if (!own) continue;
+      Arms arms = *own;
+      // Each side of the cell that faces out of the window takes the arm
+      // a frame beyond it reaches in with, and drops an arm that meets no
+      // line there.
+      auto join = [&](uint8_t* arm, uint8_t same_axis, int beyond_row, int beyond_col,
+                      uint8_t Arms::*facing) {
+        if (!char_at(beyond_row, beyond_col)) return;  // the screen's edge or the message line
+        const uint8_t in = reach(beyond_row, beyond_col, facing);
+        if (in != 0 && *arm == 0) *arm = same_axis != 0 ? same_axis : in;
+        if (arms_at(beyond_row, beyond_col).*facing == 0 && *arm != 0) *arm = 0;
+      };
+      if (row == top) join(&arms.up, own->down, row - 1, col, &Arms::down);
+      if (row == bottom) join(&arms.down, own->up, row + 1, col, &Arms::up);
+      if (col == left) join(&arms.left, own->right, row, col - 1, &Arms::right);
+      if (col == right) join(&arms.right, own->left, row, col + 1, &Arms::left);
+      if (arms == *own) continue;
+      if (const std::optional<uint8_t> joined = LineCharWith(arms)) {
+        video_->SetByte(ScreenOffset(row, col), *joined);
+      }
+    }
+  }
 }
 
 bool ScreenKit::HideWindow(int number) {

@@ -204,13 +204,26 @@ class ScreenKit {
 
   // SwapBlock with source = the window's image and save place = save area
   // start + its save offset. False (and nothing drawn) for a number that
-  // is not in the table.
+  // is not in the table. The line-drawing characters on the window's edge
+  // are then joined to the frames around it: an edge cell takes the arm
+  // that a line beyond it reaches in with (a "│" edge met by a "─" becomes
+  // "┤") and drops an arm that meets no line there, where the code page has
+  // the character for it. Only the window's own cells change, so hiding it
+  // restores the screen exactly.
   bool ShowWindow(int number);
   // SwapBlock with source = save place: the saved cells go back to the
   // screen and the window's cells land in the save place. Showing a window
   // twice and hiding it once therefore leaves it drawn. False for a number
   // that is not in the table.
   bool HideWindow(int number);
+  // Joins the line-drawing characters on the edge of the rectangle of
+  // `rows` x `columns` cells from (top, left) to the frames around it, as
+  // ShowWindow does for a window; for panels a screen draws by itself.
+  void JoinFrameEdges(int top, int left, int rows, int columns);
+  // Draws `count` cells of window `number`'s image again from (row,
+  // column) on, within the window's row (what a text written over its
+  // frame covered). Nothing for cells outside the window.
+  void RedrawWindowCells(int number, int row, int column, int count);
 
   // --- Screen operations -------------------------------------------------
 

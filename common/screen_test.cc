@@ -9,6 +9,7 @@
 
 #include "common/memoryimage.h"
 #include "common/text.h"
+#include "platform/cp437.h"
 
 namespace orv {
 namespace {
@@ -456,6 +457,94 @@ TEST(ShownWindowTest, GuardHidesOnEveryWayOut) {
     kit.ShowWindow(1);  // shown again by hand: the guard no longer hides it
   }
   EXPECT_EQ(video.CellAt(2, 2).ch, 'G');
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+// Draws UTF-8 `rows` from (row, column) on, character by character.
+void Draw(VideoBuffer& video, int row, int column, std::initializer_list<std::string_view> rows) {
+  for (std::string_view text : rows) {
+    const std::string bytes = *Utf8ToCp437(text);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      video.SetCell(row, column + static_cast<int>(i), Cell{static_cast<uint8_t>(bytes[i]), 0x07});
+    }
+    ++row;
+  }
+}
+
+// The characters of rows first..last, columns from..to, as UTF-8 lines.
+std::vector<std::string> Text(const VideoBuffer& video, int first, int last, int from, int to) {
+  std::vector<std::string> lines;
+  for (int r = first; r <= last; ++r) {
+    std::string line;
+    for (int c = from; c <= to; ++c) line += Cp437ToUtf8(std::string(1, video.CellAt(r, c).ch));
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// A 3 x 5 window drawn as a box at rows 11 to 13, columns 31 to 35, over
+// a background drawn around it (rows 10 to 14, columns 29 to 37): the
+// window's edge joins the lines that meet it and drops arms that meet
+// nothing; hiding it gives the background back as it was.
+TEST(FrameJoinTest, WindowEdgesJoinTheFramesAroundThem) {
+  const struct {
+    const char* what;
+    std::vector<std::string_view> window;
+    std::vector<std::string_view> background;
+    std::vector<std::string_view> shown;
+  } kCases[] = {
+      {"a line runs into the left and right edges",
+       {"┌───┐", "│   │", "└───┘"},
+       {"         ", "         ", "───   ───", "         ", "         "},
+       {"         ", "  ┌───┐  ", "──┤   ├──", "  └───┘  ", "         "}},
+      {"double lines keep their weight; a single line meets a double edge",
+       {"╔═══╗", "║   ║", "╚═══╝"},
+       {"         ", "         ", "───   ═══", "         ", "════╧════"},
+       {"         ", "  ╔═══╗  ", "──╢   ╠══", "  ╚═╤═╝  ", "════╧════"}},
+      {"an arm that meets no line is dropped, one that meets a line stays",
+       {"├───┤", "│   │", "┴───┼"},
+       {"         ", "         ", "         ", "         ", "      │  "},
+       {"         ", "  ┌───┐  ", "  │   │  ", "  └───┤  ", "      │  "}},
+      {"a line ending in a blank meets the edge, a line behind a field's value does not",
+       {"┌───┐", "│   │", "└───┘"},
+       {"         ", "         ", " ─     ─x", "         ", "         "},
+       {"         ", "  ┌───┐  ", " ─┤   │─x", "  └───┘  ", "         "}},
+      {"the Enter key's picture in a text is no frame",
+       {"┌───┐", "│   │", "└───┘"},
+       {"         ", "         ", "         ", "         ", "   ◄┘    "},
+       {"         ", "  ┌───┐  ", "  │   │  ", "  └───┘  ", "   ◄┘    "}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    VideoBuffer video;
+    ScreenKit kit(video, ProgramKind::kContactManager);
+    ASSERT_TRUE(
+        kit.LoadWindowBytes(WindowFileBytes({{0, 11, 31, 3, 5, ' ', 0x07}}, kit.kind()), "TEST.WIN")
+            .ok());
+    // The window's drawing, into its image.
+    const WindowEntry& w = kit.windows().at(1);
+    for (int r = 0; r < 3; ++r) {
+      const std::string bytes = *Utf8ToCp437(c.window[static_cast<size_t>(r)]);
+      for (int col = 0; col < 5; ++col) {
+        kit.window_buffer().bytes()[static_cast<size_t>(w.image_offset + 2 * (r * 5 + col))] =
+            static_cast<uint8_t>(bytes[static_cast<size_t>(col)]);
+      }
+    }
+    for (size_t r = 0; r < c.background.size(); ++r) {
+      Draw(video, 10 + static_cast<int>(r), 29, {c.background[r]});
+    }
+    const ScreenImage before = video.image();
+    kit.ShowWindow(1);
+    EXPECT_EQ(Text(video, 10, 14, 29, 37),
+              std::vector<std::string>(c.shown.begin(), c.shown.end()));
+    kit.HideWindow(1);
+    EXPECT_EQ(video.image().cells, before.cells);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "common/scriptfile.h"
 
 #include <cmath>
-#include <cstdio>
-#include <memory>
 #include <span>
 
 #include "common/memoryimage.h"
@@ -27,22 +25,6 @@ constexpr std::array<ScriptFieldPlace, kScriptPageFields + 1> kPageLayout = [] {
   return t;
 }();
 static_assert(12 + kScriptLines * kScriptLineWidth + 1 == kScriptPageLength);
-
-using File = std::unique_ptr<FILE, int (*)(FILE*)>;
-
-File OpenFile(const std::string& path, const char* mode) {
-  return File(std::fopen(path.c_str(), mode), &std::fclose);
-}
-
-bool WriteAll(FILE* f, std::string_view bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-}
-
-// Closes `f` and reports whether everything written reached the file.
-bool CloseChecked(File f) {
-  const bool flushed = std::fflush(f.get()) == 0 && std::ferror(f.get()) == 0;
-  return std::fclose(f.release()) == 0 && flushed;
-}
 
 std::string LineError(int line_number, std::string_view what) {
   return "line " + std::to_string(line_number) + ": " + std::string(what);
@@ -148,31 +130,14 @@ ScriptPage FreshScriptPage(int p) {
 
 std::optional<ScriptPage> ReadScriptPage(const std::string& path, int p) {
   if (p < 1 || p > kScriptPages) return std::nullopt;
-  File f = OpenFile(path, "rb");
-  if (!f) return std::nullopt;
-  if (std::fseek(f.get(), static_cast<long>(p - 1) * kScriptPageLength, SEEK_SET) != 0) {
-    return std::nullopt;
-  }
-  std::string record(kScriptPageLength, ' ');
-  if (std::fread(record.data(), 1, record.size(), f.get()) != record.size()) return std::nullopt;
-  return DecodeScriptPage(record);
+  const std::optional<std::string> record = ReadFileRecord(path, kScriptPageLength, p);
+  if (!record || record->size() != static_cast<size_t>(kScriptPageLength)) return std::nullopt;
+  return DecodeScriptPage(*record);
 }
 
 bool WriteScriptPage(const std::string& path, int p, const ScriptPage& page) {
   if (p < 1 || p > kScriptPages) return false;
-  File f = OpenFile(path, "r+b");
-  if (!f && !FileExists(path)) f = OpenFile(path, "w+b");
-  if (!f) return false;
-  if (std::fseek(f.get(), 0, SEEK_END) != 0) return false;
-  const long size = std::ftell(f.get());
-  const long at = static_cast<long>(p - 1) * kScriptPageLength;
-  if (size < 0) return false;
-  if (size < at && !WriteAll(f.get(), std::string(static_cast<size_t>(at - size), ' '))) {
-    return false;
-  }
-  if (std::fseek(f.get(), at, SEEK_SET) != 0) return false;
-  if (!WriteAll(f.get(), EncodeScriptPage(page))) return false;
-  return CloseChecked(std::move(f));
+  return WriteFileRecord(path, kScriptPageLength, p, EncodeScriptPage(page));
 }
 
 bool WriteScriptFile(const std::string& path, const std::vector<ScriptPage>& pages) {
@@ -191,12 +156,9 @@ bool CreateScriptFile(const std::string& path) {
 
 std::array<std::string, kScriptLines> ReadBulletin(const std::string& path) {
   std::array<std::string, kScriptLines> lines{};
-  std::string record(kScriptPageLength, ' ');
-  File f = OpenFile(path, "rb");
-  if (!f) return lines;
-  const size_t got = std::fread(record.data(), 1, record.size(), f.get());
-  if (got < record.size()) return lines;
-  const ScriptPage page = DecodeScriptPage(record);
+  const std::optional<std::string> record = ReadFileRecord(path, kScriptPageLength, 1);
+  if (!record || record->size() != static_cast<size_t>(kScriptPageLength)) return lines;
+  const ScriptPage page = DecodeScriptPage(*record);
   for (int i = 1; i <= kScriptLines; ++i) lines[static_cast<size_t>(i - 1)] = page.Line(i);
   return lines;
 }

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/config.h"
 #include "common/memoryimage.h"
+#include "common/text.h"
 
 namespace orv {
 namespace {
@@ -356,6 +358,44 @@ TEST(BuiltWindowFilesTest, SetupLabelsLandOnTheCellsThatShowThem) {
     EXPECT_EQ(w.top_row() + cell / w.columns, l.row);
     EXPECT_EQ(w.left_column() + cell % w.columns, l.column);
     EXPECT_LE(cell % w.columns + l.span, w.columns) << "the text runs past the window's row";
+  }
+}
+
+// The installed control file's general objectives and results fit the
+// fields the configuration gives them, and windows 29 and 32 show each of
+// them whole, after its "n=", where the configuration writes it.
+TEST(BuiltWindowFilesTest, ShippedObjectiveAndResultNamesFitAndShowWhole) {
+  const std::vector<uint8_t> file = BuiltFile("ORVANTIS.WIN");
+  ASSERT_FALSE(file.empty());
+  const auto control = ControlFile::Load(std::string(ORV_BINARY_DIR) + "/data/ORVACNTR.DAT",
+                                         ControlFile::Reading::kWhole);
+  ASSERT_TRUE(control);
+  const struct {
+    const char* names;
+    int first_line;
+    const int* widths;
+    int line_bytes[3];  // file bytes of the window's three 46-character lines
+    int starts[3];      // character of each column's names in those lines
+  } kGroups[] = {
+      {"general objective", 44, kObjectiveNameWidths, {18421, 18517, 18613}, {3, 18, 35}},
+      {"result", 53, kResultNameWidths, {23479, 23635, 23791}, {3, 18, 34}},
+  };
+  for (const auto& g : kGroups) {
+    for (int i = 0; i < 9; ++i) {
+      const std::string name = control->Line(g.first_line + i);
+      SCOPED_TRACE(std::string(g.names) + " " + std::to_string(i + 1) + " \"" + name + "\"");
+      EXPECT_FALSE(Trim(name).empty());
+      EXPECT_LE(static_cast<int>(name.size()), g.widths[i]) << "longer than its field";
+      const int line = i % 3;
+      const int start = g.starts[i / 3];
+      std::string shown;
+      for (int c = start - 2; c < start + static_cast<int>(name.size()); ++c) {
+        const size_t at = static_cast<size_t>(g.line_bytes[line] + 2 * (c - 1));
+        ASSERT_LT(at, file.size());
+        shown += static_cast<char>(file[at]);
+      }
+      EXPECT_EQ(shown, std::to_string(i + 1) + "=" + name) << "the window does not show it";
+    }
   }
 }
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
 #include <map>
 #include <sstream>
 
 #include "common/memoryimage.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 
 namespace orv {
 namespace {
@@ -308,36 +308,37 @@ void AppendWindowRecord(const WindowSource& window, std::vector<uint8_t>* image)
 
 std::optional<CompiledWindows> CompileWindowFolder(const std::string& folder, ProgramKind kind,
                                                    std::string* error) {
-  namespace fs = std::filesystem;
   const int count = WindowCount(kind);
   const std::string file_name(WindowFileName(kind));
 
-  std::error_code ec;
-  if (!fs::is_directory(folder, ec)) {
+  if (!FolderExists(folder)) {
     *error = folder + ": no such folder of window sources";
     return std::nullopt;
   }
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.path().extension() != ".win") continue;
+  std::string reason;
+  const std::optional<std::vector<std::string>> names = ListFolder(folder, &reason);
+  if (!names) {
+    *error = folder + ": " + reason;
+    return std::nullopt;
+  }
+  for (const std::string& name : *names) {
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".win") != 0 || name == ".win") {
+      continue;
+    }
     const std::optional<int> n = name.size() == 6 ? Number(name.substr(0, 2)) : std::nullopt;
     if (!n || *n < 1 || *n > count) {
-      *error = entry.path().string() + ": not a window source of " + file_name +
+      *error = JoinPath(folder, name) + ": not a window source of " + file_name +
                " (the names are 01.win to " + TwoDigits(count) + ".win)";
       return std::nullopt;
     }
-  }
-  if (ec) {
-    *error = folder + ": " + ec.message();
-    return std::nullopt;
   }
 
   CompiledWindows out;
   std::vector<uint8_t> image;
   for (int number = 1; number <= count; ++number) {
-    const std::string path = (fs::path(folder) / (TwoDigits(number) + ".win")).string();
+    const std::string path = JoinPath(folder, TwoDigits(number) + ".win");
     WindowSource window;
-    if (!fs::exists(path, ec)) {
+    if (!FileExists(path) && !FolderExists(path)) {
       if (kind == ProgramKind::kSystemMenu) {
         const SystemMenuWindow& f = kSystemMenuWindows[static_cast<size_t>(number - 1)];
         window = Missing(number, f.row, f.column, f.rows, f.columns, 0);

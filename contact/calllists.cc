@@ -572,7 +572,7 @@ void DeleteList(ContactContext& ctx) {
     // its file whether or not it was the one deleted.
     LoadActiveList(ctx, m.current_name);
   }
-  std::remove(CallListPath(calls.directory, name).c_str());
+  RemoveFile(CallListPath(calls.directory, name));
   if (m.list_count == 0) m.current_index = 0;
 }
 

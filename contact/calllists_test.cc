@@ -332,7 +332,7 @@ TEST_F(CallListsTest, GeneralObjectiveIsWrittenIntoEveryClientOfTheList) {
   RunLists("2<Enter><Enter>", [&](ContactContext& c) { SetGeneralObjective(c); });
   StoredNames();
   EXPECT_EQ(TrimRight(GetField(records_["ADAMS;JOHN"], 35)), "2");
-  EXPECT_EQ(TrimRight(GetField(records_["ADAMS;JOHN"], 36)), "Set appointment");
+  EXPECT_EQ(TrimRight(GetField(records_["ADAMS;JOHN"], 36)), "Set meeting");
 
   // 0 or Esc end at once.
   RunLists("0<Enter>", [&](ContactContext& c) { SetGeneralObjective(c); });

@@ -152,6 +152,8 @@ void ExtendZoomPanel(ContactContext& ctx, const WindowEntry& w) {
     const uint8_t ch = c == left ? 0xC8 : c == right ? 0xBC : 0xCD;  // the double frame
     v.SetCell(kPanelBottomRow, c, Cell{ch, frame});
   }
+  ctx.kit.JoinFrameEdges(kPanelFirstExtraRow, left, kPanelBottomRow - kPanelFirstExtraRow + 1,
+                         right - left + 1);
 }
 
 void DetailZoom(ContactContext& ctx, int k) {
@@ -291,7 +293,9 @@ void HistoryWindow(ContactContext& ctx) {
     }
     if (chosen == 0) {
       const std::string name = TrimRight(ctx.file->edit()[field::kName]);
-      if (!name.empty()) ctx.kit.WriteAt(name + " ", kNameRow, kNameColumn, ctx.highlight_colour);
+      if (!name.empty()) {
+        ctx.kit.WriteAt(" " + name + " ", kNameRow, kNameColumn - 1, ctx.highlight_colour);
+      }
       chosen = n;
     }
     chosen = std::min(chosen, n);

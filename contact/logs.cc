@@ -37,9 +37,7 @@ AccessLogs::AccessLogs(std::string initials, std::string transaction_log_path,
       change_path_(std::move(change_log_path)),
       timestamp_(std::move(timestamp)) {}
 
-AccessLogs::~AccessLogs() {
-  if (transaction_) std::fclose(transaction_);
-}
+AccessLogs::~AccessLogs() = default;
 
 void AccessLogs::Start(const LogSwitches& s) {
   transaction_on_ = s.transaction_log;
@@ -49,14 +47,14 @@ void AccessLogs::Start(const LogSwitches& s) {
 }
 
 void AccessLogs::OpenTransactionLog() {
-  if (!transaction_) transaction_ = std::fopen(transaction_path_.c_str(), "ab");
-  if (!transaction_) throw RunError(2300, 75, "cannot open " + transaction_path_);
+  if (!transaction_.is_open() && !transaction_.Open(transaction_path_)) {
+    throw RunError(2300, 75, "cannot open " + transaction_path_);
+  }
 }
 
 void AccessLogs::AppendTransaction(const std::string& line) {
-  if (!transaction_) OpenTransactionLog();
-  if (std::fputs(line.c_str(), transaction_) < 0 || std::fputs("\r\n", transaction_) < 0 ||
-      std::fflush(transaction_) != 0) {
+  if (!transaction_.is_open()) OpenTransactionLog();
+  if (!transaction_.AppendLine(line)) {
     throw RunError(2301, 57, "cannot write " + transaction_path_);
   }
 }
@@ -155,8 +153,7 @@ void AccessLogs::SwitchTransactionLog(bool every_access) {
   every_access_ = false;
   if (transaction_on_) {
     transaction_on_ = false;
-    if (transaction_) std::fclose(transaction_);
-    transaction_ = nullptr;
+    transaction_.Close();
     return;
   }
   transaction_on_ = true;

@@ -10,13 +10,13 @@
 // lock, so lines of several stations never tear or get lost.
 // Both are plain text, columns separated by B3h, lines ended by CR LF.
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "common/clientfile.h"
+#include "platform/files.h"
 
 namespace orv {
 
@@ -73,7 +73,7 @@ class AccessLogs : public ClientFileLog {
   std::string transaction_path_;
   std::string change_path_;
   std::function<std::string()> timestamp_;
-  FILE* transaction_ = nullptr;
+  AppendFile transaction_;
   bool transaction_on_ = false;
   bool every_access_ = false;
   bool change_on_ = false;

@@ -128,7 +128,10 @@ void ExitSequence(ContactContext& ctx, bool close_client_file) {
   ctx.line.ShowMessage("Exit to: [1]=System Menu  [2]=Quillo  [3]=DOS ");
   const Key k = ctx.keys.ReadKey();
   const int choice = !k.IsExtended() && k.ch >= '1' && k.ch <= '3' ? k.ch - '0' : 3;
-  if (choice == 3) throw ProgramEnd{0};
+  if (choice == 3) {
+    ctx.line.ClearMessageLine();  // answered: nothing of the program stays behind
+    throw ProgramEnd{0};
+  }
   const std::string reason =
       StartProgram(choice == 1 ? "ORVA" : "QUILLO", ctx.devices, ctx.terminal, ctx.clock);
   if (choice == 1) {

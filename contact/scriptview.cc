@@ -17,6 +17,7 @@ constexpr int kScriptsTitleColumn = 58;
 constexpr int kBulletinTitleColumn = 55;
 constexpr int kPageRow = 21;
 constexpr int kPageColumn = 49;
+constexpr int kPageLabelWidth = 10;  // "Page: ", a page of up to two digits, blanks around it
 
 constexpr std::string_view kViewerHelp =
     "PgUp=Forward   PgDn=Backward   HOME=start   END=End   ##=Goto Page   ESC=Exit";
@@ -136,6 +137,8 @@ void ScriptViewer(ContactContext& ctx) {
     ScriptKeyResult r;
     do {
       ctx.line.ClearMessageLine();
+      // The frame comes back under a longer label shown before ("Page:  99 ").
+      ctx.kit.RedrawWindowCells(win::kScriptFrame, kPageRow, kPageColumn, kPageLabelWidth);
       ctx.kit.WriteAt("Page: " + PrintNumber(ctx.script_page), kPageRow, kPageColumn, kTextAttr);
       ctx.line.ShowMessage(kViewerHelp);
       const Key k = ctx.keys.ReadKey();

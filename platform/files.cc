@@ -1,14 +1,17 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <sstream>
 
 namespace orv {
 namespace {
@@ -22,6 +25,11 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
  private:
   int fd_;
@@ -73,7 +81,7 @@ bool KeepModeAndGroup(int fd, const struct stat& old) {
 // the umask's mode), flushed to disk, then renamed over the old one, and
 // the folder flushed so that the rename itself survives a crash.
 bool ReplaceFile(const std::string& path, std::string_view bytes) {
-  static int counter = 0;
+  static std::atomic<int> counter{0};
   struct stat old;
   const bool existed = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   std::string tmp;
@@ -109,6 +117,11 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool FolderExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 long long FileSize(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return -1;
@@ -136,12 +149,103 @@ bool WriteTextLines(const std::string& path, const std::vector<std::string>& lin
   return ReplaceFile(path, text);
 }
 
+std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  uint8_t buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), buf, buf + n);
+  }
+  return bytes;
+}
+
+bool WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes) {
+  return ReplaceFile(path,
+                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::optional<std::string> ReadFileRecord(const std::string& path, size_t length,
+                                          long long number) {
+  if (number < 1) return std::nullopt;
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return std::nullopt;
+  std::string record(length, '\0');
+  const off_t at = static_cast<off_t>(number - 1) * static_cast<off_t>(length);
+  size_t got = 0;
+  while (got < length) {
+    const ssize_t n = ::pread(fd.get(), record.data() + got, length - got,
+                              at + static_cast<off_t>(got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  record.resize(got);
+  return record;
+}
+
+bool WriteFileRecord(const std::string& path, size_t length, long long number,
+                     std::string_view record) {
+  if (number < 1) return false;
+  Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return false;
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return false;
+  const off_t at = static_cast<off_t>(number - 1) * static_cast<off_t>(length);
+  std::string bytes;
+  off_t start = at;
+  if (st.st_size < at) {
+    bytes.assign(static_cast<size_t>(at - st.st_size), ' ');
+    start = st.st_size;
+  }
+  bytes.append(record);
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(fd.get(), bytes.data(), bytes.size(), start);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.erase(0, static_cast<size_t>(n));
+    start += n;
+  }
+  return ::close(fd.release()) == 0;
+}
+
 bool AppendLineLocked(const std::string& path, std::string_view line) {
   Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
   if (fd.get() < 0 || !LockExclusive(fd.get())) return false;
   std::string bytes(line);
   bytes += "\r\n";
   return WriteAll(fd.get(), bytes);  // the lock goes with the descriptor
+}
+
+AppendFile::~AppendFile() { Close(); }
+
+bool AppendFile::Open(const std::string& path) {
+  Close();
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  return fd_ >= 0;
+}
+
+bool AppendFile::AppendLine(std::string_view line) {
+  if (fd_ < 0) return false;
+  std::string bytes(line);
+  bytes += "\r\n";
+  return WriteAll(fd_, bytes);
+}
+
+void AppendFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 std::optional<std::string> UpdateFileLocked(
@@ -167,12 +271,48 @@ std::optional<std::string> UpdateFileLocked(
   return fresh;
 }
 
+bool CreateEmptyFile(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  return fd.get() >= 0;
+}
+
 bool RemoveFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::optional<std::vector<std::string>> ListFolder(const std::string& folder,
+                                                   std::string* error) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) {
+    if (error) *error = std::strerror(errno);
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  const int failed = errno;
+  ::closedir(dir);
+  if (failed != 0) {
+    if (error) *error = std::strerror(failed);
+    return std::nullopt;
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + "/" + name;
 }
 
 }  // namespace orv

@@ -1,22 +1,31 @@
 #pragma once
 // Files as the programs use them: text files of lines ended by CR LF
-// (read with or without the CR), whole-file reads, and counter files that
-// are read, increased and rewritten under an exclusive lock.
+// (read with or without the CR), whole files of bytes, files of
+// fixed-length records read and written in place by number, counter files
+// that are read, increased and rewritten under an exclusive lock, and the
+// removal, renaming and listing of files. The rest of the system reaches
+// the file system only through these calls.
 //
 // Modes: a file these calls create gets the mode the umask leaves of 0666,
 // so a data folder shared by a group (umask 002) stays writable for the
 // group. A file that is replaced keeps its mode and its group (the group
 // only when the user may give it; otherwise the user's own group).
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace orv {
 
+// True when `path` is a regular file (FileExists) or a folder
+// (FolderExists).
 bool FileExists(const std::string& path);
+bool FolderExists(const std::string& path);
 // Size in bytes, or -1 when the file cannot be looked at.
 long long FileSize(const std::string& path);
 
@@ -32,10 +41,55 @@ std::optional<std::vector<std::string>> ReadTextLines(const std::string& path);
 // the old file is then as it was.
 bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines);
 
+// The whole contents of a file, or nullopt when it cannot be opened or
+// read.
+std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path);
+
+// Writes `bytes` as the whole contents of `path`, replacing the file in the
+// same way as WriteTextLines. False when it cannot be written.
+bool WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes);
+
+// Record `number` (1-based) of a file of `length`-byte records: the bytes
+// at (number - 1) x length, fewer when the file ends inside the record,
+// none when it ends before it. nullopt when the file cannot be opened or
+// read, or number is below 1.
+std::optional<std::string> ReadFileRecord(const std::string& path, size_t length,
+                                          long long number);
+
+// Writes `record` in place as record `number` (1-based) of a file of
+// `length`-byte records, creating the file when it is missing. A file that
+// ends before the record is first filled up to it with blanks, so it never
+// holds a gap of NULs. The rest of the file is not touched. False when the
+// file cannot be opened or written, or number is below 1.
+bool WriteFileRecord(const std::string& path, size_t length, long long number,
+                     std::string_view record);
+
 // Appends one line and CR LF under an exclusive lock, so that lines of
 // several stations appended at once never tear or get lost. The file is
 // created when missing. False when it cannot be opened or written.
 bool AppendLineLocked(const std::string& path, std::string_view line);
+
+// A text file kept open for appending lines, such as a log written on
+// every access. Each line and its CR LF reach the end of the file in one
+// write, so lines of several stations appending at once never mix.
+class AppendFile {
+ public:
+  AppendFile() = default;
+  ~AppendFile();
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+
+  // Opens `path` for appending, creating it when missing (its mode from the
+  // umask). False when it cannot be opened; the file stays closed then.
+  bool Open(const std::string& path);
+  bool is_open() const { return fd_ >= 0; }
+  // False when the file is not open or the line cannot be written whole.
+  bool AppendLine(std::string_view line);
+  void Close();
+
+ private:
+  int fd_ = -1;
+};
 
 // Runs `update` on the contents of `path` (empty when the file is missing
 // or empty) while holding an exclusive lock on it, and writes back what
@@ -45,6 +99,10 @@ bool AppendLineLocked(const std::string& path, std::string_view line);
 std::optional<std::string> UpdateFileLocked(const std::string& path,
                                             const std::function<std::string(std::string)>& update);
 
+// Makes `path` an empty file, created when missing (its mode from the
+// umask) or emptied. False when it cannot be done.
+bool CreateEmptyFile(const std::string& path);
+
 // Removes a file; true when it is gone afterwards (also when it was never
 // there).
 bool RemoveFile(const std::string& path);
@@ -52,5 +110,15 @@ bool RemoveFile(const std::string& path);
 // Gives the file `from` the name `to`, replacing a file of that name, in
 // one step. False when it cannot be done; nothing changes then.
 bool RenameFile(const std::string& from, const std::string& to);
+
+// The names of the entries of a folder (files and folders, without "." and
+// ".."), in byte order. nullopt when it cannot be read, with the reason in
+// `*error` when `error` is given.
+std::optional<std::vector<std::string>> ListFolder(const std::string& folder,
+                                                   std::string* error = nullptr);
+
+// `folder` and `name` joined by one "/"; `name` alone when `folder` is
+// empty.
+std::string JoinPath(const std::string& folder, const std::string& name);
 
 }  // namespace orv

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -56,6 +57,17 @@ const std::vector<Writer>& Writers() {
       {"UpdateFileLocked",
        [](const std::string& p) {
          return UpdateFileLocked(p, [](std::string old) { return old + "x"; }).has_value();
+       }},
+      {"WriteFileBytes",
+       [](const std::string& p) {
+         const uint8_t bytes[] = {0xFD, 0, 1, 0x1A};
+         return WriteFileBytes(p, bytes);
+       }},
+      {"WriteFileRecord", [](const std::string& p) { return WriteFileRecord(p, 4, 2, "rec2"); }},
+      {"AppendFile",
+       [](const std::string& p) {
+         AppendFile f;
+         return f.Open(p) && f.AppendLine("line");
        }},
   };
   return writers;
@@ -128,6 +140,143 @@ TEST(FileModesTest, AUserOutsideTheFilesGroupStillWritesIt) {
     EXPECT_GE(FileSize(path), size_before) << "the new contents are there";
     EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"SHARED.DAT"});
   }
+}
+
+TEST(FilesTest, WholeFilesOfBytesRoundTrip) {
+  TempDir dir;
+  const std::string path = dir.Path("IMAGE.BIN");
+  EXPECT_FALSE(ReadFileBytes(path).has_value());
+  std::vector<uint8_t> bytes(70000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+  ASSERT_TRUE(WriteFileBytes(path, bytes));
+  EXPECT_EQ(ReadFileBytes(path), bytes);
+  ASSERT_TRUE(WriteFileBytes(path, std::span<const uint8_t>()));
+  EXPECT_EQ(ReadFileBytes(path), std::vector<uint8_t>{});
+  EXPECT_FALSE(ReadFileBytes(dir.path()).has_value()) << "a folder is not a file";
+}
+
+TEST(FilesTest, RecordsAreReadAndWrittenInPlaceByNumber) {
+  TempDir dir;
+  const std::string path = dir.Path("PAGES.DAT");
+  EXPECT_FALSE(ReadFileRecord(path, 5, 1).has_value());
+  // The first record written is number 3: the two before it become blanks.
+  ASSERT_TRUE(WriteFileRecord(path, 5, 3, "third"));
+  EXPECT_EQ(ReadTextLines(path), std::vector<std::string>{"          third"});
+  ASSERT_TRUE(WriteFileRecord(path, 5, 1, "first"));
+  ASSERT_TRUE(WriteFileRecord(path, 5, 5, "fifth"));
+  struct Read {
+    long long number;
+    std::optional<std::string> expected;
+  };
+  const Read reads[] = {
+      {1, "first"}, {2, "     "}, {3, "third"},      {4, "     "},
+      {5, "fifth"}, {6, ""},      {0, std::nullopt},
+  };
+  for (const Read& r : reads) {
+    EXPECT_EQ(ReadFileRecord(path, 5, r.number), r.expected) << "record " << r.number;
+  }
+  // A file that ends inside a record gives what is there.
+  ASSERT_TRUE(AppendLineLocked(path, "x"));
+  EXPECT_EQ(ReadFileRecord(path, 5, 6), "x\r\n");
+  EXPECT_FALSE(WriteFileRecord(path, 5, 0, "zero"));
+  EXPECT_FALSE(WriteFileRecord(dir.Path("NO/SUCH.DAT"), 5, 1, "first"));
+}
+
+TEST(FilesTest, ListFolderNamesEveryEntryInOrder) {
+  TempDir dir;
+  for (const char* name : {"B.DAT", "a.win", "01.win"})
+    ASSERT_TRUE(WriteTextLines(dir.Path(name), {}));
+  std::filesystem::create_directory(dir.Path("SUB"));
+  EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"01.win", "B.DAT", "SUB", "a.win"}));
+  std::string reason;
+  EXPECT_FALSE(ListFolder(dir.Path("MISSING"), &reason).has_value());
+  EXPECT_EQ(reason, "No such file or directory");
+  EXPECT_FALSE(ListFolder(dir.Path("B.DAT")).has_value()) << "a file is not a folder";
+}
+
+// Two stations rewrite one file at once while a third reads it: every
+// read finds one whole version, and no temporary file is left.
+TEST(FilesTest, RewritesByTwoStationsAtOnceNeverTear) {
+  TempDir dir;
+  const std::string path = dir.Path("SHARED.DAT");
+  auto version = [](int station, int n) {
+    return std::vector<std::string>(50, "station " + std::to_string(station) + " version " +
+                                            std::to_string(n) + std::string(60, '.'));
+  };
+  ASSERT_TRUE(WriteTextLines(path, version(0, 0)));
+  constexpr int kRewrites = 200;
+  std::vector<pid_t> writers;
+  for (int station = 1; station <= 2; ++station) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int n = 1; n <= kRewrites && ok; ++n) ok = WriteTextLines(path, version(station, n));
+      ::_exit(ok ? 0 : 1);
+    }
+    writers.push_back(pid);
+  }
+  int torn = 0, reads = 0, finished = 0;
+  while (finished < 2) {
+    for (pid_t& pid : writers) {
+      int status = 0;
+      if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a rewrite failed";
+        pid = 0;
+        ++finished;
+      }
+    }
+    const auto lines = ReadTextLines(path);
+    ASSERT_TRUE(lines.has_value());
+    ++reads;
+    if (lines->size() != 50 || std::count(lines->begin(), lines->end(), lines->front()) != 50) {
+      ++torn;
+    }
+  }
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+  const auto last = ReadTextLines(path);
+  ASSERT_TRUE(last.has_value());
+  EXPECT_TRUE(*last == version(1, kRewrites) || *last == version(2, kRewrites));
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"SHARED.DAT"});
+}
+
+// A log kept open by several stations, each appending on every access.
+TEST(FilesTest, LinesAppendedByStationsKeepingTheFileOpenNeverMix) {
+  TempDir dir;
+  const std::string path = dir.Path("TRANS.LOG");
+  constexpr int kStations = 3, kLines = 400;
+  auto line = [](int station, int n) {
+    return "station " + std::to_string(station) + " line " + std::to_string(n) +
+           std::string(100, static_cast<char>('a' + station));
+  };
+  std::vector<pid_t> stations;
+  for (int station = 0; station < kStations; ++station) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      AppendFile log;
+      bool ok = log.Open(path);
+      for (int n = 0; n < kLines && ok; ++n) ok = log.AppendLine(line(station, n));
+      ::_exit(ok ? 0 : 1);
+    }
+    stations.push_back(pid);
+  }
+  for (pid_t pid : stations) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const auto lines = ReadTextLines(path);
+  ASSERT_TRUE(lines.has_value());
+  ASSERT_EQ(lines->size(), size_t{kStations * kLines});
+  std::vector<int> next(kStations, 0);
+  for (const std::string& l : *lines) {
+    const int station = l[8] - '0';
+    ASSERT_TRUE(station >= 0 && station < kStations) << l;
+    EXPECT_EQ(l, line(station, next[station]++));  // whole, and in each station's order
+  }
+  AppendFile closed;
+  EXPECT_FALSE(closed.AppendLine("nowhere"));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -18,6 +20,8 @@
 #include <cwchar>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/keydecode.h"
@@ -102,7 +106,67 @@ wchar_t AsciiStandIn(char32_t u) {
   return L'?';
 }
 
+// The control sequences of a terminfo string, padding ("$<5>") left out:
+// each CSI sequence split into one entry per parameter ("?25h", "?12h"),
+// anything else one entry per byte.
+std::vector<std::string> ControlEntries(std::string_view s) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '<') {
+      const size_t close = s.find('>', i);
+      i = close == std::string_view::npos ? s.size() : close + 1;
+      continue;
+    }
+    if (s[i] == '\x1b' && i + 1 < s.size() && s[i + 1] == '[') {
+      size_t j = i + 2;
+      const std::string prefix = j < s.size() && s[j] == '?' ? "?" : "";
+      j += prefix.size();
+      const size_t params = j;
+      while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';')) ++j;
+      if (j < s.size()) {
+        const std::string_view list = s.substr(params, j - params);
+        size_t from = 0;
+        for (;;) {
+          const size_t semi = list.find(';', from);
+          out.push_back(prefix + std::string(list.substr(from, semi - from)) + s[j]);
+          if (semi == std::string_view::npos) break;
+          from = semi + 1;
+        }
+        i = j + 1;
+        continue;
+      }
+    }
+    out.emplace_back(1, s[i]);
+    ++i;
+  }
+  return out;
+}
+
+// Blinking is not a form of the cursor of its own: xterm's mode 12 and the
+// screen / tmux cursor mode 34.
+bool IsBlinkEntry(const std::string& e) {
+  return e == "?12h" || e == "?12l" || e == "34h" || e == "34l";
+}
+
 }  // namespace
+
+bool HasVeryVisibleCursor(const char* cvvis, const char* cnorm) {
+  auto usable = [](const char* s) { return s != nullptr && s != reinterpret_cast<char*>(-1); };
+  if (!usable(cvvis) || *cvvis == '\0') return false;
+  const std::string normal = usable(cnorm) ? cnorm : "";
+  std::vector<std::string> very = ControlEntries(cvvis);
+  std::vector<std::string> plain = ControlEntries(normal);
+  // The very visible form must show a hidden cursor by itself.
+  const bool shows = std::find(very.begin(), very.end(), "?25h") != very.end() ||
+                     (!normal.empty() && std::string_view(cvvis).find(normal) != std::string::npos);
+  if (!shows) return false;
+  std::erase_if(very, IsBlinkEntry);
+  std::erase_if(plain, IsBlinkEntry);
+  std::sort(very.begin(), very.end());
+  std::sort(plain.begin(), plain.end());
+  return very != plain;
+}
 
 struct CursesTerminal::State {
   CursesOptions options;
@@ -124,6 +188,9 @@ struct CursesTerminal::State {
   bool drawn_valid = false;
   bool showing_message = false;
   int cursor_mode = -1;
+  // The terminal has a very visible cursor of its own (curs_set(2)); where
+  // it has not, the block cursor is shown as the normal one.
+  bool very_visible = false;
 
   // How each byte and attribute is drawn.
   wchar_t glyph[256] = {};
@@ -214,7 +281,7 @@ void CursesTerminal::State::ShowCursor(const ScreenImage& img) {
   int mode = 1;
   if (!c.visible || (c.start & 0x20) != 0) {
     mode = 0;
-  } else if (c.start + 3 <= c.end) {
+  } else if (c.start + 3 <= c.end && very_visible) {
     mode = 2;  // a block: scan lines 0 to 7, 0 to 13, ...
   }
   if (mode != cursor_mode) {
@@ -428,6 +495,10 @@ CursesTerminal::CursesTerminal(const CursesOptions& options) : state_(std::make_
   leaveok(stdscr, FALSE);
   s.SetUpColours();
   s.SetUpGlyphs();
+  // Under tmux and screen the very visible cursor only switches blinking and
+  // leaves a hidden cursor hidden.
+  s.very_visible = HasVeryVisibleCursor(tigetstr(const_cast<char*>("cvvis")),
+                                        tigetstr(const_cast<char*>("cnorm")));
   s.ReadSize();
   if (options.process_handlers) {
     g_screen = s.screen;
@@ -502,6 +573,42 @@ std::optional<Key> CursesTerminal::PollKey() {
 void CursesTerminal::Beep() {
   state_->Select();
   beep();
+}
+
+void CursesTerminal::Finish(const ScreenImage& image) {
+  State& s = *state_;
+  s.Select();
+  if (!s.released) {
+    endwin();
+    s.released = true;
+  }
+  // The program's screen was on the alternate screen and is gone with it;
+  // its text goes onto the normal screen, where the shell goes on.
+  std::vector<std::string> lines;
+  for (int row = 0; row < kScreenRows; ++row) {
+    std::string line;
+    size_t kept = 0;
+    for (int col = 0; col < kScreenCols; ++col) {
+      const Cell cell = image.cells[row * kScreenCols + col];
+      const wchar_t w = s.hidden[cell.attr] ? L' ' : s.glyph[cell.ch];
+      if (s.utf8) {
+        AppendUtf8(static_cast<char32_t>(w), &line);
+      } else {
+        line += static_cast<char>(w < 0x80 ? w : L'?');
+      }
+      if (w != L' ') kept = line.size();
+    }
+    line.resize(kept);
+    lines.push_back(line);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  size_t first = 0;
+  while (first < lines.size() && lines[first].empty()) ++first;
+  for (size_t i = first; i < lines.size(); ++i) {
+    std::fputs(lines[i].c_str(), s.out);
+    std::fputc('\n', s.out);
+  }
+  std::fflush(s.out);
 }
 
 std::vector<EnvironmentSetting> CursesTerminal::Release() {

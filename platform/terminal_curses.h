@@ -55,6 +55,10 @@ class CursesTerminal final : public Terminal {
   void Beep() override;
   // Puts the terminal back into its normal state (before another program
   // takes it over).
+  // Puts the terminal back into its normal state and writes the text of
+  // `image` there as plain lines (blank lines at the top and bottom left
+  // out), so that the program's last message stays readable after it ends.
+  void Finish(const ScreenImage& image) override;
   std::vector<EnvironmentSetting> Release() override;
   // Takes the terminal back after Release() and redraws the screen.
   void Resume() override;
@@ -74,6 +78,12 @@ class CursesTerminal final : public Terminal {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// Whether a terminal's very visible cursor (terminfo cvvis) is a form of
+// its own that also shows a hidden cursor, compared with its normal cursor
+// (cnorm). Blinking alone is no form of its own. Missing strings are null
+// or (char*)-1, as tigetstr gives them.
+bool HasVeryVisibleCursor(const char* cvvis, const char* cnorm);
 
 // The front end on the program's own terminal (standard input and output,
 // $TERM). Throws std::runtime_error when there is none.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/pseudoterminal.h"
@@ -143,6 +146,119 @@ TEST_F(CursesTerminalTest, LeavesTheTerminalClean) {
   const std::string out = pty_->TakeOutput();
   EXPECT_TRUE(Contains(out, "\x1b[?1049l")) << testing::PrintToString(out);  // normal screen
   EXPECT_TRUE(Contains(out, "\x1b[?25h")) << testing::PrintToString(out);    // cursor shown
+}
+
+// Whether the last DEC private mode 25 sequence (CSI ? ... 25 ... h / l)
+// in `bytes` shows the cursor; nullopt when there is none.
+std::optional<bool> CursorShownBy(const std::string& bytes) {
+  std::optional<bool> shown;
+  for (size_t i = bytes.find("\x1b[?"); i != std::string::npos; i = bytes.find("\x1b[?", i + 1)) {
+    size_t end = i + 3;
+    while (end < bytes.size() &&
+           (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';')) {
+      ++end;
+    }
+    if (end >= bytes.size() || (bytes[end] != 'h' && bytes[end] != 'l')) continue;
+    const std::string params = ";" + bytes.substr(i + 3, end - i - 3) + ";";
+    if (params.find(";25;") != std::string::npos) shown = bytes[end] == 'h';
+  }
+  return shown;
+}
+
+// After a screen that hides the cursor, the next field shows it again,
+// whether the program asks for the normal or the block (very visible)
+// cursor, on every terminal type; where the terminal has a block form of
+// its own (the console), that form is used.
+TEST(CursesCursorTest, HiddenCursorComesBackOnEveryTerminalType) {
+  const struct {
+    const char* type;
+    CursorShape shape;
+    const char* also_sent;  // the terminal's own form of that cursor, or ""
+  } kCases[] = {
+      {"xterm-256color", CursorShape{6, 7, true}, ""},
+      {"xterm-256color", CursorShape{0, 7, true}, ""},
+      {"tmux-256color", CursorShape{6, 7, true}, ""},
+      {"tmux-256color", CursorShape{0, 7, true}, ""},
+      {"screen", CursorShape{6, 7, true}, ""},
+      {"screen", CursorShape{0, 7, true}, ""},
+      {"linux", CursorShape{6, 7, true}, "\x1b[?0c"},
+      {"linux", CursorShape{0, 7, true}, "\x1b[?8c"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.type) + (c.shape.start == 0 ? " block" : " normal"));
+    PseudoTerminal pty(25, 80);
+    CursesOptions options;
+    options.in_fd = pty.terminal_fd();
+    options.out_fd = pty.terminal_fd();
+    options.term_type = c.type;
+    options.process_handlers = false;
+    std::unique_ptr<CursesTerminal> terminal;
+    try {
+      terminal = std::make_unique<CursesTerminal>(options);
+    } catch (const std::runtime_error& e) {
+      std::printf("no terminal description for %s here: %s\n", c.type, e.what());
+      continue;
+    }
+    ScreenImage image;
+    Put(image, 5, 10, "Menu");
+    image.cursor.visible = false;
+    terminal->Present(image);
+    EXPECT_EQ(CursorShownBy(pty.TakeOutput()), false) << "the menu hides the cursor";
+    for (int round = 0; round < 2; ++round) {
+      image.cursor = c.shape;
+      image.cursor_row = 6;
+      image.cursor_col = 12;
+      terminal->Present(image);
+      const std::string shown = pty.TakeOutput();
+      EXPECT_EQ(CursorShownBy(shown), true)
+          << "round " << round << ": " << testing::PrintToString(shown);
+      if (*c.also_sent) {
+        EXPECT_TRUE(Contains(shown, c.also_sent)) << testing::PrintToString(shown);
+      }
+      image.cursor.visible = false;
+      terminal->Present(image);
+      EXPECT_EQ(CursorShownBy(pty.TakeOutput()), false);
+    }
+  }
+}
+
+TEST(CursesCursorTest, VeryVisibleOnlyWhereItIsAFormOfItsOwn) {
+  const struct {
+    const char* cvvis;
+    const char* cnorm;
+    bool very_visible;
+  } kCases[] = {
+      {"\x1b[?25h\x1b[?8c", "\x1b[?25h\x1b[?0c", true},   // the console's block
+      {"\x1b[?12;25h", "\x1b[?12l\x1b[?25h", false},      // blinking only
+      {"\x1b[34l", "\x1b[34h\x1b[?25h", false},           // blinking, cursor left hidden
+      {nullptr, "\x1b[?25h", false},                      // none
+      {"\x1b[?25h", "\x1b[?25h", false},                  // the same as the normal one
+      {"\x1b[?25h\x1b[?8c$<10>", "\x1b[?25h$<5>", true},  // padding is no difference
+      {"\x1b[?25h$<10>", "\x1b[?25h$<5>", false},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(HasVeryVisibleCursor(c.cvvis, c.cnorm), c.very_visible)
+        << testing::PrintToString(c.cvvis ? c.cvvis : "(none)");
+  }
+}
+
+TEST_F(CursesTerminalTest, TheLastScreensTextStaysOnTheNormalScreen) {
+  Start();
+  if (!terminal_) return;
+  ScreenImage image;
+  Put(image, 0, 0, "Windows File not found");
+  Put(image, 2, 4, "\xc9\xcd\xbb");
+  terminal_->Present(image);
+  pty_->TakeOutput();
+  terminal_->Finish(image);
+  const std::string out = pty_->TakeOutput();
+  const size_t normal = out.find("\x1b[?1049l");
+  ASSERT_NE(normal, std::string::npos) << testing::PrintToString(out);
+  EXPECT_EQ(out.substr(out.find('W', normal)),
+            "Windows File not found\r\n\r\n    \u2554\u2550\u2557\r\n")
+      << testing::PrintToString(out);
+  terminal_.reset();
+  EXPECT_FALSE(Contains(pty_->TakeOutput(), "Windows")) << "written once";
 }
 
 TEST_F(CursesTerminalTest, EightColourTerminalUsesBoldForBright) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "common/clientfile.h"
 #include "contact/calling.h"
 #include "contact/dailylog.h"
@@ -332,8 +334,7 @@ TEST_F(CallingTest, F10OpensTheScriptsOnlyFromTheClientPageOfACall) {
   for (const auto& c : kCases) {
     const auto snaps = Run(std::string("<Left><Left>BC") + c.keys + "<F10><snap>");
     ASSERT_FALSE(snaps.empty()) << c.place;
-    EXPECT_EQ(Cells(snaps[0], 3, 58, 7) == "Scripts", c.scripts) << c.place << "\n"
-                                                                        << snaps[0];
+    EXPECT_EQ(Cells(snaps[0], 3, 58, 7) == "Scripts", c.scripts) << c.place << "\n" << snaps[0];
   }
   // F10 in the label leaves the client page as it was once the label closes.
   const auto snaps = Run("<Left><Left>BC<snap><C-L><F10><Esc><snap>");
@@ -343,29 +344,82 @@ TEST_F(CallingTest, F10OpensTheScriptsOnlyFromTheClientPageOfACall) {
   }
 }
 
+TEST_F(CallingTest, FramesMeetWhereWindowsAreStacked) {
+  const struct {
+    const char* place;
+    const char* keys;
+    std::vector<std::tuple<int, int, const char*>> joins;  // row, column, character
+  } kCases[] = {
+      {"the call list over the client page (Call List Control, L)",
+       "<Left><Left>BL",
+       {{8, 24, "┬"},
+        {14, 24, "┤"},
+        {18, 24, "┤"},
+        {19, 24, "└"},
+        {19, 41, "┬"},
+        {19, 44, "┬"},
+        {19, 78, "┬"},
+        {19, 79, "┘"}}},
+      {"the call list over the main screen (View Active List)",
+       "<Left>V",
+       {{19, 24, "┴"}, {19, 41, "┬"}, {19, 44, "┬"}, {19, 78, "┬"}, {19, 79, "┘"}}},
+      {"the list selection over the status panel", "<Left>A", {{19, 62, "┴"}, {19, 78, "┤"}}},
+      {"Call List Control over the client page", "<Left><Left>B", {{14, 49, "┼"}, {14, 76, "┼"}}},
+      {"the script viewer after page 99 and Home",
+       "<Left><Left>BC<F10><End><Home>",
+       {{21, 47, "╚"}, {21, 48, "═"}, {21, 58, "═"}, {8, 47, "╢"}}},
+      {"the empty history window", "<Left><Left>BC<Esc>H", {{12, 2, "╔"}, {12, 23, "═"}}},
+      {"the key menu on the client page's bottom frame",
+       "<Left><Left>S",
+       {{24, 63, "╧"}, {24, 78, "╧"}}},
+      {"the view menu on the client page's bottom frame",
+       "<Left><Left>BV",
+       {{24, 63, "╧"}, {24, 78, "╧"}}},
+      {"the status marks over the client page",
+       "<Left><Left>BM<Esc>",
+       {{14, 4, "┬"}, {18, 4, "┤"}}},
+      {"the editing help over the letter page", "<Left><Left>BC<Esc>L<F1><Enter>", {{9, 36, "╩"}}},
+  };
+  MakeList();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.place);
+    const auto snaps = Run(std::string(c.keys) + "<snap>");
+    ASSERT_FALSE(snaps.empty());
+    const std::string& snap = snaps[0];
+    for (const auto& [row, column, want] : c.joins) {
+      EXPECT_EQ(Cells(snap, row, column, 1), want) << "row " << row << " column " << column;
+    }
+    EXPECT_EQ(FrameFaults(snap), std::vector<std::string>()) << snap;
+  }
+  // The page label over the viewer's frame: "Page:  1 " and the frame on.
+  const auto snaps = Run("<Left><Left>BC<F10><End><Home><snap>");
+  ASSERT_FALSE(snaps.empty());
+  EXPECT_EQ(Cells(snaps[0], 21, 49, 11), "Page:  1 ══");
+}
+
 TEST_F(CallingTest, FutureObjectivesAfterTheEvaluationKeepWhatWasTyped) {
   // The wrap-up in the order C, R, F, A, E: A shows the evaluations blank
   // while the next call's objectives are set, and the line records the
   // evaluations typed with C.
   MakeList();
-  const auto snaps = Run(
-      "<Left><Left>B"
-      "C"
-      "<Esc>S"
-      "C"
-      "Y<Enter>P<Enter>N<Enter>"
-      "R"
-      "4<Enter><Enter><Enter><Enter>"
-      "F"
-      "C"
-      "01/15/27<Enter>10:30<Enter>A<Enter>"
-      "<Esc>"
-      "A"
-      "<snap>"
-      "2<Enter><Esc>"
-      "E"
-      "O"
-      "R");
+  const auto snaps =
+      Run("<Left><Left>B"
+          "C"
+          "<Esc>S"
+          "C"
+          "Y<Enter>P<Enter>N<Enter>"
+          "R"
+          "4<Enter><Enter><Enter><Enter>"
+          "F"
+          "C"
+          "01/15/27<Enter>10:30<Enter>A<Enter>"
+          "<Esc>"
+          "A"
+          "<snap>"
+          "2<Enter><Esc>"
+          "E"
+          "O"
+          "R");
   ASSERT_FALSE(snaps.empty());
   for (int n = 39; n <= 41; ++n) {
     const FieldDef& f = Field(n);
@@ -397,7 +451,7 @@ TEST_F(CallingTest, FutureObjectivesStartFromTheGeneralObjectives) {
   StoredNames();
   const std::string& rec = records_["BAKER;ANNA"];
   EXPECT_EQ(TrimRight(GetField(rec, 31)), "2");
-  EXPECT_EQ(TrimRight(GetField(rec, 32)), "Set appointment");
+  EXPECT_EQ(TrimRight(GetField(rec, 32)), "Set meeting");
 }
 
 }  // namespace

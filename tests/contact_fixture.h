@@ -5,16 +5,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "common/clientrecord.h"
 #include "common/test_support.h"
 #include "contact/context.h"
 #include "contact/main.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/keyscript.h"
 #include "platform/terminal_headless.h"
@@ -34,6 +39,73 @@ class ContactScreenTest : public ::testing::Test {
     for (int r = 1; r <= row && std::getline(in, line); ++r) {
     }
     return line;
+  }
+
+  // Where the frames of a snapshot do not meet (rows 1 to 24): a line
+  // that runs up or down into a cell without a line towards it, or a
+  // line-drawing character beside another whose arm does not answer its
+  // own. The Enter key's picture in texts is no frame. Empty when every
+  // frame meets.
+  static std::vector<std::string> FrameFaults(const std::string& snap) {
+    // up, down, left, right
+    static const std::map<char32_t, std::array<bool, 4>> kArms = {
+        {U'─', {0, 0, 1, 1}}, {U'│', {1, 1, 0, 0}}, {U'┌', {0, 1, 0, 1}}, {U'┐', {0, 1, 1, 0}},
+        {U'└', {1, 0, 0, 1}}, {U'┘', {1, 0, 1, 0}}, {U'├', {1, 1, 0, 1}}, {U'┤', {1, 1, 1, 0}},
+        {U'┬', {0, 1, 1, 1}}, {U'┴', {1, 0, 1, 1}}, {U'┼', {1, 1, 1, 1}}, {U'═', {0, 0, 1, 1}},
+        {U'║', {1, 1, 0, 0}}, {U'╔', {0, 1, 0, 1}}, {U'╗', {0, 1, 1, 0}}, {U'╚', {1, 0, 0, 1}},
+        {U'╝', {1, 0, 1, 0}}, {U'╠', {1, 1, 0, 1}}, {U'╣', {1, 1, 1, 0}}, {U'╦', {0, 1, 1, 1}},
+        {U'╩', {1, 0, 1, 1}}, {U'╬', {1, 1, 1, 1}}, {U'╒', {0, 1, 0, 1}}, {U'╓', {0, 1, 0, 1}},
+        {U'╕', {0, 1, 1, 0}}, {U'╖', {0, 1, 1, 0}}, {U'╘', {1, 0, 0, 1}}, {U'╙', {1, 0, 0, 1}},
+        {U'╛', {1, 0, 1, 0}}, {U'╜', {1, 0, 1, 0}}, {U'╞', {1, 1, 0, 1}}, {U'╟', {1, 1, 0, 1}},
+        {U'╡', {1, 1, 1, 0}}, {U'╢', {1, 1, 1, 0}}, {U'╤', {0, 1, 1, 1}}, {U'╥', {0, 1, 1, 1}},
+        {U'╧', {1, 0, 1, 1}}, {U'╨', {1, 0, 1, 1}}, {U'╪', {1, 1, 1, 1}}, {U'╫', {1, 1, 1, 1}},
+    };
+    std::vector<std::u32string> rows;
+    for (int r = 1; r <= 24; ++r) {
+      std::u32string text = DecodeUtf8(Row(snap, r)).value_or(U"");
+      text.resize(80, U' ');
+      for (const std::u32string enter : {U"◄─┘", U"◄┘"}) {
+        for (size_t at = text.find(enter); at != std::u32string::npos; at = text.find(enter)) {
+          text.replace(at, enter.size(), std::u32string(enter.size(), U' '));
+        }
+      }
+      rows.push_back(text);
+    }
+    auto arms = [&](int r, int c) -> std::optional<std::array<bool, 4>> {
+      if (r < 0 || r >= 24 || c < 0 || c >= 80) return std::nullopt;
+      const auto it = kArms.find(rows[static_cast<size_t>(r)][static_cast<size_t>(c)]);
+      if (it == kArms.end()) return std::array<bool, 4>{};
+      return it->second;
+    };
+    std::vector<std::string> faults;
+    for (int r = 0; r < 24; ++r) {
+      for (int c = 0; c < 80; ++c) {
+        const char32_t ch = rows[static_cast<size_t>(r)][static_cast<size_t>(c)];
+        if (!kArms.contains(ch)) continue;
+        const std::array<bool, 4> own = kArms.at(ch);
+        const struct {
+          int dr, dc, mine, theirs;
+          bool any_neighbour;  // vertical lines must meet a line; beside text a line may end
+        } kSides[] = {
+            {-1, 0, 0, 1, true}, {1, 0, 1, 0, true}, {0, -1, 2, 3, false}, {0, 1, 3, 2, false}};
+        for (const auto& side : kSides) {
+          const auto other = arms(r + side.dr, c + side.dc);
+          if (!other) continue;
+          const char32_t next =
+              rows[static_cast<size_t>(r + side.dr)][static_cast<size_t>(c + side.dc)];
+          if (!side.any_neighbour && !kArms.contains(next)) continue;
+          if (own[static_cast<size_t>(side.mine)] != (*other)[static_cast<size_t>(side.theirs)]) {
+            std::string where =
+                "row " + std::to_string(r + 1) + " column " + std::to_string(c + 1) + " ";
+            AppendUtf8(ch, &where);
+            where += " against ";
+            AppendUtf8(next, &where);
+            faults.push_back(where);
+          }
+        }
+      }
+    }
+    return faults;
   }
 
  protected:

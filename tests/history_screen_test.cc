@@ -148,17 +148,17 @@ TEST_F(HistoryScreenTest, DetailZoomOfADigitAndOfTheBar) {
     int row, column;
     std::string text;
   } want[] = {
-      {12, 16, "12/02/26"},        {13, 16, "09:02"},
-      {14, 16, "002 Minute(s)"},   {15, 16, "JQS"},
+      {12, 16, "12/02/26"},       {13, 16, "09:02"},
+      {14, 16, "002 Minute(s)"},  {15, 16, "JQS"},
       {16, 16, "Quote price"},  // objective 3 of the control file
-      {16, 36, "Close the sale"},  {17, 16, "Yes"},
-      {17, 36, "Partial"},         {17, 56, "---"},
+      {16, 36, "Close the sale"}, {17, 16, "Yes"},
+      {17, 36, "Partial"},        {17, 56, "---"},
       {18, 16, "Sale made"},  // result 1
-      {18, 56, "Appointment set"}, {19, 16, "-------"},
-      {19, 25, "FmLt#07"},         {19, 34, "-------"},
-      {19, 70, "-------"},         {20, 16, "Budget for the"},
-      {20, 48, "Delivery in Ma"},  {21, 4, "Call Type :"},
-      {21, 16, "Live Call"},       {22, 4, "Comment   :"},
+      {18, 56, "Meeting set"},    {19, 16, "-------"},
+      {19, 25, "FmLt#07"},        {19, 34, "-------"},
+      {19, 70, "-------"},        {20, 16, "Budget for the"},
+      {20, 48, "Delivery in Ma"}, {21, 4, "Call Type :"},
+      {21, 16, "Live Call"},      {22, 4, "Comment   :"},
       {22, 16, "Wants a quote"},
   };
   for (const auto& w : want) {
@@ -167,6 +167,11 @@ TEST_F(HistoryScreenTest, DetailZoomOfADigitAndOfTheBar) {
         << zoom;
   }
   EXPECT_EQ(Row(zoom, 25).substr(0, 27), "Press <anykey> to continue ");
+  // The zoom's frame meets the history window's beside it, the rows the
+  // program draws below the zoom window included.
+  EXPECT_EQ(FrameFaults(zoom), std::vector<std::string>()) << zoom;
+  EXPECT_EQ(Cells(zoom, 23, 2, 3), "╚╩═");
+  EXPECT_EQ(Cells(zoom, 12, 2, 2), "╔╣");
   // Closing the zoom gives back the history window as it was, the rows
   // below the zoom window included.
   EXPECT_EQ(Rows(snaps[2], 1, 24), Rows(snaps[0], 1, 24));

@@ -184,3 +184,227 @@ TEST_F(OrvautilTest, SetupMakesADirectoryTheProgramsStartIn) {
 
 }  // namespace
 }  // namespace orv
+
+#include <signal.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "common/clientrecord.h"
+#include "common/demodata.h"
+#include "common/recordmanager.h"
+
+namespace orv {
+namespace {
+
+// Writes `n` record lines: account number and key `key` (none when empty),
+// or demo clients when `demo` is set.
+void WriteRecords(const std::string& path, int n, const std::string& key, bool demo = false) {
+  std::ofstream out(path, std::ios::binary);
+  DemoClients clients;
+  for (int i = 0; i < n; ++i) {
+    std::string r = demo ? clients.Record(static_cast<uint64_t>(i)) : BlankClientRecord();
+    if (!demo) {
+      SetField(r, field::kName, "Client " + std::to_string(i));
+      SetField(r, field::kAccountNumber, key);
+      SetField(r, field::kAccountKey, key);
+    }
+    out << r << "\r\n";
+  }
+}
+
+// The replacement keys of the DUPES.ASC lines; each line checked for its form.
+std::vector<std::string> ListedKeys(const std::string& path) {
+  std::vector<std::string> keys;
+  for (const auto& line : ReadTextLines(path).value_or(std::vector<std::string>{})) {
+    EXPECT_EQ(line.substr(30, 5), " [D]-") << line;
+    const std::string k = line.substr(35);
+    EXPECT_GE(k.size(), 14u) << line;
+    EXPECT_LE(k.size(), 16u) << line;
+    keys.push_back(k);
+  }
+  return keys;
+}
+
+TEST_F(OrvautilTest, ManyDuplicatesInOneSecondLoadedTwice) {
+  constexpr int kLines = 25000;
+  WriteRecords(dir_.Path("SAME.ASC"), kLines, "SAME");
+  ASSERT_EQ(Util("create CLIENTS.BTR").status, 0) << Err();
+  // Two loads, each its own process, in the same second of the fixed clock.
+  for (int load = 0; load < 2; ++load) {
+    Outcome r = Util("import CLIENTS.BTR SAME.ASC");
+    ASSERT_EQ(r.status, 0) << "load " << load << ": " << Err();
+    EXPECT_NE(r.out.find(std::to_string(kLines) + " records added\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("# of Duplicates: " + std::to_string(kLines - 1 + load)),
+              std::string::npos)
+        << r.out;
+  }
+  EXPECT_NE(Util("stat CLIENTS.BTR").out.find("Records: 50000\n"), std::string::npos);
+  const std::vector<std::string> keys = ListedKeys(dir_.Path("DUPES.ASC"));
+  ASSERT_EQ(keys.size(), 2u * kLines - 1);
+  EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
+  for (const auto& k : keys) ASSERT_EQ(k.substr(0, 12), "261222100000") << k;
+}
+
+// Two stations load into one client file at once on the same fixed clock:
+// records with a taken key and records with no key at all need fresh keys
+// in both loads, and no key is made twice.
+TEST_F(OrvautilTest, TwoStationsLoadingAtOnceMakeDifferentKeys) {
+  constexpr int kLines = 3000;
+  WriteRecords(dir_.Path("SAME.ASC"), kLines, "SAME");
+  WriteRecords(dir_.Path("NONE.ASC"), kLines, "");
+  ASSERT_EQ(Util("create CLIENTS.BTR").status, 0) << Err();
+  {
+    std::ofstream script(dir_.Path("BOTH.SH"));
+    script << "cd '" << dir_.path() << "'\nexport ORVA_CLOCK='2026-12-22 10:00:00'\n"
+           << "n=0\nfor t in SAME NONE SAME NONE; do\n  n=$((n + 1))\n"
+           << "  '" << ORV_BINARY_DIR << "/apps/orvautil' import CLIENTS.BTR $t.ASC --batch 200"
+           << " >OUT.$n 2>ERR.$n &\ndone\n"
+           << "for p in $(jobs -p); do wait $p || exit 1; done\n";
+  }
+  ASSERT_EQ(std::system(("bash '" + dir_.Path("BOTH.SH") + "'").c_str()), 0)
+      << File("ERR.1") << File("ERR.2") << File("ERR.3") << File("ERR.4");
+  Outcome stat = Util("stat CLIENTS.BTR");
+  ASSERT_NE(stat.out.find("Records: " + std::to_string(4 * kLines) + "\n"), std::string::npos)
+      << stat.out;
+  // Every replacement key, plain or behind "[D]-", is different.
+  Outcome walk = Util("walk CLIENTS.BTR A");
+  ASSERT_EQ(walk.status, 0);
+  std::istringstream lines(walk.out);
+  std::set<std::string> made;
+  int marked = 0, plain = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::string k = TrimRight(line.substr(0, 20));
+    if (k == "SAME") continue;
+    if (k.rfind("[D]-", 0) == 0) {
+      k = k.substr(4);
+      ++marked;
+    } else {
+      ++plain;
+    }
+    EXPECT_TRUE(made.insert(k).second) << k << " made twice";
+  }
+  EXPECT_EQ(marked, 2 * kLines - 1);
+  EXPECT_EQ(plain, 2 * kLines);
+  EXPECT_EQ(ListedKeys(dir_.Path("DUPES.ASC")).size(), 2u * kLines - 1);
+}
+
+// The records in a client file, or -1 when it cannot be opened.
+long long RecordCount(const std::string& path) {
+  RecordManager rm;
+  PositionBlock b;
+  std::string data(1024, '\0'), key = path + '\0';
+  uint16_t len = 0;
+  if (rm.Call(rm::kOpen, b, data, len, key, rm::kOpenReadOnly) != rm::kOk) return -1;
+  len = 1024;
+  if (rm.Call(rm::kStat, b, data, len, key, 0) != rm::kOk) return -1;
+  long long n = 0;
+  for (int i = 3; i >= 0; --i) n = n * 256 + static_cast<uint8_t>(data[6 + static_cast<size_t>(i)]);
+  return n;
+}
+
+// A load killed half way (SIGKILL: nothing is flushed or closed) leaves a
+// sound file of whole batches, and loading the same text again completes:
+// the records already there come in again as marked duplicates.
+TEST_F(OrvautilTest, LoadKilledHalfWayLeavesWholeBatches) {
+  constexpr int kLines = 30000, kBatch = 1000;
+  WriteRecords(dir_.Path("DEMO.ASC"), kLines, "", true);
+  ASSERT_EQ(Util("create CLIENTS.BTR").status, 0) << Err();
+  const std::string util = std::string(ORV_BINARY_DIR) + "/apps/orvautil";
+  const std::string client_file = dir_.Path("CLIENTS.BTR");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
+    ::execl(util.c_str(), "orvautil", "import", "CLIENTS.BTR", "DEMO.ASC", "--batch",
+            std::to_string(kBatch).c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Kill it as soon as the first batch is in the file.
+  int status = 0;
+  bool ended = false;
+  while (RecordCount(client_file) < kBatch) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      break;
+    }
+    ::usleep(500);
+  }
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  }
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the load ended before it could be killed";
+
+  const long long kept = RecordCount(client_file);
+  EXPECT_GT(kept, 0);
+  EXPECT_LT(kept, kLines);
+  EXPECT_EQ(kept % kBatch, 0) << kept << " records";
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(client_file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  // The first records of the text, each once, in account order.
+  Outcome walk = Util("walk CLIENTS.BTR A");
+  ASSERT_EQ(walk.status, 0) << Err();
+  std::istringstream lines(walk.out);
+  long long n = 0;
+  for (std::string line; std::getline(lines, line); ++n) {
+    ASSERT_EQ(TrimRight(line.substr(0, 20)), DemoClients::Account(static_cast<uint64_t>(n)));
+  }
+  EXPECT_EQ(n, kept);
+
+  Outcome again = Util("import CLIENTS.BTR DEMO.ASC --batch " + std::to_string(kBatch));
+  ASSERT_EQ(again.status, 0) << Err();
+  EXPECT_NE(again.out.find(std::to_string(kLines) + " records added\n"), std::string::npos)
+      << again.out;
+  EXPECT_NE(again.out.find("# of Duplicates: " + std::to_string(kept) + "\n"), std::string::npos)
+      << again.out;
+  EXPECT_EQ(RecordCount(client_file), kept + kLines);
+  EXPECT_EQ(ListedKeys(dir_.Path("DUPES.ASC")).size(), static_cast<size_t>(kept));
+}
+
+// Another station keeps saving a client while a load runs: every save gets
+// through (the load holds the file only for one batch at a time), and the
+// load completes.
+TEST_F(OrvautilTest, StationSavesWhileALoadRuns) {
+  constexpr int kLines = 30000;
+  ASSERT_EQ(Util("demo CLIENTS.BTR 20").status, 0) << Err();
+  WriteRecords(dir_.Path("DEMO.ASC"), kLines, "", true);
+  const std::string util = std::string(ORV_BINARY_DIR) + "/apps/orvautil";
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
+    if (!std::freopen("LOAD.OUT", "w", stdout)) ::_exit(126);
+    ::execl(util.c_str(), "orvautil", "import", "CLIENTS.BTR", "DEMO.ASC", "--batch", "5000",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0, saved_during_load = 0;
+  for (int i = 0;; ++i) {
+    const bool loading = ::waitpid(pid, &status, WNOHANG) == 0;
+    if (!loading && i > 0) break;
+    const std::string phone = "312-555-" + std::to_string(1000 + i % 9000);
+    Outcome set = Util("set CLIENTS.BTR D000003 2=" + phone);
+    ASSERT_EQ(set.status, 0) << "save " << i << ": " << Err();
+    EXPECT_NE(Util("get CLIENTS.BTR D000003").out.find("\n2\t" + phone + "\n"), std::string::npos);
+    saved_during_load += loading;
+    if (!loading) break;
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << File("LOAD.OUT");
+  EXPECT_GT(saved_during_load, 0);
+  EXPECT_NE(File("LOAD.OUT").find("# of Duplicates: 20\n"), std::string::npos) << File("LOAD.OUT");
+  EXPECT_EQ(RecordCount(dir_.Path("CLIENTS.BTR")), 20 + kLines);
+}
+
+}  // namespace
+}  // namespace orv

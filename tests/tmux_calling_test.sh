@@ -23,7 +23,8 @@ SOCKET="orvcall-$$"
 trap 'tm kill-server >/dev/null 2>&1; rm -rf "$DATA"' EXIT INT TERM
 "$UTIL" setup "$DATA" --demo 20 >/dev/null || { echo "FAIL: setup"; exit 1; }
 
-tm new-session -d -s cm -x 80 -y 25 "cd '$DATA' && '$BIN'; echo \"EXIT STATUS \$?\"; sleep 600"
+new_pane "cd '$DATA' && '$BIN'; echo \"EXIT STATUS \$?\"; sleep 600"
+[ "$(tm show-options -gv default-terminal)" = "$PANE_TERM" ] || fail "the pane is not $PANE_TERM"
 wait_for "Add a new client to the client file" || fail "the main menu did not appear"
 
 # Column 2: N, a new call list; P, fill it: A three times, Esc.
@@ -45,6 +46,7 @@ keys -l "B"
 wait_for "Call List Control" || fail "Call List Control did not appear"
 keys -l "C"
 wait_for "Calling the Client" || fail "the call did not start"
+[ "$(pane_flag cursor_flag)" = 1 ] || fail "the cursor is hidden on the client page of the call"
 keys Escape
 keys -l "S"
 wait_for "End: Record the Call" || fail "no wrap-up menu"

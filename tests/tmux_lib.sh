@@ -10,6 +10,14 @@ for l in C.UTF-8 C.utf8 en_US.UTF-8; do
 done
 
 tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
+# The terminal type the pane gives the program: ORV_PANE_TERM, else
+# tmux-256color (ctest runs each script under xterm-256color as well).
+PANE_TERM=${ORV_PANE_TERM:-tmux-256color}
+# new_pane COMMAND: the session "cm", 80 x 25, running COMMAND under $PANE_TERM.
+new_pane() {
+  tm start-server \; set-option -g default-terminal "$PANE_TERM" \; \
+    new-session -d -s cm -x 80 -y 25 "$1"
+}
 screen() { tm capture-pane -p -t cm; }
 fail() {
   echo "FAIL: $1"

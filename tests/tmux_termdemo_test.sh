@@ -26,6 +26,9 @@ done
 
 SOCKET="orvtermdemo-$$"
 tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
+# The terminal type the panes give the program: ORV_PANE_TERM, else
+# tmux-256color (ctest runs this script under xterm-256color as well).
+PANE_TERM=${ORV_PANE_TERM:-tmux-256color}
 trap 'tm kill-server >/dev/null 2>&1' EXIT INT TERM
 
 screen() { tm capture-pane -p -t "$1"; }
@@ -50,7 +53,8 @@ pane_flag() { tm display-message -p -t "$1" "#{$2}"; }
 RUN="\"$BIN\"; echo \"EXIT STATUS \$?\"; sleep 600"
 
 # --- Typing, substitutes, a small terminal, a normal exit ---------------
-tm new-session -d -s demo -x 80 -y 25 "sh -c '$RUN'"
+tm start-server \; set-option -g default-terminal "$PANE_TERM" \; \
+  new-session -d -s demo -x 80 -y 25 "sh -c '$RUN'"
 wait_for demo "ORVANTIS TERMINAL DEMO" || fail demo "the window did not appear"
 screen demo | grep -qF "╔════" || fail demo "the frame is not drawn in line-drawing characters"
 [ "$(pane_flag demo alternate_on)" = 1 ] || fail demo "the program is not on the alternate screen"
@@ -59,6 +63,7 @@ tm send-keys -t demo -l "Hello"
 tm send-keys -t demo Tab
 tm send-keys -t demo -l "Berlin"
 wait_for demo "Name:    Hello____" || fail demo "the first field does not show the typed text"
+[ "$(pane_flag demo cursor_flag)" = 1 ] || fail demo "the cursor is hidden while a field is edited"
 wait_for demo "City:    Berlin____" || fail demo "the second field does not show the typed text"
 
 tm send-keys -t demo F12

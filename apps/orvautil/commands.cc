@@ -33,7 +33,9 @@ constexpr char kUsage[] =
     "  create FILE                 make an empty client file\n"
     "  stat FILE                   record length, page size, keys and record count\n"
     "  export FILE ASCII           write every record, one line each, to ASCII\n"
-    "  import FILE ASCII           load ASCII into FILE (duplicates go to DUPES.ASC)\n"
+    "  import FILE ASCII [--batch N]\n"
+    "                              load ASCII into FILE (duplicates go to DUPES.ASC),\n"
+    "                              N records per transaction (default 20000)\n"
     "  demo FILE N                 make FILE with N demo clients\n"
     "  walk FILE KEYLETTER         list the clients in the order of a key (CAZTPD12)\n"
     "  get FILE ACCOUNTKEY         show fields 1-95 of one client\n"
@@ -158,6 +160,13 @@ int CmdStat(const std::vector<std::string>& a) {
   return 0;
 }
 
+std::optional<long long> ParseCount(const std::string& text) {
+  char* end = nullptr;
+  const long long n = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || !end || *end || n < 0 || n > 16000000) return std::nullopt;
+  return n;
+}
+
 // The progress line, shown only to a person watching.
 bool ShowProgress() {
   static const bool tty = ::isatty(2) != 0;
@@ -184,50 +193,45 @@ int CmdExport(const std::vector<std::string>& a) {
 }
 
 int CmdImport(const std::vector<std::string>& a) {
-  if (a.size() != 2) return Fail("import takes FILE and ASCII");
+  std::vector<std::string> files;
+  int batch = kLoadBatch;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == "--batch") {
+      const auto n = i + 1 < a.size() ? ParseCount(a[++i]) : std::nullopt;
+      if (!n || *n < 1 || *n > 1000000) return Fail("--batch takes a number from 1 to 1000000");
+      batch = static_cast<int>(*n);
+    } else {
+      files.push_back(a[i]);
+    }
+  }
+  if (files.size() != 2) return Fail("import takes FILE and ASCII [--batch N]");
   RecordManager rm(Options());
   auto clock = MakeClockFromEnvironment();
   ReplacementKeys keys(*clock);
-  const TransferResult r =
-      ImportAscii(rm, a[0], a[1], "DUPES.ASC", keys,
-                  [](const TransferProgress& p) { Progress("records added...Total:", p); });
+  const TransferResult r = ImportAscii(
+      rm, files[0], files[1], "DUPES.ASC", keys,
+      [](const TransferProgress& p) { Progress("records added...Total:", p); }, batch);
   if (ShowProgress()) std::fprintf(stderr, "\r%-70s\r", "");
-  if (r.file_error && r.records == 0) return Fail("cannot read " + a[1]);
+  if (r.file_error && r.records == 0) return Fail("cannot read " + files[1]);
   std::printf("%lld records added\n", r.records);
   if (r.duplicates > 0) {
     std::printf("Duplicate Record list stored in DUPES.ASC file. # of Duplicates: %lld\n",
                 r.duplicates);
   }
   if (r.status != rm::kOk) return Fail("loading stopped: " + StatusText(r.status));
+  if (r.file_error) return Fail("reading " + files[1] + " failed part way");
+  if (r.list_error) return Fail("the list of duplicates could not be written to DUPES.ASC");
   return 0;
 }
 
 // Makes `path` a client file holding `n` demo clients; 0 or the failing
 // status.
-int MakeDemoFile(RecordManager& rm, const std::string& path, long long n) {
-  int st = CreateClientFile(rm, path);
-  if (st != rm::kOk) return st;
-  File f(rm);
-  if ((st = f.Open(path, rm::kOpenNormal)) != rm::kOk) return st;
-  DemoClients demo;
-  for (long long i = 0; i < n; ++i) {
-    if (i % 5000 == 0 && (st = f.Call(rm::kBeginTransaction)) != rm::kOk) return st;
-    f.data() = demo.Record(static_cast<uint64_t>(i));
-    if ((st = f.Call(rm::kInsert)) != rm::kOk) return st;
-    if (i % 5000 == 4999 || i == n - 1) {
-      if ((st = f.Call(rm::kEndTransaction)) != rm::kOk) return st;
-      if (ShowProgress()) std::fprintf(stderr, "\r%lld of %lld clients", i + 1, n);
-    }
-  }
+int MakeDemo(RecordManager& rm, const std::string& path, long long n) {
+  const int st = MakeDemoFile(rm, path, n, [n](long long done) {
+    if (ShowProgress()) std::fprintf(stderr, "\r%lld of %lld clients", done, n);
+  });
   if (ShowProgress()) std::fprintf(stderr, "\r%-40s\r", "");
-  return rm::kOk;
-}
-
-std::optional<long long> ParseCount(const std::string& text) {
-  char* end = nullptr;
-  const long long n = std::strtoll(text.c_str(), &end, 10);
-  if (text.empty() || !end || *end || n < 0 || n > 16000000) return std::nullopt;
-  return n;
+  return st;
 }
 
 int CmdDemo(const std::vector<std::string>& a) {
@@ -235,7 +239,7 @@ int CmdDemo(const std::vector<std::string>& a) {
   const auto n = ParseCount(a[1]);
   if (!n) return Fail("N must be a number from 0 to 16000000");
   RecordManager rm(Options());
-  const int st = MakeDemoFile(rm, a[0], *n);
+  const int st = MakeDemo(rm, a[0], *n);
   if (st != rm::kOk) return Fail("demo stopped: " + StatusText(st));
   std::printf("%lld demo clients in %s\n", *n, a[0].c_str());
   return 0;
@@ -301,7 +305,7 @@ int CmdSetup(const std::vector<std::string>& a) {
   }
   const std::string client_file = (target / (name + ".BTR")).string();
   RecordManager rm(Options());
-  const int st = demo ? MakeDemoFile(rm, client_file, *demo) : CreateClientFile(rm, client_file);
+  const int st = demo ? MakeDemo(rm, client_file, *demo) : CreateClientFile(rm, client_file);
   if (st != rm::kOk) return Fail("cannot make " + client_file + ": " + StatusText(st));
   std::printf("%s is ready: %d installation files, %s with %lld clients\n", dir.c_str(), copied,
               (name + ".BTR").c_str(), demo.value_or(0));
