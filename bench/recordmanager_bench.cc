@@ -583,7 +583,8 @@ void BM_Add(benchmark::State& state) {
   if (h.Count() != clients) state.SkipWithError("the count moved");
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Add)->Arg(1000)->Arg(100000)->Arg(1000000)->Name("RM/Add")->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_Add)->Arg(1000)->Arg(100000)->Arg(1000000)->Name("RM/Add")->UseRealTime()->Repetitions(
+    5);
 
 // The same new client inserted with plain SQL into the same file (the
 // same eight index entries, one transaction), without counting.
