@@ -522,6 +522,20 @@ TEST_F(RecordManagerTest, KeptCountFollowsEveryWrite) {
          ASSERT_EQ(Do(rm::kDelete, theirs, std::string(32, ' '), 1, &station2, &b2), 0);
          EXPECT_EQ(Do(rm::kDelete, d), rm::kConflict);
        }},
+      {"a delete in a transaction that meets another station's change",
+       [&] {
+         rm_.EndReadSnapshot();
+         ASSERT_EQ(Do(rm::kGetFirst, d, std::string(32, ' '), 1), 0);
+         station2.EndReadSnapshot();
+         ASSERT_EQ(Do(rm::kGetFirst, theirs, std::string(32, ' '), 1, &station2, &b2), 0);
+         theirs[1] = 'U';
+         ASSERT_EQ(Do(rm::kUpdate, theirs, std::string(32, ' '), 1, &station2, &b2), 0);
+         station2.EndReadSnapshot();
+         ASSERT_EQ(Transaction(rm::kBeginTransaction), 0);
+         EXPECT_EQ(Do(rm::kDelete, d), rm::kConflict);
+         ASSERT_EQ(Insert(Rec("t", "t0", "0101", 'A')), 0);
+         ASSERT_EQ(Transaction(rm::kEndTransaction), 0);
+       }},
       {"an aborted transaction",
        [&] {
          ASSERT_EQ(Transaction(rm::kBeginTransaction), 0);
@@ -550,7 +564,7 @@ TEST_F(RecordManagerTest, KeptCountFollowsEveryWrite) {
     EXPECT_EQ(StatCount(), walked);
     EXPECT_EQ(StatCount(&station2, &b2), walked) << "as another station sees it";
   }
-  EXPECT_EQ(WalkCount(), 6);
+  EXPECT_EQ(WalkCount(), 7);
 }
 
 TEST_F(RecordManagerTest, FileWithoutAKeptCountGetsItOnce) {
