@@ -17,7 +17,7 @@
 //   client screen does) at 1,000, 100,000 and 1,000,000 clients. The twin
 //   "Plain/Stat" is the count(*) scan that Stat used to be; "Plain/Add"
 //   inserts the same client with plain SQL and does not count. Writes are
-//   rated by wall-clock time.
+//   rated by wall-clock time, the one-record writes over five repetitions.
 //
 // Files are made once in $ORV_BENCH_DIR (default /tmp/orvbench) and kept;
 // the million-client file takes a minute or two the first time.
@@ -123,6 +123,14 @@ sqlite3* OpenPlain(const std::string& path) {
   sqlite3_exec(db, "PRAGMA cache_size = -16384; PRAGMA synchronous = NORMAL", nullptr, nullptr,
                nullptr);
   return db;
+}
+
+// Copies what earlier benchmarks left in the write-ahead log into the file,
+// so that no write benchmark pays for the one before it.
+void Checkpoint(const std::string& path) {
+  sqlite3* db = OpenPlain(path);
+  sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
 }
 
 void SetRss(benchmark::State& state) {
@@ -320,7 +328,8 @@ BENCHMARK(BM_InsertOne)
     ->Name("RM/InsertOne")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->Repetitions(5);
 
 // The same with plain SQL: the same table and eight indexes made first,
 // the same page size, journal and synchronous setting, one transaction per
@@ -376,7 +385,8 @@ BENCHMARK(BM_PlainInsertOne)
     ->Name("Plain/InsertOne")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->Repetitions(5);
 
 // A batched load into a fresh file, as the import does.
 void BM_InsertBatch(benchmark::State& state) {
@@ -463,6 +473,7 @@ BENCHMARK(BM_PlainInsertBatch)
 // --- update -----------------------------------------------------------------------
 
 void BM_Update(benchmark::State& state) {
+  Checkpoint(DemoFile(kWalkClients));
   Handle h;
   h.Open(DemoFile(kWalkClients));
   std::mt19937 rng(5);
@@ -477,9 +488,10 @@ void BM_Update(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Update)->Name("RM/Update")->UseRealTime();
+BENCHMARK(BM_Update)->Name("RM/Update")->UseRealTime()->Repetitions(5);
 
 void BM_PlainUpdate(benchmark::State& state) {
+  Checkpoint(DemoFile(kWalkClients));
   sqlite3* db = OpenPlain(DemoFile(kWalkClients));
   sqlite3_stmt* get = nullptr;
   sqlite3_stmt* put = nullptr;
@@ -515,7 +527,7 @@ void BM_PlainUpdate(benchmark::State& state) {
   sqlite3_close(db);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_PlainUpdate)->Name("Plain/Update")->UseRealTime();
+BENCHMARK(BM_PlainUpdate)->Name("Plain/Update")->UseRealTime()->Repetitions(5);
 
 // --- counting and adding at 1,000 to 1,000,000 clients ------------------------------
 
@@ -552,6 +564,7 @@ BENCHMARK(BM_PlainStat)->Arg(1000)->Arg(100000)->Arg(1000000)->Name("Plain/Stat"
 // is taken out again outside the timing so the file keeps its size.
 void BM_Add(benchmark::State& state) {
   const int clients = static_cast<int>(state.range(0));
+  Checkpoint(DemoFile(clients));
   Handle h;
   h.Open(DemoFile(clients));
   DemoClients demo(77);
@@ -570,12 +583,14 @@ void BM_Add(benchmark::State& state) {
   if (h.Count() != clients) state.SkipWithError("the count moved");
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Add)->Arg(1000)->Arg(100000)->Arg(1000000)->Name("RM/Add")->UseRealTime();
+BENCHMARK(BM_Add)->Arg(1000)->Arg(100000)->Arg(1000000)->Name("RM/Add")->UseRealTime()->Repetitions(
+    5);
 
 // The same new client inserted with plain SQL into the same file (the
 // same eight index entries, one transaction), without counting.
 void BM_PlainAdd(benchmark::State& state) {
   const int clients = static_cast<int>(state.range(0));
+  Checkpoint(DemoFile(clients));
   sqlite3* db = OpenPlain(DemoFile(clients));
   sqlite3_stmt* put = nullptr;
   sqlite3_stmt* out = nullptr;
@@ -618,7 +633,8 @@ BENCHMARK(BM_PlainAdd)
     ->Arg(100000)
     ->Arg(1000000)
     ->Name("Plain/Add")
-    ->UseRealTime();
+    ->UseRealTime()
+    ->Repetitions(5);
 
 // Prints, after the usual table, record manager / plain of the median rate
 // of each pair, and the rates of the scale benchmarks by size.
@@ -635,24 +651,30 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::string name = r.run_name.function_name;
       if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
       rates_[name] = it->second.value;
+      cpu_seconds_[name] = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nrecord manager / plain SQLite (median items per second):\n");
+    std::printf(
+        "\nrecord manager / plain SQLite (median items per second; the last column the same"
+        " by CPU time)\n");
     for (const auto& [name, rate] : rates_) {
       if (name.rfind("RM/", 0) != 0) continue;
-      auto p = rates_.find("Plain/" + name.substr(3));
+      const std::string plain = "Plain/" + name.substr(3);
+      auto p = rates_.find(plain);
       if (p == rates_.end() || p->second <= 0) continue;
-      std::printf("  %-28s %12.0f / %12.0f = %.2f\n", name.c_str() + 3, rate, p->second,
-                  rate / p->second);
+      std::printf("  %-24s %12.0f / %12.0f = %5.2f   cpu %5.2f\n", name.c_str() + 3, rate,
+                  p->second, rate / p->second, cpu_seconds_[plain] / cpu_seconds_[name]);
     }
-    std::printf("\nmicroseconds per call by number of clients:\n");
+    std::printf("\nmicroseconds per call by number of clients (wall clock / CPU):\n");
     for (const char* base : {"RM/Stat", "Plain/Stat", "RM/Add", "Plain/Add"}) {
-      std::printf("  %-12s", base);
+      std::printf("  %-11s", base);
       for (const char* n : {"1000", "100000", "1000000"}) {
-        auto it = rates_.find(std::string(base) + "/" + n);
-        std::printf(" %8s: %9.2f", n, it == rates_.end() ? 0.0 : 1e6 / it->second);
+        const std::string name = std::string(base) + "/" + n;
+        auto it = rates_.find(name);
+        std::printf("  %s: %8.1f / %8.1f", n, it == rates_.end() ? 0.0 : 1e6 / it->second,
+                    1e6 * cpu_seconds_[name]);
       }
       std::printf("\n");
     }
@@ -660,6 +682,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> rates_;
+  std::map<std::string, double> cpu_seconds_;  // per iteration
 };
 
 }  // namespace

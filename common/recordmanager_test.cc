@@ -409,8 +409,7 @@ TEST(RecordManagerSchema, FilesWithForeignSchemaObjectsAreRefused) {
        "DROP INDEX records_k1; CREATE INDEX records_k1 ON records(k1)"},
       {"duplicates index made a partial one",
        "DROP INDEX records_k0; CREATE INDEX records_k0 ON records(k0) WHERE ver > 0"},
-      {"index on another column",
-       "DROP INDEX records_k2; CREATE INDEX records_k2 ON records(k1)"},
+      {"index on another column", "DROP INDEX records_k2; CREATE INDEX records_k2 ON records(k1)"},
       {"index dropped", "DROP INDEX records_k2"},
       {"column added with a default", "ALTER TABLE records ADD COLUMN extra DEFAULT 1"},
       {"statistics table", "ANALYZE"},
@@ -457,7 +456,10 @@ TEST_F(RecordManagerTest, FileOpensAgainAfterManyOperations) {
 class MessageUi : public ClientFileUi {
  public:
   void ClearMessageLine() override { line_.clear(); }
-  void ShowMessage(std::string_view text) override { line_ += text; shown_ = line_; }
+  void ShowMessage(std::string_view text) override {
+    line_ += text;
+    shown_ = line_;
+  }
   Key WaitKey() override { return Key::Char(' '); }
   void ErrorTone() override {}
   void ClearScreenWith(std::string_view) override {}
@@ -520,6 +522,20 @@ TEST_F(RecordManagerTest, KeptCountFollowsEveryWrite) {
          ASSERT_EQ(Do(rm::kDelete, theirs, std::string(32, ' '), 1, &station2, &b2), 0);
          EXPECT_EQ(Do(rm::kDelete, d), rm::kConflict);
        }},
+      {"a delete in a transaction that meets another station's change",
+       [&] {
+         rm_.EndReadSnapshot();
+         ASSERT_EQ(Do(rm::kGetFirst, d, std::string(32, ' '), 1), 0);
+         station2.EndReadSnapshot();
+         ASSERT_EQ(Do(rm::kGetFirst, theirs, std::string(32, ' '), 1, &station2, &b2), 0);
+         theirs[1] = 'U';
+         ASSERT_EQ(Do(rm::kUpdate, theirs, std::string(32, ' '), 1, &station2, &b2), 0);
+         station2.EndReadSnapshot();
+         ASSERT_EQ(Transaction(rm::kBeginTransaction), 0);
+         EXPECT_EQ(Do(rm::kDelete, d), rm::kConflict);
+         ASSERT_EQ(Insert(Rec("t", "t0", "0101", 'A')), 0);
+         ASSERT_EQ(Transaction(rm::kEndTransaction), 0);
+       }},
       {"an aborted transaction",
        [&] {
          ASSERT_EQ(Transaction(rm::kBeginTransaction), 0);
@@ -548,7 +564,7 @@ TEST_F(RecordManagerTest, KeptCountFollowsEveryWrite) {
     EXPECT_EQ(StatCount(), walked);
     EXPECT_EQ(StatCount(&station2, &b2), walked) << "as another station sees it";
   }
-  EXPECT_EQ(WalkCount(), 6);
+  EXPECT_EQ(WalkCount(), 7);
 }
 
 TEST_F(RecordManagerTest, FileWithoutAKeptCountGetsItOnce) {
@@ -571,9 +587,9 @@ TEST_F(RecordManagerTest, FileWithoutAKeptCountGetsItOnce) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
   sqlite3_stmt* st = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT value FROM orv_file WHERE name = 'count'", -1, &st,
-                               nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_prepare_v2(db, "SELECT value FROM orv_file WHERE name = 'count'", -1, &st, nullptr),
+      SQLITE_OK);
   ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << "the count is kept in the file from now on";
   EXPECT_EQ(sqlite3_column_int64(st, 0), 6);
   sqlite3_finalize(st);
@@ -658,7 +674,8 @@ class RecordFilesTest : public ::testing::Test {
     uint16_t len = static_cast<uint16_t>(def.size());
     EXPECT_EQ(rm.Call(rm::kCreate, b, def, len, key, 0), rm::kOk);
     EXPECT_EQ(rm.Call(rm::kOpen, b, def, len, key, 0), rm::kOk);
-    for (int i = 0; i < records; ++i) EXPECT_EQ(Add(rm, b, name.substr(0, 1) + std::to_string(i)), rm::kOk);
+    for (int i = 0; i < records; ++i)
+      EXPECT_EQ(Add(rm, b, name.substr(0, 1) + std::to_string(i)), rm::kOk);
     return path;
   }
   static int Open(RecordManager& rm, PositionBlock& b, const std::string& path) {
@@ -737,7 +754,8 @@ TEST_F(RecordFilesTest, RenameAndRemoveRefuseAFileAnotherStationHasOpen) {
       PositionBlock b;
       std::string d(24, ' '), key(32, ' ');
       uint16_t len = 24;
-      const bool ok = Open(rm, b, held) == rm::kOk && rm.Call(rm::kGetFirst, b, d, len, key, 0) == 0;
+      const bool ok =
+          Open(rm, b, held) == rm::kOk && rm.Call(rm::kGetFirst, b, d, len, key, 0) == 0;
       rm.EndReadSnapshot();
       char c = ok ? 'y' : 'n';
       if (write(ready[1], &c, 1) != 1 || read(done[0], &c, 1) != 1) _exit(2);
