@@ -1,7 +1,6 @@
 #include "common/asciitransfer.h"
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 
 #include "common/clientrecord.h"
@@ -55,8 +54,8 @@ TransferResult ExportAscii(RecordManager& rm, const std::string& client_path,
   result.status = s.Open(client_path, rm::kOpenReadOnly);
   if (result.status != rm::kOk) return result;
   const long long total = s.Count();
-  std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(text_path.c_str(), "wb"), &std::fclose);
-  if (!out) {
+  OutputFile out;
+  if (!out.Open(text_path)) {
     result.file_error = true;
     s.Close();
     return result;
@@ -64,8 +63,7 @@ TransferResult ExportAscii(RecordManager& rm, const std::string& client_path,
   std::string data(kClientRecordLength, ' ');
   int st;
   while ((st = s.Call(rm::kStepDirect, data)) == rm::kOk) {
-    if (std::fwrite(data.data(), 1, kClientRecordLength, out.get()) != kClientRecordLength ||
-        std::fwrite("\r\n", 1, 2, out.get()) != 2) {
+    if (!out.Write(std::string_view(data).substr(0, kClientRecordLength)) || !out.Write("\r\n")) {
       result.file_error = true;
       break;
     }
@@ -73,7 +71,7 @@ TransferResult ExportAscii(RecordManager& rm, const std::string& client_path,
     if (progress) progress({TrimRight(GetField(data, field::kName)), result.records, total});
   }
   if (st != rm::kEndOfFile && st != rm::kOk) result.status = st;
-  if (std::fflush(out.get()) != 0) result.file_error = true;
+  if (!out.Finish()) result.file_error = true;
   s.Close();
   return result;
 }

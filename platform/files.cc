@@ -248,6 +248,38 @@ void AppendFile::Close() {
   fd_ = -1;
 }
 
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool OutputFile::Open(const std::string& path) {
+  if (fd_ >= 0) ::close(fd_);
+  buffer_.clear();
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  failed_ = fd_ < 0;
+  return !failed_;
+}
+
+bool OutputFile::Write(std::string_view bytes) {
+  constexpr size_t kBuffer = 64 * 1024;
+  if (failed_ || fd_ < 0) return false;
+  buffer_.append(bytes);
+  if (buffer_.size() >= kBuffer) {
+    failed_ = !WriteAll(fd_, buffer_);
+    buffer_.clear();
+  }
+  return !failed_;
+}
+
+bool OutputFile::Finish() {
+  if (failed_ || fd_ < 0) return false;
+  failed_ = !WriteAll(fd_, buffer_) || !SyncFd(fd_);
+  buffer_.clear();
+  ::close(fd_);
+  fd_ = -1;
+  return !failed_;
+}
+
 std::optional<std::string> UpdateFileLocked(
     const std::string& path, const std::function<std::string(std::string)>& update) {
   Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));

@@ -91,6 +91,27 @@ class AppendFile {
   int fd_ = -1;
 };
 
+// A file written from start to end through a buffer, such as an export
+// of every record. Open empties the file (created when missing, its mode
+// from the umask); Finish writes out what is buffered and flushes the file
+// to disk. A write error is kept: every later call and Finish say false.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  bool Open(const std::string& path);
+  bool Write(std::string_view bytes);
+  bool Finish();
+
+ private:
+  int fd_ = -1;
+  bool failed_ = false;
+  std::string buffer_;
+};
+
 // Runs `update` on the contents of `path` (empty when the file is missing
 // or empty) while holding an exclusive lock on it, and writes back what
 // `update` returns. Two stations doing this at once are served one after

@@ -69,6 +69,11 @@ const std::vector<Writer>& Writers() {
          AppendFile f;
          return f.Open(p) && f.AppendLine("line");
        }},
+      {"OutputFile",
+       [](const std::string& p) {
+         OutputFile f;
+         return f.Open(p) && f.Write("record\r\n") && f.Finish();
+       }},
   };
   return writers;
 }
@@ -277,6 +282,30 @@ TEST(FilesTest, LinesAppendedByStationsKeepingTheFileOpenNeverMix) {
   }
   AppendFile closed;
   EXPECT_FALSE(closed.AppendLine("nowhere"));
+}
+
+// An export writes far more than its buffer; what reaches the file is every
+// byte in order, and a file that cannot be made says so at every step.
+TEST(FilesTest, OutputFileWritesEveryByteThroughItsBuffer) {
+  TempDir dir;
+  const std::string path = dir.Path("EXPORT.ASC");
+  std::string expected;
+  OutputFile out;
+  ASSERT_TRUE(out.Open(path));
+  for (int n = 0; n < 2000; ++n) {
+    const std::string line = std::to_string(n) + std::string(static_cast<size_t>(n % 97), 'x');
+    expected += line + "\r\n";
+    ASSERT_TRUE(out.Write(line) && out.Write("\r\n"));
+  }
+  ASSERT_TRUE(out.Finish());
+  const auto bytes = ReadFileBytes(path);
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), expected);
+
+  OutputFile nowhere;
+  EXPECT_FALSE(nowhere.Open(dir.Path("NO/SUCH/FOLDER.ASC")));
+  EXPECT_FALSE(nowhere.Write("x"));
+  EXPECT_FALSE(nowhere.Finish());
 }
 
 }  // namespace
