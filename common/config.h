@@ -122,6 +122,9 @@ inline constexpr int kControlStartColumn = 9;       // the main menu column the 
 inline constexpr int kControlListControlItem = 10;  // the item Call List Control opens on
 inline constexpr int kControlCallMenuItem = 11;     // the item the call menu opens on
 inline constexpr int kControlEditMenuItem = 12;     // the item the add/update menu opens on
+// The label of custom field 1 (field 15); custom field k has line
+// kControlCustomFieldLabel + 2 (k - 1). Labels 3 and 5 also name keys 6 and 7.
+inline constexpr int kControlCustomFieldLabel = 18;
 // The message line of custom field 1 (field 15); custom field k has line
 // kControlCustomFieldHint + 2 (k - 1). Shown when kControlCustomFieldHints is "Y".
 inline constexpr int kControlCustomFieldHint = 19;

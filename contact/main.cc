@@ -16,6 +16,7 @@
 #include "contact/clientbrowse.h"
 #include "contact/clientcall.h"
 #include "contact/clientdelete.h"
+#include "contact/clientform.h"
 #include "contact/clientupdate.h"
 #include "contact/frame.h"
 #include "contact/options.h"
@@ -98,7 +99,7 @@ constexpr MenuCommand kCommands[] = {
     {.column = 4, .key = 'L', .run = NotAvailableYet},
     {.column = 4, .key = 'C', .run = NotAvailableYet},
     {.column = 4, .key = 'A', .run = NotAvailableYet},
-    {.column = 4, .key = 'S', .run = NotAvailableYet},
+    {.column = 4, .key = 'S', .run = ClientInformationForm},
     {.column = 5, .key = 'E', .run = ExitCommand},
 };
 
