@@ -45,8 +45,9 @@ struct FormLine {
 
 // The placements of a position line, in their order. Blanks around the
 // groups are ignored. The groups end at the end of the line, or where the
-// rest of the line no longer starts with a number other than 0 (so "0000",
-// an empty line or text ends them; "00001440" still places field 14).
+// rest of the line no longer starts with a number other than 0 (so a last "0000",
+// an empty line or text ends them; "00001440" still places field 14:
+// the group "0000" is left out).
 // A group is left out when it holds anything but digits, names field 0 or
 // one above 95, or column 0 or one beyond the form line.
 std::vector<FormPlacement> ParsePositionLine(std::string_view line);
