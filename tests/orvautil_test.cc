@@ -141,9 +141,13 @@ TEST_F(OrvautilTest, ErrorsSayWhatIsWrong) {
 
 #include <unistd.h>
 
+#include <set>
+
+#include "common/clientrecord.h"
 #include "common/config.h"
 #include "common/helplines.h"
 #include "common/windowfile.h"
+#include "contact/clientform.h"
 
 namespace orv {
 namespace {
@@ -180,6 +184,31 @@ TEST_F(OrvautilTest, SetupMakesADirectoryTheProgramsStartIn) {
   EXPECT_EQ(Trim(ReadTextLines(data + "/ACCOUNT#.DAT")->at(0)), "1000");
   Outcome stat = Util("stat DATA/CLIENTS.BTR");
   EXPECT_NE(stat.out.find("Records: 40"), std::string::npos);
+
+  // The client information form is installed beside FIELDS.LST: every
+  // line fits the printed 79 characters, every placed field fits its line
+  // whole and none covers another.
+  const auto form_lines = ReadTextLines(
+      data + "/" + load.config->files.PathOf(FilesTable::kFieldNames, kFormTemplateName));
+  ASSERT_TRUE(form_lines);
+  const std::vector<FormLine> form = ParseFormTemplate(*form_lines);
+  EXPECT_GE(form.size(), 40u);
+  std::set<int> placed;
+  for (const FormLine& line : form) {
+    EXPECT_LE(line.text.size(), 79u) << line.text;
+    std::string used(80, ' ');
+    for (const FormPlacement& p : line.placements) {
+      placed.insert(p.field);
+      const size_t width = GetField(BlankClientRecord(), p.field).size();
+      EXPECT_GT(width, 0u) << "field " << p.field << " is stored";
+      ASSERT_LE(p.column - 1 + width, 79u) << "field " << p.field << " on " << line.text;
+      EXPECT_EQ(used.substr(p.column - 1, width), std::string(width, ' ')) << line.text;
+      used.replace(p.column - 1, width, std::string(width, '#'));
+    }
+  }
+  for (int n : {1, 2, 4, 12, 14, 15, 20, 21, 25, 26, 30, 42, 55, 64, 65, 80, 81, 85, 86, 90}) {
+    EXPECT_TRUE(placed.contains(n)) << "field " << n << " is on the form";
+  }
 }
 
 }  // namespace
