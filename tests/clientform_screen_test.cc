@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "common/config.h"
+#include "common/errors.h"
+#include "common/printer.h"
 #include "contact/clientform.h"
 #include "tests/contact_fixture.h"
 
@@ -209,6 +212,26 @@ TEST_F(ClientFormTest, APrinterThatCannotPrintIsReportedAndTIsPrintAnyway) {
   EXPECT_NE(Row(snaps[2], 25).find(" 179"), std::string::npos) << Row(snaps[2], 25);
   EXPECT_EQ(Row(snaps[3], 25).find("Printer Fault"), std::string::npos) << "back to the menu";
   EXPECT_EQ(FileBytes(dir_.Path("PRINT")), "not a folder\r\n");
+}
+
+TEST_F(ClientFormTest, ACommandDestinationThatFailsIsAPrinterFaultOfTheForm) {
+  // The command takes the whole form and then fails: the job ends with a
+  // printer error of the form's statements, which the error handler shows
+  // as a printer fault; nothing goes to the spool folder.
+  std::optional<RunError> failure;
+  Run("CADAMS<Enter><Enter>", [&](ContactContext& ctx) {
+    ctx.devices.Set("LPT1", "command:cat > taken.prn; exit 3");
+    try {
+      ClientInformationForm(ctx);
+    } catch (const RunError& e) {
+      failure = e;
+    }
+  });
+  ASSERT_TRUE(failure) << "the failed job is reported";
+  EXPECT_TRUE(IsPrinterError(kContactManagerPrinter, failure->error)) << failure->error;
+  EXPECT_EQ(failure->statement / 100, 17) << failure->statement;
+  EXPECT_EQ(FileBytes(dir_.Path("taken.prn")).substr(0, 2), "\x1B@") << "the job was sent";
+  EXPECT_TRUE(Jobs().empty());
 }
 
 }  // namespace
