@@ -93,8 +93,9 @@ std::vector<FormLine> ParseFormTemplate(const std::vector<std::string>& lines) {
 
 CustomLabels CustomLabelsOf(const ControlFile& control) {
   CustomLabels labels;
-  for (int k = 0; k < 6; ++k)
+  for (int k = 0; k < 6; ++k) {
     labels[static_cast<size_t>(k)] = control.Line(kControlCustomFieldLabel + 2 * k);
+  }
   return labels;
 }
 
@@ -109,8 +110,9 @@ std::string FillFormLine(const FormLine& line, std::string_view record,
       Overwrite(text, kLabelColumns[slot], FitWidth(label, kLabelWidth));
     }
   }
-  for (const FormPlacement& p : line.placements)
+  for (const FormPlacement& p : line.placements) {
     Overwrite(text, p.column, FormField(record, p.field));
+  }
   return text;
 }
 
