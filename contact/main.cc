@@ -17,6 +17,7 @@
 #include "contact/clientcall.h"
 #include "contact/clientdelete.h"
 #include "contact/clientupdate.h"
+#include "contact/dailysummary.h"
 #include "contact/frame.h"
 #include "contact/options.h"
 #include "contact/scriptview.h"
@@ -94,7 +95,7 @@ constexpr MenuCommand kCommands[] = {
     {.column = 3, .key = 'U', .run = UpdateClient},
     {.column = 3, .key = 'D', .run = DeleteClient},
     {.column = 3, .key = 'O', .run = RunOptionsCommand},
-    {.column = 4, .key = 'D', .run = NotAvailableYet},
+    {.column = 4, .key = 'D', .run = PrintDailySummary},
     {.column = 4, .key = 'L', .run = NotAvailableYet},
     {.column = 4, .key = 'C', .run = NotAvailableYet},
     {.column = 4, .key = 'A', .run = NotAvailableYet},
@@ -187,6 +188,19 @@ void HandleRunError(ContactContext& ctx, int statement, int error) {
   ctx.line.ShowMessage("General Error (" + PrintNumber(statement) + PrintNumber(error) +
                        PrintNumber(site) + PrintNumber(ctx.station.help_place.menu) + ") ");
   if (ctx.line.PressAnyKey() == Key::Char(kEscChar)) throw ExitRequest{false};
+}
+
+// The printer error trap: the print-out is abandoned and its daily log
+// closed, the fault is shown with its code and place, and after a key the
+// main client screen returns.
+void HandlePrinterFailure(ContactContext& ctx, const PrinterFailure& failure) {
+  if (!IsPrinterError(kContactManagerPrinter, failure.error)) {
+    HandleRunError(ctx, failure.statement, failure.error);
+    return;
+  }
+  if (ctx.file) CloseDailyLog(ctx);
+  ctx.printer().ReportFault(failure.error, failure.statement);
+  ctx.line.ClearMessageLine();
 }
 
 void ShowStatusPanel(ContactContext& ctx) {
@@ -386,6 +400,8 @@ int RunContactManager(ContactContext& ctx) {
     for (;;) {
       try {
         MainMenuRound(ctx);
+      } catch (const PrinterFailure& e) {
+        HandlePrinterFailure(ctx, e);
       } catch (const RunError& e) {
         HandleRunError(ctx, e.statement, e.error);
       } catch (const KeysExhausted&) {
