@@ -116,7 +116,7 @@ std::vector<std::string> DailySummaryPageHeader(const DailySummaryHeading& h, in
           ReportHeading("Daily Call Summary"),
           ReportHeading("For " + h.user_name),
           ReportHeading(h.long_date),
-          UpToColumn("In order by: " + h.order_label, kPageColumn) + "Page" + PrintNumber(page),
+          UpToColumn("In order by: " + h.order_label, kPageColumn) + "Page " + PrintNumber(page),
           RulerLine(),
           std::string(kColumnHeading),
           RulerLine()};
@@ -146,7 +146,7 @@ std::vector<std::string> DailySummaryStatistics(const DailySummaryHeading& h, in
                                   ReportHeading("Daily Call Summary - Statistical Information"),
                                   ReportHeading("For " + h.user_name),
                                   ReportHeading(h.long_date),
-                                  std::string(kPageColumn - 1, ' ') + "Page" + PrintNumber(page),
+                                  std::string(kPageColumn - 1, ' ') + "Page " + PrintNumber(page),
                                   RulerLine(),
                                   "",
                                   "",
