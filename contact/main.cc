@@ -165,9 +165,8 @@ void ExitCommand(ContactContext& ctx) {
   if (k == Key::Char('Y')) throw ExitRequest{true};
 }
 
-// The one error handler: logs the failure, reports it and goes back to the
-// main menu, or to the exit menu when the user answers Esc.
-void HandleRunError(ContactContext& ctx, int statement, int error) {
+// Writes the failure to the error log, when there is one.
+void LogRunError(ContactContext& ctx, int statement, int error) {
   const int site = ctx.file ? ctx.file->last_site() : 0;
   if (ctx.logs) {
     try {
@@ -175,9 +174,16 @@ void HandleRunError(ContactContext& ctx, int statement, int error) {
                                ctx.file ? ctx.file->key_number() : 0,
                                ctx.file ? std::string_view(ctx.file->record()) : "");
     } catch (const RunError&) {
-      // The log itself failed; the report below still reaches the user.
+      // The log itself failed; the report still reaches the user.
     }
   }
+}
+
+// The one error handler: logs the failure, reports it and goes back to the
+// main menu, or to the exit menu when the user answers Esc.
+void HandleRunError(ContactContext& ctx, int statement, int error) {
+  const int site = ctx.file ? ctx.file->last_site() : 0;
+  LogRunError(ctx, statement, error);
   ctx.line.ClearMessageLine();
   // A printer fault of the printing helpers' statements is reported as one.
   if (IsPrinterError(kContactManagerPrinter, error) && statement / 100 == kPrintingStatements) {
@@ -198,6 +204,7 @@ void HandlePrinterFailure(ContactContext& ctx, const PrinterFailure& failure) {
     HandleRunError(ctx, failure.statement, failure.error);
     return;
   }
+  LogRunError(ctx, failure.statement, failure.error);
   if (ctx.file) CloseDailyLog(ctx);
   ctx.printer().ReportFault(failure.error, failure.statement);
   ctx.line.ClearMessageLine();
