@@ -139,14 +139,14 @@ void BM_DailySummary(benchmark::State& state) {
   settings.start_code = "27:64";
   settings.wide_code = "27:15";
   settings.eject_code = "12";
-  DailySummaryHeading h{"Orvantis Demo Supply Co.", "Demo Salesperson", "December 22, 2026",
-                        "Date & Time", "1=Show product,2=Set meeting", "1=Sale made"};
+  DailySummaryHeading h{
+      "Orvantis Demo Supply Co.",     "Demo Salesperson", "December 22, 2026", "Date & Time",
+      "1=Show product,2=Set meeting", "1=Sale made"};
   ResetPeakMemory();
   long long calls = 0;
   for (auto _ : state) {
-    Printer printer(kContactManagerPrinter, settings, ui, [&](int lpt) {
-      return OpenSpoolPrinter(lpt, spool);
-    });
+    Printer printer(kContactManagerPrinter, settings, ui,
+                    [&](int lpt) { return OpenSpoolPrinter(lpt, spool); });
     LogWalk walk(path);
     if (!walk.Step(rm::kGetFirst)) std::abort();
     PageState page;

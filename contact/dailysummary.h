@@ -32,10 +32,10 @@ struct DailyCallCounts {
 struct DailySummaryHeading {
   std::string company;
   std::string user_name;
-  std::string long_date;      // "December 22, 2026"
-  std::string order_label;    // "Name of Client" or "Date & Time"
-  std::string objectives;     // "1=...,2=...,...,9=..."
-  std::string results;        // likewise for the results
+  std::string long_date;    // "December 22, 2026"
+  std::string order_label;  // "Name of Client" or "Date & Time"
+  std::string objectives;   // "1=...,2=...,...,9=..."
+  std::string results;      // likewise for the results
 };
 
 // The eight header lines of data page `page`.

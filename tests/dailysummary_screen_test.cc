@@ -182,6 +182,35 @@ TEST_F(DailySummaryTest, ClearQuestionKeepsTheLogOnNAndEsc) {
   }
 }
 
+// A by client name; any other key, Esc included, date and time.
+TEST_F(DailySummaryTest, OrderKeyChoosesTheKey) {
+  const struct {
+    const char* key;
+    const char* label;
+    const char* first;
+  } kCases[] = {{"A", "In order by: Name of Client", "ADAMS;JOHN"},
+                {"a", "In order by: Name of Client", "ADAMS;JOHN"},
+                {"D", "In order by: Date & Time", "Carter Tools Inc"},
+                {"<Esc>", "In order by: Date & Time", "Carter Tools Inc"},
+                {"X", "In order by: Date & Time", "Carter Tools Inc"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.key);
+    fs::remove_all(dir_.Path("PRINT"));
+    fs::remove(dir_.Path("DS.LOG"));
+    WriteLog(
+        {{"Carter Tools Inc", "09:00", 1, "YN ", 'I'}, {"ADAMS;JOHN", "09:30", 2, "PP ", 'O'}});
+    Run(std::string(kDailySummary) + c.key + "<Enter>N");
+    const std::vector<std::string> files = SpoolFiles();
+    ASSERT_EQ(files.size(), 1u);
+    std::istringstream job(SpoolJob(files[0]));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(job, line);) lines.push_back(line);
+    ASSERT_GT(lines.size(), 8u);
+    EXPECT_EQ(lines[4].rfind(c.label, 0), 0u) << lines[4];
+    EXPECT_EQ(lines[8].rfind(c.first, 0), 0u) << "first detail line: " << lines[8];
+  }
+}
+
 TEST_F(DailySummaryTest, EmptyLogPrintsNothing) {
   WriteLog({});
   Run(std::string(kDailySummary) + "D<Enter>");
@@ -197,10 +226,10 @@ TEST_F(DailySummaryTest, ReadyTestReportsAnyStatusButReady) {
     bool problem_shown;
     bool printed;
   } kCases[] = {
-      {"144", "<Enter>N", false, true},     // ready: straight to the begin question
-      {"208", "T<Enter>N", true, true},     // ready and acknowledge: T prints anyway
-      {"16", "X<Esc>", true, false},        // busy and selected: a retry, then Esc
-      {"16", "T<Esc>", true, false},        // T, then Esc at the begin question
+      {"144", "<Enter>N", false, true},  // ready: straight to the begin question
+      {"208", "T<Enter>N", true, true},  // ready and acknowledge: T prints anyway
+      {"16", "X<Esc>", true, false},     // busy and selected: a retry, then Esc
+      {"16", "T<Esc>", true, false},     // T, then Esc at the begin question
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.status) + " " + c.keys);
@@ -251,8 +280,8 @@ TEST_F(DailySummaryTest, FailingDestinationIsAPrinterFault) {
     }
     devices_.Set("LPT1", c.destination);
     // The fault's key, then a key the main menu shows help for.
-    const std::string keys = std::string(kDailySummary) + "D" +
-                             (c.folder_is_a_file ? "T" : "") + "<Enter><snap>N<Down>";
+    const std::string keys =
+        std::string(kDailySummary) + "D" + (c.folder_is_a_file ? "T" : "") + "<Enter><snap>N<Down>";
     const auto snaps = Run(keys);
     EXPECT_TRUE(AnyRowHas(snaps, 25, c.fault)) << snaps.back();
     EXPECT_FALSE(AnyRowHas(snaps, 25, "Clear the Daily Summary File"));
@@ -277,11 +306,31 @@ TEST(DailySummaryFigures, AverageAndPercentages) {
   }
   const struct {
     long long count, total, percent;
-  } kPercents[] = {{1, 4, 25}, {2, 4, 50}, {1, 0, 0}, {0, 0, 0}, {1, 3, 33}, {2, 3, 67},
-                   {70000, 70001, 100}, {1, 70001, 0}};
+  } kPercents[] = {{1, 4, 25}, {2, 4, 50}, {1, 0, 0},           {0, 0, 0},
+                   {1, 3, 33}, {2, 3, 67}, {70000, 70001, 100}, {1, 70001, 0}};
   for (const auto& p : kPercents) {
     EXPECT_EQ(Percentage(p.count, p.total), p.percent) << p.count << "/" << p.total;
   }
+}
+
+// No evaluation at all: every objective line prints 0 %.
+TEST(DailySummaryFigures, NoEvaluationsPrintZeroPercent) {
+  DailyCallCounts counts;
+  counts.calls = 2;
+  counts.total_minutes = 3;
+  counts.outgoing = 2;
+  const auto stats = DailySummaryStatistics({}, 2, counts);
+  for (const char* label :
+       {"% totally met:    0 %", "% partially met:  0 %", "% not met:        0 %"}) {
+    EXPECT_NE(std::find_if(stats.begin(), stats.end(),
+                           [&](const std::string& l) { return l.find(label) == 59; }),
+              stats.end())
+        << label;
+  }
+  EXPECT_NE(std::find(stats.begin(), stats.end(),
+                      "# of outgoing calls:                2                      "
+                      "% to total calls: 100 %"),
+            stats.end());
 }
 
 // Counts stay exact far past 16 bits and past single precision.
@@ -305,9 +354,9 @@ TEST(DailySummaryFigures, CountsOfALargeLogAreExact) {
   EXPECT_EQ(counts.incoming, 70001);
   EXPECT_EQ(counts.outgoing + counts.live, 0);
   const auto stats = DailySummaryStatistics({}, 3, counts);
-  EXPECT_NE(std::find(stats.begin(), stats.end(),
-                      "Average length of calls:            999  minute(s)"),
-            stats.end());
+  EXPECT_NE(
+      std::find(stats.begin(), stats.end(), "Average length of calls:            999  minute(s)"),
+      stats.end());
 }
 
 }  // namespace
