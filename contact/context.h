@@ -10,8 +10,8 @@
 
 #include "common/clientfile.h"
 #include "common/config.h"
-#include "common/printer.h"
 #include "common/datesub.h"
+#include "common/printer.h"
 #include "common/recordmanager.h"
 #include "contact/calllistfile.h"
 #include "contact/logs.h"

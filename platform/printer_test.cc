@@ -229,8 +229,14 @@ TEST_F(SpoolPrinterTest, StatusByteSetInTheDeviceSettings) {
   const struct {
     const char* value;
     uint8_t status;
-  } kCases[] = {{"208", 208}, {"16", 16}, {"144", 144}, {"0", 0},  {" 48 ", 48},
-                {"256", kPrinterReady}, {"busy", kPrinterReady}, {"", kPrinterReady}};
+  } kCases[] = {{"208", 208},
+                {"16", 16},
+                {"144", 144},
+                {"0", 0},
+                {" 48 ", 48},
+                {"256", kPrinterReady},
+                {"busy", kPrinterReady},
+                {"", kPrinterReady}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.value);
     DeviceSettings devices;
