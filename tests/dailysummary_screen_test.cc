@@ -4,6 +4,8 @@
 // and destinations that fail while the report prints.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -164,6 +166,34 @@ TEST_F(DailySummaryTest, StatisticsOfThreeCallsByName) {
   ExpectGolden("daily_summary_stats.prn");
   EXPECT_EQ(LogCount("DS.LOG"), 0) << "cleared";
   EXPECT_EQ(LogCount("DS.OLD"), 3) << "the old log is kept";
+}
+
+// Two stations of the same user print the summary into one spool folder at
+// the same time: two whole jobs, each the full report.
+TEST_F(DailySummaryTest, TwoStationsPrintAtOnce) {
+  WriteLog({{"Carter Tools Inc", "09:00", 1, "YN ", 'I'},
+            {"ADAMS;JOHN", "09:30", 2, "PP ", 'O'},
+            {"BAKER;ANNA", "10:00", 2, "   ", 'L'}});
+  const std::string keys = std::string(kDailySummary) + "A<Enter>N";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Run(keys);
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  Run(keys);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the other station failed";
+  const std::vector<std::string> files = SpoolFiles();
+  ASSERT_EQ(files.size(), 2u);
+  std::ifstream in(std::string(ORV_SOURCE_DIR) + "/tests/golden/daily_summary_stats.prn",
+                   std::ios::binary);
+  std::ostringstream want;
+  want << in.rdbuf();
+  for (const std::string& f : files) EXPECT_TRUE(SpoolJob(f) == want.str()) << f;
+  EXPECT_EQ(LogCount("DS.LOG"), 3);
 }
 
 TEST_F(DailySummaryTest, ClearQuestionKeepsTheLogOnNAndEsc) {
