@@ -215,7 +215,13 @@ void PrintDailySummary(ContactContext& ctx) {
   if (OpenDailyLog(ctx) != rm::kOk) return;
   struct Closer {
     ContactContext& ctx;
-    ~Closer() { CloseDailyLog(ctx); }
+    ~Closer() {
+      try {
+        CloseDailyLog(ctx);
+      } catch (...) {
+        // Leaving on a failure already: the close is retried by the trap.
+      }
+    }
   } closer{ctx};
 
   const Key order = ctx.line.Ask("[A]lpha by Client name   or  [D]ate and Time order ");
