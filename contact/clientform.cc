@@ -145,9 +145,7 @@ void ClientInformationForm(ContactContext& ctx) {
       ClientFormText(ParseFormTemplate(*lines), f.record(), CustomLabelsOf(ctx.config.control),
                      company, ctx.today_system);
 
-  ScreenPrinterUi ui(ctx.kit, ctx.keys);
-  Printer printer(kContactManagerPrinter, PrinterSettings::FromControlFile(ctx.config.control), ui,
-                  Printer::DevicesOf(ctx.devices));
+  Printer& printer = ctx.printer();
   PrintoutScope job(printer);
   printer.set_place(kStatementStart);
   if (printer.PrinterReadyTest() == Key::Char(kEscChar)) return;

@@ -215,21 +215,15 @@ TEST_F(ClientFormTest, APrinterThatCannotPrintIsReportedAndTIsPrintAnyway) {
 }
 
 TEST_F(ClientFormTest, ACommandDestinationThatFailsIsAPrinterFaultOfTheForm) {
-  // The command takes the whole form and then fails: the job ends with a
-  // printer error of the form's statements, which the error handler shows
-  // as a printer fault; nothing goes to the spool folder.
-  std::optional<RunError> failure;
-  Run("CADAMS<Enter><Enter>", [&](ContactContext& ctx) {
-    ctx.devices.Set("LPT1", "command:cat > taken.prn; exit 3");
-    try {
-      ClientInformationForm(ctx);
-    } catch (const RunError& e) {
-      failure = e;
-    }
-  });
-  ASSERT_TRUE(failure) << "the failed job is reported";
-  EXPECT_TRUE(IsPrinterError(kContactManagerPrinter, failure->error)) << failure->error;
-  EXPECT_EQ(failure->statement / 100, 17) << failure->statement;
+  // The command takes the whole form and then fails: the printer fault
+  // names the form's end, the main menu returns, nothing goes to the
+  // spool folder.
+  devices_.Set("LPT1", "command:cat > taken.prn; exit 3");
+  const auto snaps = Run("<Right>SCADAMS<Enter><Enter><snap> <snap>");
+  ASSERT_GE(snaps.size(), 2u);
+  EXPECT_EQ(Row(snaps[0], 25).find("Printer Fault--("), 0u) << Row(snaps[0], 25);
+  EXPECT_NE(Row(snaps[0], 25).find(" 1793 )--"), std::string::npos) << Row(snaps[0], 25);
+  EXPECT_EQ(Row(snaps[1], 25).find("Printer Fault"), std::string::npos) << "back to the menu";
   EXPECT_EQ(FileBytes(dir_.Path("taken.prn")).substr(0, 2), "\x1B@") << "the job was sent";
   EXPECT_TRUE(Jobs().empty());
 }
