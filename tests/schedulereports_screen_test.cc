@@ -11,6 +11,9 @@
 #include <fstream>
 #include <iterator>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "common/demodata.h"
 #include "contact/schedulereports.h"
 #include "tests/contact_fixture.h"
@@ -224,7 +227,7 @@ TEST_F(ScheduleReportsTest, ScheduleRefusesBadDatesAndEscPrintsNothing) {
   ExpectGolden(jobs[0], "schedule_range.prn");
 }
 
-TEST_F(ScheduleReportsTest, ListReportBreaksThePageAfterTheFifty_firstLine) {
+TEST_F(ScheduleReportsTest, ListReportPutsTheFiftySecondLineOnANewPage) {
   // 53 entries, one of them a client that is no longer in the file: 52
   // lines, the 51st the last of page 1, the 52nd alone on page 2.
   std::vector<std::pair<std::string, std::string>> entries;
@@ -311,6 +314,84 @@ TEST_F(ScheduleReportsTest, ASpoolFolderThatCannotBeWrittenShowsThePrinterFault)
   std::ifstream in(dir_.Path("PRINT"));
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "not a folder");
+}
+
+// Two stations print the same schedule into one spool folder at the same
+// moment (the same fixed clock): two whole jobs, neither overwriting the
+// other.
+TEST_F(ScheduleReportsTest, TwoStationsPrintTheScheduleIntoOneSpoolFolder) {
+  const std::string keys = std::string(kSchedule) + "12/24/26<Enter>12/31/26<Enter><Enter>";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Run(keys);
+    _exit(status_ == 0 ? 0 : 1);
+  }
+  Run(keys);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  const auto jobs = Jobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  for (const std::string& job : jobs) ExpectGolden(job, "schedule_range.prn");
+}
+
+// The label lines by the address choice of field 50.
+TEST(LabelLinesTest, AddressChoiceChoosesTheLines) {
+  std::string rec = BlankClientRecord();
+  SetField(rec, field::kName, "SMITH;JOHN");
+  SetField(rec, field::kAddress1, "1 Elm Street");
+  SetField(rec, field::kAddress1 + kAddressCity, "Peoria");
+  SetField(rec, field::kAddress1 + kAddressState, "IL");
+  SetField(rec, field::kZip, "61602");
+  SetField(rec, field::kCountry1, "Canada");
+  SetField(rec, field::kAddress2, "PO Box 5");
+  SetField(rec, field::kAddress2 + kAddressLine2, "Dock 2");
+  SetField(rec, field::kAddress2 + kAddressCity, "Decatur");
+  SetField(rec, field::kAddress2 + kAddressState, "IL");
+  SetField(rec, field::kAddress2 + kAddressZip, "625211234");
+  SetField(rec, field::kLabelFirst, "Stored 1");
+  SetField(rec, field::kLabelLast, "Stored 5");
+  using Lines = std::vector<std::string>;
+  const Lines address1 = {"JOHN SMITH", "1 Elm Street", "Peoria, IL 61602", "Canada", ""};
+  const Lines address2 = {"JOHN SMITH", "PO Box 5", "Dock 2", "Decatur, IL 62521-1234", ""};
+  const Lines stored = {"Stored 1", "", "", "", "Stored 5"};
+  const struct {
+    const char* choice;
+    Lines lines;
+  } kCases[] = {{"", address1},  {"1", address1}, {"X", address1}, {"2", address2},
+                {"T", stored},   {"L", stored}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.choice);
+    SetField(rec, field::kAddressChoice, c.choice);
+    EXPECT_EQ(LabelLinesOf(rec), c.lines);
+  }
+}
+
+// The dates under "Dates for Last 3 Calls": the newest first, as many as
+// there are, at most three; a count above the ten lines is held to ten.
+TEST(ScheduleLineTest, DatesOfTheNewestThreeCalls) {
+  std::string rec = BlankClientRecord();
+  SetField(rec, field::kRecallDate, "26/12/24");
+  for (int i = 0; i < kHistoryLines; ++i) {
+    SetField(rec, kFirstHistoryField + i, "12/" + ZeroPad(i + 1, 2) + "/26  10:00");
+  }
+  const struct {
+    int count;
+    const char* dates;
+  } kCases[] = {{0, ""},
+                {1, "12/01/26"},
+                {2, "12/02/26  12/01/26"},
+                {3, "12/03/26  12/02/26  12/01/26"},
+                {10, "12/10/26  12/09/26  12/08/26"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.count);
+    SetHistoryCount(rec, c.count);
+    const std::string line = ScheduleDetailLine(rec);
+    EXPECT_EQ(line.substr(0, 8), "12/24/26");
+    EXPECT_EQ(line.size() > 96 ? line.substr(96) : "", c.dates);
+  }
 }
 
 }  // namespace
