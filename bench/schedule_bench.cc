@@ -108,8 +108,7 @@ constexpr ScheduleRange kRange = {"01/01/26", "12/31/27", "26/01/01", "27/12/31"
 
 struct Open {
   Open()
-      : clock(MakeFixedClock(DateTime{2026, 12, 22, 10, 5, 0})),
-        file(rm, ui, *clock, Settings()) {
+      : clock(MakeFixedClock(DateTime{2026, 12, 22, 10, 5, 0})), file(rm, ui, *clock, Settings()) {
     if (file.Open() != rm::kOk) {
       std::fprintf(stderr, "cannot open the client file\n");
       std::exit(1);
@@ -154,8 +153,7 @@ void BM_Walk(benchmark::State& state) {
     open.file.set_key_number(5);
     int st = open.file.CallClientFile(kClientSlot, rm::kGetGreaterOrEqual, 5, kRange.start_key,
                                       site::kFind);
-    while (st == rm::kOk &&
-           kRange.end_key >= GetField(open.file.record(), field::kRecallDate)) {
+    while (st == rm::kOk && kRange.end_key >= GetField(open.file.record(), field::kRecallDate)) {
       ++walked;
       st = open.file.Next();
     }

@@ -14,7 +14,7 @@ namespace {
 constexpr Key kEsc = Key::Char(kEscChar);
 constexpr int kRecallKey = 5;
 constexpr int kAccountKeyNumber = 1;
-constexpr int kDateColumn = 38;    // where the starting date is typed
+constexpr int kDateColumn = 38;     // where the starting date is typed
 constexpr int kEndDateColumn = 61;  // and the ending date
 constexpr int kLabelLines = 5;
 constexpr int kLabelWidth = 30;

@@ -5,14 +5,13 @@
 // each question, and a spool folder that cannot be written.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "common/demodata.h"
 #include "contact/schedulereports.h"
@@ -106,9 +105,9 @@ class ScheduleReportsTest : public ContactScreenTest {
   // The active list TODAY with `entries` of (account, status), in order.
   void MakeList(const std::vector<std::pair<std::string, std::string>>& entries) {
     ASSERT_TRUE(WriteTextLines(
-        dir_.Path("MASTER.CLM"), {"TODAY", "TODAY", ".", ".", ".", ".", ".", ".", ".", ".",
-                                  FitWidth(std::to_string(entries.size()), 2), "0", "0", "0", "0",
-                                  "0", "0", "0", "0"}));
+        dir_.Path("MASTER.CLM"),
+        {"TODAY", "TODAY", ".", ".", ".", ".", ".", ".", ".", ".",
+         FitWidth(std::to_string(entries.size()), 2), "0", "0", "0", "0", "0", "0", "0", "0"}));
     std::vector<std::string> lines;
     int number = 0;
     for (const auto& [account, status] : entries) {
@@ -196,10 +195,10 @@ TEST_F(ScheduleReportsTest, ScheduleRefusesBadDatesAndEscPrintsNothing) {
     const char* keys;
     size_t jobs;
   } kCases[] = {
-      {"<Esc>", 0},                                  // at the starting date
-      {"12/24/26<Enter><Esc>", 0},                   // at the ending date
-      {"12/24/26<Enter>12/31/26<Enter><Esc>", 0},    // at the printer's begin question
-      {"13/45/26<Enter><Esc>", 0},                   // a refused date, asked again
+      {"<Esc>", 0},                                // at the starting date
+      {"12/24/26<Enter><Esc>", 0},                 // at the ending date
+      {"12/24/26<Enter>12/31/26<Enter><Esc>", 0},  // at the printer's begin question
+      {"13/45/26<Enter><Esc>", 0},                 // a refused date, asked again
       {"13/45/26<Enter>12/24/26<Enter>12/31/26<Enter><Enter>", 1},
   };
   for (const auto& c : kCases) {
@@ -259,7 +258,8 @@ TEST_F(ScheduleReportsTest, LabelsForCalledClientsOnAListWithoutMarksPrintNothin
   const auto snaps = Run(std::string(kLabels) + "<snap>N<snap>1");
   ASSERT_EQ(snaps.size(), 3u);
   EXPECT_TRUE(RowHas(snaps[0], "Align Labels and/or # of Lines (Y/N) ")) << Row(snaps[0], 25);
-  EXPECT_TRUE(RowHas(snaps[1], "Print Labels for: [1] Clients Called  or  [2] All Clients in list "))
+  EXPECT_TRUE(
+      RowHas(snaps[1], "Print Labels for: [1] Clients Called  or  [2] All Clients in list "))
       << Row(snaps[1], 25);
   // The printer start question comes next; Enter begins.
   fs::remove_all(fs::path(dir_.path()) / "PRINT");
@@ -360,8 +360,8 @@ TEST(LabelLinesTest, AddressChoiceChoosesTheLines) {
   const struct {
     const char* choice;
     Lines lines;
-  } kCases[] = {{"", address1},  {"1", address1}, {"X", address1}, {"2", address2},
-                {"T", stored},   {"L", stored}};
+  } kCases[] = {{"", address1},  {"1", address1}, {"X", address1},
+                {"2", address2}, {"T", stored},   {"L", stored}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.choice);
     SetField(rec, field::kAddressChoice, c.choice);
