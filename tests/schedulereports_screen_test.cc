@@ -218,12 +218,20 @@ TEST_F(ScheduleReportsTest, ScheduleRefusesBadDatesAndEscPrintsNothing) {
       << Row(snaps[0], 25);
   EXPECT_TRUE(RowHas(snaps[1], "Starting Date: 12/24/26  Ending Date: 12/22/26"))
       << Row(snaps[1], 25);
-  // The same range as the golden schedule after the refusal gives the same job.
-  fs::remove_all(fs::path(dir_.path()) / "PRINT");
-  Run(std::string(kSchedule) + "13/45/26<Enter>12/24/26<Enter>12/31/26<Enter><Enter>");
-  const auto jobs = Jobs();
-  ASSERT_EQ(jobs.size(), 1u);
-  ExpectGolden(jobs[0], "schedule_range.prn");
+  // After a refused date, and after a starting date typed over with
+  // blanks (no range at all), the same range gives the same job.
+  for (const char* refused : {"13/45/26<Enter>", "        <Enter>"}) {
+    SCOPED_TRACE(refused);
+    fs::remove_all(fs::path(dir_.path()) / "PRINT");
+    const auto again =
+        Run(std::string(kSchedule) + refused + "<snap>12/24/26<Enter>12/31/26<Enter><Enter>");
+    ASSERT_FALSE(again.empty());
+    EXPECT_TRUE(RowHas(again[0], "Starting Date: 12/22/26  Ending Date: 12/22/26"))
+        << Row(again[0], 25);
+    const auto jobs = Jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    ExpectGolden(jobs[0], "schedule_range.prn");
+  }
 }
 
 TEST_F(ScheduleReportsTest, ListReportPutsTheFiftySecondLineOnANewPage) {
