@@ -112,7 +112,7 @@ class ControlFile {
 
 // Lines of the control file the contact manager reads, by what they hold.
 inline constexpr int kControlMasterList = 1;  // the master list's name (".CLM")
-inline constexpr int kControlUserName = 2;  // printed after "For " in report headings
+inline constexpr int kControlUserName = 2;    // printed after "For " in report headings
 inline constexpr int kControlInitials = 3;    // the user's initials (and daily log's name)
 inline constexpr int kControlStartKey = 4;    // the key letter the program starts on
 inline constexpr int kControlClientFile = 5;  // the client file's name (".BTR")
