@@ -177,7 +177,7 @@ Key Printer::PrinterReadyTest(PageState* page) {
 }
 
 void Printer::Send(std::string_view bytes) {
-  if (const int error = PortDevice().Write(bytes); error != 0) throw RunError(place_, error);
+  if (const int error = PortDevice().Write(bytes); error != 0) throw PrinterFailure(place_, error);
 }
 
 void Printer::SendPrinterCode(int entry) {
@@ -263,7 +263,7 @@ void Printer::EndJob() {
     if (device == nullptr) continue;
     if (const int error = device->EndJob(); error != 0 && first_error == 0) first_error = error;
   }
-  if (first_error != 0) throw RunError(place_, first_error);
+  if (first_error != 0) throw PrinterFailure(place_, first_error);
 }
 
 void Printer::AbandonJob() noexcept {

@@ -10,7 +10,8 @@
 // begins with PrinterReadyTest (which ends any job still running) and ends
 // with EndJob after its last eject code. A failed printer operation throws
 // RunError with the printer error number (24, 25, 27, 57, 68) and the
-// place the caller set with set_place, for the program's error handler;
+// place the caller set with set_place (a PrinterFailure), for the
+// program's error handler;
 // the handler calls ReportFault, which abandons the job and shows the
 // printer fault message.
 //
@@ -150,6 +151,13 @@ inline constexpr PrinterVariant kSystemMenuPrinter = {
     .tab_right_label = "Space to Move Right: "};
 
 // --- Printer errors -----------------------------------------------------------
+
+// What a Printer throws when the printer fails: the printer error number
+// and the place the print-out had set. A RunError, so a handler that knows
+// nothing of printers still reports it.
+struct PrinterFailure : RunError {
+  PrinterFailure(int place, int error_number) : RunError(place, error_number, "printer error") {}
+};
 
 // True when `error` is one the program's printer error trap reports: 24,
 // 25, 27 and 57 in both programs, 68 where the variant says so.

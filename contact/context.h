@@ -11,6 +11,7 @@
 #include "common/clientfile.h"
 #include "common/config.h"
 #include "common/datesub.h"
+#include "common/printer.h"
 #include "common/recordmanager.h"
 #include "contact/calllistfile.h"
 #include "contact/logs.h"
@@ -99,8 +100,23 @@ struct ContactContext {
   // Help lines in the main menu bar (control line 33 anything but "N"; in
   // the highlight menus only "Y", kept in the station).
   bool HelpInBar() const { return config.control.Line(kControlHelpLines) != "N"; }
+  // The printer of every print-out, over this station's screen and keys,
+  // with the printer entries of the control file; made when first used.
+  Printer& printer() {
+    if (!printer_) {
+      printer_ui_ = std::make_unique<ScreenPrinterUi>(kit, keys);
+      printer_ = std::make_unique<Printer>(kContactManagerPrinter,
+                                           PrinterSettings::FromControlFile(config.control),
+                                           *printer_ui_, Printer::DevicesOf(devices));
+    }
+    return *printer_;
+  }
   const std::string& Control(int n) const { return config.control.Line(n); }
   const std::string& Switch(int n) const { return config.switches.Get(n); }
+
+ private:
+  std::unique_ptr<ScreenPrinterUi> printer_ui_;
+  std::unique_ptr<Printer> printer_;
 };
 
 }  // namespace orv

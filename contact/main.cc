@@ -17,6 +17,7 @@
 #include "contact/clientcall.h"
 #include "contact/clientdelete.h"
 #include "contact/clientupdate.h"
+#include "contact/dailysummary.h"
 #include "contact/frame.h"
 #include "contact/options.h"
 #include "contact/schedulereports.h"
@@ -95,7 +96,7 @@ constexpr MenuCommand kCommands[] = {
     {.column = 3, .key = 'U', .run = UpdateClient},
     {.column = 3, .key = 'D', .run = DeleteClient},
     {.column = 3, .key = 'O', .run = RunOptionsCommand},
-    {.column = 4, .key = 'D', .run = NotAvailableYet},
+    {.column = 4, .key = 'D', .run = PrintDailySummary},
     {.column = 4, .key = 'L', .run = ActiveListLabels},
     {.column = 4, .key = 'C', .run = CallAgainSchedule},
     {.column = 4, .key = 'A', .run = ActiveListReport},
@@ -165,9 +166,8 @@ void ExitCommand(ContactContext& ctx) {
   if (k == Key::Char('Y')) throw ExitRequest{true};
 }
 
-// The one error handler: logs the failure, reports it and goes back to the
-// main menu, or to the exit menu when the user answers Esc.
-void HandleRunError(ContactContext& ctx, int statement, int error) {
+// Writes the failure to the error log, when there is one.
+void LogRunError(ContactContext& ctx, int statement, int error) {
   const int site = ctx.file ? ctx.file->last_site() : 0;
   if (ctx.logs) {
     try {
@@ -175,9 +175,16 @@ void HandleRunError(ContactContext& ctx, int statement, int error) {
                                ctx.file ? ctx.file->key_number() : 0,
                                ctx.file ? std::string_view(ctx.file->record()) : "");
     } catch (const RunError&) {
-      // The log itself failed; the report below still reaches the user.
+      // The log itself failed; the report still reaches the user.
     }
   }
+}
+
+// The one error handler: logs the failure, reports it and goes back to the
+// main menu, or to the exit menu when the user answers Esc.
+void HandleRunError(ContactContext& ctx, int statement, int error) {
+  const int site = ctx.file ? ctx.file->last_site() : 0;
+  LogRunError(ctx, statement, error);
   ctx.line.ClearMessageLine();
   // A printer fault of the printing helpers' statements is reported as one.
   if (IsPrinterError(kContactManagerPrinter, error) && statement / 100 == kPrintingStatements) {
@@ -188,6 +195,20 @@ void HandleRunError(ContactContext& ctx, int statement, int error) {
   ctx.line.ShowMessage("General Error (" + PrintNumber(statement) + PrintNumber(error) +
                        PrintNumber(site) + PrintNumber(ctx.station.help_place.menu) + ") ");
   if (ctx.line.PressAnyKey() == Key::Char(kEscChar)) throw ExitRequest{false};
+}
+
+// The printer error trap: the print-out is abandoned and its daily log
+// closed, the fault is shown with its code and place, and after a key the
+// main client screen returns.
+void HandlePrinterFailure(ContactContext& ctx, const PrinterFailure& failure) {
+  if (!IsPrinterError(kContactManagerPrinter, failure.error)) {
+    HandleRunError(ctx, failure.statement, failure.error);
+    return;
+  }
+  LogRunError(ctx, failure.statement, failure.error);
+  if (ctx.file) CloseDailyLog(ctx);
+  ctx.printer().ReportFault(failure.error, failure.statement);
+  ctx.line.ClearMessageLine();
 }
 
 void ShowStatusPanel(ContactContext& ctx) {
@@ -387,6 +408,8 @@ int RunContactManager(ContactContext& ctx) {
     for (;;) {
       try {
         MainMenuRound(ctx);
+      } catch (const PrinterFailure& e) {
+        HandlePrinterFailure(ctx, e);
       } catch (const RunError& e) {
         HandleRunError(ctx, e.statement, e.error);
       } catch (const KeysExhausted&) {

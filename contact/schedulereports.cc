@@ -29,17 +29,6 @@ void TabTo(std::string& line, size_t column) {
   }
 }
 
-// The printer of the contact manager over the screen and its keys, for one
-// print-out.
-struct ContactPrinter {
-  explicit ContactPrinter(ContactContext& ctx)
-      : ui(ctx.kit, ctx.keys),
-        printer(kContactManagerPrinter, PrinterSettings::FromControlFile(ctx.config.control), ui,
-                Printer::DevicesOf(ctx.devices)) {}
-  ScreenPrinterUi ui;
-  Printer printer;
-};
-
 void PrintLines(Printer& printer, const std::vector<std::string>& lines) {
   for (const std::string& l : lines) printer.PrintLine(l);
 }
@@ -110,10 +99,10 @@ bool AlignLabels(ContactContext& ctx) {
     }
     const int n = static_cast<int>(LeadingValue(*answer));
     ctx.label_blank_lines = n >= 6 ? n - 5 : 1;
-    ContactPrinter p(ctx);
-    p.printer.set_place(kStatementLabels + 1);
-    PrintoutScope scope(p.printer);
-    PrintLabel(p.printer, test_label, ctx.label_blank_lines);
+    Printer& printer = ctx.printer();
+    printer.set_place(kStatementLabels + 1);
+    PrintoutScope scope(printer);
+    PrintLabel(printer, test_label, ctx.label_blank_lines);
     scope.Done();
   }
 }
@@ -263,40 +252,40 @@ long long PrintSchedule(ClientFile& file, Printer& printer, const ReportTitles& 
 void CallAgainSchedule(ContactContext& ctx) {
   const std::optional<ScheduleRange> range = AskRange(ctx);
   if (!range) return;
-  ContactPrinter p(ctx);
+  Printer& printer = ctx.printer();
   PageState page;
-  p.printer.set_place(kStatementSchedule);
-  if (p.printer.PrinterReadyTest(&page) == kEsc) return;
-  PrintoutScope scope(p.printer);
-  PrintSchedule(*ctx.file, p.printer, TitlesOf(ctx), *range, page);
+  printer.set_place(kStatementSchedule);
+  if (printer.PrinterReadyTest(&page) == kEsc) return;
+  PrintoutScope scope(printer);
+  PrintSchedule(*ctx.file, printer, TitlesOf(ctx), *range, page);
   scope.Done();
 }
 
 void ActiveListReport(ContactContext& ctx) {
-  ContactPrinter p(ctx);
+  Printer& printer = ctx.printer();
   PageState page;
-  p.printer.set_place(kStatementListReport);
-  if (p.printer.PrinterReadyTest(&page) == kEsc) return;
-  PrintoutScope scope(p.printer);
+  printer.set_place(kStatementListReport);
+  if (printer.PrinterReadyTest(&page) == kEsc) return;
+  PrintoutScope scope(printer);
   const ReportTitles titles = TitlesOf(ctx);
   auto header = [&] {
-    PrintLines(p.printer, ListReportHeader(titles, ctx.calls.active.name, page.page_number));
+    PrintLines(printer, ListReportHeader(titles, ctx.calls.active.name, page.page_number));
     ++page.page_number;
   };
-  p.printer.SendPrinterCode(kStartCode);
-  p.printer.SendPrinterCode(kWidePrintCode);
+  printer.SendPrinterCode(kStartCode);
+  printer.SendPrinterCode(kWidePrintCode);
   header();
   ctx.file->set_key_number(kAccountKeyNumber);
   for (const CallListEntry& entry : ctx.calls.active.entries) {
     if (ctx.file->ReadByAccount(entry.account_key) != rm::kOk) continue;
-    p.printer.PrintLine(ListReportDetailLine(entry, ctx.file->record()));
+    printer.PrintLine(ListReportDetailLine(entry, ctx.file->record()));
     if (++page.line_count >= kListLinesPerPage) {
-      p.printer.SendPrinterCode(kEjectCode);
+      printer.SendPrinterCode(kEjectCode);
       header();
       page.line_count = 0;
     }
   }
-  p.printer.SendPrinterCode(kEjectCode);
+  printer.SendPrinterCode(kEjectCode);
   scope.Done();
 }
 
@@ -310,17 +299,17 @@ void ActiveListLabels(ContactContext& ctx) {
   ctx.line.ClearMessageLine();
   if (choice == kEsc) return;
   const bool called_only = choice == Key::Char('1');
-  ContactPrinter p(ctx);
-  p.printer.set_place(kStatementLabels);
-  if (p.printer.PrinterReadyTest() == kEsc) return;
-  PrintoutScope scope(p.printer);
-  p.printer.SetReportWidth(kFormWidth);
-  p.printer.SendPrinterCode(kStartCode);
+  Printer& printer = ctx.printer();
+  printer.set_place(kStatementLabels);
+  if (printer.PrinterReadyTest() == kEsc) return;
+  PrintoutScope scope(printer);
+  printer.SetReportWidth(kFormWidth);
+  printer.SendPrinterCode(kStartCode);
   ctx.file->set_key_number(kAccountKeyNumber);
   for (const CallListEntry& entry : ctx.calls.active.entries) {
     if (called_only && entry.status != kStatusCalled) continue;
     if (ctx.file->ReadByAccount(entry.account_key) != rm::kOk) continue;
-    PrintLabel(p.printer, LabelLinesOf(ctx.file->record()), ctx.label_blank_lines);
+    PrintLabel(printer, LabelLinesOf(ctx.file->record()), ctx.label_blank_lines);
   }
   scope.Done();
 }

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 extern char** environ;
@@ -167,8 +168,13 @@ class SpoolPrinter final : public PrinterDevice {
     if (fd_ >= 0) {
       if (::close(fd_) != 0 && job_error_ == 0) result = PrinterErrorForErrno(errno);
       fd_ = -1;
-      // What reached the printer was printed, even when the job failed.
-      if (const int e = Publish(); e != 0 && job_error_ == 0 && result == 0) result = e;
+      // A failed job never appears as a job file: a half report must not
+      // look like a finished one.
+      if (job_error_ != 0 || result != 0) {
+        ::unlink(temp_path_.c_str());
+      } else if (const int e = Publish(); e != 0) {
+        result = e;
+      }
     }
     job_open_ = false;
     job_error_ = 0;
@@ -532,7 +538,51 @@ std::unique_ptr<PrinterDevice> OpenCommandPrinter(const std::string& command, in
   return std::make_unique<CommandPrinter>(command, timeout_ms);
 }
 
+namespace {
+
+// A destination whose status byte is the one the device settings name.
+class FixedStatusPrinter final : public PrinterDevice {
+ public:
+  FixedStatusPrinter(std::unique_ptr<PrinterDevice> inner, uint8_t status)
+      : inner_(std::move(inner)), status_(status) {}
+  int Write(std::string_view bytes) override { return inner_->Write(bytes); }
+  void SetWidth(int width) override { inner_->SetWidth(width); }
+  int width() const override { return inner_->width(); }
+  uint8_t Status() override {
+    inner_->Status();  // the destination is still looked at (a spool folder is made)
+    return status_;
+  }
+  int EndJob() override { return inner_->EndJob(); }
+
+ private:
+  std::unique_ptr<PrinterDevice> inner_;
+  const uint8_t status_;
+};
+
+std::unique_ptr<PrinterDevice> OpenDestination(int lpt_number, const DeviceSettings& devices);
+
+}  // namespace
+
 std::unique_ptr<PrinterDevice> OpenPrinter(int lpt_number, const DeviceSettings& devices) {
+  std::unique_ptr<PrinterDevice> device = OpenDestination(lpt_number, devices);
+  if (lpt_number < 1 || lpt_number > 3) return device;
+  const std::optional<std::string> fixed =
+      devices.Get("LPT" + std::to_string(lpt_number) + "STATUS");
+  if (!fixed) return device;
+  const std::string text = TrimBlanks(*fixed);
+  int value = 0;
+  bool ok = !text.empty() && text.size() <= 3;
+  for (const char c : text) {
+    if (c < '0' || c > '9') ok = false;
+    value = value * 10 + (c - '0');
+  }
+  if (!ok || value > 255) return device;  // not a status byte: the device's own
+  return std::make_unique<FixedStatusPrinter>(std::move(device), static_cast<uint8_t>(value));
+}
+
+namespace {
+
+std::unique_ptr<PrinterDevice> OpenDestination(int lpt_number, const DeviceSettings& devices) {
   if (lpt_number < 1 || lpt_number > 3) return std::make_unique<UnavailablePrinter>();
   const std::string destination = TrimBlanks(devices.Printer(lpt_number));
   if (StartsWithNoCase(destination, "spool:")) {
@@ -545,6 +595,8 @@ std::unique_ptr<PrinterDevice> OpenPrinter(int lpt_number, const DeviceSettings&
   }
   return std::make_unique<UnavailablePrinter>();
 }
+
+}  // namespace
 
 // --- Test double -----------------------------------------------------------
 

@@ -52,9 +52,15 @@
 //                           status 127 or 126)
 //
 // After a failure the job is broken: further writes of the same job fail
-// with the same code without doing anything, and EndJob() cleans up. What
-// a spool job had written before the failure is kept as its job file, as a
-// printer would have printed it.
+// with the same code without doing anything, and EndJob() cleans up. A
+// spool job that failed, at a write or at its end, leaves no job file: a
+// half print-out never looks like a finished one.
+//
+// LPTnSTATUS=NNN in the device settings (n 1 to 3, NNN 0 to 255) makes
+// the status byte of LPTn that number whatever the destination says, so
+// that a station can try out what its programs do with a printer that is
+// busy, out of paper or off line; the bytes still go to the destination.
+// A value that is not such a number is ignored.
 //
 // The line width is applied by the device, as a printer does: after
 // `width` printable characters without a line end, the next printable

@@ -1,6 +1,8 @@
 #include "platform/printer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,6 +200,56 @@ TEST_F(SpoolPrinterTest, FolderRemovedDuringAJobFailsAtItsEnd) {
   fs::remove_all(spool);
   EXPECT_NE(printer->EndJob(), 0);
   EXPECT_EQ(printer->Status(), kPrinterReady);  // created again
+}
+
+TEST_F(SpoolPrinterTest, JobThatFailsMidwayLeavesNoJobFile) {
+  const std::string spool = dir_.Path("PRINT");
+  auto printer = Open(spool);
+  ASSERT_EQ(printer->Write("first page\r\n"), 0);
+  // The file may not grow past 64 bytes: the next write fails half done.
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 64;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  const int error = printer->Write(std::string(200, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(error, kErrDeviceIo);
+  EXPECT_EQ(printer->EndJob(), 0) << "the failure was already reported";
+  EXPECT_TRUE(Names(spool).empty()) << "neither a job file nor its temporary file";
+  // The next job prints as usual.
+  ASSERT_EQ(printer->Write("again"), 0);
+  ASSERT_EQ(printer->EndJob(), 0);
+  EXPECT_EQ(Names(spool).size(), 1u);
+}
+
+TEST_F(SpoolPrinterTest, StatusByteSetInTheDeviceSettings) {
+  const struct {
+    const char* value;
+    uint8_t status;
+  } kCases[] = {{"208", 208},
+                {"16", 16},
+                {"144", 144},
+                {"0", 0},
+                {" 48 ", 48},
+                {"256", kPrinterReady},
+                {"busy", kPrinterReady},
+                {"", kPrinterReady}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.value);
+    DeviceSettings devices;
+    devices.Set("LPT2", "spool:" + dir_.Path("OUT"));
+    devices.Set("LPT2STATUS", c.value);
+    devices.Set("LPT1STATUS", "16");  // another port's setting
+    auto printer = OpenPrinter(2, devices);
+    EXPECT_EQ(printer->Status(), c.status);
+    // The bytes still reach the destination.
+    ASSERT_EQ(printer->Write("job"), 0);
+    ASSERT_EQ(printer->EndJob(), 0);
+  }
+  EXPECT_EQ(Names(dir_.Path("OUT")).size(), std::size(kCases));
 }
 
 // --- Command ---------------------------------------------------------------

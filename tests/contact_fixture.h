@@ -158,7 +158,7 @@ class ContactScreenTest : public ::testing::Test {
     HeadlessTerminal terminal(ParseKeyScript(keys, "test"), *clock);
     std::vector<std::string> snaps;
     {
-      ContactContext ctx(terminal, *clock, DeviceSettings{});
+      ContactContext ctx(terminal, *clock, devices_);
       ctx.console.AddPreWaitHook([&ctx] {
         if (ctx.rm) ctx.rm->EndReadSnapshot();
       });
@@ -203,6 +203,8 @@ class ContactScreenTest : public ::testing::Test {
   }
 
   TempDir dir_;
+  // The station's device settings for Run (defaults: spool folder PRINT).
+  DeviceSettings devices_;
   int status_ = -1;
   std::map<std::string, std::string> records_;
 };
