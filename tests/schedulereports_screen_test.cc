@@ -324,6 +324,30 @@ TEST_F(ScheduleReportsTest, ASpoolFolderThatCannotBeWrittenShowsThePrinterFault)
   EXPECT_EQ(text, "not a folder");
 }
 
+// A command destination that fails takes each report to the printer fault
+// with the report's own statement, and back to the main client screen.
+TEST_F(ScheduleReportsTest, AFailingCommandDestinationIsAPrinterFaultOfTheReport) {
+  MakeList({{"A1", "Called"}, {"A4", ""}});
+  const struct {
+    const char* keys;
+    const char* fault;
+  } kCases[] = {
+      {"<Right>C12/24/26<Enter>12/31/26<Enter><Enter>", "Printer Fault--( 25  1760 )--"},
+      {"<Right>A<Enter>", "Printer Fault--( 25  1770 )--"},
+      {"<Right>LN2<Enter>", "Printer Fault--( 25  1780 )--"},
+      {"<Right>LY8<Enter>", "Printer Fault--( 25  1781 )--"},  // the test label
+  };
+  devices_.Set("LPT1", "command:cat >/dev/null; exit 4");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.keys);
+    const auto snaps = Run(std::string(c.keys) + "<snap> <snap>");
+    ASSERT_EQ(snaps.size(), 3u);
+    EXPECT_TRUE(RowHas(snaps[0], c.fault)) << Row(snaps[0], 25);
+    EXPECT_EQ(Row(snaps[1], 25).find("Printer Fault"), std::string::npos);
+    EXPECT_NE(Row(snaps[1], 6).find("Daily Call Summary"), std::string::npos) << snaps[1];
+  }
+}
+
 // Two stations print the same schedule into one spool folder at the same
 // moment (the same fixed clock): two whole jobs, neither overwriting the
 // other.
