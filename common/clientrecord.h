@@ -26,6 +26,8 @@ inline constexpr int kHistoryWidth = 74;
 // Field numbers with a name of their own.
 namespace field {
 inline constexpr int kName = 1;
+inline constexpr int kPhone1 = 2;      // first telephone number
+inline constexpr int kExtension1 = 3;  // its extension
 inline constexpr int kContact1 = 4;
 inline constexpr int kAccountNumber = 12;
 inline constexpr int kPriority = 13;

@@ -21,6 +21,7 @@
 #include "contact/dailysummary.h"
 #include "contact/frame.h"
 #include "contact/options.h"
+#include "contact/schedulereports.h"
 #include "contact/scriptview.h"
 #include "contact/windows.h"
 #include "contact/workingdate.h"
@@ -97,9 +98,9 @@ constexpr MenuCommand kCommands[] = {
     {.column = 3, .key = 'D', .run = DeleteClient},
     {.column = 3, .key = 'O', .run = RunOptionsCommand},
     {.column = 4, .key = 'D', .run = PrintDailySummary},
-    {.column = 4, .key = 'L', .run = NotAvailableYet},
-    {.column = 4, .key = 'C', .run = NotAvailableYet},
-    {.column = 4, .key = 'A', .run = NotAvailableYet},
+    {.column = 4, .key = 'L', .run = ActiveListLabels},
+    {.column = 4, .key = 'C', .run = CallAgainSchedule},
+    {.column = 4, .key = 'A', .run = ActiveListReport},
     {.column = 4, .key = 'S', .run = ClientInformationForm},
     {.column = 5, .key = 'E', .run = ExitCommand},
 };
