@@ -22,6 +22,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "common/clientrecord.h"
 #include "common/demodata.h"
 #include "common/printer.h"
@@ -32,24 +33,9 @@
 namespace orv {
 namespace {
 
-std::string BenchDir() {
-  const char* env = std::getenv("ORV_BENCH_DIR");
-  std::string dir = env && *env ? env : "/tmp/orvbench";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
-void ResetPeakMemory() {
-  malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-double PeakMemoryMb() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
+using bench::BenchDir;
+using bench::ResetPeakMemory;
+using bench::PeakMemoryMb;
 
 // A log of `n` calls spread over a day, made once.
 std::string LogFile(int n) {

@@ -34,6 +34,7 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "common/asciitransfer.h"
 #include "common/clientrecord.h"
 #include "common/demodata.h"
@@ -44,34 +45,17 @@
 namespace orv {
 namespace {
 
+using bench::BenchDir;
+using bench::ResetPeakMemory;
+using bench::PeakMemoryMb;
+
 constexpr long long kHeld = 100000;
 // Demo clients of the held file are numbered from here, so that they never
 // meet the loaded ones.
 constexpr uint64_t kHeldFirst = 5000000;
 
-std::string BenchDir() {
-  const char* env = std::getenv("ORV_BENCH_DIR");
-  std::string dir = env && *env ? env : "/tmp/orvbench";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 void RemoveDatabase(const std::string& path) {
   for (const char* s : {"", "-wal", "-shm", "-journal"}) ::unlink((path + s).c_str());
-}
-
-// Peak memory: reset before a run (with the memory earlier runs freed given
-// back first), read after it.
-void ResetPeakMemory() {
-  malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-double PeakMemoryMb() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
 }
 
 // The text of demo clients first .. first + n - 1, made once.

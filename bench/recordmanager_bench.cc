@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "common/clientrecord.h"
 #include "common/demodata.h"
 #include "common/recordmanager.h"
@@ -44,15 +45,10 @@
 namespace orv {
 namespace {
 
+using bench::BenchDir;
+
 constexpr int kWalkClients = 100000;
 constexpr int kKeys = 8;
-
-std::string BenchDir() {
-  const char* env = std::getenv("ORV_BENCH_DIR");
-  std::string dir = env && *env ? env : "/tmp/orvbench";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
 
 int CreateClientFile(RecordManager& rm, const std::string& path) {
   PositionBlock b;

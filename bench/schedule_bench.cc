@@ -25,6 +25,7 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "common/clientfile.h"
 #include "common/clientrecord.h"
 #include "common/demodata.h"
@@ -37,26 +38,11 @@
 namespace orv {
 namespace {
 
+using bench::BenchDir;
+using bench::ResetPeakMemory;
+using bench::PeakMemoryMb;
+
 constexpr long long kClients = 100000;
-
-std::string BenchDir() {
-  const char* env = std::getenv("ORV_BENCH_DIR");
-  std::string dir = env && *env ? env : "/tmp/orvbench";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
-void ResetPeakMemory() {
-  malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-double PeakMemoryMb() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
 
 // The file of 100,000 demo clients, made once.
 std::string ClientFilePath() {
