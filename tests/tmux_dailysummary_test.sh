@@ -10,18 +10,9 @@
 set -u
 BIN=${1:?usage: tmux_dailysummary_test.sh PATH-TO-orvantis PATH-TO-orvautil}
 UTIL=${2:?usage: tmux_dailysummary_test.sh PATH-TO-orvantis PATH-TO-orvautil}
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "SKIP: tmux is not installed"
-  exit 0
-fi
-case "$BIN" in /*) ;; *) BIN="$PWD/$BIN" ;; esac
-case "$UTIL" in /*) ;; *) UTIL="$PWD/$UTIL" ;; esac
-
-DATA=$(mktemp -d)
 SOCKET="orvdaily-$$"
 . "$(dirname "$0")/tmux_lib.sh"
-trap 'tm kill-server >/dev/null 2>&1; rm -rf "$DATA"' EXIT INT TERM
-"$UTIL" setup "$DATA" --demo 20 >/dev/null || { echo "FAIL: setup"; exit 1; }
+setup_program_test 20
 # This station's printer is the spool folder PRINT of the data directory.
 printf 'LPT1=spool:PRINT\n' >"$DATA/devices.dat"
 

@@ -37,3 +37,19 @@ wait_for() {
 }
 keys() { tm send-keys -t cm "$@"; sleep 0.15; }
 pane_flag() { tm display-message -p -t cm "#{$1}"; }
+
+# For the tests of a program on a data directory, with BIN and UTIL (the
+# program and orvautil) set: skips the test when tmux is not installed,
+# makes BIN and UTIL absolute, and makes DATA a fresh data directory with
+# $1 demo clients, removed with the tmux server when the test ends.
+setup_program_test() {
+  if ! command -v tmux >/dev/null 2>&1; then
+    echo "SKIP: tmux is not installed"
+    exit 0
+  fi
+  case "$BIN" in /*) ;; *) BIN="$PWD/$BIN" ;; esac
+  case "$UTIL" in /*) ;; *) UTIL="$PWD/$UTIL" ;; esac
+  DATA=$(mktemp -d)
+  trap 'tm kill-server >/dev/null 2>&1; rm -rf "$DATA"' EXIT INT TERM
+  "$UTIL" setup "$DATA" --demo "$1" >/dev/null || { echo "FAIL: setup"; exit 1; }
+}

@@ -12,18 +12,9 @@
 set -u
 BIN=${1:?usage: tmux_orvantis_test.sh PATH-TO-orvantis PATH-TO-orvautil}
 UTIL=${2:?usage: tmux_orvantis_test.sh PATH-TO-orvantis PATH-TO-orvautil}
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "SKIP: tmux is not installed"
-  exit 0
-fi
-case "$BIN" in /*) ;; *) BIN="$PWD/$BIN" ;; esac
-case "$UTIL" in /*) ;; *) UTIL="$PWD/$UTIL" ;; esac
-
-DATA=$(mktemp -d)
 SOCKET="orvantis-$$"
 . "$(dirname "$0")/tmux_lib.sh"
-trap 'tm kill-server >/dev/null 2>&1; rm -rf "$DATA"' EXIT INT TERM
-"$UTIL" setup "$DATA" --demo 200 >/dev/null || { echo "FAIL: setup"; exit 1; }
+setup_program_test 200
 
 new_pane "cd '$DATA' && '$BIN'; echo \"EXIT STATUS \$?\"; sleep 600"
 [ "$(tm show-options -gv default-terminal)" = "$PANE_TERM" ] || fail "the pane is not $PANE_TERM"
