@@ -386,6 +386,18 @@ struct RecordManager::OpenFile {
     return rc == SQLITE_DONE ? rm::kOk : StatusOf(rc);
   }
 
+  // Runs the statement of an Insert, Update or Delete inside the write
+  // begun for it. When it fails, the write is ended (undone, unless a
+  // transaction of the caller's holds it) and its status returned.
+  int StepWrite(sqlite3_stmt* s, bool keep_open) {
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    if (rc == SQLITE_DONE) return rm::kOk;
+    FinishWrite(keep_open, keep_open);
+    return StatusOf(rc);
+  }
+
   // The number of records as this handle sees it: the count kept in the
   // file plus this handle's uncommitted change; counted by a scan only in
   // a file that does not keep it yet (opened read-only since it was made
@@ -1073,13 +1085,8 @@ int RecordManager::OpInsert(Request& r) {
     k[i] = f->KeyOf(i, rec);
     sqlite3_bind_blob(s, i + 2, k[i].data(), static_cast<int>(k[i].size()), SQLITE_STATIC);
   }
-  const int rc = sqlite3_step(s);
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);
-  if (rc != SQLITE_DONE) {
-    f->FinishWrite(keep_open, keep_open);
-    return StatusOf(rc);
-  }
+  st = f->StepWrite(s, keep_open);
+  if (st != rm::kOk) return st;
   f->pos = sqlite3_last_insert_rowid(f->db);
   f->version = 1;
   f->record.assign(rec);
@@ -1153,13 +1160,8 @@ int RecordManager::WriteCurrent(Request& r, bool remove) {
       }
     }
   }
-  const int rc = sqlite3_step(s);
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);
-  if (rc != SQLITE_DONE) {
-    f->FinishWrite(keep_open, keep_open);
-    return StatusOf(rc);
-  }
+  st = f->StepWrite(s, keep_open);
+  if (st != rm::kOk) return st;
   if (sqlite3_changes(f->db) == 0) {
     f->FinishWrite(keep_open, keep_open);
     return rm::kConflict;
