@@ -19,17 +19,7 @@ new_pane "cd '$DATA' && '$BIN'; echo \"EXIT STATUS \$?\"; sleep 600"
 wait_for "Add a new client to the client file" || fail "the main menu did not appear"
 
 # Column 2: N, a new call list; P, fill it: A three times, Esc.
-keys Left
-keys -l "N"
-wait_for "Name of new Call List:" || fail "no question for the list's name"
-keys -l "TODAY"
-keys Enter
-keys -l "P"
-keys -l "A"
-keys -l "A"
-keys -l "A"
-keys Escape
-wait_for "Names in list 3" || fail "the list does not hold three clients"
+make_call_list TODAY 3
 
 # Column 1, B: Call List Control; C: the call; Esc, S: wrap-up; E, O.
 keys Left

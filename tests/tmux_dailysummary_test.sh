@@ -20,16 +20,7 @@ new_pane "cd '$DATA' && ORVA_DEVICES='$DATA/devices.dat' '$BIN'; echo \"EXIT STA
 wait_for "Add a new client to the client file" || fail "the main menu did not appear"
 
 # Column 2: N, a new call list; P, fill it with two clients.
-keys Left
-keys -l "N"
-wait_for "Name of new Call List:" || fail "no question for the list's name"
-keys -l "TODAY"
-keys Enter
-keys -l "P"
-keys -l "A"
-keys -l "A"
-keys Escape
-wait_for "Names in list 2" || fail "the list does not hold two clients"
+make_call_list TODAY 2
 
 # Column 1, B: Call List Control; two calls, each wrapped up with type O.
 keys Left

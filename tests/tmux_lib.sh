@@ -53,3 +53,21 @@ setup_program_test() {
   trap 'tm kill-server >/dev/null 2>&1; rm -rf "$DATA"' EXIT INT TERM
   "$UTIL" setup "$DATA" --demo "$1" >/dev/null || { echo "FAIL: setup"; exit 1; }
 }
+
+# From the main menu on column 1: column 2's N makes the call list NAME and
+# P fills it with the first COUNT clients (A on each), back to the menu.
+make_call_list() {
+  keys Left
+  keys -l "N"
+  wait_for "Name of new Call List:" || fail "no question for the list's name"
+  keys -l "$1"
+  keys Enter
+  keys -l "P"
+  i=0
+  while [ $i -lt "$2" ]; do
+    keys -l "A"
+    i=$((i + 1))
+  done
+  keys Escape
+  wait_for "Names in list $2" || fail "the list does not hold $2 clients"
+}
