@@ -103,6 +103,20 @@ bool ReplaceFile(const std::string& path, std::string_view bytes) {
   return true;
 }
 
+// Appends everything from `fd`'s place to its end to `out`.
+bool ReadAll(int fd, std::string& out) {
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return true;
+    out.append(buf, static_cast<size_t>(n));
+  }
+}
+
 bool LockExclusive(int fd) {
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno != EINTR) return false;
@@ -152,18 +166,9 @@ bool WriteTextLines(const std::string& path, const std::vector<std::string>& lin
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return std::nullopt;
-  std::vector<uint8_t> bytes;
-  uint8_t buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), buf, buf + n);
-  }
-  return bytes;
+  std::string bytes;
+  if (!ReadAll(fd.get(), bytes)) return std::nullopt;
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 bool WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes) {
@@ -285,16 +290,7 @@ std::optional<std::string> UpdateFileLocked(
   Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
   if (fd.get() < 0 || !LockExclusive(fd.get())) return std::nullopt;
   std::string old;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    old.append(buf, static_cast<size_t>(n));
-  }
+  if (!ReadAll(fd.get(), old)) return std::nullopt;
   std::string fresh = update(std::move(old));
   if (::lseek(fd.get(), 0, SEEK_SET) != 0 || ::ftruncate(fd.get(), 0) != 0 ||
       !WriteAll(fd.get(), fresh) || ::fsync(fd.get()) != 0) {
