@@ -2,26 +2,21 @@
 
 #include "common/errors.h"
 #include "platform/files.h"
+#include "sysmenu/frame.h"
 
 namespace orv {
 
 bool StartSystemMenu(SystemMenuContext& ctx) {
   ctx.video.Clear();
-  auto files = FilesTable::Load(std::string(kFilesTableName), ctx.devices);
-  if (!files) {
-    ctx.line.ClearScreenWith("Location of Files List not found");
-    return false;
-  }
-  ctx.files = std::move(*files);
-  auto control = ControlFile::Load(ctx.files.PathOf(FilesTable::kSetup, kControlFileName),
-                                   ControlFile::Reading::kWhole);
-  if (!control) {
-    ctx.line.ClearScreenWith("System Control File not found");
-    return false;
-  }
-  ctx.control = std::move(*control);
-  if (auto company = CompanyFile::Load(ctx.files.PathOf(FilesTable::kSetup, kCompanyFileName))) {
-    ctx.company = std::move(*company);
+  switch (ReadSetupFiles(ctx)) {
+    case SetupRead::kNoFilesTable:
+      ctx.line.ClearScreenWith("Location of Files List not found");
+      return false;
+    case SetupRead::kNoControlFile:
+      ctx.line.ClearScreenWith("System Control File not found");
+      return false;
+    default:
+      break;
   }
   const WindowLoad windows =
       ctx.kit.LoadWindows(ctx.files.PathOf(FilesTable::kFieldNames, "ORVAMENU.WIN"));
