@@ -16,6 +16,7 @@
 #include "common/clientrecord.h"
 #include "common/config.h"
 #include "common/demodata.h"
+#include "common/installation.h"
 #include "common/recordmanager.h"
 #include "common/text.h"
 #include "platform/clock.h"
@@ -286,13 +287,9 @@ int CmdSetup(const std::vector<std::string>& a) {
   std::error_code ec;
   fs::create_directories(target, ec);
   if (ec) return Fail("cannot make " + dir + ": " + ec.message());
-  int copied = 0;
-  for (const auto& e : fs::directory_iterator(install, ec)) {
-    if (!e.is_regular_file()) continue;
-    fs::copy_file(e.path(), target / e.path().filename(), fs::copy_options::overwrite_existing, ec);
-    if (ec) return Fail("cannot copy " + e.path().string() + ": " + ec.message());
-    ++copied;
-  }
+  const InstallationCopy copy = CopyInstallationFiles(install, dir, {}, true);
+  if (!copy.failed.empty()) return Fail("cannot copy " + copy.failed.front());
+  const int copied = static_cast<int>(copy.copied.size());
   // The control file names the client file and the first account number.
   const auto control =
       ControlFile::Load((target / "ORVACNTR.DAT").string(), ControlFile::Reading::kWhole);
