@@ -91,11 +91,8 @@ bool CreateFilesTable(SystemMenuContext& ctx) {
   ctx.kit.WriteAt("The folder of the installation, from / or from this folder: for example", 6, 3,
                   kAttrNormal);
   ctx.kit.WriteAt("/opt/orvantis/data/  or  ../install  (Esc ends the program)", 7, 3, kAttrNormal);
-  std::optional<std::string> answer;
-  {
-    CaseAsTyped case_as_typed(ctx.console);
-    answer = AskLine(ctx.station, "Pathway: ", kPathWidth, kPathClass);
-  }
+  const std::optional<std::string> answer =
+      AskLine(ctx.station, "Pathway: ", kPathWidth, kPathClass);
   if (!answer) {
     ctx.video.Clear();
     return false;

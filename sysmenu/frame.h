@@ -20,24 +20,6 @@ enum class SetupRead {
 // 26. Shows nothing: the caller reports what is missing.
 SetupRead ReadSetupFiles(SystemMenuContext& ctx);
 
-// Caps Lock off while it lives, so that the letters of a path typed on
-// this platform keep their case; the lock state is given back after.
-class CaseAsTyped {
- public:
-  explicit CaseAsTyped(Console& console) : console_(console), was_(console.flags()) {
-    KeyboardFlags off = was_;
-    off.caps_lock = false;
-    console_.SetFlags(off);
-  }
-  ~CaseAsTyped() { console_.SetFlags(was_); }
-  CaseAsTyped(const CaseAsTyped&) = delete;
-  CaseAsTyped& operator=(const CaseAsTyped&) = delete;
-
- private:
-  Console& console_;
-  KeyboardFlags was_;
-};
-
 // Clears the screen and shows the main menu screen with the pull-down of
 // the current section, as behind the menu.
 void ShowMenuScreen(SystemMenuContext& ctx);

@@ -28,6 +28,7 @@ constexpr int kStatementStartUp = 100;
 constexpr int kStatementMenu = 200;
 constexpr int kInternalError = 51;
 constexpr int kOutOfMemory = 7;
+constexpr int kPathClass = 12;  // the editor's class of paths
 
 constexpr uint8_t kScreenColour = 0x0F;  // bright white on black
 constexpr uint8_t kItemBar = 0x70;       // the highlighted item
@@ -354,6 +355,8 @@ bool StartSystemMenu(SystemMenuContext& ctx) {
   ctx.video.SetCursorShape(0, 13);
   ctx.video.Locate(25, 1, true);
   ctx.console.SetFlags(KeyboardFlags{.caps_lock = true, .num_lock = false});
+  // Paths keep the case they are typed in, whatever the lock says.
+  ctx.station.case_as_typed_class = kPathClass;
   // The editor first: the first start asks for the pathway with it.
   ctx.station.MakeEditor(SystemMenuClasses(), kSystemMenuEditor);
 

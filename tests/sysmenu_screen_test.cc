@@ -9,6 +9,7 @@
 #include "common/printer.h"
 #include "platform/files.h"
 #include "tests/sysmenu_fixture.h"
+#include "ui/lineinput.h"
 
 namespace orv {
 namespace {
@@ -201,7 +202,11 @@ TEST_F(FirstRunTest, ThePathwayIsADirectoryPrefixWrittenAsTheUserMeantIt) {
       {"..\\", "..\\"},
       {"../NEW/..", "../NEW/..\\"},
       {"../NEW/../", "../NEW/../"},
+      {"  ../install/  ", "../install/"},  // lower case as typed, blanks around it dropped
+      {"../install\\", "../install\\"},
   };
+  // "install": the data directory under a lower-case name.
+  fs::create_directory_symlink(dir_.path(), dir_.Path("install"));
   for (const auto& c : cases) {
     fs::remove_all(run_dir_);
     fs::create_directory(run_dir_);
@@ -256,6 +261,24 @@ TEST_F(FirstRunTest, EscOrAnotherKeyEndsAndNothingIsOverwritten) {
   RunMenu("e../<Enter><snap><Enter><Enter>");
   EXPECT_EQ(ReadTextLines(InNew("ORVACOMP.DAT")),
             (std::vector<std::string>{"OUR OWN COMPANY"}));
+}
+
+TEST_F(SystemMenuTest, StartsWithCapsLockOnExceptWhileAPathIsTyped) {
+  bool caps_at_start = false, caps_after = false;
+  std::string typed;
+  RunMenu("a/b.c<Enter>", [&](SystemMenuContext& ctx) {
+    caps_at_start = ctx.console.flags().caps_lock;
+    typed = AskLine(ctx.station, "Path: ", 20, 12).value_or("");
+    caps_after = ctx.console.flags().caps_lock;
+  });
+  EXPECT_TRUE(caps_at_start);
+  EXPECT_EQ(typed, "a/b.c");
+  EXPECT_TRUE(caps_after);
+  // Answers of other classes come in capitals.
+  RunMenu("ab<Enter>", [&](SystemMenuContext& ctx) {
+    typed = AskLine(ctx.station, "Name: ", 20, 1).value_or("");
+  });
+  EXPECT_EQ(typed, "AB");
 }
 
 TEST_F(SystemMenuTest, MissingSetupFilesGiveTheirMessages) {
