@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/text.h"
 #include "platform/files.h"
 
 namespace orv {
@@ -34,6 +35,11 @@ InstallationCopy CopyInstallationFiles(const std::string& installation,
     }
   }
   return result;
+}
+
+bool WriteFirstAccountCounter(const std::string& path, const ControlFile& control) {
+  const long long start = static_cast<long long>(LeadingValue(control.Line(kControlAutoAccountNumbers)));
+  return WriteTextLines(path, {PrintNumber(start)});
 }
 
 }  // namespace orv

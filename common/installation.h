@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/config.h"
+
 namespace orv {
 
 struct InstallationCopy {
@@ -26,5 +28,10 @@ struct InstallationCopy {
 InstallationCopy CopyInstallationFiles(const std::string& installation,
                                        const std::string& data_folder,
                                        const std::vector<std::string_view>& except, bool replace);
+
+// Writes the account-number counter ACCOUNT#.DAT at `path` as a new data
+// folder starts it: the first account number of the control file
+// (kControlAutoAccountNumbers). False when it cannot be written.
+bool WriteFirstAccountCounter(const std::string& path, const ControlFile& control);
 
 }  // namespace orv

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/errors.h"
+#include "common/installation.h"
 #include "common/printer.h"
 #include "common/text.h"
 #include "platform/files.h"
@@ -381,6 +382,14 @@ bool StartSystemMenu(SystemMenuContext& ctx) {
     Acknowledge(ctx, "Company Name File not found...Press any key to continue");
   }
   CheckSetupFiles(ctx);
+  if (ctx.files_table_created) {
+    // A new folder also needs the account counter the installation may
+    // not carry; it starts from the control file's first account number.
+    const std::string counter = ctx.files.PathOf(FilesTable::kAccount, kAccountFileName);
+    if (!FileExists(counter) && !WriteFirstAccountCounter(counter, ctx.control)) {
+      Acknowledge(ctx, "The account counter ACCOUNT#.DAT cannot be written. Press any key");
+    }
+  }
 
   if (!windows_loaded) {
     const std::string path = ctx.files.PathOf(FilesTable::kFieldNames, "ORVAMENU.WIN");

@@ -175,6 +175,8 @@ TEST_F(FirstRunTest, EmptyFolderLeadsThroughThePathwayToTheFilesTableAndTheMenu)
     EXPECT_TRUE(FileExists(InNew(name))) << name;
   }
   EXPECT_FALSE(FileExists(InNew("ORVAMENU.WIN")));
+  // The copy of the data directory's counter (" 1000 ") is kept as it was.
+  EXPECT_EQ(ReadTextLines(InNew("ACCOUNT#.DAT")), (std::vector<std::string>{" 1000 "}));
   // The files-table screen opens first, then the menu.
   ASSERT_GE(snaps.size(), 6u);
   EXPECT_TRUE(Has(Row(snaps[4], 25), "not available yet")) << snaps[4];
@@ -217,6 +219,18 @@ TEST_F(FirstRunTest, ThePathwayIsADirectoryPrefixWrittenAsTheUserMeantIt) {
     ASSERT_TRUE(table) << c.typed;
     EXPECT_EQ((*table)[7], c.stored) << c.typed;
   }
+}
+
+TEST_F(FirstRunTest, AnInstallationWithoutAnAccountCounterGetsOneFromTheControlFile) {
+  ASSERT_TRUE(RemoveFile(dir_.Path("ACCOUNT#.DAT")));
+  auto control = ReadTextLines(dir_.Path("ORVACNTR.DAT"));
+  ASSERT_TRUE(control);
+  control->resize(72);
+  (*control)[31] = "5000";
+  ASSERT_TRUE(WriteTextLines(dir_.Path("ORVACNTR.DAT"), *control));
+  const auto snaps = RunMenu("e..<Enter><Enter><Enter>");
+  EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(3, 1));
+  EXPECT_EQ(ReadTextLines(InNew("ACCOUNT#.DAT")), (std::vector<std::string>{" 5000 "}));
 }
 
 TEST_F(FirstRunTest, ABadPathwayEndsWithWhatWasLookedForAndWritesNothing) {

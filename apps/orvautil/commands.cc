@@ -296,8 +296,7 @@ int CmdSetup(const std::vector<std::string>& a) {
   if (!control) return Fail("cannot read the control file in " + dir);
   std::string name = Trim(control->Line(5));
   if (name.empty()) name = "CLIENTS";
-  const long long start = static_cast<long long>(LeadingValue(control->Line(32)));
-  if (!WriteTextLines((target / "ACCOUNT#.DAT").string(), {PrintNumber(start)})) {
+  if (!WriteFirstAccountCounter((target / "ACCOUNT#.DAT").string(), *control)) {
     return Fail("cannot write ACCOUNT#.DAT in " + dir);
   }
   const std::string client_file = (target / (name + ".BTR")).string();
