@@ -154,7 +154,7 @@ class FirstRunTest : public SystemMenuTest {
 };
 
 TEST_F(FirstRunTest, EmptyFolderLeadsThroughThePathwayToTheFilesTableAndTheMenu) {
-  auto snaps = RunMenu("<snap>e<snap>../<snap><Enter><snap><Enter><snap><Enter>");
+  auto snaps = RunMenu("<snap>e<snap>../<snap><Enter><snap><Enter><snap><Esc>y");
   ASSERT_GE(snaps.size(), 5u);
   EXPECT_EQ(Row(snaps[0], 25).rfind(
                 "Location of Files List not found...Press [Esc] to abort or [E] to edit", 0),
@@ -177,9 +177,9 @@ TEST_F(FirstRunTest, EmptyFolderLeadsThroughThePathwayToTheFilesTableAndTheMenu)
   EXPECT_FALSE(FileExists(InNew("ORVAMENU.WIN")));
   // The copy of the data directory's counter (" 1000 ") is kept as it was.
   EXPECT_EQ(ReadTextLines(InNew("ACCOUNT#.DAT")), (std::vector<std::string>{" 1000 "}));
-  // The files-table screen opens first, then the menu.
+  // The files-table screen opens first (left with Esc, saved), then the menu.
   ASSERT_GE(snaps.size(), 6u);
-  EXPECT_TRUE(Has(Row(snaps[4], 25), "not available yet")) << snaps[4];
+  EXPECT_FALSE(Has(snaps[4], "Proceed to ORVANTIS")) << snaps[4];
   EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(3, 1));
   const auto table = ReadTextLines(InNew("ORVAFILE.DAT"));
   ASSERT_TRUE(table);
@@ -212,8 +212,9 @@ TEST_F(FirstRunTest, ThePathwayIsADirectoryPrefixWrittenAsTheUserMeantIt) {
   for (const auto& c : cases) {
     fs::remove_all(run_dir_);
     fs::create_directory(run_dir_);
-    // The pathway, the list of files copied, the files-table screen.
-    const auto snaps = RunMenu("e" + std::string(c.typed) + "<Enter><Enter><Enter>");
+    // The pathway, the list of files copied, the files-table screen left
+    // with Esc and saved.
+    const auto snaps = RunMenu("e" + std::string(c.typed) + "<Enter><Enter><Esc>y");
     EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(3, 1)) << c.typed << "\n" << snaps.back();
     const auto table = ReadTextLines(InNew("ORVAFILE.DAT"));
     ASSERT_TRUE(table) << c.typed;
@@ -228,7 +229,7 @@ TEST_F(FirstRunTest, AnInstallationWithoutAnAccountCounterGetsOneFromTheControlF
   control->resize(72);
   (*control)[31] = "5000";
   ASSERT_TRUE(WriteTextLines(dir_.Path("ORVACNTR.DAT"), *control));
-  const auto snaps = RunMenu("e..<Enter><Enter><Enter>");
+  const auto snaps = RunMenu("e..<Enter><Enter><Esc>y");
   EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(3, 1));
   EXPECT_EQ(ReadTextLines(InNew("ACCOUNT#.DAT")), (std::vector<std::string>{" 5000 "}));
 }
@@ -272,7 +273,7 @@ TEST_F(FirstRunTest, EscOrAnotherKeyEndsAndNothingIsOverwritten) {
   }
   // A folder that has some files of its own keeps them.
   ASSERT_TRUE(WriteTextLines(InNew("ORVACOMP.DAT"), {"OUR OWN COMPANY"}));
-  RunMenu("e../<Enter><snap><Enter><Enter>");
+  RunMenu("e../<Enter><snap><Enter><Esc>y");
   EXPECT_EQ(ReadTextLines(InNew("ORVACOMP.DAT")),
             (std::vector<std::string>{"OUR OWN COMPANY"}));
 }
