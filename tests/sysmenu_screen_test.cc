@@ -364,7 +364,7 @@ TEST_F(SystemMenuTest, TheErrorHandlerAnswersEachKindOfFailure) {
        "General Error ( 310  5  42  3 )  Abort (Y/N)?", true},
       {"n", [] { throw RunError(100, 53); }, true,
        "General Error ( 100  53  42  3 )  Abort (Y/N)?", true},  // start-up: always the end
-      {"n", [] { throw std::runtime_error("disk"); }, false,
+      {"n", [] { throw std::runtime_error("disk full"); }, false,
        "General Error ( 200  51  42  3 )  Abort (Y/N)?", false},
       {"x", [] { throw PrinterFailure(410, 25); }, false,
        "Problem with the printer [ 25  410 ]--Press Enter", false},
@@ -373,10 +373,13 @@ TEST_F(SystemMenuTest, TheErrorHandlerAnswersEachKindOfFailure) {
   };
   for (const auto& c : cases) {
     bool ended = false;
-    std::string asked;
+    std::string asked, shown_detail;
     RunMenu(std::string(c.keys), [&](SystemMenuContext& ctx) {
       ctx.call_site = 42;
-      ctx.console.AddPreWaitHook([&] { asked = Row(SnapshotText(ctx.video.image()), 25); });
+      ctx.console.AddPreWaitHook([&] {
+        asked = Row(SnapshotText(ctx.video.image()), 25);
+        shown_detail = Row(SnapshotText(ctx.video.image()), 24);
+      });
       try {
         RunUnderErrorHandler(ctx, 200, c.starting, c.fail);
       } catch (const ProgramEnd& end) {
@@ -386,6 +389,9 @@ TEST_F(SystemMenuTest, TheErrorHandlerAnswersEachKindOfFailure) {
       }
     });
     EXPECT_EQ(asked.rfind(c.message, 0), 0u) << c.message << "\n" << asked;
+    if (c.message.starts_with("General Error")) {
+      EXPECT_FALSE(Trim(shown_detail).empty()) << c.message << ": what failed, in words";
+    }
     EXPECT_EQ(ended, c.ends) << c.message;
   }
 }
