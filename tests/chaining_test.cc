@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,6 +81,18 @@ TEST_F(ChainingTest, OrvaToOrvantisAndBackInOneScript) {
   const auto left = ListFolder(dir_.Path("TMP"));
   ASSERT_TRUE(left);
   EXPECT_TRUE(left->empty()) << left->front();
+}
+
+TEST_F(ChainingTest, SectionFiveLStartsTheLetterProgramOfTheDeviceSettings) {
+  ASSERT_TRUE(WriteTextLines(dir_.Path("DEVICES"), {"QUILLO=command:pwd > QUILLO.RAN"}));
+  ASSERT_TRUE(WriteTextLines(dir_.Path("KEYS"), {"<Right><Right>l"}));
+  EXPECT_EQ(Run("cd '" + dir_.path() + "' && ORVA_DEVICES=DEVICES ORVA_KEYS=KEYS '" + Bin("orva") +
+                "' >/dev/null 2>ERR"),
+            0);
+  // The letter program ran in the same folder in place of orva.
+  const auto ran = ReadTextLines(dir_.Path("QUILLO.RAN"));
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(ran->front(), std::filesystem::canonical(dir_.path()).string());
 }
 
 TEST_F(ChainingTest, TheFirstStartInAnEmptyFolderReachesTheContactManager) {
