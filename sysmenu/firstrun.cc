@@ -75,6 +75,7 @@ Pathway ParsePathway(std::string_view answer) {
   Pathway p;
   if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
     p.drive = text.substr(0, 2);
+    p.drive[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(p.drive[0])));
     text.erase(0, 2);
   }
   p.path = std::move(text);

@@ -13,7 +13,8 @@
 namespace orv {
 
 // The drive and directory lines a "Pathway: " answer stands for: blanks
-// around it dropped, a leading drive letter ("C:") split off. The answer
+// around it dropped, a leading drive letter ("C:", "c:") split off
+// in capitals. The answer
 // is a directory prefix: with or without a final "/" or "\".
 struct Pathway {
   std::string drive;

@@ -198,6 +198,7 @@ TEST_F(FirstRunTest, ThePathwayIsADirectoryPrefixWrittenAsTheUserMeantIt) {
   const struct {
     std::string_view typed;
     std::string_view stored;
+    std::string_view drive = "";
   } cases[] = {
       {"..", "..\\"},
       {"../", "../"},
@@ -206,6 +207,7 @@ TEST_F(FirstRunTest, ThePathwayIsADirectoryPrefixWrittenAsTheUserMeantIt) {
       {"../NEW/../", "../NEW/../"},
       {"  ../install/  ", "../install/"},  // lower case as typed, blanks around it dropped
       {"../install\\", "../install\\"},
+      {"x:../", "../", "X:"},  // a drive letter without a folder of its own: this folder
   };
   // "install": the data directory under a lower-case name.
   fs::create_directory_symlink(dir_.path(), dir_.Path("install"));
@@ -219,6 +221,7 @@ TEST_F(FirstRunTest, ThePathwayIsADirectoryPrefixWrittenAsTheUserMeantIt) {
     const auto table = ReadTextLines(InNew("ORVAFILE.DAT"));
     ASSERT_TRUE(table) << c.typed;
     EXPECT_EQ((*table)[7], c.stored) << c.typed;
+    EXPECT_EQ((*table)[6], c.drive) << c.typed;
   }
 }
 
