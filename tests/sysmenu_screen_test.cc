@@ -207,7 +207,8 @@ TEST_F(FirstRunTest, ThePathwayIsADirectoryPrefixWrittenAsTheUserMeantIt) {
       {"../NEW/../", "../NEW/../"},
       {"  ../install/  ", "../install/"},  // lower case as typed, blanks around it dropped
       {"../install\\", "../install\\"},
-      {"x:../", "../", "X:"},  // a drive letter without a folder of its own: this folder
+      {"x:../", "../", "X:"},
+      {"../ORVAMENU.WIN", "../"},  // the window file itself: its folder  // a drive letter without a folder of its own: this folder
   };
   // "install": the data directory under a lower-case name.
   fs::create_directory_symlink(dir_.path(), dir_.Path("install"));
