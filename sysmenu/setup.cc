@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "sysmenu/frame.h"
 #include "sysmenu/windows.h"
+#include "ui/picklist.h"
 
 namespace orv {
 namespace {
@@ -30,7 +31,6 @@ constexpr int kFileNotFound = 53;
 constexpr int kFileAccessError = 75;
 
 constexpr Key kEsc = Key::Char(kEscChar);
-constexpr Key kEnter = Key::Char(kEnterChar);
 
 // --- The configuration's pages and fields ---------------------------------
 
@@ -147,11 +147,13 @@ constexpr std::array<ConfigPage, 6> kConfigPages = {{
 // The section list: one letter per section and the value it starts on.
 constexpr std::string_view kSectionLetters = "FCMNYDSOPW";
 constexpr std::array<int, 10> kSectionFirstValue = {1, 6, 9, 13, 18, 31, 37, 44, 62, 68};
-constexpr int kSectionListColumn = 10;
-constexpr int kSectionListBase = 9;  // item k on row base + k
-constexpr int kSectionBarWidth = 14;
-constexpr uint8_t kSectionCurrentAttr = 0x0F;
-constexpr uint8_t kSectionOtherAttr = 0x70;
+constexpr PickListLayout kSectionList = {.items = 10,
+                                         .current_attr = 0x0F,
+                                         .other_attr = 0x70,
+                                         .column = 10,
+                                         .base_row = 8,  // items on rows 10 to 19
+                                         .letters = kSectionLetters,
+                                         .width = 14};
 
 int PageOfValue(int n) {
   for (size_t p = 0; p < kConfigPages.size(); ++p) {
@@ -185,33 +187,13 @@ int ErrorNumberOf(int err) {
   return err == ENOENT || err == ENOTDIR ? kFileNotFound : kFileAccessError;
 }
 
-// The section pick list (window 12): Up and Down move the bar with
-// wrap-around, a section letter or Enter chooses, Esc leaves. Returns the
-// section 0..9, or nullopt for Esc.
+// The section pick list (window 12): the section chosen, 0..9, or nullopt
+// for Esc.
 std::optional<int> PickSection(SystemMenuContext& ctx) {
   ShownWindow window(ctx.kit, menuwin::kSectionList);
-  const int items = static_cast<int>(kSectionLetters.size());
-  int current = 0;
-  auto paint = [&](int item, uint8_t attr) {
-    ctx.kit.Recolour(kSectionListBase + item + 1, kSectionListColumn, kSectionBarWidth, attr);
-  };
-  ctx.video.SetCursorVisible(false);
-  paint(current, kSectionCurrentAttr);
-  for (;;) {
-    const Key k = UpperKey(ctx.keys.ReadKey());
-    if (k == kEsc) return std::nullopt;
-    if (k == kEnter) return current;
-    if (k == Key::Extended(scan::kUp) || k == Key::Extended(scan::kDown)) {
-      paint(current, kSectionOtherAttr);
-      current = (current + (k.scan == scan::kUp ? items - 1 : 1)) % items;
-      paint(current, kSectionCurrentAttr);
-      continue;
-    }
-    if (!k.IsExtended()) {
-      const size_t at = kSectionLetters.find(static_cast<char>(k.ch));
-      if (at != std::string_view::npos) return static_cast<int>(at);
-    }
-  }
+  const PickResult r = RunPickList(ctx.station, kSectionList, 1);
+  if (r.Escaped()) return std::nullopt;
+  return r.item - 1;
 }
 
 // The configuration being edited: the values 1..72 (index 0 unused by
@@ -240,6 +222,7 @@ struct Configuration {
   std::array<std::string, kConfigValues + 1> loaded{};
   EditScreen screen;
   int page_shown = -1;
+  long long counter_read = 0;  // the account counter when the screen opened
 };
 
 // Reads the control file, the company file and the account counter into
@@ -267,6 +250,7 @@ void LoadConfiguration(Configuration& c) {
       counter ? LeadingValue(std::string(counter->begin(), counter->end())) : 0.0;
   const long long number = std::isfinite(v) && std::fabs(v) < 9e15 ? static_cast<long long>(v) : 0;
   c.values[kAccountValue] = NumberText(number);
+  c.counter_read = number;
   c.loaded = c.values;
 
   if (!company) SayAndWait(ctx.line, "Company Name File not found...Press any key to continue");
@@ -354,14 +338,20 @@ void SaveConfiguration(Configuration& c) {
     throw RunError(kStatementWriteControl, ErrorNumberOf(errno), "cannot write " + control_path);
   }
 
+  // The counter is stored only when the user changed the number: other
+  // stations may have given account numbers since the screen opened, and
+  // an unchanged start must neither take the counter back nor be refused.
+  // A new start is compared with the counter as it is now, under its lock.
   const std::string account_path = ctx.files.PathOf(FilesTable::kAccount, kAccountFileName);
   const double v = LeadingValue(c.values[kAccountValue]);
   const long long start = std::isfinite(v) && std::fabs(v) < 9e15 ? static_cast<long long>(v) : 0;
   std::optional<long long> refused;
-  try {
-    refused = StoreAccountStart(account_path, start);
-  } catch (const std::system_error& e) {
-    throw RunError(kStatementWriteAccount, ErrorNumberOf(e.code().value()), e.what());
+  if (start != c.counter_read) {
+    try {
+      refused = StoreAccountStart(account_path, start);
+    } catch (const std::system_error& e) {
+      throw RunError(kStatementWriteAccount, ErrorNumberOf(e.code().value()), e.what());
+    }
   }
   if (refused) {
     ctx.kit.WriteAt("Account # must be greater than previous value of:" + PrintNumber(*refused), 23,

@@ -2,10 +2,13 @@
 // and the files table.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "sysmenu/setup.h"
@@ -95,7 +98,8 @@ TEST_F(SetupScreenTest, EditAndSaveWritesTheControlCompanyAndAccountFiles) {
   ASSERT_EQ(company.size(), 5u);
   EXPECT_EQ(company[0], "New Company Ltd");
   EXPECT_EQ(company[1], "1200 Commerce Boulevard");
-  EXPECT_EQ(Account(), " 1000 \r\n") << "equal to the counter: written";
+  EXPECT_EQ(Account(), " 1000 \r\n") << "equal to the counter: kept";
+  EXPECT_EQ(company[4], "(217) 555-0100") << "a line longer than its field, not edited, stays whole";
   EXPECT_EQ(reloaded_user, "JANE ROE") << "the setup files are read again";
   EXPECT_EQ(key_name, "1=Rep");
 }
@@ -156,6 +160,7 @@ TEST_F(SetupScreenTest, SectionListFromPageThreeBackToTheFirstField) {
       "<Esc>D<snap>"    // page 3
       "<Esc><snap>"     // the section list over it
       "F<F3>ZED<snap>"  // value 1 retyped
+      "<Esc><Up><Enter><snap>"  // Up from the first item wraps to W
       "<Esc><Esc>N");
   ASSERT_GE(snaps.size(), 3u);
   EXPECT_TRUE(Shows(snaps[0], "Page 3 of 6")) << snaps[0];
@@ -164,6 +169,8 @@ TEST_F(SetupScreenTest, SectionListFromPageThreeBackToTheFirstField) {
   EXPECT_TRUE(Shows(snaps[2], "Page 1 of 6")) << snaps[2];
   EXPECT_EQ(Cells(snaps[2], 3, 67, 8), "ZED_____") << snaps[2];
   EXPECT_FALSE(Shows(snaps[2], "W Window help")) << "the list is gone";
+  ASSERT_GE(snaps.size(), 4u);
+  EXPECT_TRUE(Shows(snaps[3], "Page 6 of 6")) << snaps[3];
 }
 
 // The account counter never goes backwards: equal is accepted, smaller is
@@ -197,13 +204,76 @@ TEST_F(SetupScreenTest, AccountCounterAcceptsEqualRefusesSmallerAndResetsAtZero)
 }
 
 // A station that never gave an account number has no counter file: it
-// counts as 0.
+// counts as 0, and a new start makes the file.
 TEST_F(SetupScreenTest, MissingAccountCounterCountsAsZero) {
   ASSERT_TRUE(RemoveFile(dir_.Path("ACCOUNT#.DAT")));
-  const auto snaps = RunConfiguration(std::string(kToAccountValue) + "<snap><Esc><Esc>YN");
+  const auto snaps =
+      RunConfiguration(std::string(kToAccountValue) + "<snap><F3>500<Esc><Esc>YN");
   ASSERT_GE(snaps.size(), 1u);
   EXPECT_EQ(Cells(snaps[0], 4, 67, 10), "0_________") << snaps[0];
-  EXPECT_EQ(Account(), " 0 \r\n");
+  EXPECT_EQ(Account(), " 500 \r\n");
+}
+
+// Another station gives an account number while the configuration is
+// open: an unchanged start leaves its number alone (no refusal, no step
+// back), and a new start is compared with the counter as it is then.
+TEST_F(SetupScreenTest, AccountCounterMovedByAnotherStationMeanwhile) {
+  const struct {
+    const char* keys;
+    const char* counter_after;
+    bool refused;
+  } kCases[] = {
+      {"<Esc><Esc>Y<snap>xN", " 1001 \r\n", false},      // value 32 not touched
+      {"<F3>1000<Esc><Esc>Y<snap>xN", " 1001 \r\n", false},  // retyped as it was
+      {"<F3>1001<Esc><Esc>Y<snap>xN", " 1001 \r\n", false},  // equal to the counter now
+      {"<F3>1100<Esc><Esc>Y<snap>xN", " 1100 \r\n", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.keys);
+    ASSERT_TRUE(WriteTextLines(dir_.Path("ACCOUNT#.DAT"), {" 1000 "}));
+    const std::string path = dir_.Path("ACCOUNT#.DAT");
+    const auto snaps = RunMenu(std::string(kToAccountValue) + c.keys, [&](SystemMenuContext& m) {
+      bool given = false;
+      // Before the first key, once the screen has read the counter: the
+      // contact manager of another station adds a client.
+      m.console.AddPreWaitHook([&] {
+        if (given) return;
+        given = true;
+        const pid_t pid = ::fork();
+        if (pid == 0) _exit(NextAccountNumber(path) == 1001 ? 0 : 1);
+        int status = -1;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      });
+      SystemConfiguration(m);
+    });
+    ASSERT_GE(snaps.size(), 1u);
+    EXPECT_EQ(Account(), c.counter_after);
+    EXPECT_EQ(Shows(Row(snaps[0], 23), "Account # must be greater"), c.refused) << snaps[0];
+  }
+}
+
+// The counter is read whole, however many digits it has.
+TEST_F(SetupScreenTest, LongAccountCounterIsReadWhole) {
+  ASSERT_TRUE(WriteTextLines(dir_.Path("ACCOUNT#.DAT"), {" 12345678 "}));
+  const auto snaps = RunConfiguration(std::string(kToAccountValue) + "<snap><Esc><Esc>YN");
+  ASSERT_GE(snaps.size(), 1u);
+  EXPECT_EQ(Cells(snaps[0], 4, 67, 10), "12345678__") << snaps[0];
+  EXPECT_EQ(Account(), " 12345678 \r\n");
+}
+
+// A missing control file goes to the error handler as file not found.
+TEST_F(SetupScreenTest, MissingControlFileIsARunError) {
+  int error = 0;
+  RunMenu("", [&](SystemMenuContext& c) {
+    ASSERT_TRUE(RemoveFile(std::string(kControlFileName)));
+    try {
+      SystemConfiguration(c);
+    } catch (const RunError& e) {
+      error = e.error;
+    }
+  });
+  EXPECT_EQ(error, 53);
 }
 
 // A missing company file is reported and the configuration goes on with
