@@ -262,6 +262,24 @@ TEST_F(SetupScreenTest, LongAccountCounterIsReadWhole) {
   EXPECT_EQ(Account(), " 12345678 \r\n");
 }
 
+// A control file cut short opens with the missing values empty, and a
+// line longer than its field is shown cut but saved whole unless edited.
+TEST_F(SetupScreenTest, ShortControlFileAndOverLongLine) {
+  const std::string long_help(120, 'h');
+  std::vector<std::string> lines = {"MASTER", "Demo Salesperson", "DS"};
+  lines.resize(19);
+  lines[18] = long_help;  // value 19: a help line of 49 places
+  ASSERT_TRUE(WriteTextLines(dir_.Path("ORVACNTR.DAT"), lines));
+  const auto snaps = RunConfiguration("<Esc>Y<snap><Esc><Esc>YN");
+  ASSERT_GE(snaps.size(), 1u);
+  EXPECT_EQ(Cells(snaps[0], 9, 31, 49), std::string(49, 'h')) << snaps[0];
+  const auto control = Lines("ORVACNTR.DAT");
+  ASSERT_EQ(control.size(), 72u);
+  EXPECT_EQ(control[18], long_help);
+  EXPECT_EQ(control[36], "C") << "an empty search key becomes C";
+  EXPECT_EQ(control[71], "");
+}
+
 // A missing control file goes to the error handler as file not found.
 TEST_F(SetupScreenTest, MissingControlFileIsARunError) {
   int error = 0;
