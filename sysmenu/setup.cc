@@ -35,8 +35,8 @@ constexpr Key kEsc = Key::Char(kEscChar);
 // --- The configuration's pages and fields ---------------------------------
 
 constexpr int kConfigValues = ControlFile::kLines;  // 72
-constexpr int kCompanyFirst = 13;                   // values 13 to 17 are the company file
-constexpr int kCompanyLines = 5;
+constexpr size_t kCompanyFirst = 13;  // values 13 to 17 are the company file
+constexpr size_t kCompanyLines = 5;
 constexpr int kAccountValue = kControlAutoAccountNumbers;  // 32: the counter's new start
 constexpr int kFirstUserKey = 22;  // names of the two user-defined keys
 constexpr int kSecondUserKey = 26;
@@ -237,10 +237,9 @@ void LoadConfiguration(Configuration& c) {
 
   const auto company =
       CompanyFile::Load(ctx.files.PathOf(FilesTable::kSetup, kCompanyFileName));
-  for (int i = 0; i < kCompanyLines; ++i) {
-    const auto& lines = company ? company->lines : std::vector<std::string>{};
-    c.values[static_cast<size_t>(kCompanyFirst + i)] =
-        static_cast<size_t>(i) < lines.size() ? lines[static_cast<size_t>(i)] : std::string();
+  const std::vector<std::string> lines = company ? company->lines : std::vector<std::string>{};
+  for (size_t i = 0; i < kCompanyLines; ++i) {
+    c.values[kCompanyFirst + i] = i < lines.size() ? lines[i] : std::string();
   }
 
   // The counter as it stands; a station that has never given a number has
@@ -320,8 +319,8 @@ void SaveConfiguration(Configuration& c) {
 
   const std::string company_path = ctx.files.PathOf(FilesTable::kSetup, kCompanyFileName);
   std::vector<std::string> company;
-  for (int i = 0; i < kCompanyLines; ++i) {
-    std::string& v = c.values[static_cast<size_t>(kCompanyFirst + i)];
+  for (size_t i = 0; i < kCompanyLines; ++i) {
+    std::string& v = c.values[kCompanyFirst + i];
     company.push_back(TrimRight(v));
     v.clear();
   }
