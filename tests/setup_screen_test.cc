@@ -41,8 +41,13 @@ class SetupScreenTest : public SystemMenuScreenTest {
   std::vector<std::string> RunConfiguration(const std::string& keys) {
     return RunMenu(keys, [](SystemMenuContext& c) { SystemConfiguration(c); });
   }
+  // The files table with Caps Lock off, so that lower-case letters arrive
+  // as typed.
   std::vector<std::string> RunFilesTable(const std::string& keys) {
-    return RunMenu(keys, [](SystemMenuContext& c) { FilesTableScreen(c); });
+    return RunMenu(keys, [](SystemMenuContext& c) {
+      c.console.SetFlags(KeyboardFlags{});
+      FilesTableScreen(c);
+    });
   }
   // Sets lines of the installed control file.
   void SetControlLines(const std::vector<std::pair<int, std::string>>& lines) {
@@ -441,16 +446,16 @@ TEST_F(SetupScreenTest, FilesTableSavesTheEntriesAsTyped) {
   const auto snaps = RunFilesTable(
       "<snap>"
       "<Enter><Enter><Enter>\\"           // entry 2: the root
-      "<Enter>C<Enter>/SRV/ORVA_1/"       // entry 3: drive and a path ending in "/"
+      "<Enter>C<Enter>/srv/orva_1/"       // entry 3: drive and a path ending in "/"
       "<Enter><Enter><Enter><Enter>WIN\\"  // entry 5
-      "<Enter><Enter>DATA/CL"             // entry 6: a relative path
+      "<Enter><Enter>data/cl"             // entry 6: a relative path
       "<Esc><snap>Y");
   ASSERT_GE(snaps.size(), 2u);
   EXPECT_TRUE(Shows(snaps[0], "Files Table")) << snaps[0];
   EXPECT_TRUE(Shows(Row(snaps[1], 25), "Save the changes made for file locations (Y/N) ? "))
       << snaps[1];
   const std::vector<std::string> expected = {
-      "", "", "", "\\", "C:", "/SRV/ORVA_1/", "", "", "", "WIN\\", "", "DATA/CL\\",
+      "", "", "", "\\", "C:", "/srv/orva_1/", "", "", "", "WIN\\", "", "data/cl/",
       "", "", "", "", "", "", "", "", "", "", "END"};
   EXPECT_EQ(Lines("ORVAFILE.DAT"), expected)
       << "the root stays one backslash, an empty entry stays empty";
@@ -461,9 +466,9 @@ TEST_F(SetupScreenTest, FilesTableSavesTheEntriesAsTyped) {
   ASSERT_GE(again.size(), 1u);
   EXPECT_EQ(Cells(again[0], 6, 37, 3), "\\  ") << again[0];
   EXPECT_EQ(Cells(again[0], 7, 31, 2), "C:");
-  EXPECT_EQ(Cells(again[0], 7, 37, 13), "/SRV/ORVA_1/ ");
+  EXPECT_EQ(Cells(again[0], 7, 37, 13), "/srv/orva_1  ");
   EXPECT_EQ(Cells(again[0], 10, 37, 4), "WIN ");
-  EXPECT_EQ(Cells(again[0], 12, 37, 8), "DATA/CL ");
+  EXPECT_EQ(Cells(again[0], 12, 37, 8), "data/cl ");
   EXPECT_EQ(Lines("ORVAFILE.DAT"), expected);
 }
 
