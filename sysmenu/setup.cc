@@ -447,6 +447,29 @@ constexpr int kDriveClass = 1;
 // "-" and "." besides drive letters and "\" (the path characters' class).
 constexpr int kDirectoryClass = 12;
 
+// Directories are case-sensitive paths here, while the system menu runs
+// with Caps Lock on: letters are taken as typed while the files table is
+// edited, and the lock state the user had comes back afterwards.
+class CapsLockOff {
+ public:
+  explicit CapsLockOff(Console& console) : console_(console), was_(console.flags()) {
+    KeyboardFlags off = was_;
+    off.caps_lock = false;
+    console_.SetFlags(off);
+  }
+  ~CapsLockOff() {
+    KeyboardFlags now = console_.flags();
+    now.caps_lock = was_.caps_lock;
+    console_.SetFlags(now);
+  }
+  CapsLockOff(const CapsLockOff&) = delete;
+  CapsLockOff& operator=(const CapsLockOff&) = delete;
+
+ private:
+  Console& console_;
+  KeyboardFlags was_;
+};
+
 }  // namespace
 
 std::string ProposeInitials(const std::string& name) {
@@ -576,7 +599,10 @@ void FilesTableScreen(SystemMenuContext& ctx) {
   ctx.kit.ShowWindow(menuwin::kFilesTable);
   ShowValues(ctx.kit, screen, 1, 2 * FilesTable::kEntries);
   ctx.video.SetCursorShape(1, 13);
-  EditFields(*ctx.station.editor, screen, 1, 2 * FilesTable::kEntries, 1);
+  {
+    CapsLockOff letters_as_typed(ctx.console);
+    EditFields(*ctx.station.editor, screen, 1, 2 * FilesTable::kEntries, 1);
+  }
 
   const Key k = ctx.line.Ask("Save the changes made for file locations (Y/N) ? ");
   ctx.line.ClearMessageLine();

@@ -41,12 +41,13 @@ class SetupScreenTest : public SystemMenuScreenTest {
   std::vector<std::string> RunConfiguration(const std::string& keys) {
     return RunMenu(keys, [](SystemMenuContext& c) { SystemConfiguration(c); });
   }
-  // The files table with Caps Lock off, so that lower-case letters arrive
-  // as typed.
-  std::vector<std::string> RunFilesTable(const std::string& keys) {
-    return RunMenu(keys, [](SystemMenuContext& c) {
-      c.console.SetFlags(KeyboardFlags{});
+  // The files table, entered with Caps Lock on as the system menu runs.
+  std::vector<std::string> RunFilesTable(const std::string& keys,
+                                         KeyboardFlags* flags_after = nullptr) {
+    return RunMenu(keys, [flags_after](SystemMenuContext& c) {
+      c.console.SetFlags(KeyboardFlags{.caps_lock = true});
       FilesTableScreen(c);
+      if (flags_after != nullptr) *flags_after = c.console.flags();
     });
   }
   // Sets lines of the installed control file.
@@ -442,15 +443,19 @@ TEST_F(SetupScreenTest, ContactManagerShowsTheUpdatedLabels) {
 
 TEST_F(SetupScreenTest, FilesTableSavesTheEntriesAsTyped) {
   // Entries 1 and 4 (the control files and this menu's windows) stay in
-  // the current directory, so that the menu starts again below.
+  // the current directory, so that the menu starts again below. Letters
+  // are taken as typed although the menu runs with Caps Lock on.
+  KeyboardFlags flags;
   const auto snaps = RunFilesTable(
       "<snap>"
       "<Enter><Enter><Enter>\\"           // entry 2: the root
       "<Enter>C<Enter>/srv/orva_1/"       // entry 3: drive and a path ending in "/"
       "<Enter><Enter><Enter><Enter>WIN\\"  // entry 5
       "<Enter><Enter>data/cl"             // entry 6: a relative path
-      "<Esc><snap>Y");
+      "<Esc><snap>Y",
+      &flags);
   ASSERT_GE(snaps.size(), 2u);
+  EXPECT_TRUE(flags.caps_lock) << "Caps Lock is back on after the screen";
   EXPECT_TRUE(Shows(snaps[0], "Files Table")) << snaps[0];
   EXPECT_TRUE(Shows(Row(snaps[1], 25), "Save the changes made for file locations (Y/N) ? "))
       << snaps[1];
