@@ -100,10 +100,9 @@ std::string FilesTable::DriveForEditing(int entry) const {
 }
 
 std::string FilesTable::PathForEditing(int entry) const {
-  // "\" or "/" alone (the root) stays, so that saving the screen unchanged
-  // keeps it.
+  // "\" alone (the root) stays, so that saving the screen unchanged keeps it.
   std::string p = Path(entry);
-  if (p.size() > 1 && (p.back() == '\\' || p.back() == '/')) p.pop_back();
+  if (p.size() > 1 && p.back() == '\\') p.pop_back();
   return p;
 }
 
@@ -112,11 +111,7 @@ void FilesTable::Set(int entry, std::string drive, std::string path) {
   drive = TrimRight(drive);
   path = TrimRight(path);
   if (drive.size() == 1) drive += ':';
-  // A path written with this platform's "/" (and no "\") ends in "/".
-  if (path.size() > 1 && path.back() != '\\' && path.back() != '/') {
-    path += path.find('/') != std::string::npos && path.find('\\') == std::string::npos ? '/'
-                                                                                      : '\\';
-  }
+  if (path.size() > 1 && path.back() != '\\' && path.back() != '/') path += '\\';
   drive_[entry - 1] = std::move(drive);
   path_[entry - 1] = std::move(path);
 }

@@ -62,15 +62,13 @@ class FilesTable {
   const std::string& Drive(int entry) const;
   const std::string& Path(int entry) const;
   // As the setup screen shows them: the drive without ":" and the path
-  // without its final "\" or "/" (a root alone stays).
+  // without its final "\".
   std::string DriveForEditing(int entry) const;
   std::string PathForEditing(int entry) const;
 
   // Stores an entry as the system menu writes it: trailing blanks removed,
-  // ":" added to a one-character drive, and a path longer than one
-  // character that does not end in "\" or "/" given a final "\", or "/"
-  // when it is written with "/" and no "\". Entries outside 1..11 are
-  // ignored.
+  // ":" added to a one-character drive, "\" added to a path longer than one
+  // character that does not end in "\". Entries outside 1..11 are ignored.
   void Set(int entry, std::string drive, std::string path);
 
   // Writes the 22 lines and "END". False when the file cannot be written.

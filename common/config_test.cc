@@ -88,22 +88,6 @@ TEST_F(ConfigTest, FilesTableSetNormalisesAndWritesWithEnd) {
   EXPECT_EQ(t.PathForEditing(1), "DATA");
   EXPECT_EQ(t.PathForEditing(2), "\\");  // the root survives an unchanged save
 
-  // Paths of this platform: a "/" path ends in "/", shown without it; a
-  // path that mixes the two ends in "\"; "/" alone is the root.
-  FilesTable u;
-  u.Set(1, "", "/srv/orva_1/data");
-  u.Set(2, "", "/srv/data/");
-  u.Set(3, "", "/");
-  u.Set(4, "", "sub/dir\\x");
-  EXPECT_EQ(u.Path(1), "/srv/orva_1/data/");
-  EXPECT_EQ(u.Path(2), "/srv/data/");
-  EXPECT_EQ(u.Path(3), "/");
-  EXPECT_EQ(u.Path(4), "sub/dir\\x\\");
-  EXPECT_EQ(u.PathForEditing(1), "/srv/orva_1/data");
-  EXPECT_EQ(u.PathForEditing(3), "/");
-  EXPECT_EQ(u.Directory(1), "/srv/orva_1/data/");
-  EXPECT_EQ(u.Directory(4), "sub/dir/x/");
-
   const std::string path = dir_ + "ORVAFILE.DAT";
   ASSERT_TRUE(t.Write(path));
   std::string expected = "c:\r\nDATA\\\r\n\r\n\\\r\nD:\r\nX\r\n\r\nSUB\\DIR\\\r\n";

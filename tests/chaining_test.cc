@@ -87,7 +87,7 @@ TEST_F(ChainingTest, TheFirstStartInAnEmptyFolderReachesTheContactManager) {
   // folder inside it.
   ASSERT_EQ(Run("mkdir '" + dir_.Path("NEW") + "'"), 0);
   ASSERT_TRUE(WriteTextLines(dir_.Path("NEW/KEYS"),
-                             {"e../<Enter><snap><Enter><Enter><snap><Enter><snap>"}));
+                             {"e../<Enter><snap><Enter><Esc>Y<snap><Enter><snap>"}));
   const int status = Run("cd '" + dir_.Path("NEW") +
                          "' && ORVA_KEYS=KEYS ORVA_SCREEN=SCREENS "
                          "ORVA_CLOCK='2026-12-22 10:00:00' '" +

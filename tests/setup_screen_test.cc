@@ -69,7 +69,7 @@ class SetupScreenTest : public SystemMenuScreenTest {
 TEST_F(SetupScreenTest, EditAndSaveWritesTheControlCompanyAndAccountFiles) {
   std::string reloaded_user, key_name;
   const auto snaps = RunMenu(
-      "<snap>"
+      "<snap><CapsLock>"            // Caps Lock off: mixed case below
       "<Enter><F3>JANE ROE<Enter>"  // value 2: a new name
       "<F3><Up><snap>"              // value 3 emptied; back in 2 proposes JR
       "<Esc><snap>"                 // the section list
@@ -275,8 +275,12 @@ TEST_F(SetupScreenTest, ShortControlFileAndOverLongLine) {
   std::vector<std::string> lines = {"MASTER", "Demo Salesperson", "DS"};
   lines.resize(19);
   lines[18] = long_help;  // value 19: a help line of 49 places
-  ASSERT_TRUE(WriteTextLines(dir_.Path("ORVACNTR.DAT"), lines));
-  const auto snaps = RunConfiguration("<Esc>Y<snap><Esc><Esc>YN");
+  // Written once the menu has started (its start-up names the lines it
+  // finds missing).
+  const auto snaps = RunMenu("<Esc>Y<snap><Esc><Esc>YN", [&](SystemMenuContext& c) {
+    ASSERT_TRUE(WriteTextLines(std::string(kControlFileName), lines));
+    SystemConfiguration(c);
+  });
   ASSERT_GE(snaps.size(), 1u);
   EXPECT_EQ(Cells(snaps[0], 9, 31, 49), std::string(49, 'h')) << snaps[0];
   const auto control = Lines("ORVACNTR.DAT");
@@ -303,8 +307,12 @@ TEST_F(SetupScreenTest, MissingControlFileIsARunError) {
 // A missing company file is reported and the configuration goes on with
 // empty company lines; saving makes the file.
 TEST_F(SetupScreenTest, MissingCompanyFileIsReportedAndMadeOnSave) {
-  ASSERT_TRUE(RemoveFile(dir_.Path("ORVACOMP.DAT")));
-  const auto snaps = RunConfiguration("<snap>x<Esc>N<snap><F3>Acme<Esc><Esc>YN");
+  // Removed once the menu has started (its start-up reports it too).
+  const auto snaps =
+      RunMenu("<snap>x<CapsLock><Esc>N<snap><F3>Acme<Esc><Esc>YN", [](SystemMenuContext& c) {
+        ASSERT_TRUE(RemoveFile(std::string(kCompanyFileName)));
+        SystemConfiguration(c);
+      });
   ASSERT_GE(snaps.size(), 2u);
   EXPECT_TRUE(
       Shows(Row(snaps[0], 25), "Company Name File not found...Press any key to continue"))
@@ -326,7 +334,7 @@ TEST_F(SetupScreenTest, F9RestoresTheLoadedValue) {
 TEST_F(SetupScreenTest, NoUpdateLeavesTheContactWindowFileUntouched) {
   const auto before = ReadFileBytes(dir_.Path("ORVANTIS.WIN"));
   ASSERT_TRUE(before);
-  RunConfiguration("<Esc>Y<F3>Area<Esc><Esc>YN");
+  RunConfiguration("<CapsLock><Esc>Y<F3>Area<Esc><Esc>YN");
   EXPECT_EQ(Lines("ORVACNTR.DAT")[17], "Area");
   EXPECT_EQ(ReadFileBytes(dir_.Path("ORVANTIS.WIN")), before);
 }
@@ -402,7 +410,7 @@ TEST_F(SetupScreenTest, ContactManagerShowsTheUpdatedLabels) {
   EXPECT_EQ(Cells(before[1], 23, 65, 13), "2=Territory  ");
 
   RunConfiguration(
-      "<Esc>Y"
+      "<CapsLock><Esc>Y"       // Caps Lock off for the mixed case
       "<F3>Zone<Down><Down>"  // value 18 (custom field 15)
       "<F3>Agent<Down><Down>"  // value 20
       "<F3>Area"               // value 22: also key 7's name
@@ -460,7 +468,7 @@ TEST_F(SetupScreenTest, FilesTableSavesTheEntriesAsTyped) {
   EXPECT_TRUE(Shows(Row(snaps[1], 25), "Save the changes made for file locations (Y/N) ? "))
       << snaps[1];
   const std::vector<std::string> expected = {
-      "", "", "", "\\", "C:", "/srv/orva_1/", "", "", "", "WIN\\", "", "data/cl/",
+      "", "", "", "\\", "C:", "/srv/orva_1/", "", "", "", "WIN\\", "", "data/cl\\",
       "", "", "", "", "", "", "", "", "", "", "END"};
   EXPECT_EQ(Lines("ORVAFILE.DAT"), expected)
       << "the root stays one backslash, an empty entry stays empty";
@@ -471,7 +479,7 @@ TEST_F(SetupScreenTest, FilesTableSavesTheEntriesAsTyped) {
   ASSERT_GE(again.size(), 1u);
   EXPECT_EQ(Cells(again[0], 6, 37, 3), "\\  ") << again[0];
   EXPECT_EQ(Cells(again[0], 7, 31, 2), "C:");
-  EXPECT_EQ(Cells(again[0], 7, 37, 13), "/srv/orva_1  ");
+  EXPECT_EQ(Cells(again[0], 7, 37, 13), "/srv/orva_1/ ");
   EXPECT_EQ(Cells(again[0], 10, 37, 4), "WIN ");
   EXPECT_EQ(Cells(again[0], 12, 37, 8), "data/cl ");
   EXPECT_EQ(Lines("ORVAFILE.DAT"), expected);

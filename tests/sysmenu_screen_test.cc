@@ -154,7 +154,7 @@ class FirstRunTest : public SystemMenuTest {
 };
 
 TEST_F(FirstRunTest, EmptyFolderLeadsThroughThePathwayToTheFilesTableAndTheMenu) {
-  auto snaps = RunMenu("<snap>e<snap>../<snap><Enter><snap><Enter><snap><Enter>");
+  auto snaps = RunMenu("<snap>e<snap>../<snap><Enter><snap><Enter><snap><Esc>Y");
   ASSERT_GE(snaps.size(), 5u);
   EXPECT_EQ(Row(snaps[0], 25).rfind(
                 "Location of Files List not found...Press [Esc] to abort or [E] to edit", 0),
@@ -177,9 +177,10 @@ TEST_F(FirstRunTest, EmptyFolderLeadsThroughThePathwayToTheFilesTableAndTheMenu)
   EXPECT_FALSE(FileExists(InNew("ORVAMENU.WIN")));
   // The copy of the data directory's counter (" 1000 ") is kept as it was.
   EXPECT_EQ(ReadTextLines(InNew("ACCOUNT#.DAT")), (std::vector<std::string>{" 1000 "}));
-  // The files-table screen opens first, then the menu.
+  // The files-table screen opens first and is saved, then the menu.
   ASSERT_GE(snaps.size(), 6u);
-  EXPECT_TRUE(Has(Row(snaps[4], 25), "not available yet")) << snaps[4];
+  EXPECT_TRUE(Has(snaps[4], "Files Table: where the data files are kept")) << snaps[4];
+  EXPECT_TRUE(Has(Row(snaps[4], 9), "Field names, forms, menus  :    ../ ")) << snaps[4];
   EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(3, 1));
   const auto table = ReadTextLines(InNew("ORVAFILE.DAT"));
   ASSERT_TRUE(table);
@@ -212,8 +213,9 @@ TEST_F(FirstRunTest, ThePathwayIsADirectoryPrefixWrittenAsTheUserMeantIt) {
   for (const auto& c : cases) {
     fs::remove_all(run_dir_);
     fs::create_directory(run_dir_);
-    // The pathway, the list of files copied, the files-table screen.
-    const auto snaps = RunMenu("e" + std::string(c.typed) + "<Enter><Enter><Enter>");
+    // The pathway, the list of files copied, the files-table screen saved
+    // as it opened.
+    const auto snaps = RunMenu("e" + std::string(c.typed) + "<Enter><Enter><Esc>Y");
     EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(3, 1)) << c.typed << "\n" << snaps.back();
     const auto table = ReadTextLines(InNew("ORVAFILE.DAT"));
     ASSERT_TRUE(table) << c.typed;
@@ -228,7 +230,7 @@ TEST_F(FirstRunTest, AnInstallationWithoutAnAccountCounterGetsOneFromTheControlF
   control->resize(72);
   (*control)[31] = "5000";
   ASSERT_TRUE(WriteTextLines(dir_.Path("ORVACNTR.DAT"), *control));
-  const auto snaps = RunMenu("e..<Enter><Enter><Enter>");
+  const auto snaps = RunMenu("e..<Enter><Enter><Esc>Y");
   EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(3, 1));
   EXPECT_EQ(ReadTextLines(InNew("ACCOUNT#.DAT")), (std::vector<std::string>{" 5000 "}));
 }
