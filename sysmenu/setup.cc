@@ -35,10 +35,10 @@ constexpr Key kEsc = Key::Char(kEscChar);
 // --- The configuration's pages and fields ---------------------------------
 
 constexpr int kConfigValues = ControlFile::kLines;  // 72
-constexpr size_t kCompanyFirst = 13;  // values 13 to 17 are the company file
+constexpr size_t kCompanyFirst = 13;                // values 13 to 17 are the company file
 constexpr size_t kCompanyLines = 5;
 constexpr int kAccountValue = kControlAutoAccountNumbers;  // 32: the counter's new start
-constexpr int kFirstUserKey = 22;  // names of the two user-defined keys
+constexpr int kFirstUserKey = 22;                          // names of the two user-defined keys
 constexpr int kSecondUserKey = 26;
 
 // Value n of the configuration: row and column of its first character,
@@ -170,7 +170,8 @@ void ShowValues(ScreenKit& kit, const EditScreen& screen, int first, int last) {
   std::vector<int> offsets;
   for (int n = first; n <= last; ++n) {
     const FieldSpec& f = screen.table[static_cast<size_t>(n)];
-    strings.push_back(screen.values[static_cast<size_t>(n)].substr(0, static_cast<size_t>(f.width)));
+    strings.push_back(
+        screen.values[static_cast<size_t>(n)].substr(0, static_cast<size_t>(f.width)));
     offsets.push_back(2 * f.cell);
   }
   kit.WriteStrings(strings, offsets, static_cast<int>(strings.size()), kAttrFieldPage);
@@ -235,8 +236,7 @@ void LoadConfiguration(Configuration& c) {
   if (!control) throw RunError(kStatementReadControl, kFileNotFound, control_path + " not found");
   for (int n = 1; n <= kConfigValues; ++n) c.values[static_cast<size_t>(n)] = control->Line(n);
 
-  const auto company =
-      CompanyFile::Load(ctx.files.PathOf(FilesTable::kSetup, kCompanyFileName));
+  const auto company = CompanyFile::Load(ctx.files.PathOf(FilesTable::kSetup, kCompanyFileName));
   const std::vector<std::string> lines = company ? company->lines : std::vector<std::string>{};
   for (size_t i = 0; i < kCompanyLines; ++i) {
     c.values[kCompanyFirst + i] = i < lines.size() ? lines[i] : std::string();
@@ -245,8 +245,7 @@ void LoadConfiguration(Configuration& c) {
   // The counter as it stands; a station that has never given a number has
   // no file yet, which counts as 0.
   const auto counter = ReadFileBytes(ctx.files.PathOf(FilesTable::kAccount, kAccountFileName));
-  const double v =
-      counter ? LeadingValue(std::string(counter->begin(), counter->end())) : 0.0;
+  const double v = counter ? LeadingValue(std::string(counter->begin(), counter->end())) : 0.0;
   const long long number = std::isfinite(v) && std::fabs(v) < 9e15 ? static_cast<long long>(v) : 0;
   c.values[kAccountValue] = NumberText(number);
   c.counter_read = number;
@@ -550,11 +549,11 @@ std::optional<std::string> WriteWindowLabels(const std::string& path,
              ": the labels were not written";
     }
     const WindowEntry& w = table.at(l.window);
-    const size_t first = kMemoryImageHeaderBytes + static_cast<size_t>(w.image_offset) +
-                         2 * static_cast<size_t>((l.row - w.top_row()) * w.columns +
-                                                 (l.column - w.left_column()));
-    const std::string text = PadRight(l.text.substr(0, static_cast<size_t>(l.span)),
-                                      static_cast<size_t>(l.span));
+    const size_t first =
+        kMemoryImageHeaderBytes + static_cast<size_t>(w.image_offset) +
+        2 * static_cast<size_t>((l.row - w.top_row()) * w.columns + (l.column - w.left_column()));
+    const std::string text =
+        PadRight(l.text.substr(0, static_cast<size_t>(l.span)), static_cast<size_t>(l.span));
     for (size_t j = 0; j < text.size(); ++j) {
       (*file)[first + 2 * j] = static_cast<uint8_t>(text[j]);
     }
@@ -577,7 +576,8 @@ void SystemConfiguration(SystemMenuContext& ctx) {
 }
 
 void FilesTableScreen(SystemMenuContext& ctx) {
-  const std::optional<FilesTable> stored = FilesTable::Load(std::string(kFilesTableName), ctx.devices);
+  const std::optional<FilesTable> stored =
+      FilesTable::Load(std::string(kFilesTableName), ctx.devices);
   const FilesTable& table = stored ? *stored : ctx.files;
 
   EditScreen screen;

@@ -105,7 +105,8 @@ TEST_F(SetupScreenTest, EditAndSaveWritesTheControlCompanyAndAccountFiles) {
   EXPECT_EQ(company[0], "New Company Ltd");
   EXPECT_EQ(company[1], "1200 Commerce Boulevard");
   EXPECT_EQ(Account(), " 1000 \r\n") << "equal to the counter: kept";
-  EXPECT_EQ(company[4], "(217) 555-0100") << "a line longer than its field, not edited, stays whole";
+  EXPECT_EQ(company[4], "(217) 555-0100")
+      << "a line longer than its field, not edited, stays whole";
   EXPECT_EQ(reloaded_user, "JANE ROE") << "the setup files are read again";
   EXPECT_EQ(key_name, "1=Rep");
 }
@@ -141,11 +142,11 @@ TEST_F(SetupScreenTest, InitialsAreProposedFromTheStoredName) {
 TEST_F(SetupScreenTest, NoInitialsLeadBackToPageOne) {
   SetControlLines({{2, ""}, {3, ""}});
   const auto snaps = RunConfiguration(
-      "<Esc>S<snap>"       // section S, page 3
-      "<Esc><Esc><snap>"   // leave: no initials
-      "x<snap>"            // page 1 again, editing from value 1
-      "<Down><Down>AB"     // value 3: AB (the name is empty: no proposal)
-      "<Esc><Esc><snap>"   // the initials do not match the name
+      "<Esc>S<snap>"      // section S, page 3
+      "<Esc><Esc><snap>"  // leave: no initials
+      "x<snap>"           // page 1 again, editing from value 1
+      "<Down><Down>AB"    // value 3: AB (the name is empty: no proposal)
+      "<Esc><Esc><snap>"  // the initials do not match the name
       "x<snap>N");
   ASSERT_GE(snaps.size(), 5u);
   EXPECT_TRUE(Shows(snaps[0], "Page 3 of 6")) << snaps[0];
@@ -163,9 +164,9 @@ TEST_F(SetupScreenTest, NoInitialsLeadBackToPageOne) {
 // Esc on page 3 opens the section list; F goes back to page 1, value 1.
 TEST_F(SetupScreenTest, SectionListFromPageThreeBackToTheFirstField) {
   const auto snaps = RunConfiguration(
-      "<Esc>D<snap>"    // page 3
-      "<Esc><snap>"     // the section list over it
-      "F<F3>ZED<snap>"  // value 1 retyped
+      "<Esc>D<snap>"            // page 3
+      "<Esc><snap>"             // the section list over it
+      "F<F3>ZED<snap>"          // value 1 retyped
       "<Esc><Up><Enter><snap>"  // Up from the first item wraps to W
       "<Esc><Esc>N");
   ASSERT_GE(snaps.size(), 3u);
@@ -177,6 +178,20 @@ TEST_F(SetupScreenTest, SectionListFromPageThreeBackToTheFirstField) {
   EXPECT_FALSE(Shows(snaps[2], "W Window help")) << "the list is gone";
   ASSERT_GE(snaps.size(), 4u);
   EXPECT_TRUE(Shows(snaps[3], "Page 6 of 6")) << snaps[3];
+}
+
+// Enter on the last value opens the section list as Esc does; Esc there
+// ends the editing.
+TEST_F(SetupScreenTest, EnterOnTheLastValueOpensTheSectionList) {
+  const auto snaps =
+      RunConfiguration("<Esc>W<Enter><Enter><Enter><Enter><snap><Enter><snap><Esc><snap>N");
+  ASSERT_GE(snaps.size(), 3u);
+  EXPECT_FALSE(Shows(snaps[0], "Go to section")) << "value 72 is being edited: " << snaps[0];
+  EXPECT_TRUE(Shows(snaps[1], "Go to section")) << snaps[1];
+  EXPECT_TRUE(Shows(snaps[1], "Page 6 of 6"));
+  EXPECT_TRUE(
+      Shows(Row(snaps[2], 25), "Do you want to save the changes made to configuration (Y/N)? "))
+      << snaps[2];
 }
 
 // The account counter never goes backwards: equal is accepted, smaller is
@@ -195,12 +210,11 @@ TEST_F(SetupScreenTest, AccountCounterAcceptsEqualRefusesSmallerAndResetsAtZero)
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.typed);
     ASSERT_TRUE(WriteTextLines(dir_.Path("ACCOUNT#.DAT"), {" 1000 "}));
-    const auto snaps = RunConfiguration(std::string(kToAccountValue) + "<F3>" + c.typed +
-                                        "<Esc><Esc>Y<snap>xN");
+    const auto snaps =
+        RunConfiguration(std::string(kToAccountValue) + "<F3>" + c.typed + "<Esc><Esc>Y<snap>xN");
     ASSERT_GE(snaps.size(), 1u);
     EXPECT_EQ(Account(), c.counter_after);
-    EXPECT_EQ(Shows(Row(snaps[0], 23),
-                    "Account # must be greater than previous value of: 1000 "),
+    EXPECT_EQ(Shows(Row(snaps[0], 23), "Account # must be greater than previous value of: 1000 "),
               c.refused)
         << snaps[0];
     EXPECT_EQ(Shows(Row(snaps[0], 24), "Press [any key] to continue"), c.refused);
@@ -213,8 +227,7 @@ TEST_F(SetupScreenTest, AccountCounterAcceptsEqualRefusesSmallerAndResetsAtZero)
 // counts as 0, and a new start makes the file.
 TEST_F(SetupScreenTest, MissingAccountCounterCountsAsZero) {
   ASSERT_TRUE(RemoveFile(dir_.Path("ACCOUNT#.DAT")));
-  const auto snaps =
-      RunConfiguration(std::string(kToAccountValue) + "<snap><F3>500<Esc><Esc>YN");
+  const auto snaps = RunConfiguration(std::string(kToAccountValue) + "<snap><F3>500<Esc><Esc>YN");
   ASSERT_GE(snaps.size(), 1u);
   EXPECT_EQ(Cells(snaps[0], 4, 67, 10), "0_________") << snaps[0];
   EXPECT_EQ(Account(), " 500 \r\n");
@@ -229,7 +242,7 @@ TEST_F(SetupScreenTest, AccountCounterMovedByAnotherStationMeanwhile) {
     const char* counter_after;
     bool refused;
   } kCases[] = {
-      {"<Esc><Esc>Y<snap>xN", " 1001 \r\n", false},      // value 32 not touched
+      {"<Esc><Esc>Y<snap>xN", " 1001 \r\n", false},          // value 32 not touched
       {"<F3>1000<Esc><Esc>Y<snap>xN", " 1001 \r\n", false},  // retyped as it was
       {"<F3>1001<Esc><Esc>Y<snap>xN", " 1001 \r\n", false},  // equal to the counter now
       {"<F3>1100<Esc><Esc>Y<snap>xN", " 1100 \r\n", false},
@@ -314,8 +327,7 @@ TEST_F(SetupScreenTest, MissingCompanyFileIsReportedAndMadeOnSave) {
         SystemConfiguration(c);
       });
   ASSERT_GE(snaps.size(), 2u);
-  EXPECT_TRUE(
-      Shows(Row(snaps[0], 25), "Company Name File not found...Press any key to continue"))
+  EXPECT_TRUE(Shows(Row(snaps[0], 25), "Company Name File not found...Press any key to continue"))
       << snaps[0];
   EXPECT_EQ(Cells(snaps[1], 4, 42, 30), std::string(30, ' ')) << snaps[1];
   EXPECT_EQ(Lines("ORVACOMP.DAT"), (std::vector<std::string>{"Acme", "", "", "", ""}));
@@ -367,8 +379,8 @@ TEST_F(SetupScreenTest, LabelUpdateWritesOnlyTheCharactersOfTheLabelCells) {
   const struct {
     int first_byte;
     int span;
-  } kPlaces[] = {{8767, 9},  {8923, 9},  {8795, 9},  {8951, 9},  {8829, 9},
-                 {8985, 9},  {18421, 46}, {18517, 46}, {18613, 46}, {23479, 46},
+  } kPlaces[] = {{8767, 9},   {8923, 9},   {8795, 9},   {8951, 9},   {8829, 9},
+                 {8985, 9},   {18421, 46}, {18517, 46}, {18613, 46}, {23479, 46},
                  {23635, 46}, {23791, 46}, {13273, 13}, {13305, 13}};
   auto in_place = [&](size_t at) {
     for (const auto& p : kPlaces) {
@@ -383,7 +395,8 @@ TEST_F(SetupScreenTest, LabelUpdateWritesOnlyTheCharactersOfTheLabelCells) {
   for (size_t i : changed) EXPECT_TRUE(in_place(i)) << "byte " << i << " changed";
   auto text_at = [&](int first, int span) {
     std::string t;
-    for (int j = 0; j < span; ++j) t += static_cast<char>((*after)[static_cast<size_t>(first + 2 * j)]);
+    for (int j = 0; j < span; ++j)
+      t += static_cast<char>((*after)[static_cast<size_t>(first + 2 * j)]);
     return t;
   };
   EXPECT_EQ(text_at(8767, 9), "Zone     ");
@@ -411,7 +424,7 @@ TEST_F(SetupScreenTest, ContactManagerShowsTheUpdatedLabels) {
 
   RunConfiguration(
       "<CapsLock><Esc>Y"       // Caps Lock off for the mixed case
-      "<F3>Zone<Down><Down>"  // value 18 (custom field 15)
+      "<F3>Zone<Down><Down>"   // value 18 (custom field 15)
       "<F3>Agent<Down><Down>"  // value 20
       "<F3>Area"               // value 22: also key 7's name
       "<Esc>O<F3>Demo"         // value 44: general objective 1
@@ -433,18 +446,15 @@ TEST_F(SetupScreenTest, ContactManagerShowsTheUpdatedLabels) {
 
   // The objectives during the evaluation of a call, the results in the
   // wrap-up.
-  ASSERT_TRUE(WriteTextLines(dir_.Path("MASTER.CLM"),
-                             {"TODAY", "TODAY", ".", ".", ".", ".", ".", ".", ".", ".", "1 ", "0",
-                              "0", "0", "0", "0", "0", "0", "0"}));
-  ASSERT_TRUE(WriteTextLines(dir_.Path("TODAY.CL"), {" 1", FitWidth("BAKER;ANNA", 30),
-                                                     "12/22/26n", std::string(6, ' '),
-                                                     FitWidth("A1", 20), ""}));
+  ASSERT_TRUE(
+      WriteTextLines(dir_.Path("MASTER.CLM"), {"TODAY", "TODAY", ".", ".", ".", ".", ".", ".", ".",
+                                               ".", "1 ", "0", "0", "0", "0", "0", "0", "0", "0"}));
+  ASSERT_TRUE(WriteTextLines(dir_.Path("TODAY.CL"), {" 1", FitWidth("BAKER;ANNA", 30), "12/22/26n",
+                                                     std::string(6, ' '), FitWidth("A1", 20), ""}));
   const auto call = Run("<Left><Left>BC<Esc>SC<snap>Y<Enter>N<Enter>P<Enter>R<snap>");
   ASSERT_GE(call.size(), 2u);
-  EXPECT_EQ(Cells(call[0], 4, 32, 46), "1=Demo         4=Close sale     7=Get payment ")
-      << call[0];
-  EXPECT_EQ(Cells(call[1], 4, 14, 46), "1=Sold         4=Call back     7=Left message ")
-      << call[1];
+  EXPECT_EQ(Cells(call[0], 4, 32, 46), "1=Demo         4=Close sale     7=Get payment ") << call[0];
+  EXPECT_EQ(Cells(call[1], 4, 14, 46), "1=Sold         4=Call back     7=Left message ") << call[1];
 }
 
 // --- The files table -------------------------------------------------------
@@ -456,10 +466,10 @@ TEST_F(SetupScreenTest, FilesTableSavesTheEntriesAsTyped) {
   KeyboardFlags flags;
   const auto snaps = RunFilesTable(
       "<snap>"
-      "<Enter><Enter><Enter>\\"           // entry 2: the root
-      "<Enter>C<Enter>/srv/orva_1/"       // entry 3: drive and a path ending in "/"
+      "<Enter><Enter><Enter>\\"            // entry 2: the root
+      "<Enter>C<Enter>/srv/orva_1/"        // entry 3: drive and a path ending in "/"
       "<Enter><Enter><Enter><Enter>WIN\\"  // entry 5
-      "<Enter><Enter>data/cl"             // entry 6: a relative path
+      "<Enter><Enter>data/cl"              // entry 6: a relative path
       "<Esc><snap>Y",
       &flags);
   ASSERT_GE(snaps.size(), 2u);
@@ -467,9 +477,10 @@ TEST_F(SetupScreenTest, FilesTableSavesTheEntriesAsTyped) {
   EXPECT_TRUE(Shows(snaps[0], "Files Table")) << snaps[0];
   EXPECT_TRUE(Shows(Row(snaps[1], 25), "Save the changes made for file locations (Y/N) ? "))
       << snaps[1];
-  const std::vector<std::string> expected = {
-      "", "", "", "\\", "C:", "/srv/orva_1/", "", "", "", "WIN\\", "", "data/cl\\",
-      "", "", "", "", "", "", "", "", "", "", "END"};
+  const std::vector<std::string> expected = {"", "", "", "\\",    "C:", "/srv/orva_1/",
+                                             "", "", "", "WIN\\", "",   "data/cl\\",
+                                             "", "", "", "",      "",   "",
+                                             "", "", "", "",      "END"};
   EXPECT_EQ(Lines("ORVAFILE.DAT"), expected)
       << "the root stays one backslash, an empty entry stays empty";
 
