@@ -132,6 +132,7 @@ void CreateClientFile(SystemMenuContext& ctx) {
   }
   if (ctx.line.Ask("Ready to create the file. Correct (Y/N)? ") != Key::Char('Y')) return;
   ctx.line.Say("Now creating: " + path);
+  ctx.console.Flush();  // taking the place of a file waits for the stations that have it open
   ClientCalls calls(ctx);
   calls.Create(path);
 }
