@@ -26,9 +26,10 @@ constexpr int kFileNotFoundError = 53;
 
 constexpr char kDupesFile[] = "DUPES.ASC";
 // Records per transaction of a load. Other stations' writes wait while a
-// batch is open; a batch of this size is in the file within a fraction of
-// a second, so they hardly notice.
-constexpr int kMenuLoadBatch = 2000;
+// batch is open: a batch of this size is in the file within about a
+// quarter of a second, and costs the load less than a tenth of its speed
+// against the 20,000 of orvautil (bench/menuload_bench).
+constexpr int kMenuLoadBatch = 5000;
 constexpr int kFileNameWidth = 8;
 constexpr int kAsciiNameWidth = 50;
 constexpr int kLettersClass = 11;

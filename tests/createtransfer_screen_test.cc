@@ -478,7 +478,7 @@ TEST_F(CreateTransferScreenTest, AnAsciiFileThatCannotBeOpenedGoesToTheErrorHand
 // the other loads an ASCII file into it through the system menu: every
 // record of both is in the file afterwards.
 TEST_F(CreateTransferScreenTest, LoadGoesOnBesideAStationAddingClients) {
-  constexpr int kLoaded = 3000;
+  constexpr int kLoaded = 6000;  // more than one batch
   std::vector<std::string> lines;
   for (int i = 0; i < kLoaded; ++i) {
     lines.push_back(Client("LOADED " + std::to_string(i), "L" + std::to_string(i), ""));
