@@ -464,8 +464,8 @@ TEST_F(AsciiTransferTest, AStationWritingDuringALoadGetsItsTurnBetweenBatches) {
   char r = 0;
   ASSERT_EQ(::read(ready[0], &r, 1), 1);
   ReplacementKeys keys(*clock_);
-  const auto loaded = ImportAscii(rm_, btr_, dir_.Path("MANY.ASC"), dir_.Path("DUPES.ASC"), keys,
-                                  {}, 200);
+  const auto loaded =
+      ImportAscii(rm_, btr_, dir_.Path("MANY.ASC"), dir_.Path("DUPES.ASC"), keys, {}, 200);
   WriteLines(stop, {});
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -197,8 +197,7 @@ void LoadAsciiFile(SystemMenuContext& ctx) {
       ctx.replacement_keys,
       [&ctx](const TransferProgress& p) {
         ShowProgress(ctx,
-                     p.name + PrintNumber(p.done) + "records added...Total:" +
-                         PrintNumber(p.total),
+                     p.name + PrintNumber(p.done) + "records added...Total:" + PrintNumber(p.total),
                      p.done);
       },
       kMenuLoadBatch);

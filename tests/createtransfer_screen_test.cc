@@ -133,7 +133,8 @@ TEST_F(CreateTransferScreenTest, ChoiceShowsTheThreeFunctionsAndOtherKeysLeave) 
     const auto snaps = Transfer(std::string("<snap>") + key);
     ASSERT_GE(snaps.size(), 2u);
     const std::string& choice = snaps.front();
-    EXPECT_EQ(TrimRight(Row(choice, 25)), "[C]reate Orvantis file  [A]SCII File  [L]oad ASCII file");
+    EXPECT_EQ(TrimRight(Row(choice, 25)),
+              "[C]reate Orvantis file  [A]SCII File  [L]oad ASCII file");
     EXPECT_NE(Row(choice, 14).find("C   Create a new, empty client file"), std::string::npos);
     EXPECT_NE(Row(choice, 17).find("A   ASCII file of every client in"), std::string::npos);
     EXPECT_NE(Row(choice, 20).find("L   Load an ASCII file into the"), std::string::npos);
@@ -332,10 +333,10 @@ TEST_F(CreateTransferScreenTest, LoadingTwiceMarksEveryRecordOfTheSecondRun) {
 }
 
 TEST_F(CreateTransferScreenTest, RecallDatesAreCheckedOnLoading) {
-  ASSERT_TRUE(WriteTextLines(dir_.Path("DATES.ASC"),
-                             {Client("MARCH", "M1", "M1", "3/7/88"),
-                              Client("NO SUCH DAY", "M2", "M2", "02/30/88"),
-                              Client("AS STORED", "M3", "M3", "27/01/10")}));
+  ASSERT_TRUE(WriteTextLines(
+      dir_.Path("DATES.ASC"),
+      {Client("MARCH", "M1", "M1", "3/7/88"), Client("NO SUCH DAY", "M2", "M2", "02/30/88"),
+       Client("AS STORED", "M3", "M3", "27/01/10")}));
   Transfer(std::string(kNewFile) + "Y");
   UseClientFile("NEWFILE");
   Transfer("LYDATES.ASC<Enter>");
@@ -419,8 +420,7 @@ TEST_F(CreateTransferScreenTest, MissingOrDamagedClientFileIsReported) {
 TEST_F(CreateTransferScreenTest, MissingRecordManagerGoesBackToTheMenu) {
   const auto snaps = Transfer("AY<snap> ", [](SystemMenuContext& c) { c.rm.reset(); });
   ASSERT_EQ(snaps.size(), 2u);
-  EXPECT_EQ(TrimRight(Row(snaps[0], 25)),
-            "File Manager is Missing...Press [any key] to continue");
+  EXPECT_EQ(TrimRight(Row(snaps[0], 25)), "File Manager is Missing...Press [any key] to continue");
   EXPECT_EQ(ending_, Ending::kBackToMenu);
 }
 
@@ -453,9 +453,8 @@ TEST_F(CreateTransferScreenTest, LoadStopsAtAFailingInsertAndKeepsWhatWasAdded) 
   // Esc at the file error ends the program; what was added stays.
   ASSERT_TRUE(fs::remove(dir_.Path("NEWFILE.BTR")));
   Transfer(std::string(kNewFile) + "Y");
-  Transfer("LYall.asc<Enter><Esc>", [](SystemMenuContext& ctx) {
-    ctx.rm = FailingInsert(3, rm::kDiskFull);
-  });
+  Transfer("LYall.asc<Enter><Esc>",
+           [](SystemMenuContext& ctx) { ctx.rm = FailingInsert(3, rm::kDiskFull); });
   EXPECT_EQ(ending_, Ending::kProgramEnd);
   EXPECT_EQ(Records("NEWFILE.BTR")->size(), 2u);
 }
