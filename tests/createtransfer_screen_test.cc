@@ -62,6 +62,11 @@ class CreateTransferScreenTest : public SystemMenuScreenTest {
       ShowMenuScreen(c);
       try {
         CreateAndTransfer(c);
+        if (then_menu_waits_) {
+          // As the main menu does: the line cleared, a key awaited.
+          c.line.ClearMessageLine();
+          c.keys.ReadKey();
+        }
       } catch (const BackToMenu&) {
         ending_ = Ending::kBackToMenu;
       } catch (const ProgramEnd&) {
@@ -122,6 +127,7 @@ class CreateTransferScreenTest : public SystemMenuScreenTest {
 
   Ending ending_ = Ending::kReturned;
   RunError error_{0, 0};
+  bool then_menu_waits_ = false;
 };
 
 constexpr char kNewFile[] = "CYNEWFILE<Enter>";
@@ -422,6 +428,17 @@ TEST_F(CreateTransferScreenTest, MissingRecordManagerGoesBackToTheMenu) {
   ASSERT_EQ(snaps.size(), 2u);
   EXPECT_EQ(TrimRight(Row(snaps[0], 25)), "File Manager is Missing...Press [any key] to continue");
   EXPECT_EQ(ending_, Ending::kBackToMenu);
+}
+
+TEST_F(CreateTransferScreenTest, ExportEndsAtTheFileBoundaryWhichStaysInSight) {
+  // The step past the last record meets the end of the file: "File
+  // Boundary " with the beep, which stays on the terminal until the next
+  // key although the menu clears the line.
+  then_menu_waits_ = true;
+  const auto snaps = Transfer("AYall.asc<Enter><snap> ");
+  ASSERT_EQ(snaps.size(), 2u);
+  EXPECT_EQ(TrimRight(Row(snaps[0], 25)), "File Boundary");
+  EXPECT_EQ(Lines("all.asc").size(), 3u);
 }
 
 TEST_F(CreateTransferScreenTest, LoadStopsAtAFailingInsertAndKeepsWhatWasAdded) {
