@@ -16,6 +16,19 @@ SOCKET="transfer-$$"
 . "$(dirname "$0")/tmux_lib.sh"
 setup_program_test 20
 
+# until_true COMMAND...: waits up to 5 seconds for COMMAND to succeed.
+until_true() {
+  i=0
+  while [ $i -lt 50 ]; do
+    if "$@"; then return 0; fi
+    sleep 0.1
+    i=$((i + 1))
+  done
+  return 1
+}
+lines_of() { [ "$(wc -l <"$1")" -eq "$2" ]; }
+gone() { ! screen | grep -qF -- "$1"; }
+
 new_pane "cd '$DATA' && '$BIN'; echo \"EXIT STATUS \$?\"; sleep 600"
 wait_for "File Create/Transfer" || fail "the menu did not open on section 3"
 
@@ -33,7 +46,7 @@ keys -l "all-20.asc"
 wait_for "Name of ASCII File-->all-20.asc" || fail "the name was not typed as it stands"
 keys Enter
 wait_for "File Boundary" || fail "the export did not end at the end of the file"
-[ "$(wc -l <"$DATA/all-20.asc")" -eq 20 ] || fail "all-20.asc does not hold 20 lines"
+until_true lines_of "$DATA/all-20.asc" 20 || fail "all-20.asc does not hold 20 lines"
 [ "$(wc -c <"$DATA/all-20.asc")" -eq $((20 * 2484)) ] || fail "all-20.asc is not 20 records"
 
 # C: a new client file COPY (typed in lower case, Caps Lock is on).
@@ -48,7 +61,8 @@ keys Enter
 wait_for "Path & Filename: COPY.BTR" || fail "the path is not shown"
 wait_for "Ready to create the file. Correct (Y/N)?" || fail "no last question"
 keys -l "y"
-wait_for "File Create/Transfer" || fail "the menu did not come back after the create"
+# The menu clears the message line when it is back.
+until_true gone "Now creating: COPY.BTR" || fail "the menu did not come back after the create"
 "$UTIL" stat "$DATA/COPY.BTR" | grep -qx "Records: 0" || fail "COPY.BTR is not an empty client file"
 
 # L: the ASCII file into the client file, which holds every record of it.
@@ -64,7 +78,7 @@ wait_for "Duplicate Record list stored in DUPES.ASC file. # of Duplicates: 20" |
   fail "the duplicates were not counted"
 wait_for "Press [any key] to continue" || fail "no key awaited after the load"
 keys -l "x"
-wait_for "File Create/Transfer" || fail "the menu did not come back after the load"
+until_true gone "Press [any key] to continue" || fail "the menu did not come back after the load"
 [ "$(grep -c ' \[D\]-' "$DATA/DUPES.ASC")" -eq 20 ] || fail "DUPES.ASC does not list 20 records"
 "$UTIL" stat "$DATA/CLIENTS.BTR" | grep -qx "Records: 40" || fail "CLIENTS.BTR does not hold 40"
 
