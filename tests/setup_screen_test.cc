@@ -180,6 +180,19 @@ TEST_F(SetupScreenTest, SectionListFromPageThreeBackToTheFirstField) {
   EXPECT_TRUE(Shows(snaps[3], "Page 6 of 6")) << snaps[3];
 }
 
+// Every page, the section list over a page and the files table have
+// frames that meet.
+TEST_F(SetupScreenTest, FramesOfThePagesMeet) {
+  auto snaps = RunConfiguration(
+      "<snap><Esc><snap>N<snap><Esc>D<snap><Esc>O<snap><Esc><snap>P<snap><Esc>W<snap><Esc><Esc>N");
+  const auto table = RunFilesTable("<snap><Esc>N");
+  snaps.insert(snaps.end(), table.begin(), table.end());
+  ASSERT_GE(snaps.size(), 9u);
+  for (const std::string& snap : snaps) {
+    EXPECT_EQ(FrameFaults(snap), std::vector<std::string>{}) << snap;
+  }
+}
+
 // Enter on the last value opens the section list as Esc does; Esc there
 // ends the editing.
 TEST_F(SetupScreenTest, EnterOnTheLastValueOpensTheSectionList) {
