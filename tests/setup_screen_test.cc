@@ -364,6 +364,16 @@ TEST_F(SetupScreenTest, NoUpdateLeavesTheContactWindowFileUntouched) {
   EXPECT_EQ(ReadFileBytes(dir_.Path("ORVANTIS.WIN")), before);
 }
 
+// Y with no ORVANTIS.WIN in its directory says so and writes nothing.
+TEST_F(SetupScreenTest, UpdateWithoutTheContactWindowFileSaysSo) {
+  ASSERT_TRUE(RemoveFile(dir_.Path("ORVANTIS.WIN")));
+  const auto snaps = RunConfiguration("<Esc><Esc>YY<snap>x");
+  ASSERT_GE(snaps.size(), 1u);
+  EXPECT_TRUE(Shows(Row(snaps[0], 25), "ORVANTIS.WIN not found: the labels were not written"))
+      << snaps[0];
+  EXPECT_FALSE(FileExists(dir_.Path("ORVANTIS.WIN")));
+}
+
 // Writing the labels changes the character bytes of their cells only.
 TEST_F(SetupScreenTest, LabelUpdateWritesOnlyTheCharactersOfTheLabelCells) {
   const auto before = ReadFileBytes(dir_.Path("ORVANTIS.WIN"));
