@@ -154,7 +154,7 @@ class FirstRunTest : public SystemMenuTest {
 };
 
 TEST_F(FirstRunTest, EmptyFolderLeadsThroughThePathwayToTheFilesTableAndTheMenu) {
-  auto snaps = RunMenu("<snap>e<snap>../<snap><Enter><snap><Enter><snap><Esc>Y");
+  auto snaps = RunMenu("<snap>e<snap>../<snap><Enter><snap><Enter><snap><Esc>y");
   ASSERT_GE(snaps.size(), 5u);
   EXPECT_EQ(Row(snaps[0], 25).rfind(
                 "Location of Files List not found...Press [Esc] to abort or [E] to edit", 0),
@@ -199,6 +199,7 @@ TEST_F(FirstRunTest, ThePathwayIsADirectoryPrefixWrittenAsTheUserMeantIt) {
   const struct {
     std::string_view typed;
     std::string_view stored;
+    std::string_view drive = "";
   } cases[] = {
       {"..", "..\\"},
       {"../", "../"},
@@ -207,6 +208,8 @@ TEST_F(FirstRunTest, ThePathwayIsADirectoryPrefixWrittenAsTheUserMeantIt) {
       {"../NEW/../", "../NEW/../"},
       {"  ../install/  ", "../install/"},  // lower case as typed, blanks around it dropped
       {"../install\\", "../install\\"},
+      {"x:../", "../", "X:"},
+      {"../ORVAMENU.WIN", "../"},  // the window file itself: its folder  // a drive letter without a folder of its own: this folder
   };
   // "install": the data directory under a lower-case name.
   fs::create_directory_symlink(dir_.path(), dir_.Path("install"));
@@ -220,6 +223,7 @@ TEST_F(FirstRunTest, ThePathwayIsADirectoryPrefixWrittenAsTheUserMeantIt) {
     const auto table = ReadTextLines(InNew("ORVAFILE.DAT"));
     ASSERT_TRUE(table) << c.typed;
     EXPECT_EQ((*table)[7], c.stored) << c.typed;
+    EXPECT_EQ((*table)[6], c.drive) << c.typed;
   }
 }
 
@@ -230,7 +234,7 @@ TEST_F(FirstRunTest, AnInstallationWithoutAnAccountCounterGetsOneFromTheControlF
   control->resize(72);
   (*control)[31] = "5000";
   ASSERT_TRUE(WriteTextLines(dir_.Path("ORVACNTR.DAT"), *control));
-  const auto snaps = RunMenu("e..<Enter><Enter><Esc>Y");
+  const auto snaps = RunMenu("e..<Enter><Enter><Esc>y");
   EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(3, 1));
   EXPECT_EQ(ReadTextLines(InNew("ACCOUNT#.DAT")), (std::vector<std::string>{" 5000 "}));
 }
@@ -274,7 +278,7 @@ TEST_F(FirstRunTest, EscOrAnotherKeyEndsAndNothingIsOverwritten) {
   }
   // A folder that has some files of its own keeps them.
   ASSERT_TRUE(WriteTextLines(InNew("ORVACOMP.DAT"), {"OUR OWN COMPANY"}));
-  RunMenu("e../<Enter><snap><Enter><Enter>");
+  RunMenu("e../<Enter><snap><Enter><Esc>y");
   EXPECT_EQ(ReadTextLines(InNew("ORVACOMP.DAT")),
             (std::vector<std::string>{"OUR OWN COMPANY"}));
 }
@@ -365,7 +369,7 @@ TEST_F(SystemMenuTest, TheErrorHandlerAnswersEachKindOfFailure) {
        "General Error ( 310  5  42  3 )  Abort (Y/N)?", true},
       {"n", [] { throw RunError(100, 53); }, true,
        "General Error ( 100  53  42  3 )  Abort (Y/N)?", true},  // start-up: always the end
-      {"n", [] { throw std::runtime_error("disk"); }, false,
+      {"n", [] { throw std::runtime_error("disk full"); }, false,
        "General Error ( 200  51  42  3 )  Abort (Y/N)?", false},
       {"x", [] { throw PrinterFailure(410, 25); }, false,
        "Problem with the printer [ 25  410 ]--Press Enter", false},
@@ -374,10 +378,13 @@ TEST_F(SystemMenuTest, TheErrorHandlerAnswersEachKindOfFailure) {
   };
   for (const auto& c : cases) {
     bool ended = false;
-    std::string asked;
+    std::string asked, shown_detail;
     RunMenu(std::string(c.keys), [&](SystemMenuContext& ctx) {
       ctx.call_site = 42;
-      ctx.console.AddPreWaitHook([&] { asked = Row(SnapshotText(ctx.video.image()), 25); });
+      ctx.console.AddPreWaitHook([&] {
+        asked = Row(SnapshotText(ctx.video.image()), 25);
+        shown_detail = Row(SnapshotText(ctx.video.image()), 24);
+      });
       try {
         RunUnderErrorHandler(ctx, 200, c.starting, c.fail);
       } catch (const ProgramEnd& end) {
@@ -387,6 +394,9 @@ TEST_F(SystemMenuTest, TheErrorHandlerAnswersEachKindOfFailure) {
       }
     });
     EXPECT_EQ(asked.rfind(c.message, 0), 0u) << c.message << "\n" << asked;
+    if (c.message.starts_with("General Error")) {
+      EXPECT_FALSE(Trim(shown_detail).empty()) << c.message << ": what failed, in words";
+    }
     EXPECT_EQ(ended, c.ends) << c.message;
   }
 }
