@@ -150,12 +150,13 @@ void HidePullDown(SystemMenuContext& ctx) {
   ctx.kit.ShowWindow(menuwin::kMenuScreen);
 }
 
-// Window 18 with `title` and the nine names, the active number beside its
-// name.
+// Window 18 with `title` and the nine names, each with its number two
+// columns to its left, the active number marked.
 void ShowNameList(SystemMenuContext& ctx, const ScriptList& list, std::string_view title) {
   ctx.kit.ShowWindow(menuwin::kTransferPopUp);
   ctx.kit.WriteAt(title, kTitle18Row, kTitle18Column, kMarkAttr);
   for (int i = 0; i < kScriptCount; ++i) {
+    ctx.kit.WriteAt(NumberText(i + 1), kFirstNameRow + i, kNameColumn - 2, kAttrNormal);
     ctx.kit.WriteAt(FitWidth(list.names[static_cast<size_t>(i)], kScriptNameWidth),
                     kFirstNameRow + i, kNameColumn, kNameAttr);
   }
@@ -376,6 +377,13 @@ void ChooseActiveScript(SystemMenuContext& ctx) {
   }
   screen.values = std::span<std::string>(values);
   screen.options.quiet = true;
+  // Only the name the cursor is on shows the editor's marks: the name left
+  // is written again plain.
+  screen.options.on_enter = [&ctx, &values](EditState& st) {
+    if (st.previous_field == st.field) return;
+    ctx.kit.WriteAt(FitWidth(values[static_cast<size_t>(st.previous_field)], kScriptNameWidth),
+                    kFirstNameRow + st.previous_field - 1, kNameColumn, kNameAttr);
+  };
   int chosen = list.active;
   screen.options.check_on_exit = [&chosen](EditState& st) -> std::optional<int> {
     chosen = st.field;

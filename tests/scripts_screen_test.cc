@@ -100,6 +100,7 @@ TEST_F(ScriptsScreenTest, AFreshScriptIsMadeOnRequestAndTurnsAroundAtBothEnds) {
   SetActive(3);
   const auto snaps =
       RunItem("<snap>Y<snap><PgDn><snap><PgUp><snap><PgUp><snap><Esc><snap>Q", EditScriptPages);
+  if (getenv("ORV_DUMP")) for (auto& x : snaps) std::cout << x << "\n=====\n";
   ASSERT_GE(snaps.size(), 6u);
   EXPECT_EQ(Message(snaps[0]), "Script file Not found...Create it (Y/N)?");
   const std::string& page1 = snaps[1];
@@ -199,6 +200,7 @@ TEST_F(ScriptsScreenTest, TurningAPageStoresItAndTheCommandsGoToAPage) {
 
 TEST_F(ScriptsScreenTest, ChoosingScriptFiveThenEditingOpensItsFile) {
   const auto chosen = RunItem("<snap><Down><Down><Down><Down>x<snap><Esc>", ChooseActiveScript);
+  if (getenv("ORV_DUMP")) for (auto& x : chosen) std::cout << x << "\n=====\n";
   ASSERT_GE(chosen.size(), 2u);
   EXPECT_EQ(Message(chosen[0]), "Move cursor to Script desired and Press [Esc]");
   EXPECT_EQ(Cells(chosen[0], 12, 14, 28), " Choose the Active Script   ");
@@ -269,6 +271,7 @@ TEST_F(ScriptsScreenTest, SavingTheBulletinBoardBlanksTheLinkFields) {
   std::string keys = "<snap>Sales meeting Friday 9am<Enter>Bring the Q4 figures!";
   for (int line = 2; line < kScriptLines; ++line) keys += "<Enter>";
   const auto snaps = RunItem(keys + "<snap><Enter>", EditBulletinBoard);
+  if (getenv("ORV_DUMP")) for (auto& x : snaps) std::cout << x << "\n=====\n";
   ASSERT_GE(snaps.size(), 2u);
   EXPECT_EQ(Cells(snaps[0], 3, 49, 19), "     Bulletin Board");
   EXPECT_EQ(FirstLine(snaps[0]), "Old news");
