@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "sysmenu/windows.h"
 #include "ui/lineinput.h"
+#include "ui/picklist.h"
 
 namespace orv {
 namespace {
@@ -57,43 +58,13 @@ constexpr int kTitle18Row = 12;
 constexpr int kTitle18Column = 14;
 
 // The page commands of window 14: items on rows 10 to 12 from column 26.
-constexpr std::string_view kPageCommandLetters = "SEQ";
-constexpr int kCommandRow = 10;
-constexpr int kCommandColumn = 26;
-constexpr int kCommandWidth = 20;
-constexpr uint8_t kCommandCurrentAttr = 0x70;
-constexpr uint8_t kCommandOtherAttr = 0x06;
-
-// The bar over the page commands from item 1 until a letter, Enter or Esc:
-// the letter of the item chosen, or Esc.
-Key PageCommandList(SystemMenuContext& ctx) {
-  const int count = static_cast<int>(kPageCommandLetters.size());
-  int item = 1;
-  ctx.video.SetCursorVisible(false);
-  auto paint = [&](uint8_t attr) {
-    ctx.kit.Recolour(kCommandRow + item - 1, kCommandColumn, kCommandWidth, attr);
-  };
-  paint(kCommandCurrentAttr);
-  for (;;) {
-    const Key k = UpperKey(ctx.keys.ReadKey());
-    if (k == Key::Char(kEscChar)) return k;
-    if (k == Key::Char(kEnterChar)) {
-      return Key::Char(static_cast<uint8_t>(kPageCommandLetters[static_cast<size_t>(item - 1)]));
-    }
-    if (k == Key::Extended(scan::kUp) || k == Key::Extended(scan::kDown)) {
-      paint(kCommandOtherAttr);
-      item += k == Key::Extended(scan::kUp) ? -1 : 1;
-      if (item < 1) item = count;
-      if (item > count) item = 1;
-      paint(kCommandCurrentAttr);
-      continue;
-    }
-    if (!k.IsExtended() && k.ch != 0) {
-      const size_t at = kPageCommandLetters.find(static_cast<char>(k.ch));
-      if (at != std::string_view::npos) return k;
-    }
-  }
-}
+constexpr PickListLayout kPageCommands = {.items = 3,
+                                          .current_attr = 0x70,
+                                          .other_attr = 0x06,
+                                          .column = 26,
+                                          .base_row = 8,
+                                          .letters = "SEQ",
+                                          .width = 20};
 
 using PageValues = std::array<std::string, kScriptPageFields + 1>;
 
@@ -125,22 +96,21 @@ std::string ShownName(const SystemMenuContext& ctx, int entry, std::string_view 
 // script 1 active and nine empty names when missing.
 ScriptList ReadScriptNames(SystemMenuContext& ctx) {
   const std::string path = ctx.files.PathOf(FilesTable::kScripts, kScriptListName);
-  const std::string shown = ShownName(ctx, FilesTable::kScripts, kScriptListName);
+  const std::string name(kScriptListName);
   if (!FileExists(path) && !FolderExists(path)) {
     if (!WriteScriptList(path, ScriptList{})) {
-      FileFault(ctx, "Script names file (" + shown + ") cannot be made--");
+      FileFault(ctx, "Script names file (" + name + ") cannot be made--");
     }
   }
   const std::optional<ScriptList> list = ReadScriptList(path);
-  if (!list) FileFault(ctx, "Script names file (" + shown + ") cannot be read--");
+  if (!list) FileFault(ctx, "Script names file (" + name + ") cannot be read--");
   return *list;
 }
 
 void WriteScriptNames(SystemMenuContext& ctx, const ScriptList& list) {
   const std::string path = ctx.files.PathOf(FilesTable::kScripts, kScriptListName);
   if (!WriteScriptList(path, list)) {
-    FileFault(ctx, "Script names file (" + ShownName(ctx, FilesTable::kScripts, kScriptListName) +
-                       ") cannot be written--");
+    FileFault(ctx, "Script names file (" + std::string(kScriptListName) + ") cannot be written--");
   }
 }
 
@@ -209,28 +179,37 @@ class PageEditor {
   void Load(int p) {
     page_ = p;
     const std::optional<std::string> record = ReadFileRecord(path_, kScriptPageLength, p);
-    if (!record) {
-      FileFault(ctx_, "Script file (" + shown_ + ") cannot be read--");
-    }
-    ScriptPage page = DecodeScriptPage(*record);
+    if (!record) FileFault(ctx_, "Script file (" + ScriptFileName(number_) + ") cannot be read--");
     if (record->size() < static_cast<size_t>(kScriptPageLength)) {
-      page = ScriptPage{};
-      page.fields[1] = NumberText(p);
       ctx_.line.Notice(ScriptFileName(number_) + " ends before page " + NumberText(p) +
                        "--it starts empty. ");
+    }
+    Take(*record);
+  }
+
+  // Shows `record`, the bytes of the current page as the file holds them,
+  // as the page being edited.
+  void Take(const std::string& record) {
+    record_ = record;
+    on_disk_ = record.size() == static_cast<size_t>(kScriptPageLength);
+    ScriptPage page = DecodeScriptPage(record);
+    if (!on_disk_) {
+      page = ScriptPage{};
+      page.fields[1] = NumberText(page_);
     }
     for (int n = 1; n <= kScriptPageFields; ++n) {
       values_[static_cast<size_t>(n)] = page.fields[static_cast<size_t>(n)];
     }
-    // A page that is not in the file is written when stored, even unchanged.
     as_read_ = values_;
-    on_disk_ = record->size() == static_cast<size_t>(kScriptPageLength);
     stored_ = true;
     ShowFields(ctx_.kit, screen_.table, values_, 1, kScriptPageFields, kPageValueAttr);
   }
 
   // Writes the page on the screen into its record. A page that is as read
-  // is already there. False, after a message, when it cannot be written.
+  // is already there (a page the file does not reach is written even
+  // unchanged). When another station has stored the page since it was
+  // read here, the user says whose page stays. False, after a message,
+  // when it cannot be written.
   bool Store() {
     ScriptPage page;
     for (int n = 1; n <= kScriptPageFields; ++n) {
@@ -241,10 +220,21 @@ class PageEditor {
       same = page.fields[static_cast<size_t>(n)] == TrimRight(as_read_[static_cast<size_t>(n)]);
     }
     if (same) return stored_ = true;
+    const std::optional<std::string> now = ReadFileRecord(path_, kScriptPageLength, page_);
+    if (now && *now != record_ &&
+        !ctx_.line.AskYesNo("Page " + NumberText(page_) +
+                                " was changed at another station--Store yours over it (Y/N)? ",
+                            ctx_.kit.message_attribute())) {
+      Take(*now);
+      return true;
+    }
     if (!WriteScriptPage(path_, page_, page)) {
-      ctx_.line.Notice("Page " + NumberText(page_) + " cannot be written to " + shown_ + "--");
+      ctx_.line.Notice("Page " + NumberText(page_) + " cannot be written to " +
+                       ScriptFileName(number_) + "--");
       return stored_ = false;
     }
+    ctx_.line.ClearMessageLine();
+    record_ = EncodeScriptPage(page);
     as_read_ = values_;
     on_disk_ = true;
     return stored_ = true;
@@ -266,7 +256,7 @@ class PageEditor {
       Key choice;
       {
         ShownWindow popup(ctx_.kit, menuwin::kScriptPopUp);
-        choice = PageCommandList(ctx_);
+        choice = RunPickList(ctx_.station, kPageCommands, 1).last_key;
       }
       const bool stored = Store();
       if (choice == Key::Char('S')) {
@@ -293,6 +283,7 @@ class PageEditor {
   PageValues values_{};
   PageValues as_read_{};
   int page_ = 1;
+  std::string record_;    // the page's bytes as the file held them when read or stored here
   bool on_disk_ = false;  // the file holds the whole record of this page
   bool stored_ = true;    // the last store wrote the page (or had nothing to write)
 };
@@ -303,13 +294,19 @@ void EditScriptPages(SystemMenuContext& ctx) {
   const ScriptList list = ReadScriptNames(ctx);
   const std::string name = ScriptFileName(list.active);
   const std::string path = ctx.files.PathOf(FilesTable::kScripts, name);
-  const std::string shown = ShownName(ctx, FilesTable::kScripts, name);
-  if (FolderExists(path)) FileFault(ctx, "Script file (" + shown + ") cannot be read--");
+  // The title shows the file as the files table names it, where that fits
+  // the row.
+  std::string shown = ShownName(ctx, FilesTable::kScripts, name);
+  if (kScriptsTitle.size() + shown.size() + 1 >
+      static_cast<size_t>(kScreenCols - kTitleColumn + 1)) {
+    shown = name;
+  }
+  if (FolderExists(path)) FileFault(ctx, "Script file (" + name + ") cannot be read--");
   if (FileSize(path) < kLeastScriptBytes) {
     const Key answer = ctx.line.Ask(kCreateQuestion);
     ctx.line.ClearMessageLine();
     if (answer != Key::Char('Y')) return;
-    if (!CreateScriptFile(path)) FileFault(ctx, "Script file (" + shown + ") cannot be made--");
+    if (!CreateScriptFile(path)) FileFault(ctx, "Script file (" + name + ") cannot be made--");
   }
   PageEditor editor(ctx, list.active, path, shown);
   editor.Run();
@@ -318,11 +315,11 @@ void EditScriptPages(SystemMenuContext& ctx) {
 void EditBulletinBoard(SystemMenuContext& ctx) {
   ReadScriptNames(ctx);
   const std::string path = ctx.files.PathOf(FilesTable::kBulletin, kBulletinName);
-  const std::string shown = ShownName(ctx, FilesTable::kBulletin, kBulletinName);
+  const std::string name(kBulletinName);
   std::optional<std::string> record;
   if (FileExists(path) || FolderExists(path)) {
     record = ReadFileRecord(path, kScriptPageLength, 1);
-    if (!record) FileFault(ctx, "Bulletin board file (" + shown + ") cannot be read--");
+    if (!record) FileFault(ctx, "Bulletin board file (" + name + ") cannot be read--");
   }
   const ScriptPage page = DecodeScriptPage(record.value_or(""));
 
@@ -337,13 +334,21 @@ void EditBulletinBoard(SystemMenuContext& ctx) {
   screen.values = std::span<std::string>(values);
   screen.record_fields = std::span<const std::string>(as_read);
   screen.options.text_attribute = kPageValueAttr;
-  bool written = false;
+  // Done: written, or another station's board kept at the user's word.
+  bool done = false;
   screen.options.record_store = [&](EditState&) {
     std::array<std::string, kScriptLines> lines;
     for (int i = 0; i < kScriptLines; ++i) {
       lines[static_cast<size_t>(i)] = TrimRight(values[static_cast<size_t>(kFirstLineField + i)]);
     }
-    written = WriteBulletin(path, lines);
+    if (ReadFileRecord(path, kScriptPageLength, 1) != record &&
+        !ctx.line.AskYesNo(
+            "The bulletin board was changed at another station--Store yours over it (Y/N)? ",
+            ctx.kit.message_attribute())) {
+      done = true;
+      return;
+    }
+    done = WriteBulletin(path, lines);
   };
 
   ctx.kit.ShowWindow(menuwin::kScriptPage);
@@ -351,12 +356,12 @@ void EditBulletinBoard(SystemMenuContext& ctx) {
   ShowFields(ctx.kit, screen.table, values, 1, kScriptPageFields, kPageValueAttr);
   ctx.kit.ShowWindow(menuwin::kBulletinPopUp);
   if (record && !record->empty() && record->size() < static_cast<size_t>(kScriptPageLength)) {
-    ctx.line.Notice("Bulletin board file (" + shown + ") is cut short--its lines are shown. ");
+    ctx.line.Notice(name + " is cut short: its lines are shown. ");
   }
   for (;;) {
     EditFields(*ctx.station.editor, screen, kFirstLineField, kScriptPageFields, kFirstLineField);
-    if (written) return;
-    ctx.line.Notice("Bulletin board file (" + shown + ") cannot be written--");
+    if (done) return;
+    ctx.line.Notice("Bulletin board file (" + name + ") cannot be written--");
     if (ctx.line.AskYesNo("Leave without saving the bulletin board (Y/N)? ",
                           ctx.kit.message_attribute())) {
       return;

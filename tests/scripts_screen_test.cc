@@ -64,11 +64,13 @@ class ScriptsScreenTest : public SystemMenuScreenTest {
   // Runs `function` as the main menu does: over the menu screen with the
   // section's pull-down, going back to the menu on BackToMenu.
   std::vector<std::string> RunItem(const std::string& keys, void (*function)(SystemMenuContext&)) {
-    return RunMenu(keys, [function](SystemMenuContext& ctx) {
+    returned_ = back_to_menu_ = false;
+    return RunMenu(keys, [this, function](SystemMenuContext& ctx) {
       ctx.menu = MenuState{.section = 4, .item = 1, .window = 5};
       ShowMenuScreen(ctx);
       try {
         function(ctx);
+        returned_ = true;
       } catch (const BackToMenu&) {
         back_to_menu_ = true;
       }
@@ -93,14 +95,18 @@ class ScriptsScreenTest : public SystemMenuScreenTest {
     });
   }
 
-  static inline bool back_to_menu_ = false;
+  // How the last RunItem ended: the function returned, or went back to the
+  // menu after a message (neither: the keys ran out inside it).
+  bool returned_ = false;
+  bool back_to_menu_ = false;
 };
 
 TEST_F(ScriptsScreenTest, AFreshScriptIsMadeOnRequestAndTurnsAroundAtBothEnds) {
   SetActive(3);
-  const auto snaps =
-      RunItem("<snap>Y<snap><PgDn><snap><PgUp><snap><PgUp><snap><Esc><snap>Q", EditScriptPages);
-  if (getenv("ORV_DUMP")) for (auto& x : snaps) std::cout << x << "\n=====\n";
+  const auto snaps = RunItem(
+      "<snap>Y<snap><PgDn><snap><PgUp><snap><PgUp><snap><Esc><snap><Up><Enter>", EditScriptPages);
+  if (getenv("ORV_DUMP"))
+    for (auto& x : snaps) std::cout << x << "\n=====\n";
   ASSERT_GE(snaps.size(), 6u);
   EXPECT_EQ(Message(snaps[0]), "Script file Not found...Create it (Y/N)?");
   const std::string& page1 = snaps[1];
@@ -116,6 +122,7 @@ TEST_F(ScriptsScreenTest, AFreshScriptIsMadeOnRequestAndTurnsAroundAtBothEnds) {
   EXPECT_EQ(PageNumber(snaps[4]), "2");
   EXPECT_EQ(FirstLine(snaps[4]), "Page 2 is empty.") << "a shorter text covers the longer one";
   EXPECT_NE(snaps[5].find("Page Commands"), std::string::npos) << snaps[5];
+  EXPECT_TRUE(returned_) << "Up from S wraps round to Q";
   EXPECT_TRUE(FrameFaults(snaps[1]).empty()) << ::testing::PrintToString(FrameFaults(snaps[1]));
   EXPECT_TRUE(FrameFaults(snaps[5]).empty()) << ::testing::PrintToString(FrameFaults(snaps[5]));
 
@@ -200,7 +207,8 @@ TEST_F(ScriptsScreenTest, TurningAPageStoresItAndTheCommandsGoToAPage) {
 
 TEST_F(ScriptsScreenTest, ChoosingScriptFiveThenEditingOpensItsFile) {
   const auto chosen = RunItem("<snap><Down><Down><Down><Down>x<snap><Esc>", ChooseActiveScript);
-  if (getenv("ORV_DUMP")) for (auto& x : chosen) std::cout << x << "\n=====\n";
+  if (getenv("ORV_DUMP"))
+    for (auto& x : chosen) std::cout << x << "\n=====\n";
   ASSERT_GE(chosen.size(), 2u);
   EXPECT_EQ(Message(chosen[0]), "Move cursor to Script desired and Press [Esc]");
   EXPECT_EQ(Cells(chosen[0], 12, 14, 28), " Choose the Active Script   ");
@@ -271,7 +279,8 @@ TEST_F(ScriptsScreenTest, SavingTheBulletinBoardBlanksTheLinkFields) {
   std::string keys = "<snap>Sales meeting Friday 9am<Enter>Bring the Q4 figures!";
   for (int line = 2; line < kScriptLines; ++line) keys += "<Enter>";
   const auto snaps = RunItem(keys + "<snap><Enter>", EditBulletinBoard);
-  if (getenv("ORV_DUMP")) for (auto& x : snaps) std::cout << x << "\n=====\n";
+  if (getenv("ORV_DUMP"))
+    for (auto& x : snaps) std::cout << x << "\n=====\n";
   ASSERT_GE(snaps.size(), 2u);
   EXPECT_EQ(Cells(snaps[0], 3, 49, 19), "     Bulletin Board");
   EXPECT_EQ(FirstLine(snaps[0]), "Old news");
@@ -340,6 +349,70 @@ TEST_F(ScriptsScreenTest, AScriptFileCutShortShowsAMessageForTheMissingPages) {
   EXPECT_EQ(page->Line(1), "Six");
   EXPECT_EQ(page->PageNumber(), 6);
   EXPECT_EQ(FileSize(dir_.Path("SCRIPT99.S1")), 6 * kScriptPageLength);
+}
+
+// Files that cannot be made or written: a clear message, and nothing of
+// what the user sees is taken for stored.
+TEST_F(ScriptsScreenTest, AFolderThatCannotBeWrittenGivesAClearMessage) {
+  auto files_table = Lines("ORVAFILE.DAT");
+  files_table.resize(22);
+  files_table[13] = "NOWHERE/";  // entry 7: SCRIPT99.DAT and the scripts
+  ASSERT_TRUE(WriteTextLines(dir_.Path("ORVAFILE.DAT"), files_table));
+  auto snaps = RunItem("<snap> ", NameScripts);
+  ASSERT_FALSE(snaps.empty());
+  EXPECT_EQ(Message(snaps[0]),
+            "Script names file (SCRIPT99.DAT) cannot be made--Press <anykey> to continue");
+  EXPECT_TRUE(back_to_menu_);
+
+  files_table[13] = "";
+  files_table[15] = "NOWHERE/";  // entry 8: the bulletin board
+  ASSERT_TRUE(WriteTextLines(dir_.Path("ORVAFILE.DAT"), files_table));
+  snaps = RunItem("News<Esc><snap> <snap>N<snap><Esc><snap> Y", EditBulletinBoard);
+  ASSERT_GE(snaps.size(), 4u);
+  EXPECT_EQ(Message(snaps[0]),
+            "Bulletin board file (MESSAGE.DAT) cannot be written--Press <anykey> to continue");
+  EXPECT_EQ(Message(snaps[1]), "Leave without saving the bulletin board (Y/N)?");
+  EXPECT_EQ(FirstLine(snaps[2]), "News") << "N: the board as typed, to edit again";
+  EXPECT_EQ(Message(snaps[3]), Message(snaps[0])) << "and the next save tries again";
+  EXPECT_TRUE(returned_);
+}
+
+// Another station stores page 1 of the script while this one has it on
+// the screen. Looking at it and turning on writes nothing; typing on it
+// asks whose page stays.
+TEST_F(ScriptsScreenTest, APageAnotherStationStoredMeanwhileIsNotOverwrittenUnasked) {
+  const std::string path = dir_.Path("SCRIPT99.S1");
+  ScriptPage theirs = ReadScriptPage(path, 1).value();
+  theirs.Line(1) = "Their new greeting";
+  const struct {
+    std::string keys;
+    std::string line1;  // on page 1 afterwards
+    bool asked;
+  } kCases[] = {
+      {"<PgUp><Esc>Q", "Their new greeting", false},
+      {ToLine(1) + "<F3>Mine<Esc>Q<snap>N", "Their new greeting", true},
+      {ToLine(1) + "<F3>Mine<Esc>Q<snap>Y", "Mine", true},
+  };
+  for (const auto& c : kCases) {
+    ASSERT_TRUE(WriteFileBytes(
+        path, ReadFileBytes(std::string(ORV_BINARY_DIR) + "/data/SCRIPT99.S1").value()));
+    const auto snaps = RunMenu(c.keys, [&](SystemMenuContext& ctx) {
+      bool stored = false;
+      ctx.console.AddPreWaitHook([&] {  // the other station, once page 1 is shown
+        if (!stored) stored = WriteScriptPage(path, 1, theirs);
+      });
+      EditScriptPages(ctx);
+    });
+    EXPECT_EQ(ReadScriptPage(path, 1)->Line(1), c.line1) << c.keys;
+    if (c.asked) {
+      ASSERT_FALSE(snaps.empty());
+      EXPECT_EQ(Message(snaps[0]),
+                "Page 1 was changed at another station--Store yours over it (Y/N)?");
+    }
+    EXPECT_EQ(ReadScriptPage(path, 2)->fields,
+              ReadScriptPage(std::string(ORV_BINARY_DIR) + "/data/SCRIPT99.S1", 2)->fields)
+        << "page 2 was only looked at";
+  }
 }
 
 // One station stores a page again and again while another reads it, as
