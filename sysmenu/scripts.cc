@@ -114,11 +114,9 @@ void WriteScriptNames(SystemMenuContext& ctx, const ScriptList& list) {
   }
 }
 
-// The main menu screen without the section's pull-down (what is under it).
-void HidePullDown(SystemMenuContext& ctx) {
-  ctx.video.Clear();
-  ctx.kit.ShowWindow(menuwin::kMenuScreen);
-}
+// The main menu screen without the section's pull-down, which the menu
+// leaves shown.
+void HidePullDown(SystemMenuContext& ctx) { ctx.kit.HideWindow(ctx.menu.window); }
 
 // Window 18 with `title` and the nine names, each with its number two
 // columns to its left, the active number marked.
