@@ -67,6 +67,7 @@ class ScriptsScreenTest : public SystemMenuScreenTest {
     returned_ = back_to_menu_ = false;
     return RunMenu(keys, [this, function](SystemMenuContext& ctx) {
       ctx.menu = MenuState{.section = 4, .item = 1, .window = 5};
+      TypeMixedCase(ctx);
       ShowMenuScreen(ctx);
       try {
         function(ctx);
@@ -76,6 +77,9 @@ class ScriptsScreenTest : public SystemMenuScreenTest {
       }
     });
   }
+
+  // Caps Lock off, as the user who writes scripts in mixed case has it.
+  static void TypeMixedCase(SystemMenuContext& ctx) { ctx.console.SetFlags(KeyboardFlags{}); }
 
   void SetActive(int n) {
     ScriptList list = ReadScriptList(dir_.Path("SCRIPT99.DAT")).value();
@@ -397,6 +401,7 @@ TEST_F(ScriptsScreenTest, APageAnotherStationStoredMeanwhileIsNotOverwrittenUnas
     ASSERT_TRUE(WriteFileBytes(
         path, ReadFileBytes(std::string(ORV_BINARY_DIR) + "/data/SCRIPT99.S1").value()));
     const auto snaps = RunMenu(c.keys, [&](SystemMenuContext& ctx) {
+      TypeMixedCase(ctx);
       bool stored = false;
       ctx.console.AddPreWaitHook([&] {  // the other station, once page 1 is shown
         if (!stored) stored = WriteScriptPage(path, 1, theirs);
