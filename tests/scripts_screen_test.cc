@@ -109,8 +109,6 @@ TEST_F(ScriptsScreenTest, AFreshScriptIsMadeOnRequestAndTurnsAroundAtBothEnds) {
   SetActive(3);
   const auto snaps = RunItem(
       "<snap>Y<snap><PgDn><snap><PgUp><snap><PgUp><snap><Esc><snap><Up><Enter>", EditScriptPages);
-  if (getenv("ORV_DUMP"))
-    for (auto& x : snaps) std::cout << x << "\n=====\n";
   ASSERT_GE(snaps.size(), 6u);
   EXPECT_EQ(Message(snaps[0]), "Script file Not found...Create it (Y/N)?");
   const std::string& page1 = snaps[1];
@@ -211,8 +209,6 @@ TEST_F(ScriptsScreenTest, TurningAPageStoresItAndTheCommandsGoToAPage) {
 
 TEST_F(ScriptsScreenTest, ChoosingScriptFiveThenEditingOpensItsFile) {
   const auto chosen = RunItem("<snap><Down><Down><Down><Down>x<snap><Esc>", ChooseActiveScript);
-  if (getenv("ORV_DUMP"))
-    for (auto& x : chosen) std::cout << x << "\n=====\n";
   ASSERT_GE(chosen.size(), 2u);
   EXPECT_EQ(Message(chosen[0]), "Move cursor to Script desired and Press [Esc]");
   EXPECT_EQ(Cells(chosen[0], 12, 14, 28), " Choose the Active Script   ");
@@ -283,8 +279,6 @@ TEST_F(ScriptsScreenTest, SavingTheBulletinBoardBlanksTheLinkFields) {
   std::string keys = "<snap>Sales meeting Friday 9am<Enter>Bring the Q4 figures!";
   for (int line = 2; line < kScriptLines; ++line) keys += "<Enter>";
   const auto snaps = RunItem(keys + "<snap><Enter>", EditBulletinBoard);
-  if (getenv("ORV_DUMP"))
-    for (auto& x : snaps) std::cout << x << "\n=====\n";
   ASSERT_GE(snaps.size(), 2u);
   EXPECT_EQ(Cells(snaps[0], 3, 49, 19), "     Bulletin Board");
   EXPECT_EQ(FirstLine(snaps[0]), "Old news");
@@ -418,6 +412,73 @@ TEST_F(ScriptsScreenTest, APageAnotherStationStoredMeanwhileIsNotOverwrittenUnas
               ReadScriptPage(std::string(ORV_BINARY_DIR) + "/data/SCRIPT99.S1", 2)->fields)
         << "page 2 was only looked at";
   }
+}
+
+// Two stations at once: the office manager rewrites page 11 in the
+// system menu, again and again, while a salesperson has the same page up
+// in the contact manager's viewer and keeps showing it afresh. Every view
+// is one whole page: the sample's, all "A" or all "B".
+TEST_F(ScriptsScreenTest, ASalespersonViewsAPageWhileTheSystemMenuRewritesIt) {
+  constexpr int kRounds = 100;
+  constexpr size_t kViews = 1000;
+  std::string editing = "<Esc>S11<Enter>E" + ToLine(1);
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string text(26, round % 2 ? 'B' : 'A');
+    for (int line = 1; line <= kScriptLines; ++line) {
+      editing += "<F3>" + text + (line < kScriptLines ? "<Down>" : "");
+    }
+    editing += "<PgUp><PgDn>";  // stores page 11, shows page 12, back to 11
+    for (int line = 1; line < kScriptLines; ++line) editing += "<Up>";
+  }
+  editing += "<Esc>Q";
+  std::string viewing = "11";
+  for (size_t i = 0; i < kViews; ++i) viewing += "<F1><snap>";
+  viewing += "<Esc>";
+
+  const pid_t station = ::fork();
+  ASSERT_GE(station, 0);
+  const std::string viewer_up = dir_.Path("viewer-up");
+  if (station == 0) {
+    // The editing starts once the viewer is up.
+    for (int i = 0; i < 1000 && !FileExists(viewer_up); ++i) ::usleep(10000);
+    RunItem(editing, EditScriptPages);
+    ::_exit(returned_ ? 0 : 1);
+  }
+  const std::string sample = [&] {
+    std::string text;
+    const ScriptPage page =
+        ReadScriptPage(std::string(ORV_BINARY_DIR) + "/data/SCRIPT99.S1", 11).value();
+    for (int i = 1; i <= kScriptLines; ++i) text += FitWidth(page.Line(i), 26) + "\n";
+    return text;
+  }();
+  auto uniform = [](char c) {
+    std::string text;
+    for (int i = 0; i < kScriptLines; ++i) text += std::string(26, c) + "\n";
+    return text;
+  };
+  const auto views = Run(viewing, [&](ContactContext& ctx) {
+    ctx.file->LoadEditCopy();
+    ShowClientPage(ctx, "Calling the Client");
+    LoadScriptList(ctx);
+    ResetScriptPage(ctx);
+    ctx.console.AddPreWaitHook([&] {
+      if (!FileExists(viewer_up)) CreateEmptyFile(viewer_up);
+    });
+    ScriptViewer(ctx);
+  });
+  int status = 0;
+  ASSERT_EQ(::waitpid(station, &status, 0), station);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the editing station ended";
+  ASSERT_GE(views.size(), kViews);
+  for (size_t i = 0; i < kViews; ++i) {
+    const std::string text = PageText(views[i]);
+    EXPECT_TRUE(text == sample || text == uniform('A') || text == uniform('B'))
+        << "view " << i << ":\n"
+        << text;
+  }
+  EXPECT_EQ(ReadScriptPage(dir_.Path("SCRIPT99.S1"), 11)->Line(15),
+            std::string(26, kRounds % 2 ? 'A' : 'B'))
+      << "the last round stored";
 }
 
 // One station stores a page again and again while another reads it, as
