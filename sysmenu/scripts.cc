@@ -107,8 +107,14 @@ ScriptList ReadScriptNames(SystemMenuContext& ctx) {
   return *list;
 }
 
-void WriteScriptNames(SystemMenuContext& ctx, const ScriptList& list) {
+// Rewrites SCRIPT99.DAT with `change` made to the list as the file holds
+// it now, so that the part this screen did not edit stays as another
+// station may have written it meanwhile.
+template <class Change>
+void UpdateScriptNames(SystemMenuContext& ctx, const ScriptList& as_read, Change change) {
   const std::string path = ctx.files.PathOf(FilesTable::kScripts, kScriptListName);
+  ScriptList list = ReadScriptList(path).value_or(as_read);
+  change(list);
   if (!WriteScriptList(path, list)) {
     FileFault(ctx, "Script names file (" + std::string(kScriptListName) + ") cannot be written--");
   }
@@ -368,7 +374,7 @@ void EditBulletinBoard(SystemMenuContext& ctx) {
 }
 
 void ChooseActiveScript(SystemMenuContext& ctx) {
-  ScriptList list = ReadScriptNames(ctx);
+  const ScriptList list = ReadScriptNames(ctx);
   HidePullDown(ctx);
   ctx.line.Say(kChooseHint);
   ShowNameList(ctx, list, kChooseTitle);
@@ -395,12 +401,11 @@ void ChooseActiveScript(SystemMenuContext& ctx) {
   EditFields(*ctx.station.editor, screen, 1, kScriptCount, list.active);
   ctx.kit.HideWindow(menuwin::kTransferPopUp);
   ctx.line.ClearMessageLine();
-  list.active = chosen;
-  WriteScriptNames(ctx, list);
+  UpdateScriptNames(ctx, list, [chosen](ScriptList& now) { now.active = chosen; });
 }
 
 void NameScripts(SystemMenuContext& ctx) {
-  ScriptList list = ReadScriptNames(ctx);
+  const ScriptList list = ReadScriptNames(ctx);
   HidePullDown(ctx);
   ShowNameList(ctx, list, kNamesTitle);
   EditScreen screen;
@@ -414,10 +419,11 @@ void NameScripts(SystemMenuContext& ctx) {
   screen.record_fields = std::span<const std::string>(as_read);
   EditFields(*ctx.station.editor, screen, 1, kScriptCount, 1);
   ctx.kit.HideWindow(menuwin::kTransferPopUp);
-  for (int i = 0; i < kScriptCount; ++i) {
-    list.names[static_cast<size_t>(i)] = TrimRight(values[static_cast<size_t>(1 + i)]);
-  }
-  WriteScriptNames(ctx, list);
+  UpdateScriptNames(ctx, list, [&values](ScriptList& now) {
+    for (int i = 0; i < kScriptCount; ++i) {
+      now.names[static_cast<size_t>(i)] = TrimRight(values[static_cast<size_t>(1 + i)]);
+    }
+  });
 }
 
 }  // namespace orv

@@ -35,11 +35,13 @@ void EditBulletinBoard(SystemMenuContext& ctx);
 
 // "A": the active script chosen from the nine names (window 18) by moving
 // the cursor to it; Esc, or Enter on the ninth name, takes the name the
-// cursor is on. Written to line 1 of SCRIPT99.DAT.
+// cursor is on. Written to line 1 of SCRIPT99.DAT; the names stay as the
+// file holds them then.
 void ChooseActiveScript(SystemMenuContext& ctx);
 
 // "N": the names of the nine scripts (window 18), up to 36 characters
-// each, written to lines 2 to 10 of SCRIPT99.DAT when the editor finishes.
+// each, written to lines 2 to 10 of SCRIPT99.DAT when the editor finishes;
+// the active script stays as the file holds it then.
 void NameScripts(SystemMenuContext& ctx);
 
 }  // namespace orv

@@ -260,6 +260,41 @@ TEST_F(ScriptsScreenTest, NamingTheScriptsRewritesTheNamesFile) {
   });
 }
 
+// Another station writes SCRIPT99.DAT while this one names the scripts
+// or chooses the active one: each keeps the other's part.
+TEST_F(ScriptsScreenTest, NamingAndChoosingAtTwoStationsKeepEachOthersPart) {
+  const std::string path = dir_.Path("SCRIPT99.DAT");
+  const ScriptList installed = ReadScriptList(path).value();
+  // Here: script 2 named; there: script 7 made active.
+  ScriptList there = installed;
+  there.active = 7;
+  RunMenu("<Down>Renewals<Esc>", [&](SystemMenuContext& ctx) {
+    TypeMixedCase(ctx);
+    ctx.console.AddPreWaitHook([&] { WriteScriptList(path, there); });
+    ctx.menu = MenuState{.section = 4, .item = 4, .window = 5};
+    ShowMenuScreen(ctx);
+    NameScripts(ctx);
+  });
+  ScriptList now = ReadScriptList(path).value();
+  EXPECT_EQ(now.active, 7);
+  EXPECT_EQ(now.names[1], "Renewals");
+  EXPECT_EQ(now.names[0], installed.names[0]);
+
+  // Here: script 3 chosen; there: script 4 named.
+  ASSERT_TRUE(WriteScriptList(path, installed));
+  there = installed;
+  there.names[3] = "Service calls";
+  RunMenu("<Down><Down><Esc>", [&](SystemMenuContext& ctx) {
+    ctx.console.AddPreWaitHook([&] { WriteScriptList(path, there); });
+    ctx.menu = MenuState{.section = 4, .item = 3, .window = 5};
+    ShowMenuScreen(ctx);
+    ChooseActiveScript(ctx);
+  });
+  now = ReadScriptList(path).value();
+  EXPECT_EQ(now.active, 3);
+  EXPECT_EQ(now.names[3], "Service calls");
+}
+
 TEST_F(ScriptsScreenTest, AMissingNamesFileIsMadeWithScriptOneActive) {
   ASSERT_TRUE(RemoveFile(dir_.Path("SCRIPT99.DAT")));
   RunItem("<Esc>", NameScripts);
