@@ -105,6 +105,24 @@ class ScriptsScreenTest : public SystemMenuScreenTest {
   bool back_to_menu_ = false;
 };
 
+// The main menu's section 4 as the user reaches it: Right from the start
+// section, then the item's letter; after the function the menu is back on
+// the same item.
+TEST_F(ScriptsScreenTest, TheMenuRunsEachItemOfSectionFour) {
+  const auto snaps =
+      RunMenu("<Right>u<snap><Esc>Q<snap>w<snap><Esc><snap>n<snap><Esc><snap>a<snap><Esc><snap>");
+  ASSERT_GE(snaps.size(), 8u);
+  EXPECT_EQ(Cells(snaps[0], 3, 49, 23), "SCRIPTS:   SCRIPT99.S1 ");
+  EXPECT_NE(snaps[1].find("Update Script Pages"), std::string::npos) << "back on the menu";
+  EXPECT_EQ(Cells(snaps[2], 3, 49, 19), "     Bulletin Board");
+  EXPECT_NE(snaps[3].find("Names of Scripts"), std::string::npos);
+  EXPECT_EQ(Cells(snaps[4], 12, 14, 29), "   Names for Your Scripts    ");
+  EXPECT_EQ(snaps[4].find("Update Script Pages"), std::string::npos) << "the pull-down hidden";
+  EXPECT_TRUE(FrameFaults(snaps[4]).empty()) << ::testing::PrintToString(FrameFaults(snaps[4]));
+  EXPECT_EQ(Cells(snaps[6], 12, 14, 28), " Choose the Active Script   ");
+  EXPECT_NE(snaps[7].find("Active Script Choice"), std::string::npos);
+}
+
 TEST_F(ScriptsScreenTest, AFreshScriptIsMadeOnRequestAndTurnsAroundAtBothEnds) {
   SetActive(3);
   const auto snaps = RunItem(
