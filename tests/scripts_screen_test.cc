@@ -362,9 +362,24 @@ TEST_F(ScriptsScreenTest, AMissingBulletinBoardStartsBlankAndIsMade) {
   ASSERT_FALSE(snaps.empty());
   std::string blank;
   for (int i = 0; i < kScriptLines; ++i) blank += std::string(26, ' ') + "\n";
-  EXPECT_EQ(PageText(snaps[0]).substr(27), blank.substr(27)) << "line 1 holds the cursor";
+  EXPECT_EQ(PageText(snaps[0]), blank);
+  EXPECT_EQ(Message(snaps[0]), "") << "nothing wrong with a board not written yet";
   EXPECT_EQ(ReadBulletin(dir_.Path("MESSAGE.DAT"))[0], "Welcome");
   EXPECT_EQ(FileSize(dir_.Path("MESSAGE.DAT")), kScriptPageLength);
+}
+
+TEST_F(ScriptsScreenTest, ABulletinBoardCutShortIsShownWithAMessageAndWrittenWhole) {
+  const std::string part = std::string(12, ' ') + "Short board" + std::string(26 - 11, ' ') + "Sec";
+  ASSERT_TRUE(
+      WriteFileBytes(dir_.Path("MESSAGE.DAT"), std::vector<uint8_t>(part.begin(), part.end())));
+  const auto snaps = RunItem("<snap> <snap><Esc>", EditBulletinBoard);
+  ASSERT_GE(snaps.size(), 2u);
+  EXPECT_EQ(Message(snaps[0]),
+            "MESSAGE.DAT is cut short: its lines are shown. Press <anykey> to continue");
+  EXPECT_EQ(FirstLine(snaps[1]), "Short board");
+  EXPECT_EQ(TrimRight(Shown(snaps[1], 6, 49, 26)), "Sec");
+  EXPECT_EQ(FileSize(dir_.Path("MESSAGE.DAT")), kScriptPageLength);
+  EXPECT_EQ(ReadBulletin(dir_.Path("MESSAGE.DAT"))[1], "Sec");
 }
 
 TEST_F(ScriptsScreenTest, TheInstalledSampleShowsInTheEditorAsInTheViewer) {
