@@ -382,6 +382,30 @@ TEST_F(ScriptsScreenTest, ABulletinBoardCutShortIsShownWithAMessageAndWrittenWho
   EXPECT_EQ(ReadBulletin(dir_.Path("MESSAGE.DAT"))[1], "Sec");
 }
 
+// Another station saves the bulletin board while this one edits it: the
+// user says whose board stays.
+TEST_F(ScriptsScreenTest, ABoardAnotherStationSavedMeanwhileIsKeptUnlessTheUserSaysSo) {
+  const std::string path = dir_.Path("MESSAGE.DAT");
+  std::array<std::string, kScriptLines> theirs{};
+  theirs[0] = "Their news";
+  for (const bool store_mine : {false, true}) {
+    ASSERT_TRUE(WriteBulletin(path, {}));
+    const auto snaps = RunMenu(std::string("Mine<Esc><snap>") + (store_mine ? "Y" : "N"),
+                               [&](SystemMenuContext& ctx) {
+                                 TypeMixedCase(ctx);
+                                 bool saved = false;
+                                 ctx.console.AddPreWaitHook([&] {
+                                   if (!saved) saved = WriteBulletin(path, theirs);
+                                 });
+                                 EditBulletinBoard(ctx);
+                               });
+    ASSERT_FALSE(snaps.empty());
+    EXPECT_EQ(Message(snaps[0]),
+              "The bulletin board was changed at another station--Store yours over it (Y/N)?");
+    EXPECT_EQ(ReadBulletin(path)[0], store_mine ? "Mine" : "Their news") << store_mine;
+  }
+}
+
 TEST_F(ScriptsScreenTest, TheInstalledSampleShowsInTheEditorAsInTheViewer) {
   // Pages 1, 2 and 9 of the sample script: page 1, PgUp to 2, S to 9.
   const auto edit = RunItem("<snap><PgUp><snap><Esc>S9<Enter><snap><Esc>Q", EditScriptPages);
