@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/errors.h"
 #include "common/fieldeditor.h"
@@ -106,6 +107,13 @@ ScriptList ReadScriptNames(SystemMenuContext& ctx) {
   }
   const std::optional<ScriptList> list = ReadScriptList(path);
   if (!list) FileFault(ctx, "Script names file (" + name + ") cannot be read--");
+  // A first line that is no script number (a damaged file) reads as
+  // script 1; the user is told so.
+  const std::vector<std::string> lines = ReadTextLines(path).value_or(std::vector<std::string>{});
+  const double active = lines.empty() ? 0 : LeadingValue(lines[0]);
+  if (!(active >= 1 && active <= kScriptCount)) {
+    ctx.line.Notice("Active script in " + name + " is not 1-9--using 1. ");
+  }
   return *list;
 }
 

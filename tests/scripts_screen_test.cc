@@ -313,6 +313,21 @@ TEST_F(ScriptsScreenTest, NamingAndChoosingAtTwoStationsKeepEachOthersPart) {
   EXPECT_EQ(now.names[3], "Service calls");
 }
 
+TEST_F(ScriptsScreenTest, ANamesFileWithoutAnActiveScriptSaysSoAndUsesScriptOne) {
+  for (const std::string first : {"0", "12", "x", ""}) {
+    ASSERT_TRUE(WriteTextLines(dir_.Path("SCRIPT99.DAT"), {first, "First", "Second"}));
+    const auto snaps = RunItem("<snap> <Esc>", ChooseActiveScript);
+    ASSERT_FALSE(snaps.empty());
+    EXPECT_EQ(Message(snaps[0]),
+              "Active script in SCRIPT99.DAT is not 1-9--using 1. Press <anykey> to continue")
+        << first;
+    const auto lines = Lines("SCRIPT99.DAT");
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[0], "1");
+    EXPECT_EQ(lines[2], "Second") << "the names stay";
+  }
+}
+
 TEST_F(ScriptsScreenTest, AMissingNamesFileIsMadeWithScriptOneActive) {
   ASSERT_TRUE(RemoveFile(dir_.Path("SCRIPT99.DAT")));
   RunItem("<Esc>", NameScripts);
