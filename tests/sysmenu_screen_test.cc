@@ -177,9 +177,10 @@ TEST_F(FirstRunTest, EmptyFolderLeadsThroughThePathwayToTheFilesTableAndTheMenu)
   EXPECT_FALSE(FileExists(InNew("ORVAMENU.WIN")));
   // The copy of the data directory's counter (" 1000 ") is kept as it was.
   EXPECT_EQ(ReadTextLines(InNew("ACCOUNT#.DAT")), (std::vector<std::string>{" 1000 "}));
-  // The files-table screen opens first (left with Esc, saved), then the menu.
+  // The files-table screen opens first and is saved, then the menu.
   ASSERT_GE(snaps.size(), 6u);
-  EXPECT_FALSE(Has(snaps[4], "Proceed to ORVANTIS")) << snaps[4];
+  EXPECT_TRUE(Has(snaps[4], "Files Table: where the data files are kept")) << snaps[4];
+  EXPECT_TRUE(Has(Row(snaps[4], 9), "Field names, forms, menus  :    ../ ")) << snaps[4];
   EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(3, 1));
   const auto table = ReadTextLines(InNew("ORVAFILE.DAT"));
   ASSERT_TRUE(table);
@@ -215,9 +216,9 @@ TEST_F(FirstRunTest, ThePathwayIsADirectoryPrefixWrittenAsTheUserMeantIt) {
   for (const auto& c : cases) {
     fs::remove_all(run_dir_);
     fs::create_directory(run_dir_);
-    // The pathway, the list of files copied, the files-table screen left
-    // with Esc and saved.
-    const auto snaps = RunMenu("e" + std::string(c.typed) + "<Enter><Enter><Esc>y");
+    // The pathway, the list of files copied, the files-table screen saved
+    // as it opened.
+    const auto snaps = RunMenu("e" + std::string(c.typed) + "<Enter><Enter><Esc>Y");
     EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(3, 1)) << c.typed << "\n" << snaps.back();
     const auto table = ReadTextLines(InNew("ORVAFILE.DAT"));
     ASSERT_TRUE(table) << c.typed;
