@@ -15,6 +15,7 @@
 #include "sysmenu/createtransfer.h"
 #include "sysmenu/firstrun.h"
 #include "sysmenu/frame.h"
+#include "sysmenu/scripts.h"
 #include "sysmenu/setup.h"
 #include "sysmenu/windows.h"
 #include "ui/highlightmenu.h"
@@ -85,10 +86,10 @@ constexpr MenuFunction kFunctions[] = {
     {2, 'B', NotYet},               // blank client information forms
     {3, 'P', StartContactManager},
     {3, 'F', CreateAndTransfer},  // create a client file, ASCII transfer
-    {4, 'U', NotYet},             // script pages
-    {4, 'W', NotYet},             // bulletin board
-    {4, 'A', NotYet},             // the active script
-    {4, 'N', NotYet},             // script names
+    {4, 'U', EditScriptPages},     // script pages
+    {4, 'W', EditBulletinBoard},   // bulletin board
+    {4, 'A', ChooseActiveScript},  // the active script
+    {4, 'N', NameScripts},         // script names
     {5, 'F', NotYet},             // the list of form letters
     {5, 'L', StartLetterProgram},
     {6, 'S', NotYet},  // mailing labels
