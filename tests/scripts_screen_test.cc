@@ -21,16 +21,6 @@
 namespace orv {
 namespace {
 
-std::string Cells(const std::string& snap, int row, int column, int length) {
-  const std::u32string text = DecodeUtf8(ContactScreenTest::Row(snap, row)).value_or(U"");
-  std::string out;
-  for (int i = 0; i < length; ++i) {
-    const size_t at = static_cast<size_t>(column - 1 + i);
-    if (at < text.size()) AppendUtf8(text[at], &out);
-  }
-  return out;
-}
-
 // The cells of a field as the system menu's editor shows it, its free
 // places (which the editor marks with "_", a character no field takes)
 // turned back into blanks.
