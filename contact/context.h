@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/devices.h"
 #include "platform/terminal.h"
+#include "ui/macros.h"
 #include "ui/station.h"
 
 namespace orv {
@@ -29,6 +30,7 @@ struct ContactContext {
         devices(std::move(devices_in)),
         station(terminal_in, kContactManagerScreen) {
     station.date_entry = {.check = ContactDateEntry, .refusal = "Bad Date!!", .tones = 2};
+    station.reader.UseMacros(&macros);
   }
   ContactContext(const ContactContext&) = delete;
   ContactContext& operator=(const ContactContext&) = delete;
@@ -43,6 +45,8 @@ struct ContactContext {
   Keyboard& keys = station.keys;  // readKey: every screen reads its keys here
   ScreenKit& kit = station.kit;
   MessageLine& line = station.line;
+  // The keystroke macros every key of the program is read through.
+  Macros macros{station.console, clock};
 
   ContactConfig config;
   std::unique_ptr<RecordManager> rm;

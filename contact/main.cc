@@ -20,6 +20,7 @@
 #include "contact/clientupdate.h"
 #include "contact/dailysummary.h"
 #include "contact/frame.h"
+#include "contact/macros.h"
 #include "contact/options.h"
 #include "contact/schedulereports.h"
 #include "contact/scriptview.h"
@@ -314,6 +315,7 @@ void MainMenuRound(ContactContext& ctx) {
 
 bool StartContactManager(ContactContext& ctx) {
   AddDumpKeys(ctx);
+  InstallMacroScreen(ctx);
   ctx.video.Clear();
   ContactConfigLoad load = LoadContactConfig("ORVAFILE.DAT", ctx.devices);
   for (const ConfigFailure& f : load.failures) {

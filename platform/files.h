@@ -122,6 +122,11 @@ class OutputFile {
 std::optional<std::string> UpdateFileLocked(const std::string& path,
                                             const std::function<std::string(std::string)>& update);
 
+// Checks that `path` is a file of records that can be read (and written,
+// with `for_writing`, created then when missing). Empty when it can; else
+// the reason, as the system gives it.
+std::string CheckRecordFile(const std::string& path, bool for_writing);
+
 // Makes `path` an empty file, created when missing (its mode from the
 // umask) or emptied. False when it cannot be done.
 bool CreateEmptyFile(const std::string& path);
