@@ -97,6 +97,11 @@ struct ContactContext {
   int script_page = 1;
   std::array<std::string, 9> script_names;
 
+  // The modem settings of AUTODIAL.DAT (contact/autodialer.h) and the dial
+  // mode of the run: 1 Local, 2 LDS, 3 1+.
+  std::array<std::string, 6> autodial;
+  int dial_mode = 2;
+
   // The browse menu's item, kept between its openings.
   int browse_item = 1;
   // Blank lines after the five lines of a printed label.

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -84,7 +86,10 @@ class MacrosTest : public ::testing::Test {
         path_, std::span(reinterpret_cast<const uint8_t*>(records.data()), records.size())));
   }
 
-  std::string path_ = ::testing::TempDir() + "macro_test.mac";
+  // Tests of this file run at once in several processes: each its own file.
+  std::string path_ = ::testing::TempDir() + "macro_" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                      std::to_string(::getpid()) + ".mac";
   std::unique_ptr<Clock> clock_;
   TimedKeys keys_;
   Macros macros_{keys_, *clock_};
