@@ -174,6 +174,18 @@ TEST_F(AutodialTest, EscAtThePromptAndAtTheNumberGoBackToCallListControl) {
   EXPECT_TRUE(modem_->Received(0).empty()) << "nothing was dialled";
 }
 
+TEST_F(AutodialTest, EscWhileTheModemAnswersHangsUpAndNoCallFollows) {
+  Settings({"AT M2 DT", "000", "000", "2", "", ""});
+  const auto snaps = Run(std::string(kToAutodial) + "1<ahead><Esc><snap>");
+  ASSERT_FALSE(snaps.empty());
+  EXPECT_NE(snaps[0].find("Call List Control"), std::string::npos) << snaps[0];
+  EXPECT_EQ(snaps[0].find("Pick up the Phone"), std::string::npos);
+  const auto received = modem_->Received(2);
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[0], "AT M2 DT4155551212;");
+  EXPECT_EQ(received[1], "ATH");
+}
+
 TEST_F(AutodialTest, APortThatCannotBeOpenedIsReportedAndNothingIsDialled) {
   Settings({"AT M2 DT", "000", "000", "1", "", ""});
   devices_.Set("COM1", dir_.Path("no-such-modem"));
