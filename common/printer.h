@@ -201,7 +201,13 @@ class ScreenPrinterUi final : public PrinterUi {
     kit_.video().Locate(row, column, visible);
   }
   Key WaitKey() override { return keyboard_.ReadKey(); }
-  std::optional<Key> PollKey() override { return keyboard_.PollKey(); }
+  // The program's keyboard only looks at a waiting key; this takes it, so
+  // that the next wait reads the key after it.
+  std::optional<Key> PollKey() override {
+    const std::optional<Key> waiting = keyboard_.PollKey();
+    if (waiting) keyboard_.ReadKey();
+    return waiting;
+  }
 
  private:
   ScreenKit& kit_;
