@@ -17,15 +17,26 @@ constexpr int kAccountKeyNumber = 1;
 // What a duplicate's account key starts with; the replacement key follows.
 constexpr char kDuplicateMark[] = "[D]-";
 
+// The calls of one transfer on one open file.
 struct Session {
   RecordManager& rm;
-  PositionBlock block;
+  PositionBlock& block;
+  const RecordCall* call = nullptr;  // the caller's routine, or null
   std::string key = std::string(kKeyBufferLength, ' ');
 
   int Call(int op, std::string& data, int key_number = 0) {
     uint16_t len = static_cast<uint16_t>(std::max<size_t>(data.size(), kClientRecordLength));
     if (data.size() < len) data.resize(len, ' ');
+    if (call != nullptr && *call) return (*call)(op, block, data, len, key, key_number);
     return rm.Call(op, block, data, len, key, key_number);
+  }
+  // A call straight to the record manager, past the caller's routine: the
+  // clean-up while the routine is leaving by an exception.
+  int Direct(int op) {
+    std::string data;
+    uint16_t len = 0;
+    std::string k(kKeyBufferLength, ' ');
+    return rm.Call(op, block, data, len, k, 0);
   }
   int Open(const std::string& path, int mode) {
     std::string data;
@@ -50,16 +61,26 @@ struct Session {
 TransferResult ExportAscii(RecordManager& rm, const std::string& client_path,
                            const std::string& text_path, const ProgressFn& progress) {
   TransferResult result;
-  Session s{rm};
+  PositionBlock block;
+  Session s{rm, block};
   result.status = s.Open(client_path, rm::kOpenReadOnly);
   if (result.status != rm::kOk) return result;
   const long long total = s.Count();
+  result = ExportOpenFile({rm, block, {}}, total, text_path, progress);
+  s.Close();
+  return result;
+}
+
+TransferResult ExportOpenFile(const OpenClientFile& file, long long total,
+                              const std::string& text_path, const ProgressFn& progress) {
+  TransferResult result;
+  Session s{file.rm, file.block, &file.call};
   OutputFile out;
   if (!out.Open(text_path)) {
     result.file_error = true;
-    s.Close();
     return result;
   }
+  result.text_opened = true;
   std::string data(kClientRecordLength, ' ');
   int st;
   while ((st = s.Call(rm::kStepDirect, data)) == rm::kOk) {
@@ -72,7 +93,6 @@ TransferResult ExportAscii(RecordManager& rm, const std::string& client_path,
   }
   if (st != rm::kEndOfFile && st != rm::kOk) result.status = st;
   if (!out.Finish()) result.file_error = true;
-  s.Close();
   return result;
 }
 
@@ -148,17 +168,106 @@ TransferResult ImportAscii(RecordManager& rm, const std::string& client_path,
                            ReplacementKeys& keys, const ProgressFn& progress,
                            int records_per_transaction) {
   TransferResult result;
+  // The text file first: a file that cannot be read leaves the client
+  // file untouched.
+  if (!LineReader(text_path, 0).ok()) {
+    result.file_error = true;
+    return result;
+  }
+  PositionBlock block;
+  Session s{rm, block};
+  result.status = s.Open(client_path, rm::kOpenNormal);
+  if (result.status != rm::kOk) return result;
+  const long long at_open = s.Count();
+  result = ImportIntoOpenFile({rm, block, {}}, at_open, text_path, dupes_path, keys, progress,
+                              records_per_transaction);
+  s.Close();
+  return result;
+}
+
+namespace {
+
+// The open batch of a load: its transaction and the DUPES.ASC lines of its
+// duplicates, which are written once the batch is in the file, all in one
+// locked append. Left by an exception (the caller's routine gave up), it
+// commits what it holds past that routine.
+class LoadBatch {
+ public:
+  LoadBatch(Session& s, const std::string& dupes_path, TransferResult& result)
+      : s_(s), dupes_path_(dupes_path), result_(result) {}
+  ~LoadBatch() {
+    if (open_) End(/*direct=*/true);
+  }
+  LoadBatch(const LoadBatch&) = delete;
+  LoadBatch& operator=(const LoadBatch&) = delete;
+
+  // Starts a batch unless one is open; the failing status, or 0.
+  int Begin() {
+    if (open_) return rm::kOk;
+    std::string none;
+    const int st = s_.Call(rm::kBeginTransaction, none);
+    open_ = st == rm::kOk;
+    return st;
+  }
+  void AddDuplicate(std::string line) { dupes_ += line + "\r\n"; }
+  // Commits the open batch and lists its duplicates; a failing commit
+  // becomes the result's status and its duplicates are not listed.
+  void End(bool direct = false) {
+    if (!open_) return;
+    open_ = false;
+    std::string none;
+    const int st = direct ? s_.Direct(rm::kEndTransaction) : s_.Call(rm::kEndTransaction, none);
+    if (st != rm::kOk) {
+      if (result_.status == rm::kOk) result_.status = st;
+      dupes_.clear();
+      return;
+    }
+    if (!dupes_.empty()) {
+      dupes_.resize(dupes_.size() - 2);  // the append adds the last line end
+      if (!AppendLineLocked(dupes_path_, dupes_)) result_.list_error = true;
+      dupes_.clear();
+    }
+  }
+
+ private:
+  Session& s_;
+  const std::string& dupes_path_;
+  TransferResult& result_;
+  bool open_ = false;
+  std::string dupes_;
+};
+
+// Ends the bulk-load setting however the load is left.
+class BulkLoad {
+ public:
+  BulkLoad(RecordManager& rm, const PositionBlock& block) : rm_(rm), block_(block) {
+    rm_.BeginBulkLoad(block_);
+  }
+  ~BulkLoad() { rm_.EndBulkLoad(block_); }
+  BulkLoad(const BulkLoad&) = delete;
+  BulkLoad& operator=(const BulkLoad&) = delete;
+
+ private:
+  RecordManager& rm_;
+  const PositionBlock& block_;
+};
+
+}  // namespace
+
+TransferResult ImportIntoOpenFile(const OpenClientFile& file, long long at_open,
+                                  const std::string& text_path, const std::string& dupes_path,
+                                  ReplacementKeys& keys, const ProgressFn& progress,
+                                  int records_per_transaction) {
+  TransferResult result;
   // Longer lines are cut to the record; only that much of a line is kept.
   LineReader in(text_path, kClientRecordLength);
   if (!in.ok()) {
     result.file_error = true;
     return result;
   }
-  Session s{rm};
-  result.status = s.Open(client_path, rm::kOpenNormal);
-  if (result.status != rm::kOk) return result;
-  const long long at_open = s.Count();
-  rm.BeginBulkLoad(s.block);
+  result.text_opened = true;
+  Session s{file.rm, file.block, &file.call};
+  BulkLoad bulk(file.rm, file.block);
 
   // A replacement key is in use when the file holds it as an account key,
   // plain or marked.
@@ -171,37 +280,14 @@ TransferResult ImportAscii(RecordManager& rm, const std::string& client_path,
     return holds(r) || holds(kDuplicateMark + r);
   };
 
-  std::string none;
-  bool in_transaction = false;
-  // DUPES.ASC lines of the open batch; they are written once it is in the
-  // file, all in one locked append.
-  std::string batch_dupes;
-  auto end_transaction = [&] {
-    if (!in_transaction) return;
-    const int st = s.Call(rm::kEndTransaction, none);
-    in_transaction = false;
-    if (st != rm::kOk) {
-      if (result.status == rm::kOk) result.status = st;
-      batch_dupes.clear();
-      return;
-    }
-    if (!batch_dupes.empty()) {
-      batch_dupes.resize(batch_dupes.size() - 2);  // the append adds the last line end
-      if (!AppendLineLocked(dupes_path, batch_dupes)) result.list_error = true;
-      batch_dupes.clear();
-    }
-  };
+  LoadBatch batch(s, dupes_path, result);
   std::string line;
   long long in_batch = 0;
   while (in.Next(line)) {
     if (line.empty() && in.AtEnd()) break;
-    if (!in_transaction) {
-      const int st = s.Call(rm::kBeginTransaction, none);
-      if (st != rm::kOk) {
-        result.status = st;
-        break;
-      }
-      in_transaction = true;
+    if (const int st = batch.Begin(); st != rm::kOk) {
+      result.status = st;
+      break;
     }
     std::string rec = FitWidth(line, kClientRecordLength);
     // Account number shown (A) and account key (K): each fills the other,
@@ -229,7 +315,7 @@ TransferResult ImportAscii(RecordManager& rm, const std::string& client_path,
       }
       if (st == rm::kOk) {
         ++result.duplicates;
-        batch_dupes += rec.substr(0, 30) + " " + kDuplicateMark + r + "\r\n";
+        batch.AddDuplicate(rec.substr(0, 30) + " " + kDuplicateMark + r);
       }
     }
     if (st != rm::kOk) {
@@ -241,15 +327,13 @@ TransferResult ImportAscii(RecordManager& rm, const std::string& client_path,
       progress({TrimRight(GetField(rec, field::kName)), result.records, at_open + result.records});
     }
     if (++in_batch >= records_per_transaction) {
-      end_transaction();
+      batch.End();
       in_batch = 0;
       if (result.status != rm::kOk) break;
     }
   }
   if (in.error()) result.file_error = true;
-  end_transaction();
-  rm.EndBulkLoad(s.block);
-  s.Close();
+  batch.End();
   return result;
 }
 

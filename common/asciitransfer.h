@@ -21,6 +21,7 @@ struct TransferProgress {
 
 struct TransferResult {
   int status = rm::kOk;      // the failing record-manager status, or 0
+  bool text_opened = false;  // the text file was opened (an export: created)
   bool file_error = false;   // the text file could not be opened, read or written
   bool list_error = false;   // import: DUPES.ASC could not be written
   long long records = 0;     // records exported or added
@@ -29,10 +30,33 @@ struct TransferResult {
 
 using ProgressFn = std::function<void(const TransferProgress&)>;
 
+// How a transfer reaches the record manager: a routine with the arguments
+// of RecordManager::Call. A program that reports the statuses of its calls
+// on its own screen passes its routine; empty, the calls go to the record
+// manager itself. The routine may throw to leave the transfer: a load then
+// still commits the records it has added (and lists their duplicates) and
+// leaves the bulk-load setting; the file stays open for its caller.
+using RecordCall = std::function<int(int op, PositionBlock& block, std::string& data,
+                                     uint16_t& length, std::string& key, int key_number)>;
+
+// A client file the caller has opened for a transfer, and the routine its
+// calls go through.
+struct OpenClientFile {
+  RecordManager& rm;
+  PositionBlock& block;
+  RecordCall call;
+};
+
 // Writes every record of the client file `client_path` to `text_path`,
 // replacing it.
 TransferResult ExportAscii(RecordManager& rm, const std::string& client_path,
                            const std::string& text_path, const ProgressFn& progress);
+
+// The same on a client file already open (read-only will do) holding
+// `total` records, the count the progress reports. The step that meets the
+// end of the file is the last call; the file stays open.
+TransferResult ExportOpenFile(const OpenClientFile& file, long long total,
+                              const std::string& text_path, const ProgressFn& progress);
 
 // Makes the replacement account keys of a load: the date and time now as
 // YYMMDDHHMMSS and a sequence number within that second: two digits for the
@@ -84,5 +108,14 @@ TransferResult ImportAscii(RecordManager& rm, const std::string& client_path,
                            const std::string& text_path, const std::string& dupes_path,
                            ReplacementKeys& keys, const ProgressFn& progress,
                            int records_per_transaction = kLoadBatch);
+
+// The same into a client file already open for writing that held `at_open`
+// records when it was opened (the progress counts from there). When the
+// text file cannot be opened nothing is called and text_opened is false.
+// The file stays open.
+TransferResult ImportIntoOpenFile(const OpenClientFile& file, long long at_open,
+                                  const std::string& text_path, const std::string& dupes_path,
+                                  ReplacementKeys& keys, const ProgressFn& progress,
+                                  int records_per_transaction = kLoadBatch);
 
 }  // namespace orv

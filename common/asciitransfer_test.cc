@@ -385,5 +385,42 @@ TEST(ReplacementKeysTest, KeysInUsePassedOver) {
   }
 }
 
+TEST_F(AsciiTransferTest, LoadLeftByTheCallersRoutineKeepsWhatItAddedAndListsItsDuplicates) {
+  // The caller's routine sees every call of the load; it gives up (throws)
+  // at the fourth insert. The three records before it are in the file, the
+  // duplicate among them is listed, and the file takes further loads.
+  const std::string text = dir_.Path("IN.ASC");
+  WriteLines(text, {Line("First", "A1", "A1"), Line("Again", "A1", "A1"), Line("Third", "A3", "A3"),
+                    Line("Fourth", "A4", "A4"), Line("Fifth", "A5", "A5")});
+  PositionBlock block;
+  std::string data, key = btr_ + '\0';
+  uint16_t len = 0;
+  ASSERT_EQ(rm_.Call(rm::kOpen, block, data, len, key, 0), rm::kOk);
+  struct GiveUp {};
+  int inserts = 0;
+  std::vector<int> ops;
+  const RecordCall routine = [&](int op, PositionBlock& b, std::string& d, uint16_t& l,
+                                 std::string& k, int n) {
+    ops.push_back(op);
+    if (op == rm::kInsert && ++inserts == 5) throw GiveUp{};  // the duplicate took two
+    return rm_.Call(op, b, d, l, k, n);
+  };
+  ReplacementKeys keys(*clock_);
+  EXPECT_THROW(ImportIntoOpenFile({rm_, block, routine}, 0, text, dir_.Path("DUPES.ASC"), keys, {}),
+               GiveUp);
+  EXPECT_EQ(ops.front(), rm::kBeginTransaction);
+  rm_.Call(rm::kClose, block, data, len, key, 0);
+  std::vector<std::string> names;
+  for (const auto& rec : Records(btr_)) names.push_back(TrimRight(GetField(rec, field::kName)));
+  EXPECT_EQ(names, (std::vector<std::string>{"First", "Third", "Again"}));  // by account key
+  const auto dupes = ReadTextLines(dir_.Path("DUPES.ASC"));
+  ASSERT_TRUE(dupes);
+  EXPECT_EQ(*dupes, std::vector<std::string>{FitWidth("Again", 30) + " [D]-26122209301500"});
+  // Nothing was left open or in the bulk-load setting: the file loads on.
+  auto r = ImportAscii(rm_, btr_, text, dir_.Path("DUPES.ASC"), keys, {});
+  EXPECT_EQ(r.status, rm::kOk);
+  EXPECT_EQ(r.records, 5);
+}
+
 }  // namespace
 }  // namespace orv

@@ -460,7 +460,9 @@ CharacterClasses SystemMenuClasses() {
   c[9] = " 12L";
   c[10] = "FA";
   c[11] = c[1].substr(27, 26);  // characters 28 to 53: the capitals
-  c[12] = c[11] + "0123456789_-:/\\@.";
+  // Paths on this platform are mostly lower case: class 12 also takes
+  // a to z ("/", "_", "-" and "." it has already).
+  c[12] = c[11] + "abcdefghijklmnopqrstuvwxyz0123456789_-:/\\@.";
   c[15] = "CAZPTD";
   c[16] = " 132";
   c[17] = "NP";

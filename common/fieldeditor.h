@@ -125,8 +125,9 @@ inline constexpr int kClassCount = 18;  // system menu: 1 to 17; contact manager
 using CharacterClasses = std::array<std::string, kClassCount>;
 
 // The system menu's classes 1 to 17 (class 11 is the 26 capitals of class
-// 1, so lower-case letters are refused in classes 11 and 12; class 4 holds
-// only the Enter character, 13 and 14 nothing).
+// 1, so lower-case letters are refused there; class 12, paths, is class 11,
+// a to z, digits and "_-:/\@."; class 4 holds only the Enter character, 13
+// and 14 nothing).
 CharacterClasses SystemMenuClasses();
 // The contact manager's classes 0 to 16 (0: protected, nothing). With
 // `answer_class_restricted` (secondary switch 26 "N") class 16 is

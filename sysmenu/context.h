@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "common/asciitransfer.h"
 #include "common/config.h"
 #include "common/printer.h"
 #include "common/recordmanager.h"
@@ -69,6 +70,9 @@ struct SystemMenuContext {
   // through the system menu's client-file routine (for "General Error (").
   std::unique_ptr<RecordManager> rm;
   int call_site = 0;
+  // The replacement account keys of the ASCII loads of the run: one
+  // generator, so that no two keys repeat however many are made.
+  ReplacementKeys replacement_keys{clock};
 
   const std::string& Control(int n) const { return control.Line(n); }
 

@@ -1,33 +1,27 @@
 #pragma once
-// The current client file read by a print-out of the system menu, through
-// the record manager with the system menu's status handling: "Opening
-// Client data file" and "Closing Client data file" on the message line,
-// "File Boundary " with a beep at the end of the file, "Hardware Problem ",
-// "File Manager is Missing..." (back to the main menu) and "File Error ("
-// with the call site, operation, status, key and file number (Esc ends
-// the program).
+// The current client file as the system menu's print-outs read it: a
+// ReportClients over the system menu's client-file routine (ClientCalls),
+// so every call shows the routine's messages ("Opening Client data file",
+// "File Boundary ", "File Error (" ...) and deals with its statuses.
 
 #include <string>
 
+#include "sysmenu/clientcalls.h"
 #include "sysmenu/context.h"
 #include "sysmenu/reportclients.h"
 
 namespace orv {
 
-// Call sites of the print-outs' record-manager calls, shown in "File
-// Error (" and "General Error (".
-namespace report_site {
-inline constexpr int kOpen = 40;
-inline constexpr int kStat = 41;
-inline constexpr int kFirst = 42;
-inline constexpr int kNext = 43;
-inline constexpr int kClose = 44;
-}  // namespace report_site
+// Call sites of the print-outs' reads: those of the contact manager's
+// first and next client.
+namespace menusite {
+inline constexpr int kFirstClient = 17;
+inline constexpr int kNextClient = 14;
+}  // namespace menusite
 
 class MenuClientFile final : public ReportClients {
  public:
-  explicit MenuClientFile(SystemMenuContext& ctx) : ctx_(ctx) {}
-  ~MenuClientFile() override;
+  explicit MenuClientFile(SystemMenuContext& ctx) : ctx_(ctx), calls_(ctx) {}
 
   // Opens the client file of control line 5 in files-table entry 10
   // read-only, then takes the record count with Stat.
@@ -36,18 +30,17 @@ class MenuClientFile final : public ReportClients {
   int First(int key) override;
   int Next() override;
   const std::string& record() const override { return record_; }
-  void Close() override;
+  // "Closing Client data file" and Close, when it is open.
+  void Close() override { calls_.Close(); }
 
  private:
-  int Call(int op, int key, int site);
+  int Read(int site, int op);
 
   SystemMenuContext& ctx_;
-  PositionBlock block_;
+  ClientCalls calls_;
   std::string record_;
-  std::string path_;
   long long count_ = 0;
   int key_ = 0;
-  bool open_ = false;
 };
 
 }  // namespace orv
