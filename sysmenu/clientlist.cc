@@ -55,7 +55,7 @@ std::optional<int> SelectReportKey(SystemMenuContext& ctx, std::string_view titl
                     attr);
     const Key k = ctx.line.Ask(kKeyQuestion);
     ctx.kit.WriteAt(std::string(kKeyRowsCells, ' '), kKeyRow, 1, attr);
-    if (k == kEsc || k == Key::Char(kEnterChar)) return std::nullopt;
+    if (k == kEsc) return std::nullopt;
     if (k.IsExtended() || k.ch == 0) continue;
     const size_t at = kKeyLetters.find(static_cast<char>(k.ch));
     if (at != std::string_view::npos) return static_cast<int>(at);

@@ -28,9 +28,9 @@ inline constexpr int kClientListLinesPerPage = 57;
 std::string ReportKeyName(const SystemMenuContext& ctx, int key);
 
 // The key choice on rows 22 to 25 under `title`: a letter or digit of
-// "CAZTPD12" gives its key number; a key outside the list asks again;
-// Esc (or an empty answer) gives nullopt. The three rows are blanked
-// before it returns.
+// "CAZTPD12" gives its key number; a key outside the list (Enter too)
+// asks again; Esc gives nullopt. The three rows are blanked before it
+// returns.
 std::optional<int> SelectReportKey(SystemMenuContext& ctx, std::string_view title);
 
 // What a report heading shows above its own lines.

@@ -207,8 +207,9 @@ TEST_F(SystemMenuReportsTest, ClientListOfFiftyEightClientsBreaksAfterTheFiftySe
 }
 
 TEST_F(SystemMenuReportsTest, KeyChoiceAsksAgainOutsideTheListAndEscPrintsNothing) {
-  // "X" is no key: the question comes again; Esc then ends without a job.
-  const auto snaps = ClientList("X<snap><Esc>");
+  // "X" and Enter are no keys: the question comes again; Esc then ends
+  // without a job.
+  const auto snaps = ClientList("X<Enter><snap><Esc>");
   ASSERT_EQ(snaps.size(), 2u);
   EXPECT_TRUE(RowHas(snaps[0], 22, "CLIENT LIST REPORT BY KEY:"));
   EXPECT_TRUE(RowHas(snaps[0], 25, "Press Letter or Number of Key Field desired: "));
