@@ -34,7 +34,7 @@
 #include "common/recordmanager.h"
 #include "platform/files.h"
 #include "sysmenu/clientlist.h"
-#include "sysmenu/reportclients.h"
+#include "common/reportwalk.h"
 #include "sysmenu/summary.h"
 
 namespace orv {

@@ -12,7 +12,7 @@
 
 #include "common/printer.h"
 #include "sysmenu/context.h"
-#include "sysmenu/reportclients.h"
+#include "common/reportwalk.h"
 
 namespace orv {
 

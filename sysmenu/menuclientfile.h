@@ -8,7 +8,7 @@
 
 #include "sysmenu/clientcalls.h"
 #include "sysmenu/context.h"
-#include "sysmenu/reportclients.h"
+#include "common/reportwalk.h"
 
 namespace orv {
 

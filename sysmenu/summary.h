@@ -13,7 +13,7 @@
 #include "common/printer.h"
 #include "sysmenu/clientlist.h"
 #include "sysmenu/context.h"
-#include "sysmenu/reportclients.h"
+#include "common/reportwalk.h"
 
 namespace orv {
 

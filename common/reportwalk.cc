@@ -1,4 +1,4 @@
-#include "sysmenu/reportclients.h"
+#include "common/reportwalk.h"
 
 #include "common/recordmanager.h"
 

@@ -1,9 +1,11 @@
 #pragma once
-// The client file as the system menu's print-outs read it: opened with its
-// record count, then walked record by record along one key. The print-outs
-// (client list, summary of contacts, mailing labels) are written against
-// this interface, so that they run the same over the system menu's
-// client-file routine and over a file opened directly (benchmarks).
+// The client file as a print-out reads it: opened with its record count,
+// then walked record by record along one key, with the print-out's own
+// step (its line, its progress, its halt check) after every record. The
+// system menu's print-outs (client list, summary of contacts, mailing
+// labels) are written against this interface, so that they run the same
+// over the program's client-file routine and over a file opened directly
+// (benchmarks).
 
 #include <functional>
 #include <string>
