@@ -23,7 +23,7 @@ void ShowSavingTitle(ContactContext& ctx, std::string_view text) {
 }
 
 void NotAvailableYet(ContactContext& ctx) {
-  ctx.line.Notice("This command is not available yet -- ");
+  orv::NotAvailableYet(ctx.line);
 }
 
 int DefaultMenuItem(const ContactContext& ctx, int line, std::initializer_list<int> items) {

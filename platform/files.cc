@@ -312,6 +312,51 @@ bool RenameFile(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+CopyOutcome CopyFileContents(const std::string& from, const std::string& to, bool replace,
+                     std::string* error) {
+  auto fail = [&](int err) {
+    if (error) *error = std::strerror(err);
+    return CopyOutcome::kFailed;
+  };
+  if (!replace && FileExists(to)) return CopyOutcome::kExists;
+  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return fail(errno);
+  std::string bytes;
+  if (!ReadAll(in.get(), bytes)) return fail(errno);
+  if (replace) {
+    if (!ReplaceFile(to, bytes)) return fail(errno != 0 ? errno : EIO);
+    return CopyOutcome::kCopied;
+  }
+  // Written whole under a temporary name, then linked to its name: link
+  // refuses a name that exists, so the check and the making are one step.
+  static std::atomic<int> counter{0};
+  std::string tmp;
+  int raw = -1;
+  for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+    tmp = to + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    raw = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (raw < 0 && errno != EEXIST) return fail(errno);
+  }
+  if (raw < 0) return fail(EEXIST);
+  bool ok = WriteAll(raw, bytes) && SyncFd(raw);
+  int err = ok ? 0 : errno;
+  if (::close(raw) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    return fail(err);
+  }
+  const int linked = ::link(tmp.c_str(), to.c_str());
+  err = errno;
+  ::unlink(tmp.c_str());
+  if (linked != 0) return err == EEXIST ? CopyOutcome::kExists : fail(err);
+  Fd folder(::open(FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() >= 0) SyncFd(folder.get());
+  return CopyOutcome::kCopied;
+}
+
 std::optional<std::vector<std::string>> ListFolder(const std::string& folder,
                                                    std::string* error) {
   DIR* dir = ::opendir(folder.c_str());

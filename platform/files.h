@@ -132,6 +132,16 @@ bool RemoveFile(const std::string& path);
 // one step. False when it cannot be done; nothing changes then.
 bool RenameFile(const std::string& from, const std::string& to);
 
+// Copies the file `from` to `to`. With `replace` an existing `to` is
+// replaced as WriteFileBytes does (in one rename, keeping its mode);
+// without, the copy appears under its name only when there was no file of
+// that name, checked and made in one step, so a file that is there is
+// never overwritten, even by two copies at once. The copy is flushed to
+// disk before it gets its name.
+enum class CopyOutcome { kCopied, kExists, kFailed };
+CopyOutcome CopyFileContents(const std::string& from, const std::string& to, bool replace,
+                     std::string* error = nullptr);
+
 // The names of the entries of a folder (files and folders, without "." and
 // ".."), in byte order. nullopt when it cannot be read, with the reason in
 // `*error` when `error` is given.

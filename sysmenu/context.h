@@ -4,9 +4,11 @@
 // settings), the files table and control files as read at start-up, the
 // menu's remembered place and what the error handler reports.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/asciitransfer.h"
 #include "common/config.h"
@@ -66,6 +68,10 @@ struct SystemMenuContext {
   std::string user_key_names[2] = {"1=", "2="};
 
   MenuState menu;
+  // Starts another program in place of this one (platform/programstart's
+  // StartProgram when empty); returns only when it could not, with the
+  // reason. Tests put a stand-in here.
+  std::function<std::string(std::string_view name)> start_program;
   // The record manager of the run, and the call site of the last call made
   // through the system menu's client-file routine (for "General Error (").
   std::unique_ptr<RecordManager> rm;

@@ -1,41 +1,429 @@
 #include "sysmenu/main.h"
 
+#include <array>
+#include <exception>
+#include <new>
+#include <string>
+#include <string_view>
+
 #include "common/errors.h"
+#include "common/installation.h"
+#include "common/printer.h"
+#include "common/text.h"
 #include "platform/files.h"
+#include "platform/programstart.h"
+#include "sysmenu/createtransfer.h"
+#include "sysmenu/firstrun.h"
 #include "sysmenu/frame.h"
+#include "sysmenu/setup.h"
+#include "sysmenu/windows.h"
+#include "ui/highlightmenu.h"
+#include "ui/messageline.h"
 
 namespace orv {
+namespace {
+
+// Statement numbers the error handler reports for failures outside the
+// functions.
+constexpr int kStatementStartUp = 100;
+constexpr int kStatementMenu = 200;
+constexpr int kInternalError = 51;
+constexpr int kOutOfMemory = 7;
+constexpr int kPathClass = 12;  // the editor's class of paths
+
+constexpr uint8_t kScreenColour = 0x0F;  // bright white on black
+constexpr uint8_t kItemBar = 0x70;       // the highlighted item
+constexpr uint8_t kSectionShown = 0x0E;  // the open section's name on the bar
+constexpr int kBarRow = 11;              // the row of the section names (window 1)
+constexpr int kBarWidth = 20;
+constexpr int kFirstItemRow = 16;  // item k of a pull-down on row 15 + k
+// The widest value of the configuration (the letter lines): a control line
+// longer than this is damaged.
+constexpr size_t kLongestControlValue = 63;
+
+// One section of the main menu: the column of its items' bars, its key
+// letters (one per item, in screen order) and where window 1 shows its
+// name on the bar.
+struct MenuSection {
+  int column;
+  std::string_view letters;
+  int name_column;
+  int name_width;
+};
+constexpr std::array<MenuSection, 7> kSections = {{
+    {2, "SW", 2, 5},     // Setup
+    {7, "FCSB", 9, 7},   // Reports
+    {22, "PF", 22, 8},   // Contacts
+    {34, "UWAN", 34, 7},  // Scripts
+    {47, "FL", 47, 7},   // Letters
+    {60, "SL", 60, 6},   // Labels
+    {60, "E", 72, 4},    // Exit
+}};
+
+const MenuSection& SectionOf(int section) { return kSections[static_cast<size_t>(section - 1)]; }
+
+void NotYet(SystemMenuContext& ctx) { NotAvailableYet(ctx.line); }
+void StartContactManager(SystemMenuContext& ctx);
+void StartLetterProgram(SystemMenuContext& ctx);
+void ReservedItem(SystemMenuContext& ctx);
+void EndSystem(SystemMenuContext& ctx);
+
+// One item of the main menu and the function it runs.
+struct MenuFunction {
+  int section;
+  char key;
+  void (*run)(SystemMenuContext&);
+};
+
+// Every item of the menu. Items that come with later work say so.
+constexpr MenuFunction kFunctions[] = {
+    {1, 'S', SystemConfiguration},  // system configuration
+    {1, 'W', FilesTableScreen},     // where the files are
+    {2, 'F', NotYet},               // form letter printing
+    {2, 'C', NotYet},               // client list report
+    {2, 'S', NotYet},               // summary of contacts report
+    {2, 'B', NotYet},               // blank client information forms
+    {3, 'P', StartContactManager},
+    {3, 'F', CreateAndTransfer},  // create a client file, ASCII transfer
+    {4, 'U', NotYet},             // script pages
+    {4, 'W', NotYet},             // bulletin board
+    {4, 'A', NotYet},             // the active script
+    {4, 'N', NotYet},             // script names
+    {5, 'F', NotYet},             // the list of form letters
+    {5, 'L', StartLetterProgram},
+    {6, 'S', NotYet},  // mailing labels
+    {6, 'L', ReservedItem},
+    {7, 'E', EndSystem},
+};
+
+// Every key letter of every section has its function, and no other.
+constexpr bool FunctionsMatchSections() {
+  int count = 0;
+  for (const MenuSection& s : kSections) count += static_cast<int>(s.letters.size());
+  if (count != static_cast<int>(std::size(kFunctions))) return false;
+  for (const MenuFunction& f : kFunctions) {
+    if (f.section < 1 || f.section > 7) return false;
+    if (kSections[static_cast<size_t>(f.section - 1)].letters.find(f.key) ==
+        std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(FunctionsMatchSections());
+
+// Ends the program after its message has been shown.
+[[noreturn]] void EndProgram(int status) { throw ProgramEnd{status}; }
+
+void ResetRecordManager(SystemMenuContext& ctx) {
+  if (!ctx.rm) return;
+  std::string data, key(128, ' ');
+  uint16_t len = 0;
+  PositionBlock none;
+  ctx.rm->Call(rm::kReset, none, data, len, key, 0);
+}
+
+// Starts `name` in place of the system menu; when it cannot be started,
+// `missing` is shown and a key decides: Esc back to the menu, any other
+// key tries again.
+void StartInPlace(SystemMenuContext& ctx, std::string_view name, std::string_view missing) {
+  const std::string blank(80, ' ');
+  for (;;) {
+    ctx.kit.WriteAt(blank, 22, 1, kAttrNormal);
+    ctx.kit.WriteAt(blank, 23, 1, kAttrNormal);
+    ctx.kit.WriteAt("Now loading the requested program", 22, 1, kScreenColour);
+    ctx.console.Flush();
+    const std::string reason = ctx.start_program
+                                   ? ctx.start_program(name)
+                                   : StartProgram(name, ctx.devices, ctx.terminal, ctx.clock);
+    ctx.kit.WriteAt(blank, 22, 1, kAttrNormal);
+    ctx.kit.WriteAt(missing, 22, 1, kScreenColour);
+    ctx.kit.WriteAt(FitWidth(reason, 80), 23, 1, kAttrNormal);
+    ctx.video.Locate(22, static_cast<int>(missing.size()) + 1, true);
+    const Key k = ctx.keys.ReadKey();
+    if (k == Key::Char(kEscChar)) throw BackToMenu{};
+  }
+}
+
+void StartContactManager(SystemMenuContext& ctx) {
+  StartInPlace(ctx, "ORVANTIS", "ORVANTIS.EXE is Missing...press [Esc]");
+}
+
+void StartLetterProgram(SystemMenuContext& ctx) {
+  StartInPlace(ctx, "QUILLO", "QUILLO.EXE is Missing...press [Esc]");
+}
+
+void ReservedItem(SystemMenuContext& ctx) {
+  ctx.line.Say("This area is for Future expansion or options...press <Enter> ");
+  ctx.keys.ReadKey();
+  ctx.line.ClearMessageLine();
+}
+
+void EndSystem(SystemMenuContext& ctx) {
+  ctx.line.ClearScreenWith("The Orvantis(tm) System has been terminated");
+  EndProgram(0);
+}
+
+// The menu itself, until an item is chosen; ctx.menu keeps where it
+// stands. Returns the chosen item's function.
+const MenuFunction& ChooseFromMenu(SystemMenuContext& ctx) {
+  MenuState& m = ctx.menu;
+  if (m.section < 1 || m.section > 7) m = MenuState{};
+  m.window = menuwin::PullDownOf(m.section);
+  auto items = [&] { return static_cast<int>(SectionOf(m.section).letters.size()); };
+  if (m.item < 1 || m.item > items()) m.item = 1;
+  HighlightBar item_bar(ctx.kit);
+  HighlightBar name_bar(ctx.kit);
+  auto paint = [&] {
+    item_bar.Paint(kFirstItemRow + m.item - 1, SectionOf(m.section).column, kBarWidth, kItemBar);
+  };
+  auto open = [&] {
+    const MenuSection& s = SectionOf(m.section);
+    name_bar.Paint(kBarRow, s.name_column, s.name_width, kSectionShown);
+    ctx.kit.ShowWindow(m.window);
+    paint();
+  };
+  auto switch_section = [&](int next) {
+    item_bar.Leave();
+    ctx.kit.HideWindow(m.window);
+    m.section = next;
+    m.item = 1;
+    m.window = menuwin::PullDownOf(next);
+    open();
+  };
+  ctx.line.ClearMessageLine();
+  ctx.kit.ShowWindow(menuwin::kMenuScreen);
+  open();
+  for (;;) {
+    ctx.video.Locate(25, 1, true);
+    const Key k = UpperKey(ctx.keys.ReadKey());
+    if (k == Key::Extended(scan::kRight) || k == Key::Char('.')) {
+      switch_section(m.section == 7 ? 1 : m.section + 1);
+    } else if (k == Key::Extended(scan::kLeft) || k == Key::Char(',')) {
+      switch_section(m.section == 1 ? 7 : m.section - 1);
+    } else if (k == Key::Extended(scan::kDown) || k == Key::Extended(scan::kUp)) {
+      item_bar.Leave();
+      if (k.scan == scan::kDown) {
+        m.item = m.item == items() ? 1 : m.item + 1;
+      } else {
+        m.item = m.item == 1 ? items() : m.item - 1;
+      }
+      paint();
+    } else if (k == Key::Char(kEnterChar) ||
+               (!k.IsExtended() && k.ch != 0 &&
+                SectionOf(m.section).letters.find(static_cast<char>(k.ch)) !=
+                    std::string_view::npos)) {
+      if (k != Key::Char(kEnterChar)) {
+        item_bar.Leave();
+        m.item = static_cast<int>(SectionOf(m.section).letters.find(static_cast<char>(k.ch))) + 1;
+        paint();
+      }
+      const char letter = SectionOf(m.section).letters[static_cast<size_t>(m.item - 1)];
+      for (const MenuFunction& f : kFunctions) {
+        if (f.section == m.section && f.key == letter) {
+          return f;
+        }
+      }
+    }
+    // Esc and every other key: nothing happens.
+  }
+}
+
+// One round of the main loop: the screen cleared, the files-table screen
+// once after a first start, then the menu and the function chosen.
+void MainMenuRound(SystemMenuContext& ctx) {
+  ctx.kit.set_message_attribute(kAttrSysMenuMessageLine);
+  ctx.video.Clear(kScreenColour);
+  if (ctx.files_table_created) {
+    ctx.files_table_created = false;
+    FilesTableScreen(ctx);
+    ctx.video.Clear(kScreenColour);
+  }
+  const MenuFunction& chosen = ChooseFromMenu(ctx);
+  chosen.run(ctx);
+}
+
+// "General Error (" with the statement, the error, the last call site of
+// the client-file routine and the menu section, and the question whether
+// to end. Y ends (the record manager reset); any other key goes back to
+// the menu, except during start-up.
+void GeneralError(SystemMenuContext& ctx, int statement, int error, bool starting) {
+  ctx.line.ClearMessageLine();
+  ctx.line.ShowMessage("General Error (" + PrintNumber(statement) + PrintNumber(error) +
+                       PrintNumber(ctx.call_site) + PrintNumber(ctx.menu.section) +
+                       ")  Abort (Y/N)?");
+  const Key k = UpperKey(ctx.keys.ReadKey());
+  ctx.line.ClearMessageLine();
+  if (k == Key::Char('Y') || starting) {
+    ResetRecordManager(ctx);
+    ctx.video.Clear();
+    EndProgram(1);
+  }
+}
+
+// The one error handler: printer faults are reported and the menu comes
+// back; everything else is a general error.
+void HandleRunError(SystemMenuContext& ctx, int statement, int error, bool starting) {
+  if (!starting && IsPrinterError(kSystemMenuPrinter, error)) {
+    ctx.printer().ReportFault(error, statement);
+    ctx.line.ClearMessageLine();
+    return;
+  }
+  GeneralError(ctx, statement, error, starting);
+}
+
+}  // namespace
+
+void RunUnderErrorHandler(SystemMenuContext& ctx, int statement, bool starting,
+                          const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const BackToMenu&) {
+    if (starting) EndProgram(1);
+  } catch (const PrinterFailure& e) {
+    HandleRunError(ctx, e.statement, e.error, starting);
+  } catch (const RunError& e) {
+    HandleRunError(ctx, e.statement, e.error, starting);
+  } catch (const KeysExhausted&) {
+    throw;  // a key script has ended: the program ends
+  } catch (const ProgramEnd&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    HandleRunError(ctx, statement, kOutOfMemory, starting);
+  } catch (const std::exception&) {
+    // Anything else (a file system failure, say) is a general error
+    // instead of the end of the program.
+    HandleRunError(ctx, statement, kInternalError, starting);
+  }
+}
+
+namespace {
+
+// Waits for a key after a message on the cleared message line.
+Key Acknowledge(SystemMenuContext& ctx, std::string_view message) {
+  ctx.line.Say(message);
+  const Key k = UpperKey(ctx.keys.ReadKey());
+  ctx.line.ClearMessageLine();
+  return k;
+}
+
+// The files as read are checked for what a hand-edited or damaged file can
+// hold: a files table with entries missing, a control file with lines
+// missing or longer than any value of the configuration. What is found is
+// said; the program goes on with the missing entries as the current
+// folder, missing lines empty and long lines cut.
+void CheckSetupFiles(SystemMenuContext& ctx) {
+  if (auto lines = ReadTextLines(std::string(kFilesTableName))) {
+    size_t n = 0;
+    while (n < lines->size() && TrimRight((*lines)[n]) != "END") ++n;
+    const int entries = static_cast<int>(n / 2);
+    if (entries < FilesTable::kEntries) {
+      Acknowledge(ctx, "ORVAFILE.DAT has " + NumberText(entries) +
+                           " of its 11 entries: the others are this folder. Press any key");
+    }
+  }
+  const std::string control_path = ctx.files.PathOf(FilesTable::kSetup, kControlFileName);
+  auto lines = ReadTextLines(control_path);
+  if (!lines) return;
+  const int count = static_cast<int>(lines->size());
+  if (count < ControlFile::kLines) {
+    Acknowledge(ctx, "ORVACNTR.DAT has " + NumberText(count) +
+                         " of its 72 lines: the others are empty. Press any key");
+  }
+  int first_long = 0, long_lines = 0;
+  for (int n = 1; n <= ControlFile::kLines; ++n) {
+    if (ctx.control.Line(n).size() > kLongestControlValue) {
+      if (first_long == 0) first_long = n;
+      ++long_lines;
+      ctx.control.SetLine(n, ctx.control.Line(n).substr(0, kLongestControlValue));
+    }
+  }
+  if (long_lines > 0) {
+    Acknowledge(ctx, "ORVACNTR.DAT: " + NumberText(long_lines) + " line(s) over " +
+                         NumberText(static_cast<long long>(kLongestControlValue)) +
+                         " characters cut (first: line " + NumberText(first_long) +
+                         "). Press any key");
+    ctx.user_key_names[0] = "1=" + ctx.control.Line(22);
+    ctx.user_key_names[1] = "2=" + ctx.control.Line(26);
+  }
+}
+
+}  // namespace
 
 bool StartSystemMenu(SystemMenuContext& ctx) {
-  ctx.video.Clear();
-  switch (ReadSetupFiles(ctx)) {
-    case SetupRead::kNoFilesTable:
-      ctx.line.ClearScreenWith("Location of Files List not found");
+  ctx.kit.set_message_attribute(kAttrSysMenuMessageLine);
+  ctx.video.Clear(kScreenColour);
+  ctx.video.SetCursorShape(0, 13);
+  ctx.video.Locate(25, 1, true);
+  ctx.console.SetFlags(KeyboardFlags{.caps_lock = true, .num_lock = false});
+  // Paths keep the case they are typed in, whatever the lock says.
+  ctx.station.case_as_typed_class = kPathClass;
+  // The editor first: the first start asks for the pathway with it.
+  ctx.station.MakeEditor(SystemMenuClasses(), kSystemMenuEditor);
+
+  bool windows_loaded = false;
+  SetupRead read = ReadSetupFiles(ctx);
+  if (read == SetupRead::kNoFilesTable) {
+    const Key k =
+        Acknowledge(ctx, "Location of Files List not found...Press [Esc] to abort or [E] to edit");
+    if (k != Key::Char('E') || !CreateFilesTable(ctx)) {
+      if (k != Key::Char('E')) ctx.video.Clear();
       return false;
-    case SetupRead::kNoControlFile:
-      ctx.line.ClearScreenWith("System Control File not found");
-      return false;
-    default:
-      break;
+    }
+    windows_loaded = true;
+    read = ReadSetupFiles(ctx);
   }
-  const WindowLoad windows =
-      ctx.kit.LoadWindows(ctx.files.PathOf(FilesTable::kFieldNames, "ORVAMENU.WIN"));
-  if (!windows.ok()) {
-    ctx.line.ClearScreenWith(windows.message);
+  if (read == SetupRead::kNoControlFile) {
+    Acknowledge(ctx, "System Control File not found...Press [any key] to abort");
+    ctx.video.Clear();
     return false;
   }
-  ctx.station.MakeEditor(SystemMenuClasses(), kSystemMenuEditor);
-  ctx.rm = std::make_unique<RecordManager>();
+  if (read == SetupRead::kNoCompanyFile) {
+    Acknowledge(ctx, "Company Name File not found...Press any key to continue");
+  }
+  CheckSetupFiles(ctx);
+  if (ctx.files_table_created) {
+    // A new folder also needs the account counter the installation may
+    // not carry; it starts from the control file's first account number.
+    const std::string counter = ctx.files.PathOf(FilesTable::kAccount, kAccountFileName);
+    if (!FileExists(counter) && !WriteFirstAccountCounter(counter, ctx.control)) {
+      Acknowledge(ctx, "The account counter ACCOUNT#.DAT cannot be written. Press any key");
+    }
+  }
+
+  if (!windows_loaded) {
+    const std::string path = ctx.files.PathOf(FilesTable::kFieldNames, "ORVAMENU.WIN");
+    if (const WindowLoad windows = ctx.kit.LoadWindows(path); !windows.ok()) {
+      ctx.video.Clear();
+      ctx.kit.WriteAt(FitWidth(windows.message, 80), 1, 1, kAttrNormal);
+      ctx.kit.WriteAt(FitWidth("Here's what we looked for: " + path, 80), 2, 1, kAttrNormal);
+      ctx.kit.WriteAt("Correct entry 4 of ORVAFILE.DAT, or remove ORVAFILE.DAT to be asked for",
+                      3, 1, kAttrNormal);
+      ctx.kit.WriteAt("the pathway again.", 4, 1, kAttrNormal);
+      ctx.video.Locate(5, 1, true);
+      return false;
+    }
+  }
+  RecordManager::Options options;
+  options.journal_mode = ctx.devices.JournalMode();
+  ctx.rm = std::make_unique<RecordManager>(options);
+  ctx.menu = MenuState{};
   return true;
 }
 
 int RunSystemMenu(SystemMenuContext& ctx) {
-  if (!StartSystemMenu(ctx)) return 1;
-  ctx.video.Clear();
-  ctx.kit.ShowWindow(1);
-  ctx.keys.ReadKey();
-  ctx.line.ClearScreenWith("The Orvantis(tm) System has been terminated");
-  return 0;
+  try {
+    bool started = false;
+    RunUnderErrorHandler(ctx, kStatementStartUp, true, [&] { started = StartSystemMenu(ctx); });
+    if (!started) {
+      ctx.keys.PollKey();  // the last message reaches the screen
+      return 1;
+    }
+    for (;;) RunUnderErrorHandler(ctx, kStatementMenu, false, [&] { MainMenuRound(ctx); });
+  } catch (const ProgramEnd& end) {
+    ctx.keys.PollKey();
+    return end.exit_status;
+  }
 }
 
 }  // namespace orv

@@ -3,6 +3,8 @@
 // its table of functions, the one error handler and the starting of the
 // other programs.
 
+#include <functional>
+
 #include "sysmenu/context.h"
 
 namespace orv {
@@ -16,5 +18,15 @@ int RunSystemMenu(SystemMenuContext& ctx);
 // missing), control and company files, window file, editor. False (the
 // message already shown) when the program must end.
 bool StartSystemMenu(SystemMenuContext& ctx);
+
+// Runs `step` under the program's one error handler, as every start-up
+// step and every function of the menu runs: a printer fault is reported
+// ("Problem with the printer [...]--Press Enter") and the step is over; any
+// other failure is a "General Error (" with the question whether to end,
+// where Y (and any answer while `starting`) ends the program by throwing
+// ProgramEnd after the record manager is reset and the screen cleared.
+// BackToMenu ends the step quietly (while starting: the program).
+void RunUnderErrorHandler(SystemMenuContext& ctx, int statement, bool starting,
+                          const std::function<void()>& step);
 
 }  // namespace orv

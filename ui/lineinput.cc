@@ -9,6 +9,8 @@ namespace orv {
 std::optional<std::string> AskLine(Station& station, std::string_view question, int width,
                                    int cls) {
   station.line.Say(question);
+  std::optional<CaseAsTyped> case_as_typed;
+  if (cls != 0 && cls == station.case_as_typed_class) case_as_typed.emplace(station.console);
   std::string answer = LineInput(*station.editor, width, cls);
   if (answer == kEscAnswer) return std::nullopt;
   return answer;

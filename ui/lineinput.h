@@ -15,7 +15,8 @@ namespace orv {
 
 // A question on the cleared message line and the one-line answer typed
 // behind it (LineInput: `width` characters of class `cls`, Tab recalls the
-// previous answer); nullopt when the user pressed Esc.
+// previous answer); nullopt when the user pressed Esc. An answer of the
+// station's case_as_typed_class is typed with Caps Lock off.
 std::optional<std::string> AskLine(Station& station, std::string_view question, int width, int cls);
 
 // Edits `initial` in a field of `width` characters of class `cls` at row 25,

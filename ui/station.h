@@ -73,6 +73,28 @@ class Station {
   HelpPlace help_place;
   // The program's date entry (ui/lineinput.h).
   DateEntryRules date_entry;
+  // The character class of paths, whose answers on the message line are
+  // typed with Caps Lock off (CaseAsTyped): a path on this platform keeps
+  // the case of its letters. 0: none.
+  int case_as_typed_class = 0;
+};
+
+// Caps Lock off while it lives, so that the letters typed keep their case;
+// the lock state is given back after.
+class CaseAsTyped {
+ public:
+  explicit CaseAsTyped(Console& console) : console_(console), was_(console.flags()) {
+    KeyboardFlags off = was_;
+    off.caps_lock = false;
+    console_.SetFlags(off);
+  }
+  ~CaseAsTyped() { console_.SetFlags(was_); }
+  CaseAsTyped(const CaseAsTyped&) = delete;
+  CaseAsTyped& operator=(const CaseAsTyped&) = delete;
+
+ private:
+  Console& console_;
+  KeyboardFlags was_;
 };
 
 // Turns off the help lines of the highlight menus while it lives (a pick

@@ -16,6 +16,7 @@
 #include "common/clientrecord.h"
 #include "common/config.h"
 #include "common/demodata.h"
+#include "common/installation.h"
 #include "common/recordmanager.h"
 #include "common/text.h"
 #include "platform/clock.h"
@@ -286,21 +287,16 @@ int CmdSetup(const std::vector<std::string>& a) {
   std::error_code ec;
   fs::create_directories(target, ec);
   if (ec) return Fail("cannot make " + dir + ": " + ec.message());
-  int copied = 0;
-  for (const auto& e : fs::directory_iterator(install, ec)) {
-    if (!e.is_regular_file()) continue;
-    fs::copy_file(e.path(), target / e.path().filename(), fs::copy_options::overwrite_existing, ec);
-    if (ec) return Fail("cannot copy " + e.path().string() + ": " + ec.message());
-    ++copied;
-  }
+  const InstallationCopy copy = CopyInstallationFiles(install, dir, {}, true);
+  if (!copy.failed.empty()) return Fail("cannot copy " + copy.failed.front());
+  const int copied = static_cast<int>(copy.copied.size());
   // The control file names the client file and the first account number.
   const auto control =
       ControlFile::Load((target / "ORVACNTR.DAT").string(), ControlFile::Reading::kWhole);
   if (!control) return Fail("cannot read the control file in " + dir);
   std::string name = Trim(control->Line(5));
   if (name.empty()) name = "CLIENTS";
-  const long long start = static_cast<long long>(LeadingValue(control->Line(32)));
-  if (!WriteTextLines((target / "ACCOUNT#.DAT").string(), {PrintNumber(start)})) {
+  if (!WriteFirstAccountCounter((target / "ACCOUNT#.DAT").string(), *control)) {
     return Fail("cannot write ACCOUNT#.DAT in " + dir);
   }
   const std::string client_file = (target / (name + ".BTR")).string();

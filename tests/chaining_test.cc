@@ -1,0 +1,109 @@
+// The two built programs handing control to each other in one headless key
+// script: orva starts orvantis with "P", the contact manager's exit menu
+// starts orva again with "1", and the keys not yet read go on from one
+// program to the next.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/test_support.h"
+#include "platform/files.h"
+
+namespace orv {
+namespace {
+
+class ChainingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Run("'" + Bin("orvautil") + "' setup '" + dir_.path() + "' --demo 5 >/dev/null"), 0);
+  }
+  static std::string Bin(const std::string& name) {
+    return std::string(ORV_BINARY_DIR) + "/apps/" + name;
+  }
+  static int Run(const std::string& command) {
+    const int st = std::system(command.c_str());
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+  // Runs orva in the data directory with `keys`; returns its exit status.
+  // The snapshots of every program of the run are in `snaps_`.
+  int Orva(const std::string& keys) {
+    EXPECT_TRUE(WriteTextLines(dir_.Path("KEYS"), {keys}));
+    RemoveFile(dir_.Path("SCREENS"));
+    Run("mkdir -p '" + dir_.Path("TMP") + "'");
+    const int status = Run("cd '" + dir_.path() +
+                           "' && TMPDIR=TMP ORVA_KEYS=KEYS ORVA_SCREEN=SCREENS "
+                           "ORVA_CLOCK='2026-12-22 10:00:00' '" +
+                           Bin("orva") + "' 2>ERR");
+    snaps_.clear();
+    const auto lines = ReadTextLines(dir_.Path("SCREENS"));
+    EXPECT_TRUE(lines);
+    std::string snap;
+    for (const std::string& line : lines.value_or(std::vector<std::string>{})) {
+      if (line == std::string(80, '-')) {
+        snaps_.push_back(snap);
+        snap.clear();
+      } else {
+        snap += line + "\n";
+      }
+    }
+    return status;
+  }
+  static bool Has(const std::string& snap, const std::string& text) {
+    return snap.find(text) != std::string::npos;
+  }
+  TempDir dir_;
+  std::vector<std::string> snaps_;
+};
+
+TEST_F(ChainingTest, OrvaToOrvantisAndBackInOneScript) {
+  // orva: <snap>, P; orvantis: <snap>, column 5 (Left three times from
+  // column 3), E, Y, the exit menu's 1; orva again: <snap>, section 7, E.
+  ASSERT_EQ(Orva("<snap><Enter><snap><Left><Left><Left>e<snap>y<snap>1<snap><Left><Left><Left>e"),
+            0);
+  ASSERT_EQ(snaps_.size(), 6u);
+  EXPECT_TRUE(Has(snaps_[0], "ORVANTIS(tm) System Menu"));
+  EXPECT_TRUE(Has(snaps_[0], "Proceed to ORVANTIS"));
+  EXPECT_TRUE(Has(snaps_[1], "ORVANTIS  Sales Contact and Telemarketing Manager"));
+  EXPECT_TRUE(Has(snaps_[1], "Add a new client to the client file"));
+  EXPECT_TRUE(Has(snaps_[2], "Are you sure (Y/N)?"));
+  EXPECT_TRUE(Has(snaps_[3], "Exit to: [1]=System Menu  [2]=Quillo  [3]=DOS"));
+  EXPECT_TRUE(Has(snaps_[4], "ORVANTIS(tm) System Menu"));
+  EXPECT_TRUE(Has(snaps_[4], "Proceed to ORVANTIS"));  // a fresh start: section 3 again
+  EXPECT_FALSE(Has(snaps_[4], "Exit to:"));
+  EXPECT_EQ(snaps_[5].rfind("The Orvantis(tm) System has been terminated", 0), 0u);
+  // Each program removed the key file handed to it.
+  const auto left = ListFolder(dir_.Path("TMP"));
+  ASSERT_TRUE(left);
+  EXPECT_TRUE(left->empty()) << left->front();
+}
+
+TEST_F(ChainingTest, TheFirstStartInAnEmptyFolderReachesTheContactManager) {
+  // The installation is the data directory; the new station an empty
+  // folder inside it.
+  ASSERT_EQ(Run("mkdir '" + dir_.Path("NEW") + "'"), 0);
+  ASSERT_TRUE(WriteTextLines(dir_.Path("NEW/KEYS"),
+                             {"e../<Enter><snap><Enter><Enter><snap><Enter><snap>"}));
+  const int status = Run("cd '" + dir_.Path("NEW") +
+                         "' && ORVA_KEYS=KEYS ORVA_SCREEN=SCREENS "
+                         "ORVA_CLOCK='2026-12-22 10:00:00' '" +
+                         Bin("orva") + "' 2>ERR");
+  EXPECT_EQ(status, 0);
+  const auto screens = ReadTextLines(dir_.Path("NEW/SCREENS"));
+  ASSERT_TRUE(screens);
+  std::string all;
+  for (const std::string& line : *screens) all += line + "\n";
+  EXPECT_TRUE(Has(all, "Starting files copied from ../ into this folder:"));
+  EXPECT_TRUE(Has(all, "Proceed to ORVANTIS"));
+  // The contact manager started on the new folder's files.
+  EXPECT_TRUE(Has(all, "ORVANTIS  Sales Contact and Telemarketing Manager")) << all;
+  EXPECT_TRUE(FileExists(dir_.Path("NEW/ORVAFILE.DAT")));
+  EXPECT_TRUE(FileExists(dir_.Path("NEW/CLIENTS.BTR")));
+}
+
+}  // namespace
+}  // namespace orv
