@@ -451,6 +451,40 @@ TEST_F(SystemMenuReportsTest, BlankFormQuestionsAndAMissingTemplate) {
   EXPECT_TRUE(Jobs().empty());
 }
 
+// From the main menu: section 2 S, B and C and section 6 S run the
+// print-outs, and the menu comes back after each.
+TEST_F(SystemMenuReportsTest, TheMainMenuRunsThePrintOuts) {
+  const struct {
+    const char* keys;
+    const char* golden;
+  } kCases[] = {
+      {"<Left>SC<Enter>", "summary_none_called.prn"},
+      {"<Left>B2<Enter><Enter>", "blank_forms_2.prn"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.keys);
+    fs::remove_all(fs::path(dir_.path()) / "PRINT");
+    const auto snaps = RunMenu(c.keys);
+    ASSERT_FALSE(snaps.empty());
+    EXPECT_TRUE(RowHas(snaps.back(), 11, "Reports")) << snaps.back();
+    ExpectGolden(OnlyJob(), c.golden);
+  }
+  fs::remove_all(fs::path(dir_.path()) / "PRINT");
+  RunMenu("<Left>CZ<Enter>");
+  const std::string list = OnlyJob();
+  // Zip order: Carter (10001), BAKER (60601), ADAMS (94105).
+  const size_t carter = list.find("Carter"), baker = list.find("BAKER"), adams = list.find("ADAMS");
+  EXPECT_TRUE(carter < baker && baker < adams) << list;
+  EXPECT_NE(list.find("In order by: Zipcode"), std::string::npos);
+  fs::remove_all(fs::path(dir_.path()) / "PRINT");
+  RunMenu("<Right><Right><Right>S6<Enter>Z<Enter>");
+  EXPECT_EQ(
+      OnlyJob(),
+      "Carter Tools Inc\r\n1 Carter Tools Inc Street\r\nSpringfield, IL 10001\r\n\r\n\r\n \r\n"
+      "ANNA BAKER\r\n1 BAKER;ANNA Street\r\nSpringfield, IL 60601\r\n\r\n\r\n \r\n"
+      "JOHN ADAMS\r\n1 ADAMS;JOHN Street\r\nSpringfield, IL 94105\r\n\r\n\r\n \r\n");
+}
+
 TEST_F(SystemMenuReportsTest, AFailingCommandDestinationIsAPrinterFaultOfEachPrintOut) {
   devices_.Set("LPT1", "command:cat >/dev/null; exit 4");
   const struct {
