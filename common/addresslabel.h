@@ -27,7 +27,8 @@ std::string CityLine(const FieldValues& v, int first_field, ZipForm zip,
 
 // The address lines of a label: the swapped name, address line 1, line 2
 // when it is not blank, the city line, the country when given and not
-// blank; every line without trailing blanks. `first_field` is 21 (address
+// blank; every line but the city line without trailing blanks (a city
+// line with a blank zip ends in the blanks around the state). `first_field` is 21 (address
 // 1) or 26 (address 2); `country` 92, 93, or 0 for none.
 std::vector<std::string> AddressLabelLines(const FieldValues& v, int first_field, int country,
                                            ZipForm zip);

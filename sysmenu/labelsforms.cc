@@ -37,7 +37,8 @@ MailingLabel BuildMailingLabel(std::string_view record) {
     lines = AddressLabelLines(v, field::kAddress1, field::kCountry1, ZipForm::kAsStored);
   }
   MailingLabel label;
-  for (size_t i = 0; i < label.size() && i < lines.size(); ++i) label[i] = lines[i];
+  // A city line without state or zip would end in blanks.
+  for (size_t i = 0; i < label.size() && i < lines.size(); ++i) label[i] = TrimRight(lines[i]);
   return label;
 }
 

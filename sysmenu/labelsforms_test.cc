@@ -37,6 +37,12 @@ TEST(MailingLabelTest, AddressChoiceChoosesTheLines) {
   }
 }
 
+TEST(MailingLabelTest, AClientWithoutAnAddressGetsNoTrailingBlanks) {
+  std::string rec = BlankClientRecord();
+  SetField(rec, field::kName, "Heritage Tools");
+  EXPECT_EQ(BuildMailingLabel(rec), (MailingLabel{"Heritage Tools", "", ",", "", ""}));
+}
+
 TEST(MailingLabelTest, LinesPerLabel) {
   const struct {
     const char* answer;

@@ -511,6 +511,13 @@ TEST_F(SystemMenuReportsTest, AFailingCommandDestinationIsAPrinterFaultOfEachPri
     EXPECT_EQ(place, c.place);
     EXPECT_EQ(error, 25);
   }
+  // Through the main menu: the error handler's printer message, then the
+  // menu again.
+  const auto snaps = RunMenu("<Left>CC<Enter><snap> <snap>");
+  ASSERT_EQ(snaps.size(), 3u);
+  EXPECT_TRUE(RowHas(snaps[0], 25, "Problem with the printer [ 25  3410 ]--Press Enter"))
+      << Row(snaps[0], 25);
+  EXPECT_TRUE(RowHas(snaps[1], 11, "Reports")) << snaps[1];
 }
 
 }  // namespace
