@@ -280,6 +280,52 @@ TEST_F(SystemMenuReportsTest, TwoStationsPrintTheClientListIntoOneSpoolFolder) {
   for (const std::string& job : jobs) ExpectGolden(job, "clientlist_58.prn");
 }
 
+// Another station adds clients while this one prints the client list:
+// every insert goes in, and the report is whole (its heading, every
+// client it read, the eject code at the end).
+TEST_F(SystemMenuReportsTest, AStationAddsClientsWhileTheListPrints) {
+  FiftyFiveMore();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    RecordManager rm;
+    PositionBlock b;
+    std::string data(kClientRecordLength, ' ');
+    std::string key = dir_.Path("CLIENTS.BTR") + '\0';
+    uint16_t len = 0;
+    if (rm.Call(rm::kOpen, b, data, len, key, 0) != rm::kOk) _exit(2);
+    for (int i = 0; i < 300; ++i) {
+      std::string rec = BlankClientRecord();
+      SetField(rec, field::kName, "ZZ NEW " + std::to_string(i));
+      SetField(rec, field::kAccountKey, "N" + std::to_string(i));
+      len = kClientRecordLength;
+      key.assign(128, ' ');
+      if (rm.Call(rm::kInsert, b, rec, len, key, 0) != rm::kOk) _exit(3);
+    }
+    _exit(0);
+  }
+  ClientList("C<Enter>");
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string job = OnlyJob();
+  EXPECT_TRUE(job.ends_with("\r\n\x0c")) << job.substr(job.size() > 200 ? job.size() - 200 : 0);
+  const long long lines = std::count(job.begin(), job.end(), '\n');
+  const long long pages = std::count(job.begin(), job.end(), '\x0c');
+  const long long clients = lines - 7 * pages;
+  EXPECT_GE(clients, 58);
+  EXPECT_LE(clients, 358);
+  EXPECT_EQ(pages, clients / 57 + 1);  // a break after every 57th, and the end
+  // Afterwards the file holds them all.
+  fs::remove_all(fs::path(dir_.path()) / "PRINT");
+  ClientList("C<Enter>");
+  const std::string after = OnlyJob();
+  EXPECT_EQ(std::count(after.begin(), after.end(), '\n') -
+                7 * std::count(after.begin(), after.end(), '\x0c'),
+            358);
+}
+
 // 45 clients besides the fixture's three: 48 lines fill page 1 exactly.
 // Forty of them had long latest calls (999 minutes), so the total length
 // is far above 32,767 minutes.
