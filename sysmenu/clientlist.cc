@@ -5,6 +5,7 @@
 #include "common/clientrecord.h"
 #include "common/datesub.h"
 #include "common/text.h"
+#include "sysmenu/clientcalls.h"
 #include "sysmenu/menuclientfile.h"
 
 namespace orv {
@@ -33,8 +34,7 @@ std::string Cut(std::string_view record, int n, size_t width) {
 // The date check's refusal: "Bad Date ! " and a key.
 void MenuBadDateMessage(SystemMenuContext& ctx) {
   ctx.line.Say("Bad Date ! ");
-  ctx.line.ShowMessage("Press [any key] to continue");
-  ctx.keys.ReadKey();
+  PressAnyKeyToContinue(ctx);
 }
 
 }  // namespace

@@ -5,14 +5,15 @@
 // type, city, state, zip, priority, recall date and the date of the
 // latest call. Also the key choice that the summary of contacts shares.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/printer.h"
-#include "sysmenu/context.h"
 #include "common/reportwalk.h"
+#include "sysmenu/context.h"
 
 namespace orv {
 

@@ -5,14 +5,15 @@
 // template ORVANTIS.R5.
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/formtemplate.h"
 #include "common/printer.h"
-#include "sysmenu/context.h"
 #include "common/reportwalk.h"
+#include "sysmenu/context.h"
 
 namespace orv {
 

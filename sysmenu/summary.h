@@ -6,14 +6,16 @@
 // call of every client called at least once and over the whole file.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/printer.h"
+#include "common/reportwalk.h"
 #include "sysmenu/clientlist.h"
 #include "sysmenu/context.h"
-#include "common/reportwalk.h"
 
 namespace orv {
 
