@@ -75,7 +75,17 @@ Pathway ParsePathway(std::string_view answer) {
   Pathway p;
   if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
     p.drive = text.substr(0, 2);
+    p.drive[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(p.drive[0])));
     text.erase(0, 2);
+  }
+  // The window file itself named: its folder is meant.
+  const std::string_view name = kWindowFileName;
+  if (text == name) {
+    text.clear();
+  } else if (text.size() > name.size() && text.ends_with(name) &&
+             (text[text.size() - name.size() - 1] == '/' ||
+              text[text.size() - name.size() - 1] == '\\')) {
+    text.erase(text.size() - name.size());
   }
   p.path = std::move(text);
   return p;

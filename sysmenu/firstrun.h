@@ -13,8 +13,10 @@
 namespace orv {
 
 // The drive and directory lines a "Pathway: " answer stands for: blanks
-// around it dropped, a leading drive letter ("C:") split off. The answer
-// is a directory prefix: with or without a final "/" or "\".
+// around it dropped, a leading drive letter ("C:", "c:") split off
+// in capitals. The answer
+// is a directory prefix: with or without a final "/" or "\"; an answer
+// that names the window file itself stands for its folder.
 struct Pathway {
   std::string drive;
   std::string path;

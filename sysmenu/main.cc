@@ -248,15 +248,21 @@ void MainMenuRound(SystemMenuContext& ctx) {
 
 // "General Error (" with the statement, the error, the last call site of
 // the client-file routine and the menu section, and the question whether
-// to end. Y ends (the record manager reset); any other key goes back to
-// the menu, except during start-up.
-void GeneralError(SystemMenuContext& ctx, int statement, int error, bool starting) {
+// to end; what failed, in words, on the row above. Y ends (the record
+// manager reset); any other key goes back to the menu, except during
+// start-up.
+void GeneralError(SystemMenuContext& ctx, int statement, int error, std::string_view detail,
+                  bool starting) {
+  const std::string blank(80, ' ');
+  ctx.kit.WriteAt(blank, 24, 1, kAttrNormal);
+  ctx.kit.WriteAt(FitWidth(detail, 80), 24, 1, kAttrNormal);
   ctx.line.ClearMessageLine();
   ctx.line.ShowMessage("General Error (" + PrintNumber(statement) + PrintNumber(error) +
                        PrintNumber(ctx.call_site) + PrintNumber(ctx.menu.section) +
                        ")  Abort (Y/N)?");
   const Key k = UpperKey(ctx.keys.ReadKey());
   ctx.line.ClearMessageLine();
+  ctx.kit.WriteAt(blank, 24, 1, kAttrNormal);
   if (k == Key::Char('Y') || starting) {
     ResetRecordManager(ctx);
     ctx.video.Clear();
@@ -266,13 +272,14 @@ void GeneralError(SystemMenuContext& ctx, int statement, int error, bool startin
 
 // The one error handler: printer faults are reported and the menu comes
 // back; everything else is a general error.
-void HandleRunError(SystemMenuContext& ctx, int statement, int error, bool starting) {
+void HandleRunError(SystemMenuContext& ctx, int statement, int error, std::string_view detail,
+                    bool starting) {
   if (!starting && IsPrinterError(kSystemMenuPrinter, error)) {
     ctx.printer().ReportFault(error, statement);
     ctx.line.ClearMessageLine();
     return;
   }
-  GeneralError(ctx, statement, error, starting);
+  GeneralError(ctx, statement, error, detail, starting);
 }
 
 }  // namespace
@@ -284,19 +291,19 @@ void RunUnderErrorHandler(SystemMenuContext& ctx, int statement, bool starting,
   } catch (const BackToMenu&) {
     if (starting) EndProgram(1);
   } catch (const PrinterFailure& e) {
-    HandleRunError(ctx, e.statement, e.error, starting);
+    HandleRunError(ctx, e.statement, e.error, e.what(), starting);
   } catch (const RunError& e) {
-    HandleRunError(ctx, e.statement, e.error, starting);
+    HandleRunError(ctx, e.statement, e.error, e.what(), starting);
   } catch (const KeysExhausted&) {
     throw;  // a key script has ended: the program ends
   } catch (const ProgramEnd&) {
     throw;
   } catch (const std::bad_alloc&) {
-    HandleRunError(ctx, statement, kOutOfMemory, starting);
-  } catch (const std::exception&) {
+    HandleRunError(ctx, statement, kOutOfMemory, "out of memory", starting);
+  } catch (const std::exception& e) {
     // Anything else (a file system failure, say) is a general error
     // instead of the end of the program.
-    HandleRunError(ctx, statement, kInternalError, starting);
+    HandleRunError(ctx, statement, kInternalError, e.what(), starting);
   }
 }
 

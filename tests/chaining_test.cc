@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,12 +83,24 @@ TEST_F(ChainingTest, OrvaToOrvantisAndBackInOneScript) {
   EXPECT_TRUE(left->empty()) << left->front();
 }
 
+TEST_F(ChainingTest, SectionFiveLStartsTheLetterProgramOfTheDeviceSettings) {
+  ASSERT_TRUE(WriteTextLines(dir_.Path("DEVICES"), {"QUILLO=command:pwd > QUILLO.RAN"}));
+  ASSERT_TRUE(WriteTextLines(dir_.Path("KEYS"), {"<Right><Right>l"}));
+  EXPECT_EQ(Run("cd '" + dir_.path() + "' && ORVA_DEVICES=DEVICES ORVA_KEYS=KEYS '" + Bin("orva") +
+                "' >/dev/null 2>ERR"),
+            0);
+  // The letter program ran in the same folder in place of orva.
+  const auto ran = ReadTextLines(dir_.Path("QUILLO.RAN"));
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(ran->front(), std::filesystem::canonical(dir_.path()).string());
+}
+
 TEST_F(ChainingTest, TheFirstStartInAnEmptyFolderReachesTheContactManager) {
   // The installation is the data directory; the new station an empty
   // folder inside it.
   ASSERT_EQ(Run("mkdir '" + dir_.Path("NEW") + "'"), 0);
   ASSERT_TRUE(WriteTextLines(dir_.Path("NEW/KEYS"),
-                             {"e../<Enter><snap><Enter><Enter><snap><Enter><snap>"}));
+                             {"e../<Enter><snap><Enter><Esc>y<snap><Enter><snap>"}));
   const int status = Run("cd '" + dir_.Path("NEW") +
                          "' && ORVA_KEYS=KEYS ORVA_SCREEN=SCREENS "
                          "ORVA_CLOCK='2026-12-22 10:00:00' '" +

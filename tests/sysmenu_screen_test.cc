@@ -155,7 +155,7 @@ class FirstRunTest : public SystemMenuTest {
 };
 
 TEST_F(FirstRunTest, EmptyFolderLeadsThroughThePathwayToTheFilesTableAndTheMenu) {
-  auto snaps = RunMenu("<snap>e<snap>../<snap><Enter><snap><Enter><snap><Enter>");
+  auto snaps = RunMenu("<snap>e<snap>../<snap><Enter><snap><Enter><snap><Esc>y");
   ASSERT_GE(snaps.size(), 5u);
   EXPECT_EQ(Row(snaps[0], 25).rfind(
                 "Location of Files List not found...Press [Esc] to abort or [E] to edit", 0),
@@ -178,9 +178,10 @@ TEST_F(FirstRunTest, EmptyFolderLeadsThroughThePathwayToTheFilesTableAndTheMenu)
   EXPECT_FALSE(FileExists(InNew("ORVAMENU.WIN")));
   // The copy of the data directory's counter (" 1000 ") is kept as it was.
   EXPECT_EQ(ReadTextLines(InNew("ACCOUNT#.DAT")), (std::vector<std::string>{" 1000 "}));
-  // The files-table screen opens first, then the menu.
+  // The files-table screen opens first and is saved, then the menu.
   ASSERT_GE(snaps.size(), 6u);
-  EXPECT_TRUE(Has(Row(snaps[4], 25), "not available yet")) << snaps[4];
+  EXPECT_TRUE(Has(snaps[4], "Files Table: where the data files are kept")) << snaps[4];
+  EXPECT_TRUE(Has(Row(snaps[4], 9), "Field names, forms, menus  :    ../ ")) << snaps[4];
   EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(3, 1));
   const auto table = ReadTextLines(InNew("ORVAFILE.DAT"));
   ASSERT_TRUE(table);
@@ -199,6 +200,7 @@ TEST_F(FirstRunTest, ThePathwayIsADirectoryPrefixWrittenAsTheUserMeantIt) {
   const struct {
     std::string_view typed;
     std::string_view stored;
+    std::string_view drive = "";
   } cases[] = {
       {"..", "..\\"},
       {"../", "../"},
@@ -207,18 +209,22 @@ TEST_F(FirstRunTest, ThePathwayIsADirectoryPrefixWrittenAsTheUserMeantIt) {
       {"../NEW/../", "../NEW/../"},
       {"  ../install/  ", "../install/"},  // lower case as typed, blanks around it dropped
       {"../install\\", "../install\\"},
+      {"x:../", "../", "X:"},
+      {"../ORVAMENU.WIN", "../"},  // the window file itself: its folder  // a drive letter without a folder of its own: this folder
   };
   // "install": the data directory under a lower-case name.
   fs::create_directory_symlink(dir_.path(), dir_.Path("install"));
   for (const auto& c : cases) {
     fs::remove_all(run_dir_);
     fs::create_directory(run_dir_);
-    // The pathway, the list of files copied, the files-table screen.
-    const auto snaps = RunMenu("e" + std::string(c.typed) + "<Enter><Enter><Enter>");
+    // The pathway, the list of files copied, the files-table screen saved
+    // as it opened.
+    const auto snaps = RunMenu("e" + std::string(c.typed) + "<Enter><Enter><Esc>Y");
     EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(3, 1)) << c.typed << "\n" << snaps.back();
     const auto table = ReadTextLines(InNew("ORVAFILE.DAT"));
     ASSERT_TRUE(table) << c.typed;
     EXPECT_EQ((*table)[7], c.stored) << c.typed;
+    EXPECT_EQ((*table)[6], c.drive) << c.typed;
   }
 }
 
@@ -229,7 +235,7 @@ TEST_F(FirstRunTest, AnInstallationWithoutAnAccountCounterGetsOneFromTheControlF
   control->resize(72);
   (*control)[31] = "5000";
   ASSERT_TRUE(WriteTextLines(dir_.Path("ORVACNTR.DAT"), *control));
-  const auto snaps = RunMenu("e..<Enter><Enter><Enter>");
+  const auto snaps = RunMenu("e..<Enter><Enter><Esc>y");
   EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(3, 1));
   EXPECT_EQ(ReadTextLines(InNew("ACCOUNT#.DAT")), (std::vector<std::string>{" 5000 "}));
 }
@@ -273,7 +279,7 @@ TEST_F(FirstRunTest, EscOrAnotherKeyEndsAndNothingIsOverwritten) {
   }
   // A folder that has some files of its own keeps them.
   ASSERT_TRUE(WriteTextLines(InNew("ORVACOMP.DAT"), {"OUR OWN COMPANY"}));
-  RunMenu("e../<Enter><snap><Enter><Enter>");
+  RunMenu("e../<Enter><snap><Enter><Esc>y");
   EXPECT_EQ(ReadTextLines(InNew("ORVACOMP.DAT")),
             (std::vector<std::string>{"OUR OWN COMPANY"}));
 }
@@ -364,7 +370,7 @@ TEST_F(SystemMenuTest, TheErrorHandlerAnswersEachKindOfFailure) {
        "General Error ( 310  5  42  3 )  Abort (Y/N)?", true},
       {"n", [] { throw RunError(100, 53); }, true,
        "General Error ( 100  53  42  3 )  Abort (Y/N)?", true},  // start-up: always the end
-      {"n", [] { throw std::runtime_error("disk"); }, false,
+      {"n", [] { throw std::runtime_error("disk full"); }, false,
        "General Error ( 200  51  42  3 )  Abort (Y/N)?", false},
       {"x", [] { throw PrinterFailure(410, 25); }, false,
        "Problem with the printer [ 25  410 ]--Press Enter", false},
@@ -373,10 +379,13 @@ TEST_F(SystemMenuTest, TheErrorHandlerAnswersEachKindOfFailure) {
   };
   for (const auto& c : cases) {
     bool ended = false;
-    std::string asked;
+    std::string asked, shown_detail;
     RunMenu(std::string(c.keys), [&](SystemMenuContext& ctx) {
       ctx.call_site = 42;
-      ctx.console.AddPreWaitHook([&] { asked = Row(SnapshotText(ctx.video.image()), 25); });
+      ctx.console.AddPreWaitHook([&] {
+        asked = Row(SnapshotText(ctx.video.image()), 25);
+        shown_detail = Row(SnapshotText(ctx.video.image()), 24);
+      });
       try {
         RunUnderErrorHandler(ctx, 200, c.starting, c.fail);
       } catch (const ProgramEnd& end) {
@@ -386,6 +395,9 @@ TEST_F(SystemMenuTest, TheErrorHandlerAnswersEachKindOfFailure) {
       }
     });
     EXPECT_EQ(asked.rfind(c.message, 0), 0u) << c.message << "\n" << asked;
+    if (c.message.starts_with("General Error")) {
+      EXPECT_FALSE(Trim(shown_detail).empty()) << c.message << ": what failed, in words";
+    }
     EXPECT_EQ(ended, c.ends) << c.message;
   }
 }
