@@ -191,7 +191,8 @@ class PrinterUi {
 };
 
 // A PrinterUi over the screen kit and the program's keyboard; both must
-// outlive it.
+// outlive it. The keyboard is one whose PollKey leaves the key it reports
+// waiting for the next ReadKey (the program's key reader).
 class ScreenPrinterUi final : public PrinterUi {
  public:
   ScreenPrinterUi(ScreenKit& kit, Keyboard& keyboard) : kit_(kit), keyboard_(keyboard) {}
