@@ -330,6 +330,7 @@ TransferResult ImportIntoOpenFile(const OpenClientFile& file, long long at_open,
       batch.End();
       in_batch = 0;
       if (result.status != rm::kOk) break;
+      RecordManager::PauseForWaitingStations();
     }
   }
   if (in.error()) result.file_error = true;

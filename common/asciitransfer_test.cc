@@ -1,11 +1,14 @@
 #include "common/asciitransfer.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "common/clientrecord.h"
 #include "common/datesub.h"
@@ -420,6 +423,58 @@ TEST_F(AsciiTransferTest, LoadLeftByTheCallersRoutineKeepsWhatItAddedAndListsIts
   auto r = ImportAscii(rm_, btr_, text, dir_.Path("DUPES.ASC"), keys, {});
   EXPECT_EQ(r.status, rm::kOk);
   EXPECT_EQ(r.records, 5);
+}
+
+TEST_F(AsciiTransferTest, AStationWritingDuringALoadGetsItsTurnBetweenBatches) {
+  // Another station adds clients one by one, waiting at most 400 ms for
+  // the file, while a load of many short batches runs for longer than that:
+  // each of its writes gets in between two batches, none is refused.
+  constexpr int kLoaded = 6000;
+  std::vector<std::string> lines;
+  DemoClients demo;
+  for (int i = 0; i < kLoaded; ++i) lines.push_back(demo.Record(static_cast<uint64_t>(i)));
+  WriteLines(dir_.Path("MANY.ASC"), lines);
+  const std::string stop = dir_.Path("STOP");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Exits with the number of clients added, 0 when a write was refused.
+    ::close(ready[0]);
+    RecordManager other(RecordManager::Options{.busy_timeout_ms = 400});
+    PositionBlock b;
+    std::string data, key = btr_ + '\0';
+    uint16_t len = 0;
+    if (other.Call(rm::kOpen, b, data, len, key, 0) != rm::kOk) ::_exit(0);
+    int added = 0, after = 0;
+    while (after < 5 && added < 250) {
+      std::string rec = Line("STATION " + std::to_string(added), "S" + std::to_string(added),
+                             "S" + std::to_string(added));
+      len = kClientRecordLength;
+      key.assign(50, ' ');
+      if (other.Call(rm::kInsert, b, rec, len, key, 0) != rm::kOk) ::_exit(0);
+      if (++added == 1 && ::write(ready[1], "r", 1) != 1) ::_exit(0);
+      if (FileExists(stop)) ++after;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::_exit(added);
+  }
+  ::close(ready[1]);
+  char r = 0;
+  ASSERT_EQ(::read(ready[0], &r, 1), 1);
+  ReplacementKeys keys(*clock_);
+  const auto loaded =
+      ImportAscii(rm_, btr_, dir_.Path("MANY.ASC"), dir_.Path("DUPES.ASC"), keys, {}, 200);
+  WriteLines(stop, {});
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  const int added = WEXITSTATUS(status);
+  EXPECT_GT(added, 0) << "a write of the other station was refused";
+  EXPECT_EQ(loaded.status, rm::kOk);
+  EXPECT_EQ(loaded.records, kLoaded);
+  EXPECT_EQ(Records(btr_).size(), static_cast<size_t>(kLoaded + added));
 }
 
 }  // namespace

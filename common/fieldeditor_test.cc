@@ -174,9 +174,20 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"Class11RefusesLowerCase", 11, 3, "", "jQp", "Q", {kI, kI}},
         TypingCase{"Class12TakesPathCharacters", 12, 12, "", "C:\\ORVA_1.D", "C:\\ORVA_1.D", {}},
         TypingCase{"Class12TakesLowerCaseButNoBlank", 12, 8, "", "a b", "ab", {kI}},
-        TypingCase{
-            "Class12TakesALinuxPath", 12, 30, "", "../data/orva_1-2.asc", "../data/orva_1-2.asc", {}},
-        TypingCase{"Class12RefusesOtherPunctuation", 12, 8, "", "~*$?;' ", "", {kI, kI, kI, kI, kI, kI, kI}},
+        TypingCase{"Class12TakesALinuxPath",
+                   12,
+                   30,
+                   "",
+                   "../data/orva_1-2.asc",
+                   "../data/orva_1-2.asc",
+                   {}},
+        TypingCase{"Class12RefusesOtherPunctuation",
+                   12,
+                   8,
+                   "",
+                   "~*$?;' ",
+                   "",
+                   {kI, kI, kI, kI, kI, kI, kI}},
         TypingCase{"Class3YesNo", 3, 1, "", "yY", "Y", {kI}},
         TypingCase{"Class4TakesNothing", 4, 3, "", "1A ", "", {kI, kI, kI}},
         TypingCase{"Class16IsTheSameSetAsClass8", 16, 3, "", "13214", "132", {kB, kI}},
@@ -763,8 +774,7 @@ TEST(FieldTableTest, LoadPutsTheTriplesInFieldOrderAndStaysInTheTable) {
 TEST(FieldTableTest, SystemMenuClass11IsTheCapitalsOfClass1) {
   const CharacterClasses c = SystemMenuClasses();
   EXPECT_EQ(c[11], "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-  EXPECT_EQ(c[12],
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-:/\\@.");
+  EXPECT_EQ(c[12], "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-:/\\@.");
   EXPECT_EQ(ClassText(c, 13), "");
   EXPECT_EQ(ClassText(c, 40), "");
   const CharacterClasses k = ContactManagerClasses(false);

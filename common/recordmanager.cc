@@ -14,6 +14,26 @@ constexpr int kApplicationId = 0x4F52564E;  // "ORVN"
 constexpr int kMaxKeys = 24;
 constexpr int kMaxRecordLength = 8192;
 
+// How often a station waiting for a file that another station is writing
+// tries again. SQLite's own wait tries only every 100 ms once a third of a
+// second has passed, so a station writing in quick batches (a load) would
+// keep the others out until it ended and their writes would fail at their
+// timeout; trying every few milliseconds, a waiting station gets in during
+// the short pause the load makes between two batches.
+constexpr int kBusyRetryMs = 3;
+// That pause: a few retry intervals.
+constexpr int kPauseForWaitingMs = 4 * kBusyRetryMs;
+
+// The busy handler of every connection: `timeout_ms` points at the
+// record manager's busy timeout.
+int WaitWhileBusy(void* timeout_ms, int tries) {
+  if (static_cast<long long>(tries) * kBusyRetryMs >= *static_cast<const int*>(timeout_ms)) {
+    return 0;
+  }
+  sqlite3_sleep(kBusyRetryMs);
+  return 1;
+}
+
 uint16_t Word(std::string_view b, size_t at) {
   return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) |
                                (static_cast<uint8_t>(b[at + 1]) << 8));
@@ -563,6 +583,8 @@ const FileSpec* RecordManager::Definition(const PositionBlock& block) const {
   return f ? &f->spec : nullptr;
 }
 
+void RecordManager::PauseForWaitingStations() { sqlite3_sleep(kPauseForWaitingMs); }
+
 void RecordManager::EndReadSnapshot() {
   for (auto& [h, f] : files_) f->EndRead();
 }
@@ -627,7 +649,7 @@ int RecordManager::Open(PositionBlock& block, const std::string& path, int mode)
     if (rc != SQLITE_OK) return rm::kAccessDenied;
     f->read_only = true;
   }
-  sqlite3_busy_timeout(f->db, options_.busy_timeout_ms);
+  sqlite3_busy_handler(f->db, WaitWhileBusy, &options_.busy_timeout_ms);
   sqlite3_extended_result_codes(f->db, 0);
   // A file that is not one of ours (or is damaged) must be told apart
   // before anything is written to it.
@@ -726,7 +748,7 @@ std::unique_ptr<RecordManager::Database> RecordManager::TakeAlone(const std::str
     *status = rm::kAccessDenied;
     return nullptr;
   }
-  sqlite3_busy_timeout(d->db, options_.busy_timeout_ms);
+  sqlite3_busy_handler(d->db, WaitWhileBusy, &options_.busy_timeout_ms);
   sqlite3_extended_result_codes(d->db, 0);
   // In exclusive locking mode the first write transaction takes the file's
   // exclusive lock and keeps it. In WAL mode every other open connection

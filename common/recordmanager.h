@@ -180,6 +180,13 @@ class RecordManager {
   // other stations have written meanwhile.
   void EndReadSnapshot();
 
+  // A station waiting to write a file that another is writing tries again
+  // every few milliseconds until its busy timeout. This pause, a little
+  // longer than that interval, gives the waiting stations their turn: a
+  // long run of write transactions (a load's batches) makes it between two
+  // of them, so that the others' writes are not refused meanwhile.
+  static void PauseForWaitingStations();
+
   // The definition of an open file, or nullptr.
   const FileSpec* Definition(const PositionBlock& block) const;
 

@@ -88,8 +88,9 @@ int ClientCalls::Report(int call_site, int op, int status, int key_number) {
 
 int ClientCalls::Open(const std::string& path, bool read_only) {
   ctx_.line.Say("Opening Client data file");
-  return Call(menusite::kOpenClientFile, rm::kOpen,
-              read_only ? rm::kOpenReadOnly : rm::kOpenNormal, path + '\0');
+  ctx_.console.Flush();  // the open may wait for another station
+  return Call(menusite::kOpenClientFile, rm::kOpen, read_only ? rm::kOpenReadOnly : rm::kOpenNormal,
+              path + '\0');
 }
 
 void ClientCalls::Close() {

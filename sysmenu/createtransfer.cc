@@ -26,9 +26,10 @@ constexpr int kFileNotFoundError = 53;
 
 constexpr char kDupesFile[] = "DUPES.ASC";
 // Records per transaction of a load. Other stations' writes wait while a
-// batch is open; a batch of this size is in the file within a fraction of
-// a second, so they hardly notice.
-constexpr int kMenuLoadBatch = 2000;
+// batch is open: a batch of this size is in the file within about a
+// quarter of a second, and costs the load less than a tenth of its speed
+// against the 20,000 of orvautil (bench/menuload_bench).
+constexpr int kMenuLoadBatch = 5000;
 constexpr int kFileNameWidth = 8;
 constexpr int kAsciiNameWidth = 50;
 constexpr int kLettersClass = 11;
@@ -132,6 +133,7 @@ void CreateClientFile(SystemMenuContext& ctx) {
   }
   if (ctx.line.Ask("Ready to create the file. Correct (Y/N)? ") != Key::Char('Y')) return;
   ctx.line.Say("Now creating: " + path);
+  ctx.console.Flush();  // taking the place of a file waits for the stations that have it open
   ClientCalls calls(ctx);
   calls.Create(path);
 }
@@ -195,8 +197,7 @@ void LoadAsciiFile(SystemMenuContext& ctx) {
       ctx.replacement_keys,
       [&ctx](const TransferProgress& p) {
         ShowProgress(ctx,
-                     p.name + PrintNumber(p.done) + "records added...Total:" +
-                         PrintNumber(p.total),
+                     p.name + PrintNumber(p.done) + "records added...Total:" + PrintNumber(p.total),
                      p.done);
       },
       kMenuLoadBatch);

@@ -62,6 +62,11 @@ class CreateTransferScreenTest : public SystemMenuScreenTest {
       ShowMenuScreen(c);
       try {
         CreateAndTransfer(c);
+        if (then_menu_waits_) {
+          // As the main menu does: the line cleared, a key awaited.
+          c.line.ClearMessageLine();
+          c.keys.ReadKey();
+        }
       } catch (const BackToMenu&) {
         ending_ = Ending::kBackToMenu;
       } catch (const ProgramEnd&) {
@@ -122,6 +127,7 @@ class CreateTransferScreenTest : public SystemMenuScreenTest {
 
   Ending ending_ = Ending::kReturned;
   RunError error_{0, 0};
+  bool then_menu_waits_ = false;
 };
 
 constexpr char kNewFile[] = "CYNEWFILE<Enter>";
@@ -133,7 +139,8 @@ TEST_F(CreateTransferScreenTest, ChoiceShowsTheThreeFunctionsAndOtherKeysLeave) 
     const auto snaps = Transfer(std::string("<snap>") + key);
     ASSERT_GE(snaps.size(), 2u);
     const std::string& choice = snaps.front();
-    EXPECT_EQ(TrimRight(Row(choice, 25)), "[C]reate Orvantis file  [A]SCII File  [L]oad ASCII file");
+    EXPECT_EQ(TrimRight(Row(choice, 25)),
+              "[C]reate Orvantis file  [A]SCII File  [L]oad ASCII file");
     EXPECT_NE(Row(choice, 14).find("C   Create a new, empty client file"), std::string::npos);
     EXPECT_NE(Row(choice, 17).find("A   ASCII file of every client in"), std::string::npos);
     EXPECT_NE(Row(choice, 20).find("L   Load an ASCII file into the"), std::string::npos);
@@ -332,10 +339,10 @@ TEST_F(CreateTransferScreenTest, LoadingTwiceMarksEveryRecordOfTheSecondRun) {
 }
 
 TEST_F(CreateTransferScreenTest, RecallDatesAreCheckedOnLoading) {
-  ASSERT_TRUE(WriteTextLines(dir_.Path("DATES.ASC"),
-                             {Client("MARCH", "M1", "M1", "3/7/88"),
-                              Client("NO SUCH DAY", "M2", "M2", "02/30/88"),
-                              Client("AS STORED", "M3", "M3", "27/01/10")}));
+  ASSERT_TRUE(WriteTextLines(
+      dir_.Path("DATES.ASC"),
+      {Client("MARCH", "M1", "M1", "3/7/88"), Client("NO SUCH DAY", "M2", "M2", "02/30/88"),
+       Client("AS STORED", "M3", "M3", "27/01/10")}));
   Transfer(std::string(kNewFile) + "Y");
   UseClientFile("NEWFILE");
   Transfer("LYDATES.ASC<Enter>");
@@ -419,9 +426,19 @@ TEST_F(CreateTransferScreenTest, MissingOrDamagedClientFileIsReported) {
 TEST_F(CreateTransferScreenTest, MissingRecordManagerGoesBackToTheMenu) {
   const auto snaps = Transfer("AY<snap> ", [](SystemMenuContext& c) { c.rm.reset(); });
   ASSERT_EQ(snaps.size(), 2u);
-  EXPECT_EQ(TrimRight(Row(snaps[0], 25)),
-            "File Manager is Missing...Press [any key] to continue");
+  EXPECT_EQ(TrimRight(Row(snaps[0], 25)), "File Manager is Missing...Press [any key] to continue");
   EXPECT_EQ(ending_, Ending::kBackToMenu);
+}
+
+TEST_F(CreateTransferScreenTest, ExportEndsAtTheFileBoundaryWhichStaysInSight) {
+  // The step past the last record meets the end of the file: "File
+  // Boundary " with the beep, which stays on the terminal until the next
+  // key although the menu clears the line.
+  then_menu_waits_ = true;
+  const auto snaps = Transfer("AYall.asc<Enter><snap> ");
+  ASSERT_EQ(snaps.size(), 2u);
+  EXPECT_EQ(TrimRight(Row(snaps[0], 25)), "File Boundary");
+  EXPECT_EQ(Lines("all.asc").size(), 3u);
 }
 
 TEST_F(CreateTransferScreenTest, LoadStopsAtAFailingInsertAndKeepsWhatWasAdded) {
@@ -453,9 +470,8 @@ TEST_F(CreateTransferScreenTest, LoadStopsAtAFailingInsertAndKeepsWhatWasAdded) 
   // Esc at the file error ends the program; what was added stays.
   ASSERT_TRUE(fs::remove(dir_.Path("NEWFILE.BTR")));
   Transfer(std::string(kNewFile) + "Y");
-  Transfer("LYall.asc<Enter><Esc>", [](SystemMenuContext& ctx) {
-    ctx.rm = FailingInsert(3, rm::kDiskFull);
-  });
+  Transfer("LYall.asc<Enter><Esc>",
+           [](SystemMenuContext& ctx) { ctx.rm = FailingInsert(3, rm::kDiskFull); });
   EXPECT_EQ(ending_, Ending::kProgramEnd);
   EXPECT_EQ(Records("NEWFILE.BTR")->size(), 2u);
 }
@@ -478,7 +494,7 @@ TEST_F(CreateTransferScreenTest, AnAsciiFileThatCannotBeOpenedGoesToTheErrorHand
 // the other loads an ASCII file into it through the system menu: every
 // record of both is in the file afterwards.
 TEST_F(CreateTransferScreenTest, LoadGoesOnBesideAStationAddingClients) {
-  constexpr int kLoaded = 3000;
+  constexpr int kLoaded = 6000;  // more than one batch
   std::vector<std::string> lines;
   for (int i = 0; i < kLoaded; ++i) {
     lines.push_back(Client("LOADED " + std::to_string(i), "L" + std::to_string(i), ""));

@@ -180,6 +180,19 @@ TEST_F(SetupScreenTest, SectionListFromPageThreeBackToTheFirstField) {
   EXPECT_TRUE(Shows(snaps[3], "Page 6 of 6")) << snaps[3];
 }
 
+// Every page, the section list over a page and the files table have
+// frames that meet.
+TEST_F(SetupScreenTest, FramesOfThePagesMeet) {
+  auto snaps = RunConfiguration(
+      "<snap><Esc><snap>N<snap><Esc>D<snap><Esc>O<snap><Esc><snap>P<snap><Esc>W<snap><Esc><Esc>N");
+  const auto table = RunFilesTable("<snap><Esc>N");
+  snaps.insert(snaps.end(), table.begin(), table.end());
+  ASSERT_GE(snaps.size(), 9u);
+  for (const std::string& snap : snaps) {
+    EXPECT_EQ(FrameFaults(snap), std::vector<std::string>{}) << snap;
+  }
+}
+
 // Enter on the last value opens the section list as Esc does; Esc there
 // ends the editing.
 TEST_F(SetupScreenTest, EnterOnTheLastValueOpensTheSectionList) {
@@ -349,6 +362,16 @@ TEST_F(SetupScreenTest, NoUpdateLeavesTheContactWindowFileUntouched) {
   RunConfiguration("<CapsLock><Esc>Y<F3>Area<Esc><Esc>YN");
   EXPECT_EQ(Lines("ORVACNTR.DAT")[17], "Area");
   EXPECT_EQ(ReadFileBytes(dir_.Path("ORVANTIS.WIN")), before);
+}
+
+// Y with no ORVANTIS.WIN in its directory says so and writes nothing.
+TEST_F(SetupScreenTest, UpdateWithoutTheContactWindowFileSaysSo) {
+  ASSERT_TRUE(RemoveFile(dir_.Path("ORVANTIS.WIN")));
+  const auto snaps = RunConfiguration("<Esc><Esc>YY<snap>x");
+  ASSERT_GE(snaps.size(), 1u);
+  EXPECT_TRUE(Shows(Row(snaps[0], 25), "ORVANTIS.WIN not found: the labels were not written"))
+      << snaps[0];
+  EXPECT_FALSE(FileExists(dir_.Path("ORVANTIS.WIN")));
 }
 
 // Writing the labels changes the character bytes of their cells only.
