@@ -9,6 +9,11 @@
 //                  legend every 48, the totals and the statistics section
 //   Walk/N         Get First and Get Next through the record manager,
 //                  nothing formatted or printed
+//   ClientListInProgram/N
+//                  the client list as the program runs it: through the
+//                  station of the headless front end (the progress line on
+//                  the message line, the halt check looking at the
+//                  keyboard) into a spool folder, as LPT1 prints by default
 //
 // Each run reports its time and its peak memory (VmHWM, reset before the
 // run); at the end each report's time is printed against the walk's of the
@@ -32,9 +37,14 @@
 #include "common/demodata.h"
 #include "common/printer.h"
 #include "common/recordmanager.h"
-#include "platform/files.h"
-#include "sysmenu/clientlist.h"
 #include "common/reportwalk.h"
+#include "platform/clock.h"
+#include "platform/devices.h"
+#include "platform/files.h"
+#include "platform/keyscript.h"
+#include "platform/terminal_headless.h"
+#include "sysmenu/clientlist.h"
+#include "sysmenu/context.h"
 #include "sysmenu/summary.h"
 
 namespace orv {
@@ -197,6 +207,38 @@ void BM_Walk(benchmark::State& state) {
   state.counters["peak_MB"] = PeakMemoryMb();
 }
 
+void BM_ClientListInProgram(benchmark::State& state) {
+  const long long n = state.range(0);
+  const std::string path = ClientFilePath(n);
+  const std::string spool = BenchDir() + "/SPOOL-REPORTS";
+  auto clock = MakeFixedClock(DateTime{2026, 12, 22, 10, 5, 0});
+  HeadlessTerminal terminal(ParseKeyScript("", "bench"), *clock);
+  SystemMenuContext ctx(terminal, *clock, DeviceSettings::FromText("LPT1=spool:" + spool));
+  ScreenPrinterUi ui(ctx.kit, ctx.keys);
+  Printer printer(kSystemMenuPrinter, PrinterSettings{"1", "27:15", "27:64", "12", "", "N"}, ui,
+                  Printer::DevicesOf(ctx.devices));
+  long long records = 0;
+  ResetPeakMemory();
+  for (auto _ : state) {
+    std::filesystem::remove_all(spool);
+    DirectClients clients(path);
+    ClientListRun run{.printer = printer,
+                      .titles = kTitles,
+                      .progress =
+                          [&ctx, &records](long long k, long long total) {
+                            records = k;
+                            ctx.line.Say(PrintingRecordText(k, total));
+                          },
+                      .on_bad_date = {}};
+    PrintClientList(clients, kNameKey, run);
+    printer.EndJob();
+  }
+  std::filesystem::remove_all(spool);
+  state.SetItemsProcessed(state.iterations() * records);
+  state.counters["records"] = static_cast<double>(records);
+  state.counters["peak_MB"] = PeakMemoryMb();
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   for (const long long n : {1000LL, 100000LL, 1000000LL}) b->Arg(n);
   b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
@@ -205,6 +247,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Walk)->Name("Walk")->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Report, client_list, Report::kClientList)->Name("ClientList")->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Report, summary, Report::kSummary)->Name("Summary")->Apply(Sizes);
+BENCHMARK(BM_ClientListInProgram)->Name("ClientListInProgram")->Apply(Sizes);
 
 // After the table: each report against the walk of the same file, by the
 // medians of the repetitions.
@@ -227,10 +270,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& [size, by_name] : figures_) {
       const auto walk = by_name.find("Walk");
       if (walk == by_name.end()) continue;
-      for (const char* report : {"ClientList", "Summary"}) {
+      for (const char* report : {"ClientList", "Summary", "ClientListInProgram"}) {
         const auto it = by_name.find(report);
         if (it == by_name.end()) continue;
-        std::printf("  %-10s %8s clients: %9.1f ms / %9.1f ms = %.2f   %5.0f MB / %5.0f MB\n",
+        std::printf("  %-19s %8s clients: %9.1f ms / %9.1f ms = %.2f   %5.0f MB / %5.0f MB\n",
                     report, size.c_str(), it->second.first, walk->second.first,
                     it->second.first / walk->second.first, it->second.second, walk->second.second);
       }

@@ -18,6 +18,7 @@
 // Everything the helpers show goes through a PrinterUi, so they never know
 // the screen they run on; ScreenPrinterUi is the one over the screen kit.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -203,16 +204,19 @@ class ScreenPrinterUi final : public PrinterUi {
   }
   Key WaitKey() override { return keyboard_.ReadKey(); }
   // The program's keyboard only looks at a waiting key; this takes it, so
-  // that the next wait reads the key after it.
-  std::optional<Key> PollKey() override {
-    const std::optional<Key> waiting = keyboard_.PollKey();
-    if (waiting) keyboard_.ReadKey();
-    return waiting;
-  }
+  // that the next wait reads the key after it. Looking at the keyboard
+  // presents the screen, which costs more than printing a record, so after
+  // a look that found nothing the next look comes kLookInterval later at
+  // the soonest (until then no key is waiting): a print-out shows its
+  // progress some twenty times a second and still sees Esc at once.
+  std::optional<Key> PollKey() override;
+  static constexpr std::chrono::milliseconds kLookInterval{50};
 
  private:
   ScreenKit& kit_;
   Keyboard& keyboard_;
+  std::chrono::steady_clock::time_point last_look_{};
+  bool last_found_ = false;
 };
 
 // --- The printer --------------------------------------------------------------
