@@ -17,6 +17,7 @@
 #include "sysmenu/firstrun.h"
 #include "sysmenu/frame.h"
 #include "sysmenu/labelsforms.h"
+#include "sysmenu/scripts.h"
 #include "sysmenu/setup.h"
 #include "sysmenu/summary.h"
 #include "sysmenu/windows.h"
@@ -88,10 +89,10 @@ constexpr MenuFunction kFunctions[] = {
     {2, 'B', BlankForms},               // blank client information forms
     {3, 'P', StartContactManager},
     {3, 'F', CreateAndTransfer},  // create a client file, ASCII transfer
-    {4, 'U', NotYet},             // script pages
-    {4, 'W', NotYet},             // bulletin board
-    {4, 'A', NotYet},             // the active script
-    {4, 'N', NotYet},             // script names
+    {4, 'U', EditScriptPages},     // script pages
+    {4, 'W', EditBulletinBoard},   // bulletin board
+    {4, 'A', ChooseActiveScript},  // the active script
+    {4, 'N', NameScripts},         // script names
     {5, 'F', NotYet},             // the list of form letters
     {5, 'L', StartLetterProgram},
     {6, 'S', MailingLabels},  // mailing labels

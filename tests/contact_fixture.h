@@ -209,4 +209,15 @@ class ContactScreenTest : public ::testing::Test {
   std::map<std::string, std::string> records_;
 };
 
+// `length` characters of a snapshot's row from `column` (1-based).
+inline std::string Cells(const std::string& snap, int row, int column, int length) {
+  const std::u32string text = DecodeUtf8(ContactScreenTest::Row(snap, row)).value_or(U"");
+  std::string out;
+  for (int i = 0; i < length; ++i) {
+    const size_t at = static_cast<size_t>(column - 1 + i);
+    if (at < text.size()) AppendUtf8(text[at], &out);
+  }
+  return out;
+}
+
 }  // namespace orv

@@ -205,7 +205,7 @@ TEST_F(FirstRunTest, ThePathwayIsADirectoryPrefixWrittenAsTheUserMeantIt) {
       {"..", "..\\"},
       {"../", "../"},
       {"..\\", "..\\"},
-      {"../NEW/..", "../NEW/..\\"},
+      {"../NEW/..", "../NEW/../"},  // written with "/": "/" added
       {"../NEW/../", "../NEW/../"},
       {"  ../install/  ", "../install/"},  // lower case as typed, blanks around it dropped
       {"../install\\", "../install\\"},
