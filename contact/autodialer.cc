@@ -35,10 +35,7 @@ int PortNumber(const std::string& setting) {
 // How the dial string went out.
 enum class Sent { kDialled, kHungUp, kFailed };
 
-void Fail(ContactContext& ctx, const std::string& message) {
-  ctx.kit.set_message_attribute(ctx.data_colour);
-  ctx.line.Notice(message);
-}
+void Fail(ContactContext& ctx, const std::string& message) { ctx.line.Notice(message); }
 
 Sent SendToModem(ContactContext& ctx, SerialPort& port, const std::string& dial) {
   const std::string& setting = ctx.autodial[kDialPort];
@@ -104,8 +101,7 @@ bool Dial(ContactContext& ctx, std::string number) {
   if (CountDigits(number) < 8) ctx.dial_mode = 1;
   const std::string dial = DialString(s, ctx.dial_mode, number);
   ctx.line.ClearMessageLine();
-  ctx.line.Show("Dialing... ", ctx.data_colour);
-  ctx.line.Show(dial, ctx.highlight_colour);
+  ctx.line.ShowMessage("Dialing... " + dial);
 
   const bool modem = ctx.Switch(kSwitchDialMethod) != "T";
   const int64_t start = ctx.clock.MillisecondsOfDay();
@@ -209,6 +205,12 @@ int CountDigits(const std::string& number) {
 }
 
 bool Autodial(ContactContext& ctx) {
+  // The autodialer speaks in the highlight colour until it ends.
+  struct Colour {
+    ContactContext& ctx;
+    explicit Colour(ContactContext& c) : ctx(c) { ctx.kit.set_message_attribute(ctx.highlight_colour); }
+    ~Colour() { ctx.kit.set_message_attribute(ctx.data_colour); }
+  } colour(ctx);
   static constexpr int kPhoneFields[] = {field::kPhone1, 6, 10};
   for (;;) {
     ctx.line.ClearMessageLine();
