@@ -208,7 +208,9 @@ bool Autodial(ContactContext& ctx) {
   // The autodialer speaks in the highlight colour until it ends.
   struct Colour {
     ContactContext& ctx;
-    explicit Colour(ContactContext& c) : ctx(c) { ctx.kit.set_message_attribute(ctx.highlight_colour); }
+    explicit Colour(ContactContext& c) : ctx(c) {
+      ctx.kit.set_message_attribute(ctx.highlight_colour);
+    }
     ~Colour() { ctx.kit.set_message_attribute(ctx.data_colour); }
   } colour(ctx);
   static constexpr int kPhoneFields[] = {field::kPhone1, 6, 10};

@@ -58,8 +58,8 @@ void MacroMenu(ContactContext& ctx) {
   ctx.kit.WriteAt("  <R>ecord  <P>lay  <Q>uit/Esc  <W>ait ", kMessageRow, kMenuColumn, attr);
   video.Locate(kMessageRow, kMenuColumn + 39, true);
   const Key k = UpperKey(ctx.keys.ReadKey());
-  const size_t choice =
-      k.IsExtended() ? std::string_view::npos : std::string_view("RPQW").find(static_cast<char>(k.ch));
+  const size_t choice = k.IsExtended() ? std::string_view::npos
+                                       : std::string_view("RPQW").find(static_cast<char>(k.ch));
   if (choice == std::string_view::npos || choice == 2) {
     ctx.macros.SwitchOff();
     leave();
@@ -96,18 +96,17 @@ void MacroMenu(ContactContext& ctx) {
 
 void InstallMacroScreen(ContactContext& ctx) {
   auto cursor = std::make_shared<SavedCursor>();
-  ctx.macros.set_screen(MacroScreen{
-      .say =
-          [&ctx, cursor](std::string_view text) {
-            cursor->Save(ctx.video);
-            ctx.line.Say(text);
-          },
-      .clear =
-          [&ctx, cursor] {
-            ctx.line.ClearMessageLine();
-            cursor->Restore(ctx.video);
-          },
-      .menu = [&ctx] { MacroMenu(ctx); }});
+  ctx.macros.set_screen(MacroScreen{.say =
+                                        [&ctx, cursor](std::string_view text) {
+                                          cursor->Save(ctx.video);
+                                          ctx.line.Say(text);
+                                        },
+                                    .clear =
+                                        [&ctx, cursor] {
+                                          ctx.line.ClearMessageLine();
+                                          cursor->Restore(ctx.video);
+                                        },
+                                    .menu = [&ctx] { MacroMenu(ctx); }});
 }
 
 }  // namespace orv

@@ -97,7 +97,8 @@ TEST(SerialPortTest, WhatCannotBeOpenedSaysWhy) {
 TEST(CommandWordsTest, BlanksSplitAndQuotesHoldWords) {
   using V = std::vector<std::string>;
   EXPECT_EQ(CommandWords("  linphonecsh  dial "), (V{"linphonecsh", "dial"}));
-  EXPECT_EQ(CommandWords("\"/opt/My Phone/dial\" -n 'a b'"), (V{"/opt/My Phone/dial", "-n", "a b"}));
+  EXPECT_EQ(CommandWords("\"/opt/My Phone/dial\" -n 'a b'"),
+            (V{"/opt/My Phone/dial", "-n", "a b"}));
   EXPECT_EQ(CommandWords("echo $HOME;rm"), (V{"echo", "$HOME;rm"})) << "nothing is expanded";
   EXPECT_EQ(CommandWords("dial \"open"), V{});
   EXPECT_EQ(CommandWords("   "), V{});

@@ -129,10 +129,10 @@ TEST_F(AutodialTest, DialStringsOfEachModeReachTheModemThenTheHangUp) {
     const char* area1;     // area code to ignore (1)
     const char* expected;  // the dial string received
   } cases[] = {
-      {"D1", "000", "AT M2 DT 1 4155551212;"},   // LDS -> 1+, phone 1
-      {"2N", "415", "AT M2 DT 555 1212;"},       // area code left out: 7 digits, Local
-      {"2Y", "415", "AT M2 DT415 555 1212;"},    // area code kept: 10 digits, LDS
-      {"3", "000", "AT M2 DT;"},                 // no number: Local
+      {"D1", "000", "AT M2 DT 1 4155551212;"},  // LDS -> 1+, phone 1
+      {"2N", "415", "AT M2 DT 555 1212;"},      // area code left out: 7 digits, Local
+      {"2Y", "415", "AT M2 DT415 555 1212;"},   // area code kept: 10 digits, LDS
+      {"3", "000", "AT M2 DT;"},                // no number: Local
       {"E5551212<Enter>", "000", "AT M2 DT5551212;"},
   };
   for (const auto& c : cases) {
@@ -140,8 +140,9 @@ TEST_F(AutodialTest, DialStringsOfEachModeReachTheModemThenTheHangUp) {
     Settings({"AT M2 DT", c.area1, "000", "2", "", ""});
     const auto snaps = Run(std::string(kToAutodial) + c.keys + "<snap>x<snap>");
     ASSERT_GE(snaps.size(), 2u) << c.keys;
-    EXPECT_NE(Row(snaps[0], 25).find("Pick up the Phone----Press <any key> once dialing is complete"),
-              std::string::npos)
+    EXPECT_NE(
+        Row(snaps[0], 25).find("Pick up the Phone----Press <any key> once dialing is complete"),
+        std::string::npos)
         << snaps[0];
     EXPECT_NE(snaps[1].find("Calling the Client"), std::string::npos) << "the call follows";
     const auto received = modem_->Received(2);
@@ -220,9 +221,9 @@ TEST_F(AutodialTest, TheDiallingCommandGetsTheStringAsOneArgumentAndNoPortIsOpen
 TEST_F(AutodialTest, EscAtTheAtCodesChangesNothingEscLaterKeepsThatValue) {
   // Written with LF line ends: a rewrite would give CR LF.
   const std::string original = "AT M2 DT\n415\n000\n2\n\n\n";
-  ASSERT_TRUE(WriteFileBytes(dir_.Path("AUTODIAL.DAT"),
-                             std::span(reinterpret_cast<const uint8_t*>(original.data()),
-                                       original.size())));
+  ASSERT_TRUE(WriteFileBytes(
+      dir_.Path("AUTODIAL.DAT"),
+      std::span(reinterpret_cast<const uint8_t*>(original.data()), original.size())));
   Run(std::string(kToAutodial) + "C<Esc><Esc>");
   EXPECT_EQ(FileBytes("AUTODIAL.DAT"), original);
 

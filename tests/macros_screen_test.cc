@@ -27,9 +27,8 @@ class MacroScreenTest : public ContactScreenTest {
 constexpr const char* kAddClient = "ANEW;CLIENT<Enter><wait 2>312-555-0000<Enter>77<Esc>S";
 
 TEST_F(MacroScreenTest, AClientAddedWhileRecordingIsAddedAgainByPlaying) {
-  const auto recorded =
-      Run(std::string("<S-Tab><snap>R<snap>ADD.MAC<Enter><snap><Enter><snap>") + kAddClient +
-          "<S-Tab>Q");
+  const auto recorded = Run(std::string("<S-Tab><snap>R<snap>ADD.MAC<Enter><snap><Enter><snap>") +
+                            kAddClient + "<S-Tab>Q");
   ASSERT_GE(recorded.size(), 4u);
   EXPECT_EQ(TrimRight(Row(recorded[0], 25)),
             "Macro=  Pos=-1                   <R>ecord  <P>lay  <Q>uit/Esc  <W>ait");
@@ -82,8 +81,8 @@ TEST_F(MacroScreenTest, AClientAddedWhileRecordingIsAddedAgainByPlaying) {
 TEST_F(MacroScreenTest, QEscAndOtherKeysAtTheMenuSwitchMacrosOff) {
   for (const char* off : {"Q", "<Esc>", "X", "<F1>"}) {
     RemoveFile(dir_.Path("ADD.MAC"));
-    const auto snaps = Run(std::string("<S-Tab>RADD.MAC<Enter><Enter>AB<S-Tab>") + off +
-                           "<snap>A<Esc>");
+    const auto snaps =
+        Run(std::string("<S-Tab>RADD.MAC<Enter><Enter>AB<S-Tab>") + off + "<snap>A<Esc>");
     EXPECT_EQ(MacroFile(), "A 0   B 0   ") << off;
     ASSERT_FALSE(snaps.empty());
     EXPECT_EQ(Trim(Row(snaps[0], 25)).find("Macro="), std::string::npos) << off;

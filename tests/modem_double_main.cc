@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
         std::fprintf(f, "%s\n", line.c_str());
         std::fclose(f);
       }
-      const bool command = line.size() >= 2 && (line.compare(0, 2, "AT") == 0 ||
-                                                line.compare(0, 2, "at") == 0);
+      const bool command =
+          line.size() >= 2 && (line.compare(0, 2, "AT") == 0 || line.compare(0, 2, "at") == 0);
       WriteAll(master, command ? "\r\nOK\r\n" : "\r\nERROR\r\n");
       line.clear();
     }

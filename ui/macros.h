@@ -40,8 +40,8 @@ struct MacroState {
   std::string macro_name;  // as typed
   long long position = 0;  // last record read or written; 0 before the first
   long long record_count = 0;
-  char speed_key = 0;   // last key at the speed prompt; 0 for none
-  double pause = 0;     // tenths of a second before each played key
+  char speed_key = 0;  // last key at the speed prompt; 0 for none
+  double pause = 0;    // tenths of a second before each played key
   bool menu_requested = false;
 };
 

@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <deque>
@@ -100,8 +99,8 @@ class MacrosTest : public ::testing::Test {
 
 TEST(MacroRecordTest, SecondsTextAsTheFileKeepsIt) {
   const std::pair<double, const char*> cases[] = {
-      {0, "0"},      {2.53, "2.53"},   {2.537, "2.53"}, {0.5, ".5"},     {0.054, ".054"},
-      {12.345, "12.3"}, {1, "1"},      {1234.5, "1234"}, {123456, "9999"},
+      {0, "0"},         {2.53, "2.53"}, {2.537, "2.53"},  {0.5, ".5"},      {0.054, ".054"},
+      {12.345, "12.3"}, {1, "1"},       {1234.5, "1234"}, {123456, "9999"},
   };
   for (auto [seconds, text] : cases) EXPECT_EQ(MacroSecondsText(seconds), text) << seconds;
   EXPECT_EQ(MacroRecord(Key::Char('a'), 2.53), "a 2.53");
