@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -82,6 +83,33 @@ TEST_F(PortOnPty, ADeviceHeldByAnotherPortIsBusy) {
   EXPECT_EQ(second.Open(device_), "busy");
   first.Close();
   EXPECT_EQ(second.Open(device_), "");
+}
+
+// Two stations on one machine dialling through one modem: the second is
+// told the port is busy while the first holds it.
+TEST_F(PortOnPty, AnotherProcessHoldingThePortMakesItBusy) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SerialPort held;
+    const char ok = held.Open(device_).empty() ? 'y' : 'n';
+    (void)::write(ready[1], &ok, 1);
+    ::usleep(500'000);
+    held.Close(0);
+    ::_exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  EXPECT_EQ(ok, 'y');
+  SerialPort port;
+  EXPECT_EQ(port.Open(device_), "busy");
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(port.Open(device_), "") << "free again once the other station is done";
+  ::close(ready[0]);
+  ::close(ready[1]);
 }
 
 TEST(SerialPortTest, WhatCannotBeOpenedSaysWhy) {

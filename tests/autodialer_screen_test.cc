@@ -241,6 +241,20 @@ TEST_F(AutodialTest, EscAtTheAtCodesChangesNothingEscLaterKeepsThatValue) {
   EXPECT_EQ(modem_->Received(1).at(0), "AT M2 DT9415555121288;") << "the new settings dial";
 }
 
+// A macro that ends in a highlight menu (Call List Control) delivers the
+// character 205 there: the help-line editor opens for the item under the
+// bar, and what is typed goes into HELPLINE.DOC.
+TEST_F(AutodialTest, AMacroEndingInAHighlightMenuOpensTheHelpLineEditor) {
+  const std::string macro = std::string("\0K0   \0K0   B 0   ", 18);
+  ASSERT_TRUE(WriteFileBytes(dir_.Path("TO.MAC"),
+                             std::span(reinterpret_cast<const uint8_t*>(macro.data()), macro.size())));
+  const auto snaps = Run("<S-Tab>PTO.MAC<Enter><Enter><snap>xMacro help line<Enter><snap>");
+  ASSERT_GE(snaps.size(), 2u);
+  EXPECT_NE(snaps[0].find("Call List Control"), std::string::npos) << snaps[0];
+  EXPECT_NE(Row(snaps[0], 25).find("End of Macro. Press a Key"), std::string::npos);
+  EXPECT_NE(FileBytes("HELPLINE.DOC").find("Macro help line"), std::string::npos);
+}
+
 TEST(AutodialStringTest, ModesAndDigits) {
   const AutodialSettings s = {"AT M2 DT", "000", "000", "1", "#", "*70,"};
   EXPECT_EQ(DialString(s, 1, "5551212"), "AT M2 DT5551212;");

@@ -53,6 +53,8 @@ TEST_F(MacroScreenTest, AClientAddedWhileRecordingIsAddedAgainByPlaying) {
   // help-line editor of the main menu (Esc leaves it), and the keyboard
   // works again.
   const auto played = Run("<S-Tab>PADD.MAC<Enter><Enter><snap>x<Esc><snap>");
+  EXPECT_NE(Row(played[1], 25).find("Add a new client"), std::string::npos)
+      << "back on the main menu with its help line: " << played[1];
   ASSERT_GE(played.size(), 2u);
   EXPECT_NE(Row(played[0], 25).find("End of Macro. Press a Key"), std::string::npos) << played[0];
   records_.clear();
