@@ -106,7 +106,8 @@ void InstallMacroScreen(ContactContext& ctx) {
                                           ctx.line.ClearMessageLine();
                                           cursor->Restore(ctx.video);
                                         },
-                                    .menu = [&ctx] { MacroMenu(ctx); }});
+                                    .before_played_key = [&ctx] { ctx.console.RunPreWaitHooks(); },
+      .menu = [&ctx] { MacroMenu(ctx); }});
 }
 
 }  // namespace orv

@@ -164,6 +164,7 @@ std::optional<Key> Macros::Play() {
     if (!read) return std::nullopt;  // macros are off: the keyboard is read
     std::string r = std::move(*read);
     r.resize(kMacroRecordLength, '\0');  // beyond the end reads as NULs
+    if (screen_.before_played_key) screen_.before_played_key();
     const int64_t read_at = clock_.MillisecondsOfDay();
     if (state_.speed_key == 'N') state_.pause = LeadingValue(r.substr(2, 4)) * 5;
     if (state_.mode == MacroMode::kPlay) {

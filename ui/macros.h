@@ -62,6 +62,9 @@ struct MacroScreen {
   std::function<void(std::string_view text)> say;
   // Clears the message line.
   std::function<void()> clear;
+  // Runs before each played key: a played key stands for a wait for a key
+  // (the program lets go of what it holds while the user thinks).
+  std::function<void()> before_played_key;
   // The macro menu (it chooses the mode, the macro and the position and
   // calls Macros::OpenFile). Keys it reads come straight from the keyboard.
   std::function<void()> menu;

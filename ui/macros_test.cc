@@ -55,6 +55,7 @@ class MacrosTest : public ::testing::Test {
   MacrosTest() : clock_(MakeFixedClock({2026, 12, 24, 10, 0, 0})), keys_(*clock_) {
     macros_.set_screen({.say = [this](std::string_view t) { said_.emplace_back(t); },
                         .clear = [] {},
+                        .before_played_key = [this] { ++played_; },
                         .menu =
                             [this] {
                               if (menu_mode_ == MacroMode::kNormal) {
@@ -95,6 +96,7 @@ class MacrosTest : public ::testing::Test {
   MacroMode menu_mode_ = MacroMode::kNormal;
   long long menu_position_ = 0;
   std::vector<std::string> said_;
+  int played_ = 0;
 };
 
 TEST(MacroRecordTest, SecondsTextAsTheFileKeepsIt) {
@@ -199,6 +201,7 @@ TEST_F(MacrosTest, HaltAtTheSpeedPromptGoesBackToTheKeyboard) {
   keys_.Type(Key::Char('k'));
   EXPECT_EQ(macros_.ReadKey(), Key::Char('k'));
   EXPECT_EQ(macros_.state().mode, MacroMode::kNormal);
+  EXPECT_EQ(played_, 1) << "each played key stands for a wait";
 }
 
 TEST_F(MacrosTest, AKeyTypedDuringPlayIsKeptForLater) {
