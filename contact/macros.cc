@@ -107,7 +107,7 @@ void InstallMacroScreen(ContactContext& ctx) {
                                           cursor->Restore(ctx.video);
                                         },
                                     .before_played_key = [&ctx] { ctx.console.RunPreWaitHooks(); },
-      .menu = [&ctx] { MacroMenu(ctx); }});
+                                    .menu = [&ctx] { MacroMenu(ctx); }});
 }
 
 }  // namespace orv

@@ -1,5 +1,6 @@
 #include "ui/macros.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -167,25 +168,7 @@ std::optional<Key> Macros::Play() {
     if (screen_.before_played_key) screen_.before_played_key();
     const int64_t read_at = clock_.MillisecondsOfDay();
     if (state_.speed_key == 'N') state_.pause = LeadingValue(r.substr(2, 4)) * 5;
-    if (state_.mode == MacroMode::kPlay) {
-      std::optional<Key> typed = keyboard_.PollKey();
-      if (typed && *typed == kMacroKey) {
-        Say("Speed=" + PrintedValue(state_.pause) + " <0-9>   <H>alt   <N>atural Time ");
-        const Key answer = Upper(WaitForKey());
-        state_.speed_key = answer.IsExtended() ? 0 : static_cast<char>(answer.ch);
-        Clear();
-        if (state_.speed_key == 'H') {
-          state_.mode = MacroMode::kNormal;
-          return std::nullopt;
-        }
-        if (state_.speed_key >= '0' && state_.speed_key <= '9') {
-          state_.pause = state_.speed_key - '0';
-        }
-      } else if (typed) {
-        typed_ahead_.push_back(*typed);  // kept for when the keyboard is read again
-      }
-      WaitOnTimer(clock_, read_at, std::llround(state_.pause * 100));
-    }
+    if (state_.mode == MacroMode::kPlay && !PauseBeforeKey(read_at)) return std::nullopt;
     const auto b0 = static_cast<uint8_t>(r[0]);
     const auto b1 = static_cast<uint8_t>(r[1]);
     Key k;
@@ -218,6 +201,39 @@ std::optional<Key> Macros::Play() {
       }
     }
     return k;
+  }
+}
+
+bool Macros::LookForSpeedKey() {
+  std::optional<Key> typed = keyboard_.PollKey();
+  if (!typed) return true;
+  if (*typed != kMacroKey) {
+    typed_ahead_.push_back(*typed);  // kept for when the keyboard is read again
+    return true;
+  }
+  Say("Speed=" + PrintedValue(state_.pause) + " <0-9>   <H>alt   <N>atural Time ");
+  const Key answer = Upper(WaitForKey());
+  state_.speed_key = answer.IsExtended() ? 0 : static_cast<char>(answer.ch);
+  Clear();
+  if (state_.speed_key == 'H') {
+    state_.mode = MacroMode::kNormal;
+    return false;
+  }
+  if (state_.speed_key >= '0' && state_.speed_key <= '9') state_.pause = state_.speed_key - '0';
+  return true;
+}
+
+bool Macros::PauseBeforeKey(int64_t read_at) {
+  if (!LookForSpeedKey()) return false;
+  // The pause is waited in short steps, looking at the keyboard between
+  // them, so that a long recorded pause can be sped up or halted.
+  constexpr int64_t kStepMs = 100;
+  for (;;) {
+    const int64_t end = read_at + std::llround(state_.pause * 100);
+    const int64_t now = clock_.MillisecondsOfDay();
+    if (end >= kDayMs || now < read_at || now >= end) return true;  // over, or after midnight
+    WaitOnTimer(clock_, now, std::min(end - now, kStepMs));
+    if (!LookForSpeedKey()) return false;
   }
 }
 

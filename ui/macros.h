@@ -118,6 +118,11 @@ class Macros {
   std::optional<Key> Play();
   // Record `position` of the file, or nullopt when it cannot be read.
   std::optional<std::string> ReadRecord();
+  // In play: the macro key typed opens the speed prompt, other keys typed
+  // are kept. False when the user halted the macro.
+  bool LookForSpeedKey();
+  // The pause before a played key read at `read_at`; false when halted.
+  bool PauseBeforeKey(int64_t read_at);
   // "End of Macro. Press a Key", a key, macros off.
   void EndOfMacro();
   // Opens the file again after a failure, without a message; false when

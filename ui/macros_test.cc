@@ -28,7 +28,7 @@ class TimedKeys : public Keyboard {
  public:
   explicit TimedKeys(Clock& clock) : clock_(clock) {}
   void Type(Key k, int64_t after_ms = 0) { keys_.push_back({k, after_ms}); }
-  void TypeAhead(Key k) { ahead_.push_back(k); }
+  void TypeAhead(Key k, int64_t at_ms = 0) { ahead_.push_back({k, at_ms}); }
   Key ReadKey() override {
     if (keys_.empty()) throw std::runtime_error("no more keys");
     auto [k, ms] = keys_.front();
@@ -36,9 +36,10 @@ class TimedKeys : public Keyboard {
     clock_.Pause(ms);
     return k;
   }
+  // A key typed ahead is found once the clock has reached its time.
   std::optional<Key> PollKey() override {
-    if (ahead_.empty()) return std::nullopt;
-    const Key k = ahead_.front();
+    if (ahead_.empty() || clock_.MillisecondsOfDay() < ahead_.front().second) return std::nullopt;
+    const Key k = ahead_.front().first;
     ahead_.pop_front();
     return k;
   }
@@ -47,7 +48,7 @@ class TimedKeys : public Keyboard {
  private:
   Clock& clock_;
   std::deque<std::pair<Key, int64_t>> keys_;
-  std::deque<Key> ahead_;
+  std::deque<std::pair<Key, int64_t>> ahead_;
 };
 
 class MacrosTest : public ::testing::Test {
@@ -202,6 +203,22 @@ TEST_F(MacrosTest, HaltAtTheSpeedPromptGoesBackToTheKeyboard) {
   EXPECT_EQ(macros_.ReadKey(), Key::Char('k'));
   EXPECT_EQ(macros_.state().mode, MacroMode::kNormal);
   EXPECT_EQ(played_, 1) << "each played key stands for a wait";
+}
+
+TEST_F(MacrosTest, ALongPauseCanBeHaltedWhileItIsWaited) {
+  WriteMacro("a 0   b 60  ");
+  Choose(MacroMode::kPlay);
+  keys_.TypeAhead(kShiftTab);
+  keys_.Type(Key::Char('N'));
+  EXPECT_EQ(macros_.ReadKey(), Key::Char('a'));
+  // b waits 30 s; the macro key typed 5 s into it halts the macro there.
+  const int64_t start = clock_->MillisecondsOfDay();
+  keys_.TypeAhead(kShiftTab, start + 5000);
+  keys_.Type(Key::Char('H'));
+  keys_.Type(Key::Char('k'));
+  EXPECT_EQ(macros_.ReadKey(), Key::Char('k'));
+  EXPECT_EQ(macros_.state().mode, MacroMode::kNormal);
+  EXPECT_EQ(clock_->MillisecondsOfDay() - start, 5000);
 }
 
 TEST_F(MacrosTest, AKeyTypedDuringPlayIsKeptForLater) {
