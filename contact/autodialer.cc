@@ -43,9 +43,11 @@ Sent SendToModem(ContactContext& ctx, SerialPort& port, const std::string& dial)
   const std::string device = number > 0 ? ctx.devices.SerialPort(number) : std::string();
   const std::string why = number > 0 ? port.Open(device) : "no such port";
   if (!why.empty()) {
-    // The device and the reason, as much as fits before the key prompt.
-    Fail(ctx, "Can't Open Com" + setting + " -- " +
-                  ((device.empty() ? "" : device + ": ") + why).substr(0, 32) + "  ");
+    // The device and the reason when both fit before the key prompt, else
+    // the reason alone.
+    std::string detail = device.empty() ? why : device + ": " + why;
+    if (detail.size() > 32) detail = why.substr(0, 32);
+    Fail(ctx, "Can't Open Com" + setting + " -- " + detail + "  ");
     return Sent::kFailed;
   }
   if (!port.WriteLine(dial)) {
