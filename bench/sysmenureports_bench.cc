@@ -51,25 +51,14 @@ namespace orv {
 namespace {
 
 using bench::BenchDir;
+using bench::CountingPrinter;
 using bench::PeakMemoryMb;
 using bench::ResetPeakMemory;
 
 constexpr int kNameKey = 0;
 
 // The file of `n` demo clients, made once.
-std::string ClientFilePath(long long n) {
-  const std::string path = BenchDir() + "/REPORTS-" + std::to_string(n) + ".BTR";
-  const std::string done = path + ".done";
-  if (FileExists(done)) return path;
-  for (const char* s : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + s);
-  RecordManager rm;
-  if (MakeDemoFile(rm, path, n) != rm::kOk) {
-    std::fprintf(stderr, "cannot make %s\n", path.c_str());
-    std::exit(1);
-  }
-  std::ofstream(done) << "made\n";
-  return path;
-}
+std::string ClientFilePath(long long n) { return bench::DemoClientFile("REPORTS", n); }
 
 // The client file opened read-only on the record manager itself.
 class DirectClients final : public ReportClients {
@@ -121,24 +110,6 @@ class SilentUi final : public PrinterUi {
   void Locate(int, int, bool) override {}
   Key WaitKey() override { return Key::Char(kEnterChar); }
   std::optional<Key> PollKey() override { return std::nullopt; }
-};
-
-// A printer that takes everything and counts it.
-class CountingPrinter final : public PrinterDevice {
- public:
-  explicit CountingPrinter(long long* bytes) : bytes_(bytes) {}
-  int Write(std::string_view bytes) override {
-    *bytes_ += static_cast<long long>(bytes.size());
-    return 0;
-  }
-  void SetWidth(int width) override { width_ = width; }
-  int width() const override { return width_; }
-  uint8_t Status() override { return kPrinterReady; }
-  int EndJob() override { return 0; }
-
- private:
-  long long* bytes_;
-  int width_ = 80;
 };
 
 const ReportTitles kTitles{"Orvantis Demo Supply Co.", "December 22, 2026", "Client Name"};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -179,6 +180,24 @@ class ContactScreenTest : public ::testing::Test {
     return snaps;
   }
 
+
+  // The finished jobs of the spool folder, oldest first, each as its bytes.
+  std::vector<std::string> Jobs() {
+    std::vector<std::string> names;
+    const fs::path spool = fs::path(dir_.path()) / "PRINT";
+    if (!fs::is_directory(spool)) return {};
+    for (const auto& e : fs::directory_iterator(spool)) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> jobs;
+    for (const std::string& n : names) {
+      EXPECT_NE(n[0], '.') << "a job was left unfinished: " << n;
+      std::ifstream in(spool / n, std::ios::binary);
+      jobs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return jobs;
+  }
 
   std::vector<std::string> Lines(const std::string& name) {
     return ReadTextLines(dir_.Path(name)).value_or(std::vector<std::string>{});

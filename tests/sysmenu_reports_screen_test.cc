@@ -75,24 +75,6 @@ class SystemMenuReportsTest : public SystemMenuScreenTest {
     ASSERT_EQ(rm.Call(rm::kCreate, b, def, len, key, 0), rm::kOk);
   }
 
-  // The finished jobs of the spool folder, oldest first.
-  std::vector<std::string> Jobs() {
-    std::vector<std::string> names;
-    const fs::path spool = fs::path(dir_.path()) / "PRINT";
-    if (!fs::is_directory(spool)) return {};
-    for (const auto& e : fs::directory_iterator(spool)) {
-      names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    std::vector<std::string> jobs;
-    for (const std::string& n : names) {
-      EXPECT_NE(n[0], '.') << "a job was left unfinished: " << n;
-      std::ifstream in(spool / n, std::ios::binary);
-      jobs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return jobs;
-  }
-
   // The one job the run left.
   std::string OnlyJob() {
     const auto jobs = Jobs();
