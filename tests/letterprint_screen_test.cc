@@ -63,16 +63,6 @@ class LetterPrintTest : public SystemMenuScreenTest {
   std::vector<std::string> Options(const std::string& keys) {
     return RunMenu(keys, [](SystemMenuContext& ctx) { FormLetterOptions(ctx); });
   }
-  std::vector<std::string> Jobs() {
-    std::vector<std::string> names;
-    const fs::path spool = fs::path(dir_.path()) / "PRINT";
-    if (!fs::is_directory(spool)) return {};
-    for (const auto& e : fs::directory_iterator(spool)) names.push_back(e.path().string());
-    std::sort(names.begin(), names.end());
-    std::vector<std::string> jobs;
-    for (const std::string& n : names) jobs.push_back(FileText(n));
-    return jobs;
-  }
   std::string OnlyJob() {
     const auto jobs = Jobs();
     EXPECT_EQ(jobs.size(), 1u);

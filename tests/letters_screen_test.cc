@@ -56,17 +56,6 @@ class LettersTest : public ContactScreenTest {
     lines.push_back(line);
     ASSERT_TRUE(WriteTextLines(dir_.Path("ORVASET.DAT"), lines));
   }
-  // The finished jobs of the spool folder, oldest first.
-  std::vector<std::string> Jobs() {
-    std::vector<std::string> names;
-    const fs::path spool = fs::path(dir_.path()) / "PRINT";
-    if (!fs::is_directory(spool)) return {};
-    for (const auto& e : fs::directory_iterator(spool)) names.push_back(e.path().string());
-    std::sort(names.begin(), names.end());
-    std::vector<std::string> jobs;
-    for (const std::string& n : names) jobs.push_back(FileText(n));
-    return jobs;
-  }
   // A body of `lines` numbered lines as form letter 5.
   void LongBody(int lines) {
     std::vector<std::string> body;
