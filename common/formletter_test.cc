@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -263,22 +264,33 @@ TEST(FormLetterCounter, ClearingBesideAStationStoringKeepsNumbersAndFilesTogethe
     }
     ::_exit(0);
   }
+  // The letters on disk against the counter, looked at under its lock.
+  auto letters_match_counter = [&] {
+    bool match = false;
+    UpdateFileLocked(counter, [&](std::string bytes) {
+      std::set<std::string> expected;
+      for (long n = 1; n <= std::atol(bytes.substr(0, 5).c_str()); ++n) {
+        expected.insert(StoredLetterName(n));
+      }
+      std::set<std::string> found;
+      for (const std::string& name : ListFolder(dir.path()).value_or(std::vector<std::string>{})) {
+        if (name.rfind("FL", 0) == 0) found.insert(name);
+      }
+      match = found == expected;
+      return bytes;
+    });
+    return match;
+  };
   for (int i = 0; i < 30; ++i) {
-    ASSERT_TRUE(ClearStoredLetters(counter, folder, [](const std::string&) {}));
+    // Each removal takes a moment, as on a network drive.
+    ASSERT_TRUE(ClearStoredLetters(counter, folder, [](const std::string&) { ::usleep(100); }));
     ::usleep(500);
+    EXPECT_TRUE(letters_match_counter()) << "after clear " << i;
   }
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  const long count = StoredLetterCount(counter).value_or(-1);
-  ASSERT_GE(count, 0);
-  std::set<std::string> expected;
-  for (long n = 1; n <= count; ++n) expected.insert(StoredLetterName(n));
-  std::set<std::string> found;
-  for (const std::string& name : ListFolder(dir.path()).value_or(std::vector<std::string>{})) {
-    if (name.rfind("FL", 0) == 0) found.insert(name);
-  }
-  EXPECT_EQ(found, expected);
+  EXPECT_TRUE(letters_match_counter());
 }
 
 TEST(FormLetterNames, MadeWhenMissingAndWrittenNineLines) {
