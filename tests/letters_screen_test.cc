@@ -167,5 +167,29 @@ TEST_F(LettersTest, TabOnTheLetterNumberShowsTheNames) {
   EXPECT_TRUE(FrameFaults(s).empty());
 }
 
+// A printer that fails on the letter of a call from the list: the fault is
+// shown, and the call still gets its mark in the saved call list.
+TEST_F(LettersTest, APrinterFaultOnTheLetterOfACallKeepsTheCallListMark) {
+  ASSERT_TRUE(WriteTextLines(dir_.Path("MASTER.CLM"),
+                             {"TODAY", "TODAY", ".", ".", ".", ".", ".", ".", ".", ".", "1 ", "0",
+                              "0", "0", "0", "0", "0", "0", "0"}));
+  ASSERT_TRUE(WriteTextLines(dir_.Path("TODAY.CL"), {" 1", FitWidth("BAKER;ANNA", 30), "12/22/26n",
+                                                     std::string(6, ' '), FitWidth("A1", 20), ""}));
+  devices_.Set("LPT1", "command:cat >/dev/null; exit 4");
+  const auto snaps = Run(
+      "<Left><Left>BC<Esc>S"
+      "FL1<Enter><Enter><Enter><Enter>N<Enter><Enter><Esc>EO"
+      "<Enter><Enter><snap> <snap>");
+  ASSERT_GE(snaps.size(), 2u);
+  EXPECT_EQ(Row(snaps[0], 25).find("Printer Fault--( 25  1801 )--Press <anykey> to continue "), 0u)
+      << Row(snaps[0], 25);
+  EXPECT_NE(Row(snaps[1], 25).find("All Clients in Call List called--"), std::string::npos)
+      << snaps[1];
+  const auto list = Lines("TODAY.CL");
+  ASSERT_GE(list.size(), 4u);
+  EXPECT_EQ(list[3], "Called");
+  EXPECT_TRUE(FileExists(dir_.Path("DUMMY"))) << "the letter that did not print is kept";
+}
+
 }  // namespace
 }  // namespace orv
