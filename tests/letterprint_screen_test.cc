@@ -201,5 +201,18 @@ TEST_F(LetterPrintTest, LetterNamesEditedAndSavedOnlyOnYes) {
   EXPECT_EQ(Lines("FORMLIST.DAT"), std::vector<std::string>(9));
 }
 
+TEST_F(LetterPrintTest, APrinterFaultEndsTheRunAtTheMainMenu) {
+  Store("CLIENT 1");
+  devices_.Set("LPT1", "command:cat >/dev/null; exit 4");
+  // From the main menu: section 2, F; print all.
+  const auto snaps = RunMenu("<Left>F1<Enter><Enter><snap> <snap>");
+  ASSERT_GE(snaps.size(), 2u);
+  EXPECT_TRUE(RowHas(snaps[0], 25, "Problem with the printer [ 25  3600 ]--Press Enter"))
+      << Row(snaps[0], 25);
+  EXPECT_TRUE(RowHas(snaps[1], 16, "Form Letter Printing")) << snaps[1];
+  EXPECT_FALSE(RowHas(snaps[1], 24, "letters found"));
+  EXPECT_TRUE(FileExists(dir_.Path("FL00001")));
+}
+
 }  // namespace
 }  // namespace orv
