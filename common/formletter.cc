@@ -84,8 +84,10 @@ std::vector<std::string> LetterAddress(const FieldValues& client) {
   std::vector<std::string> out;
   const std::string choice = UpperAscii(Trim(client[field::kAddressChoice]));
   if (choice == "T" || choice == "L") {
-    for (int n = field::kLabelFirst; n < field::kLabelLast; ++n) out.push_back(TrimRight(client[n]));
-    if (!Trim(client[field::kLabelLast]).empty()) out.push_back(TrimRight(client[field::kLabelLast]));
+    for (int n = field::kLabelFirst; n < field::kLabelLast; ++n)
+      out.push_back(TrimRight(client[n]));
+    if (!Trim(client[field::kLabelLast]).empty())
+      out.push_back(TrimRight(client[field::kLabelLast]));
     return out;
   }
   const bool second = choice == "2";
@@ -164,27 +166,25 @@ std::optional<long> StoredLetterCount(const std::string& counter_path) {
 StoreOutcome StoreNextLetter(const std::string& counter_path, const std::string& letter_dir,
                              const std::function<std::vector<std::string>(long)>& lines) {
   StoreOutcome outcome;
-  const std::optional<std::string> written =
-      UpdateFileLocked(counter_path, [&](std::string old) {
-        long number = CounterValue(old) + 1;
-        // A letter file left from before a reset by hand is never written
-        // over: its letter has not been printed and cleared.
-        while (number <= kLargestLetterNumber &&
-               FileExists(letter_dir + StoredLetterName(number))) {
-          ++number;
-        }
-        if (number > kLargestLetterNumber) {
-          outcome.result = StoreOutcome::kFull;
-          return old;
-        }
-        if (!WriteTextLines(letter_dir + StoredLetterName(number), lines(number))) {
-          outcome.result = StoreOutcome::kWriteFailed;
-          return old;
-        }
-        outcome.result = StoreOutcome::kStored;
-        outcome.number = number;
-        return WithCounter(std::move(old), number);
-      });
+  const std::optional<std::string> written = UpdateFileLocked(counter_path, [&](std::string old) {
+    long number = CounterValue(old) + 1;
+    // A letter file left from before a reset by hand is never written
+    // over: its letter has not been printed and cleared.
+    while (number <= kLargestLetterNumber && FileExists(letter_dir + StoredLetterName(number))) {
+      ++number;
+    }
+    if (number > kLargestLetterNumber) {
+      outcome.result = StoreOutcome::kFull;
+      return old;
+    }
+    if (!WriteTextLines(letter_dir + StoredLetterName(number), lines(number))) {
+      outcome.result = StoreOutcome::kWriteFailed;
+      return old;
+    }
+    outcome.result = StoreOutcome::kStored;
+    outcome.number = number;
+    return WithCounter(std::move(old), number);
+  });
   if (!written && outcome.result == StoreOutcome::kStored) {
     // The letter is there but its number could not be kept: take it back,
     // so that the next letter does not come under the same number unseen.

@@ -28,9 +28,9 @@ namespace orv {
 
 inline constexpr std::string_view kLetterCounterName = "FORML.DAT";
 inline constexpr std::string_view kTemporaryLetterName = "DUMMY";
-inline constexpr int kFormLetterNames = 9;        // lines of FORMLIST.DAT
-inline constexpr size_t kFormLetterNameWidth = 36;  // a name as shown and edited
-inline constexpr int kLargestFormLetter = 99;     // bodies FORML.L1 to FORML.L99
+inline constexpr int kFormLetterNames = 9;           // lines of FORMLIST.DAT
+inline constexpr size_t kFormLetterNameWidth = 36;   // a name as shown and edited
+inline constexpr int kLargestFormLetter = 99;        // bodies FORML.L1 to FORML.L99
 inline constexpr long kLargestLetterNumber = 99999;  // FL99999, the last stored letter
 
 // "FL" and the sequence number as 5 digits: FL00001.
@@ -44,7 +44,7 @@ int FormLetterNumber(std::string_view text);
 
 // --- The switches of a letter ---------------------------------------------------
 
-inline constexpr int kSwitchSalutationEnd = 1;      // punctuation after the salutation
+inline constexpr int kSwitchSalutationEnd = 1;  // punctuation after the salutation
 inline constexpr int kSwitchLinesBeforeDate = 2;
 inline constexpr int kSwitchLinesAfterDate = 3;
 inline constexpr int kSwitchLinesAfterAddress = 4;
@@ -53,7 +53,7 @@ inline constexpr int kSwitchGeneralSalutation = 22;  // when the letter names no
 inline constexpr int kSwitchSalutationWord = 23;     // before the name of field 46
 inline constexpr int kSwitchEnclosureWord = 30;
 inline constexpr int kSwitchCopiesWord = 31;
-inline constexpr int kSwitchReferenceLine = 35;      // "Y": the reference line is written
+inline constexpr int kSwitchReferenceLine = 35;  // "Y": the reference line is written
 
 struct LetterSettings {
   // Empty lines; a switch that is no number counts as 0, and none is
@@ -84,15 +84,15 @@ inline constexpr int kEnclosure = 48;
 
 // Everything one letter is made of besides the client's fields.
 struct LetterContent {
-  std::string date;                    // MM-DD-YYYY
-  std::vector<std::string> company;    // the company file's lines
-  std::string initials;                // control line 3
-  long reference_number = 0;           // the letter's sequence number (reference line)
-  int form_letter = 0;                 // the body's number
+  std::string date;                              // MM-DD-YYYY
+  std::vector<std::string> company;              // the company file's lines
+  std::string initials;                          // control line 3
+  long reference_number = 0;                     // the letter's sequence number (reference line)
+  int form_letter = 0;                           // the body's number
   std::optional<std::vector<std::string>> body;  // nullopt: the body file is missing
-  std::string signature;               // blank: the default signature
-  std::string enclosure;               // the note, without "/c" and what follows it
-  std::string copies_to;               // the copy recipients; empty: none
+  std::string signature;                         // blank: the default signature
+  std::string enclosure;                         // the note, without "/c" and what follows it
+  std::string copies_to;                         // the copy recipients; empty: none
 };
 
 // The client's name turned round at its first ";": "SMITH;John" gives

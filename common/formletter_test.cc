@@ -25,7 +25,8 @@ std::string FileText(const std::string& path) {
 void ExpectGolden(const std::string& text, const std::string& name) {
   const std::string path = std::string(ORV_SOURCE_DIR) + "/tests/golden/" + name;
   std::ifstream in(path, std::ios::binary);
-  const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string expected((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   if (!in || text != expected) {
     const std::string actual = std::string(ORV_BINARY_DIR) + "/golden-actual-" + name;
     std::ofstream(actual, std::ios::binary) << text;
@@ -36,9 +37,9 @@ void ExpectGolden(const std::string& text, const std::string& name) {
 }
 
 SecondarySwitches Switches() {
-  return SecondarySwitches::FromLines({"1-,", "2-3", "3-1", "4-1", "16-2", "22-Dear Sir or Madam",
-                                       "23-Dear", "30-Enclosure:", "31-cc:",
-                                       "32-Demo Salesperson;Sales Manager", "35-Y"});
+  return SecondarySwitches::FromLines(
+      {"1-,", "2-3", "3-1", "4-1", "16-2", "22-Dear Sir or Madam", "23-Dear",
+       "30-Enclosure:", "31-cc:", "32-Demo Salesperson;Sales Manager", "35-Y"});
 }
 
 FieldValues Client() {
@@ -158,8 +159,8 @@ TEST(FormLetterFile, NamesAndNotes) {
   const struct {
     const char* text;
     int number;
-  } numbers[] = {{"3", 3}, {" 3", 3}, {"03", 3}, {"99", 99}, {"0", 0}, {"", 0}, {"1a", 0},
-                 {"../", 0}, {"-1", 0}};
+  } numbers[] = {{"3", 3}, {" 3", 3}, {"03", 3},  {"99", 99}, {"0", 0},
+                 {"", 0},  {"1a", 0}, {"../", 0}, {"-1", 0}};
   for (const auto& n : numbers) EXPECT_EQ(FormLetterNumber(n.text), n.number) << n.text;
 }
 
@@ -201,9 +202,8 @@ TEST(FormLetterCounter, FailedWriteKeepsTheCounter) {
   TempDir dir;
   const std::string counter = dir.Path("FORML.DAT");
   // The letter folder is not there: nothing is stored, the counter stays.
-  const StoreOutcome out = StoreNextLetter(counter, dir.Path("missing") + "/", [](long) {
-    return std::vector<std::string>{"x"};
-  });
+  const StoreOutcome out = StoreNextLetter(counter, dir.Path("missing") + "/",
+                                           [](long) { return std::vector<std::string>{"x"}; });
   EXPECT_EQ(out.result, StoreOutcome::kWriteFailed);
   EXPECT_EQ(StoredLetterCount(counter), 0);
 }
@@ -257,8 +257,9 @@ TEST(FormLetterCounter, ClearingBesideAStationStoringKeepsNumbersAndFilesTogethe
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     for (int i = 0; i < 300; ++i) {
-      if (StoreNextLetter(counter, folder, [](long) { return std::vector<std::string>{"x"}; })
-              .result != StoreOutcome::kStored) {
+      if (StoreNextLetter(counter, folder, [](long) {
+            return std::vector<std::string>{"x"};
+          }).result != StoreOutcome::kStored) {
         ::_exit(1);
       }
     }

@@ -40,14 +40,16 @@ void PrintTemporaryLetter(ContactContext& ctx, const std::vector<std::string>& l
 
 }  // namespace
 
-long ComposeLetter(ContactContext& ctx, LetterMode mode, const std::optional<LetterChoice>& choice) {
+long ComposeLetter(ContactContext& ctx, LetterMode mode,
+                   const std::optional<LetterChoice>& choice) {
   const FieldValues& client = ctx.file->edit();
   const LetterSettings settings = LetterSettings::FromSwitches(ctx.config.switches);
   LetterContent content;
   content.date = ctx.today_system;
   content.company = ctx.config.company.lines;
   content.initials = ctx.config.initials;
-  content.form_letter = choice ? choice->form_letter : FormLetterNumber(client[field::kLetterNumber]);
+  content.form_letter =
+      choice ? choice->form_letter : FormLetterNumber(client[field::kLetterNumber]);
   content.signature = choice ? choice->signature : client[field::kSignature];
 
   ctx.line.ClearMessageLine();

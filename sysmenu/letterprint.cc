@@ -69,7 +69,9 @@ long LetterCount(SystemMenuContext& ctx) {
   return *count;
 }
 
-void ClearRow24(SystemMenuContext& ctx) { ctx.kit.WriteAt(std::string(80, ' '), 24, 1, kAttrNormal); }
+void ClearRow24(SystemMenuContext& ctx) {
+  ctx.kit.WriteAt(std::string(80, ' '), 24, 1, kAttrNormal);
+}
 
 Key WaitKey(SystemMenuContext& ctx) {
   Key k = ctx.keys.ReadKey();
@@ -143,7 +145,8 @@ void PrintAll(SystemMenuContext& ctx) {
 
 void PrintRange(SystemMenuContext& ctx) {
   for (;;) {
-    const std::optional<std::string> answer = AskLine(ctx.station, kRangeQuestion, 11, kNumberClass);
+    const std::optional<std::string> answer =
+        AskLine(ctx.station, kRangeQuestion, 11, kNumberClass);
     if (!answer) return;
     const std::optional<LetterRange> range = ParseLetterRange(*answer);
     if (!range) {
@@ -170,10 +173,9 @@ void PrintSelection(SystemMenuContext& ctx) {
 void ClearLetters(SystemMenuContext& ctx) {
   ctx.line.ClearMessageLine();
   if (ctx.line.Ask(kClearQuestion) != Key::Char('Y')) return;
-  const bool cleared = ClearStoredLetters(CounterPath(ctx), LetterDir(ctx),
-                                          [&ctx](const std::string& path) {
-                                            ctx.line.Say(std::string(kRemoving) + path);
-                                          });
+  const bool cleared = ClearStoredLetters(
+      CounterPath(ctx), LetterDir(ctx),
+      [&ctx](const std::string& path) { ctx.line.Say(std::string(kRemoving) + path); });
   if (!cleared) {
     ctx.line.Notice("Form letter counter (" + std::string(kLetterCounterName) +
                     ") cannot be written--");
@@ -236,7 +238,8 @@ void EditFormLetterNames(SystemMenuContext& ctx) {
   std::array<std::string, kFormLetterNames + 1> values{};
   for (int i = 0; i < kFormLetterNames; ++i) {
     const std::string& name = (*names)[static_cast<size_t>(i)];
-    values[static_cast<size_t>(1 + i)] = name.substr(0, std::min(name.size(), kFormLetterNameWidth));
+    values[static_cast<size_t>(1 + i)] =
+        name.substr(0, std::min(name.size(), kFormLetterNameWidth));
     ctx.kit.WriteAt(NumberText(i + 1), kFirstNameRow + i, kNameColumn - 2, kAttrNormal);
     ctx.kit.WriteAt(FitWidth(values[static_cast<size_t>(1 + i)], kFormLetterNameWidth),
                     kFirstNameRow + i, kNameColumn, kNameAttr);
@@ -256,7 +259,8 @@ void EditFormLetterNames(SystemMenuContext& ctx) {
   ctx.line.ClearMessageLine();
   if (answer != Key::Char('Y')) return;
   std::vector<std::string> fresh(kFormLetterNames);
-  for (int i = 0; i < kFormLetterNames; ++i) fresh[static_cast<size_t>(i)] = values[static_cast<size_t>(1 + i)];
+  for (int i = 0; i < kFormLetterNames; ++i)
+    fresh[static_cast<size_t>(i)] = values[static_cast<size_t>(1 + i)];
   if (!WriteFormLetterNames(path, fresh)) {
     ctx.line.Notice("List of form letters (" + std::string(kFormListName) +
                     ") cannot be written--");

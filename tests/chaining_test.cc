@@ -136,14 +136,9 @@ TEST_F(ChainingTest, ALetterAskedForInACallIsPrintedAndClearedByOrva) {
   EXPECT_TRUE(Has(snaps_[2], "Form Letter Options       1 letters found")) << snaps_[2];
   EXPECT_TRUE(Has(snaps_[3], "No letters found---")) << snaps_[3];
   // The letter went to the printer of orva's station, then was cleared.
-  std::string job;
-  for (const std::string& name : ListFolder(dir_.Path("PRINT")).value_or(std::vector<std::string>{})) {
-    job += ReadTextLines(dir_.Path("PRINT/" + name)).value_or(std::vector<std::string>{}).empty()
-               ? ""
-               : name;
-  }
-  ASSERT_FALSE(job.empty());
-  const auto printed = ReadTextLines(dir_.Path("PRINT/" + job));
+  const auto jobs = ListFolder(dir_.Path("PRINT"));
+  ASSERT_TRUE(jobs && jobs->size() == 1u);
+  const auto printed = ReadTextLines(dir_.Path("PRINT/" + jobs->front()));
   ASSERT_TRUE(printed);
   std::string all;
   for (const std::string& line : *printed) all += line + "\n";

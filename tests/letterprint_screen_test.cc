@@ -71,7 +71,8 @@ class LetterPrintTest : public SystemMenuScreenTest {
   // The names of the letters a job holds, in print order.
   static std::vector<std::string> Addressees(const std::string& job) {
     std::vector<std::string> out;
-    for (size_t at = job.find("CLIENT "); at != std::string::npos; at = job.find("CLIENT ", at + 1)) {
+    for (size_t at = job.find("CLIENT "); at != std::string::npos;
+         at = job.find("CLIENT ", at + 1)) {
       out.push_back(job.substr(at, 8));
     }
     return out;
@@ -183,8 +184,7 @@ TEST_F(LetterPrintTest, LetterNamesEditedAndSavedOnlyOnYes) {
   };
   const auto snaps = edit("<snap><Down><Down><Down>Price list<Esc><snap>N");
   ASSERT_GE(snaps.size(), 2u);
-  EXPECT_EQ(Cells(snaps[0], 15, 8, 38), "2 " + FitWidth("Follow-up after a call", 36))
-      << snaps[0];
+  EXPECT_EQ(Cells(snaps[0], 15, 8, 38), "2 " + FitWidth("Follow-up after a call", 36)) << snaps[0];
   EXPECT_EQ(Cells(snaps[0], 22, 8, 3), "9  ");
   EXPECT_TRUE(RowHas(snaps[1], 25, "Save changes to the list of form letters (Y/N)? "));
   EXPECT_EQ(Lines("FORMLIST.DAT")[3], "");

@@ -40,11 +40,12 @@ std::string CallWithLetterPage(const std::string& page) {
   return "<Left><Left>S"  // column 1, S: single call
          "C"
          "baker<Enter>"
-         " "            // begin the call
-         "<Esc>S"       // call menu: end and wrap up
-         "F"            // follow-up
-         "L" + page +   // literature: the letter page
-         "<Esc>"        // leave the follow-up menu
+         " "       // begin the call
+         "<Esc>S"  // call menu: end and wrap up
+         "F"       // follow-up
+         "L" +
+         page +   // literature: the letter page
+         "<Esc>"  // leave the follow-up menu
          "E"
          "O";
 }
@@ -105,9 +106,8 @@ TEST_F(LettersTest, SwitchThirtyThreeStoresALetterAskedForAtOnce) {
 
 TEST_F(LettersTest, ALetterAtOncePrintsPageTwoAfterFiftySevenLines) {
   LongBody(60);
-  const auto snaps =
-      Run(CallWithLetterPage("5<Enter><Enter><Enter><Enter>N<Enter><Enter>") +
-          "<snap><Enter><snap><Enter><snap>");
+  const auto snaps = Run(CallWithLetterPage("5<Enter><Enter><Enter><Enter>N<Enter><Enter>") +
+                         "<snap><Enter><snap><Enter><snap>");
   ASSERT_GE(snaps.size(), 3u);
   EXPECT_EQ(Row(snaps[0], 24).substr(0, 21), "Spaces to Tab Right: ") << Row(snaps[0], 24);
   EXPECT_NE(Row(snaps[0], 25).find("[Enter]=Print  [Esc]=Abort"), std::string::npos);
@@ -137,9 +137,8 @@ TEST_F(LettersTest, EscOnTheOptionsKeepsTheTemporaryLetterUnprinted) {
 }
 
 TEST_F(LettersTest, AMissingBodyIsReportedAndTheLetterEndsAfterTheSalutation) {
-  const auto snaps =
-      Run(CallWithLetterPage("7<Enter><Enter><Enter>Brochure /c<Enter>L<Enter><Enter>") +
-          "<snap> ");
+  const auto snaps = Run(
+      CallWithLetterPage("7<Enter><Enter><Enter>Brochure /c<Enter>L<Enter><Enter>") + "<snap> ");
   ASSERT_FALSE(snaps.empty());
   EXPECT_NE(Row(snaps[0], 25).find("Form letter: 7 does not exist-Press <anykey> to continue "),
             std::string::npos)
@@ -170,16 +169,16 @@ TEST_F(LettersTest, TabOnTheLetterNumberShowsTheNames) {
 // A printer that fails on the letter of a call from the list: the fault is
 // shown, and the call still gets its mark in the saved call list.
 TEST_F(LettersTest, APrinterFaultOnTheLetterOfACallKeepsTheCallListMark) {
-  ASSERT_TRUE(WriteTextLines(dir_.Path("MASTER.CLM"),
-                             {"TODAY", "TODAY", ".", ".", ".", ".", ".", ".", ".", ".", "1 ", "0",
-                              "0", "0", "0", "0", "0", "0", "0"}));
+  ASSERT_TRUE(
+      WriteTextLines(dir_.Path("MASTER.CLM"), {"TODAY", "TODAY", ".", ".", ".", ".", ".", ".", ".",
+                                               ".", "1 ", "0", "0", "0", "0", "0", "0", "0", "0"}));
   ASSERT_TRUE(WriteTextLines(dir_.Path("TODAY.CL"), {" 1", FitWidth("BAKER;ANNA", 30), "12/22/26n",
                                                      std::string(6, ' '), FitWidth("A1", 20), ""}));
   devices_.Set("LPT1", "command:cat >/dev/null; exit 4");
-  const auto snaps = Run(
-      "<Left><Left>BC<Esc>S"
-      "FL1<Enter><Enter><Enter><Enter>N<Enter><Enter><Esc>EO"
-      "<Enter><Enter><snap> <snap>");
+  const auto snaps =
+      Run("<Left><Left>BC<Esc>S"
+          "FL1<Enter><Enter><Enter><Enter>N<Enter><Enter><Esc>EO"
+          "<Enter><Enter><snap> <snap>");
   ASSERT_GE(snaps.size(), 2u);
   EXPECT_EQ(Row(snaps[0], 25).find("Printer Fault--( 25  1801 )--Press <anykey> to continue "), 0u)
       << Row(snaps[0], 25);
