@@ -102,6 +102,12 @@ struct ContactContext {
   std::array<std::string, 6> autodial;
   int dial_mode = 2;
 
+  // The letter print options of the run, and the sequence number of the
+  // last letter this run stored (the reference line of a letter printed at
+  // once; 0 when none).
+  LetterPrintOptions letter_options;
+  long last_stored_letter = 0;
+
   // The browse menu's item, kept between its openings.
   int browse_item = 1;
   // Blank lines after the five lines of a printed label.

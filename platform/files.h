@@ -127,6 +127,12 @@ std::optional<std::string> UpdateFileLocked(const std::string& path,
 // the reason, as the system gives it.
 std::string CheckRecordFile(const std::string& path, bool for_writing);
 
+// The contents of `path` read under a shared lock of the same kind
+// UpdateFileLocked holds, so a file another station is rewriting that way
+// is read before or after the change, never half way. Empty when the file
+// is missing; nullopt when it cannot be read.
+std::optional<std::string> ReadFileLocked(const std::string& path);
+
 // Makes `path` an empty file, created when missing (its mode from the
 // umask) or emptied. False when it cannot be done.
 bool CreateEmptyFile(const std::string& path);
