@@ -116,3 +116,21 @@ TEST_F(MacroScreenTest, TodaysDateKeyIsRecordedOnceAndTypesTheDateWhenPlayed) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+// A macro that ends while a client field is edited: the end's character
+// 205 is no text and leaves the field as the macro typed it.
+TEST_F(MacroScreenTest, AMacroEndingInAFieldTypesNothingMore) {
+  const std::string macro = "A 0   Z 0   O 0   E 0   ";
+  ASSERT_TRUE(
+      WriteFileBytes(dir_.Path("ADD.MAC"),
+                     std::span(reinterpret_cast<const uint8_t*>(macro.data()), macro.size())));
+  Run("<S-Tab>PADD.MAC<Enter><Enter>x<Esc>S");
+  StoredNames();
+  EXPECT_TRUE(records_.contains("ZOE")) << "stored: " << records_.size();
+}
+
+}  // namespace
+}  // namespace orv
