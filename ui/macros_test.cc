@@ -281,6 +281,25 @@ TEST_F(MacrosTest, ANameThatCannotBeOpenedSaysSoAndSwitchesMacrosOff) {
   }
 }
 
+TEST_F(MacrosTest, AWriteThatFailsAgainAfterReopeningEndsTheRecording) {
+  Choose(MacroMode::kRecord);
+  keys_.Type(Key::Char('a'));
+  EXPECT_EQ(macros_.ReadKey(), Key::Char('a'));
+  // The file turns into a folder under the recording: every write fails.
+  std::filesystem::remove(path_);
+  std::filesystem::create_directory(path_);
+  keys_.Type(Key::Char('b'));
+  keys_.Type(Key::Char('q'));  // acknowledges the message
+  keys_.Type(Key::Char('c'));
+  EXPECT_EQ(macros_.ReadKey(), Key::Char('b')) << "the key typed still counts";
+  ASSERT_EQ(said_.size(), 1u);
+  EXPECT_THAT(said_[0], HasSubstr("Can't write macro "));
+  EXPECT_EQ(macros_.state().mode, MacroMode::kNormal);
+  EXPECT_EQ(macros_.state().position, 1);
+  EXPECT_EQ(macros_.ReadKey(), Key::Char('c'));
+  std::filesystem::remove(path_);
+}
+
 TEST_F(MacrosTest, ADamagedMacroStartsAgainOnceThenEnds) {
   WriteMacro("a 0   xx0   ");
   Choose(MacroMode::kPlay);
