@@ -217,7 +217,9 @@ class Search {
   // Esc waiting in the keyboard; any other key waiting is dropped.
   bool EscWaiting() {
     if ((counter_ - 1) % kPollEvery != 0) return false;
+    // A key looked at stays waiting until it is read.
     while (const std::optional<Key> k = ctx_.keys.PollKey()) {
+      ctx_.keys.ReadKey();
       if (*k == kEsc) return true;
     }
     return false;

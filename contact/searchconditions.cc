@@ -183,8 +183,15 @@ std::string ReportLine(const std::vector<ListItem>& items, std::string_view reco
 std::string ColumnLine(const std::vector<ListItem>& items, const FieldsList& names) {
   std::string line;
   for (const ListItem& item : items) {
+    // A name ends at its first "_", or else before the field number in
+    // the last two columns of its line.
     std::string name = names.NameOfField(item.field);
-    name = name.substr(0, name.find('_'));
+    const size_t bar = name.find('_');
+    if (bar != std::string::npos) {
+      name.resize(bar);
+    } else {
+      name = TrimRight(name.substr(0, name.size() >= 2 ? name.size() - 2 : 0));
+    }
     line += FitWidth(name, static_cast<size_t>(item.width)) + ' ';
   }
   return line;

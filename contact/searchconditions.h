@@ -105,8 +105,9 @@ std::string ItemText(const ListItem& item, std::string_view record);
 std::string ScreenListLine(const std::vector<ListItem>& items, std::string_view record);
 // The report's line: every item and a blank.
 std::string ReportLine(const std::vector<ListItem>& items, std::string_view record);
-// The report's column line: each field's name up to its first "_", fitted
-// to the item's width, and a blank.
+// The report's column line: each field's name (its line in FIELDS.LST up
+// to its first "_", or without the field number at its end), fitted to
+// the item's width, and a blank.
 std::string ColumnLine(const std::vector<ListItem>& items, const FieldsList& names);
 // The short ASCII line: every item and ",".
 std::string AsciiListLine(const std::vector<ListItem>& items, std::string_view record);

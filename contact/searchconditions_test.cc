@@ -135,8 +135,9 @@ TEST(SearchConditionsTest, ReportListingAndExportLinesHaveTheirWidths) {
   const auto report = *ParseFieldList("1/20,14");
   EXPECT_EQ(ReportLine(report, rec), FitWidth("REED;PAT", 20) + " " + FitWidth("Retail", 19) + " ");
   EXPECT_EQ(ReportLine(report, rec).size(), 41u);
-  FieldsList names = FieldsList::FromLines({"Client Name_01", "Type_of_Client14"});
-  EXPECT_EQ(ColumnLine(report, names), FitWidth("Client Name", 20) + " " + FitWidth("Type", 19) + " ");
+  FieldsList names = FieldsList::FromLines({"Client Name_01", "Type of Client     14"});
+  EXPECT_EQ(ColumnLine(report, names),
+            FitWidth("Client Name", 20) + " " + FitWidth("Type of Client", 19) + " ");
   const SearchHeading h = SearchReportHeading("12/22/26", "Client Name", 1, ColumnLine(report, names));
   ASSERT_EQ(h.lines.size(), 4u);
   EXPECT_EQ(h.lines[0], "Custom Search Report as of: 12/22/26    By Key: Client Name  Page:  1 ");

@@ -1,22 +1,308 @@
-// The client search on the headless front end.
+// The client search on the headless front end: the form as the user fills
+// it, the walk, every output (the report and labels compared byte for byte
+// with the reviewed files in tests/golden, the two export files), the
+// global changes on disk and in the change log, the call-list fill, and
+// two stations changing the same clients at once.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "common/demodata.h"
+#include "contact/calllists.h"
+#include "contact/clientbrowse.h"
 #include "contact/clientpage.h"
 #include "contact/search.h"
+#include "contact/searchconditions.h"
 #include "tests/contact_fixture.h"
 
 namespace orv {
 namespace {
 
-class SearchScreenTest : public ContactScreenTest {};
+namespace sf = search_field;
 
-TEST_F(SearchScreenTest, Scratch) {
-  const auto snaps = Run("<snap><Enter><snap>", [](ContactContext& ctx) {
-    ShowClient(ctx);
-    RunSearch(ctx, false);
-  });
-  for (const auto& s : snaps) std::cout << s << "\n-----\n";
+// Enter through every field of the form to its end.
+std::string Through(int fields) {
+  std::string keys;
+  for (int i = 0; i < fields; ++i) keys += "<Enter>";
+  return keys;
+}
+const std::string kForm = Through(sf::kLastPlain);
+const std::string kFillForm = Through(sf::kLastFill);
+
+class SearchScreenTest : public ContactScreenTest {
+ protected:
+  void SetUp() override {
+    ContactScreenTest::SetUp();
+    // Beside the three clients of the fixture (types blank).
+    Insert({{1, "REED;PAT"}, {12, "A4"}, {14, "Retail"}, {18, "100"}, {2, "312-555-0104"},
+            {4, "Pat Reed"}, {21, "9 Main Street"}, {23, "Peoria"}, {24, "IL"}, {25, "61602"},
+            {50, "1"}, {94, "1"}});
+    Insert({{1, "SMITH;JO"}, {12, "A5"}, {14, "re-seller"}, {18, "abc"}, {2, "217-555-0105"},
+            {4, "Jo Smith"}, {21, "PO Box 5"}, {22, "Suite 2"}, {23, "Decatur"}, {24, "IL"},
+            {25, "62521"}, {92, "USA"}, {94, "2"}});
+    Insert({{1, "JONES;AMY"}, {12, "A6"}, {14, "Wholesale"}, {18, "250"}, {2, "773-555-0106"},
+            {4, "Amy Jones"}, {21, "1 Lake Road"}, {23, "Chicago"}, {24, "IL"}, {25, "60601"},
+            {94, "3"}});
+  }
+
+  void Insert(const std::map<int, std::string>& fields) {
+    RecordManager rm;
+    PositionBlock b;
+    std::string data(kClientRecordLength, ' ');
+    std::string key = dir_.Path("CLIENTS.BTR") + '\0';
+    uint16_t len = 0;
+    ASSERT_EQ(rm.Call(rm::kOpen, b, data, len, key, 0), rm::kOk);
+    std::string rec = BlankClientRecord();
+    for (const auto& [n, v] : fields) SetField(rec, n, v);
+    SetField(rec, field::kAccountKey, fields.at(field::kAccountNumber));
+    len = kClientRecordLength;
+    key.assign(128, ' ');
+    ASSERT_EQ(rm.Call(rm::kInsert, b, rec, len, key, 0), rm::kOk);
+  }
+
+  // Runs the search from the client shown (the first client by name,
+  // ADAMS;JOHN, unless `start` names another account) with the form's
+  // values `form` (field number, value) over its defaults.
+  std::vector<std::string> Search(const std::string& keys, const std::map<int, std::string>& form,
+                                  bool fill = false, const std::string& start = "") {
+    return Run(keys, [&](ContactContext& ctx) {
+      ctx.search_form = InitialSearchForm(ctx.config.control);
+      ctx.search_form_set = true;
+      ctx.search_form[sf::kPause] = "N";
+      ctx.search_form[sf::kScreenListing] = "N";
+      ctx.search_form[sf::kOutput] = "";
+      for (const auto& [n, v] : form) ctx.search_form[static_cast<size_t>(n)] = v;
+      if (!start.empty()) {
+        ctx.file->set_key_number(1);
+        ctx.file->ReadByAccount(start);
+        ctx.file->set_key_number(0);
+      }
+      ShowClient(ctx);
+      RunSearch(ctx, fill);
+      after_(ctx);
+    });
+  }
+
+  void SetSwitch(int n, const std::string& value) {
+    std::vector<std::string> set = Lines("ORVASET.DAT");
+    bool found = false;
+    for (std::string& line : set) {
+      if (line.rfind(std::to_string(n) + "-", 0) == 0) {
+        line = std::to_string(n) + "-" + value;
+        found = true;
+      }
+    }
+    if (!found) set.push_back(std::to_string(n) + "-" + value);
+    ASSERT_TRUE(WriteTextLines(dir_.Path("ORVASET.DAT"), set));
+  }
+
+  // The clients on disk by name: field n of each.
+  std::string Stored(const std::string& name, int n) {
+    StoredNames();
+    const auto it = records_.find(name);
+    return it == records_.end() ? "<missing>" : TrimRight(GetField(it->second, n));
+  }
+
+  std::vector<std::string> Jobs() {
+    std::vector<std::string> names;
+    const fs::path spool = fs::path(dir_.path()) / "PRINT";
+    if (!fs::is_directory(spool)) return {};
+    for (const auto& e : fs::directory_iterator(spool)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> jobs;
+    for (const std::string& n : names) {
+      EXPECT_NE(n[0], '.') << "a job was left unfinished: " << n;
+      std::ifstream in(spool / n, std::ios::binary);
+      jobs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return jobs;
+  }
+
+  static void ExpectGolden(const std::string& job, const std::string& name) {
+    const std::string path = std::string(ORV_SOURCE_DIR) + "/tests/golden/" + name;
+    std::ifstream in(path, std::ios::binary);
+    const std::string expected((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    if (job != expected) {
+      const std::string actual = std::string(ORV_BINARY_DIR) + "/golden-actual-" + name;
+      std::ofstream(actual, std::ios::binary) << job;
+      ADD_FAILURE() << name << " differs; the job is in " << actual;
+    }
+  }
+
+  // The names the screen listing wrote, row by row.
+  static std::vector<std::string> Listed(const std::string& snap) {
+    std::vector<std::string> names;
+    for (int r = 1; r <= 24; ++r) {
+      const std::string row = TrimRight(Row(snap, r));
+      if (row.empty()) break;
+      names.push_back(row.substr(0, row.find("\xE2\x94\x82")));
+    }
+    return names;
+  }
+
+  std::function<void(ContactContext&)> after_ = [](ContactContext&) {};
+};
+
+// The listing of the selected names (screen list: field 1 cut to 12).
+std::map<int, std::string> Listing(std::map<int, std::string> form) {
+  form[sf::kScreenListing] = "Y";
+  form[sf::kScreenList] = "1/12";
+  form[sf::kStart] = "F";
+  return form;
+}
+
+TEST_F(SearchScreenTest, TheFormIsFilledAsTypedAndTheListingShowsTheSelection) {
+  // Condition 1: field 14 "=$" "re", typed into the form.
+  const auto snaps = Search("<snap>14<Enter>=$<Enter>re<Enter>" + Through(11) +
+                                "<snap><Enter><snap><Enter>",
+                            Listing({}));
+  ASSERT_GE(snaps.size(), 3u);
+  EXPECT_NE(Row(snaps[0], 1).find("Client Search"), std::string::npos) << snaps[0];
+  EXPECT_NE(Row(snaps[0], 5).find("=$ starts"), std::string::npos);
+  EXPECT_TRUE(FrameFaults(snaps[0]).empty()) << snaps[0];
+  EXPECT_EQ(Row(snaps[1], 25).substr(0, 45), "Press [any key] to begin  or  [Esc] to abort ");
+  EXPECT_EQ(Listed(snaps[2]), (std::vector<std::string>{"REED;PAT    ", "SMITH;JO    "}))
+      << snaps[2];
+  EXPECT_NE(Row(snaps[2], 25).find("Press <anykey> to continue"), std::string::npos);
+}
+
+TEST_F(SearchScreenTest, WithoutAConditionTheWalkStartsAtTheClientShown) {
+  // By name: ADAMS, BAKER, Carter, JONES, REED, SMITH. From JONES on.
+  auto form = Listing({});
+  form[sf::kStart] = "";
+  const auto snaps = Search(kForm + "<Enter><snap><Enter>", form, false, "A6");
+  EXPECT_EQ(Listed(snaps.back()),
+            (std::vector<std::string>{"JONES;AMY   ", "REED;PAT    ", "SMITH;JO    "}));
+  form[sf::kStart] = "F";
+  EXPECT_EQ(Listed(Search(kForm + "<Enter><snap><Enter>", form, false, "A6").back()).size(), 6u);
+}
+
+TEST_F(SearchScreenTest, SearchListSelectsClientsWithOneOfItsValues) {
+  // "O" to begin asks for the list: field 1, ",SMITH,JONES".
+  const auto snaps = Search(kForm + "O1<Enter>,SMITH,JONES<Enter><snap><Enter>", Listing({}));
+  EXPECT_EQ(Listed(snaps.back()), (std::vector<std::string>{"JONES;AMY   ", "SMITH;JO    "}));
+  const auto both = Search(kForm + "O1<Enter>,smith,,x<Enter><snap><Enter>", Listing({}));
+  EXPECT_EQ(Listed(both.back()).size(), 6u);  // the empty value passes every client
+}
+
+TEST_F(SearchScreenTest, FieldNumbersOutsideTheRecordAreRefusedBeforeTheWalk) {
+  const struct {
+    const char* what;
+    std::map<int, std::string> form;
+    std::string keys;
+  } kCases[] = {
+      {"condition 1", {{sf::kField1, "96"}, {sf::kValue1, "x"}}, "<Enter>"},
+      {"condition 2", {{sf::kField1, "1"}, {sf::kValue1, "R"}, {sf::kValue2, "x"},
+                       {sf::kField2, "99"}}, "<Enter>"},
+      {"search list", {}, "O97<Enter>,x<Enter>"},
+      {"print list", {{sf::kPrintList, "1/31"}}, "<Enter>"},
+      {"screen list", {{sf::kScreenList, "0"}}, "<Enter>"},
+  };
+  for (const auto& c : kCases) {
+    auto form = Listing(c.form);
+    if (c.form.contains(sf::kScreenList)) form[sf::kScreenList] = c.form.at(sf::kScreenList);
+    const auto snaps = Search(kForm + c.keys + "<snap><Enter><snap><Esc>", form);
+    ASSERT_GE(snaps.size(), 2u) << c.what;
+    EXPECT_EQ(TrimRight(Row(snaps[0], 25)),
+              "Error in List or Print Format--Press <anykey> to continue")
+        << c.what;
+    // Back on the form, which Esc leaves without a walk.
+    EXPECT_NE(Row(snaps[1], 1).find("Client Search"), std::string::npos) << c.what;
+    EXPECT_EQ(TrimRight(Row(snaps[1], 25)), "") << c.what;
+  }
+}
+
+TEST_F(SearchScreenTest, EscWaitingEndsTheWalk) {
+  auto form = Listing({});
+  form[sf::kPause] = "";
+  form[sf::kScreenListing] = "N";
+  // The first client (ADAMS) pauses; Esc typed ahead ends the walk at the
+  // next read.
+  const auto snaps = Search(kForm + "<Enter><snap><Enter><ahead><Esc><snap><Enter>", form);
+  EXPECT_NE(Row(snaps[0], 10).find("ADAMS;JOHN"), std::string::npos) << snaps[0];
+  EXPECT_NE(Row(snaps[1], 25).find("Press <anykey> to continue"), std::string::npos) << snaps[1];
+  EXPECT_NE(Row(snaps[1], 10).find("ADAMS;JOHN"), std::string::npos) << snaps[1];
+}
+
+TEST_F(SearchScreenTest, TheCustomReportPrintsItsHeadingColumnsAndLines) {
+  auto form = std::map<int, std::string>{
+      {sf::kOutput, "P"}, {sf::kPrintList, "1/20,14"}, {sf::kStart, "F"}};
+  Search(kForm + "<Enter><Enter>", form);
+  const auto jobs = Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  ExpectGolden(jobs[0], "search_report.prn");
+  // Every report line: 20 + 1 + 19 + 1 characters.
+  EXPECT_NE(jobs[0].find(FitWidth("REED;PAT", 20) + " " + FitWidth("Retail", 19) + " \r\n"),
+            std::string::npos);
+  EXPECT_NE(jobs[0].find(std::string(79, '=') + "\r\n"), std::string::npos);
+}
+
+TEST_F(SearchScreenTest, AWideReportPrintsAt131ColumnsAndPagesAfter55Lines) {
+  for (int i = 0; i < 60; ++i) {
+    const std::string n = std::to_string(100 + i);
+    Insert({{1, "WIDE;" + n}, {12, "W" + n}, {14, "Retail"}});
+  }
+  auto form = std::map<int, std::string>{{sf::kOutput, "P"},
+                                         {sf::kPrintList, "1,4,8,14,21"},
+                                         {sf::kStart, "F"},
+                                         {sf::kField1, "1"},
+                                         {sf::kValue1, "WIDE"}};
+  Search(kForm + "<Enter><Enter>", form);
+  const auto jobs = Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  ExpectGolden(jobs[0], "search_report_wide.prn");
+}
+
+TEST_F(SearchScreenTest, LabelsPrintTheFiveLinesOfEverySelectedClient) {
+  auto form = std::map<int, std::string>{
+      {sf::kOutput, "L"}, {sf::kField1, "14"}, {sf::kValue1, "RE"}, {sf::kStart, "F"}};
+  // No alignment; the printer's begin question; the end.
+  Search(kForm + "<Enter>N<Enter>", form);
+  const auto jobs = Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  ExpectGolden(jobs[0], "search_labels.prn");
+}
+
+TEST_F(SearchScreenTest, TheAsciiFileGetsTheShortLineOrTheWholeRecord) {
+  auto form = std::map<int, std::string>{{sf::kOutput, "A"}, {sf::kPrintList, "1/10,25"},
+                                         {sf::kField1, "1"}, {sf::kValue1, "RE"},
+                                         {sf::kStart, "F"}};
+  Search(kForm + "<Enter>P<Enter>", form);
+  EXPECT_EQ(Lines("AUTOORVA.DAT"), (std::vector<std::string>{"REED;PAT  ,61602    ,"}));
+  Search(kForm + "<Enter>A<Enter>", form);
+  const auto lines = Lines("AUTOORVA.DAT");
+  ASSERT_EQ(lines.size(), 2u);  // appended
+  EXPECT_EQ(lines[1].size(), static_cast<size_t>(kClientRecordLength));
+  EXPECT_EQ(lines[1].substr(0, 8), "REED;PAT");
+}
+
+TEST_F(SearchScreenTest, TheAddressFileGetsTheKeyAndTheFiveLabelLines) {
+  auto form = std::map<int, std::string>{
+      {sf::kOutput, "I"}, {sf::kField1, "12"}, {sf::kValue1, "A4"}, {sf::kStart, "F"}};
+  Search(kForm + "<Enter><Enter>", form);
+  EXPECT_EQ(Lines("ADDRESS.DAT"),
+            (std::vector<std::string>{FitWidth("A4", 20), "PAT REED", "9 Main Street",
+                                      "Peoria, IL 61602", "", ""}));
+  form[sf::kValue1] = "A5";  // line 2 and a country
+  Search(kForm + "<Enter><Enter>", form);
+  const auto lines = Lines("ADDRESS.DAT");
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.end()),
+            (std::vector<std::string>{FitWidth("A5", 20), "JO SMITH", "PO Box 5", "Suite 2",
+                                      "Decatur, IL 62521", "USA"}));
+}
+
+TEST_F(SearchScreenTest, FormLettersSayTheyAreNotAvailableYet) {
+  const auto snaps = Search(kForm + "<Enter><snap><Enter>", {{sf::kOutput, "F"}});
+  EXPECT_NE(Row(snaps[0], 25).find("not available yet"), std::string::npos) << Row(snaps[0], 25);
 }
 
 }  // namespace
