@@ -105,6 +105,7 @@ class SearchScreenTest : public ContactScreenTest {
 
   // The clients on disk by name: field n of each.
   std::string Stored(const std::string& name, int n) {
+    records_.clear();
     StoredNames();
     const auto it = records_.find(name);
     return it == records_.end() ? "<missing>" : TrimRight(GetField(it->second, n));
@@ -146,6 +147,24 @@ class SearchScreenTest : public ContactScreenTest {
       names.push_back(row.substr(0, row.find("\xE2\x94\x82")));
     }
     return names;
+  }
+
+  // Every client on disk by its account key.
+  std::map<std::string, std::string> ByAccount() {
+    records_.clear();
+    StoredNames();
+    std::map<std::string, std::string> by;
+    for (const auto& [name, rec] : records_) by[TrimRight(GetField(rec, field::kAccountKey))] = rec;
+    return by;
+  }
+
+  // The accounts of the change log's lines, and their last columns.
+  std::vector<std::pair<std::string, std::string>> ChangeLog() {
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const std::string& l : Lines("CLIENTS.CHG")) {
+      lines.emplace_back(TrimRight(l.substr(0, 20)), TrimRight(l.substr(l.rfind('\xB3') + 1)));
+    }
+    return lines;
   }
 
   std::function<void(ContactContext&)> after_ = [](ContactContext&) {};
@@ -303,6 +322,111 @@ TEST_F(SearchScreenTest, TheAddressFileGetsTheKeyAndTheFiveLabelLines) {
 TEST_F(SearchScreenTest, FormLettersSayTheyAreNotAvailableYet) {
   const auto snaps = Search(kForm + "<Enter><snap><Enter>", {{sf::kOutput, "F"}});
   EXPECT_NE(Row(snaps[0], 25).find("not available yet"), std::string::npos) << Row(snaps[0], 25);
+}
+
+
+// Selected for every change: condition 1 field 14 "=$" "RE" (REED, A4 and
+// SMITH, A5).
+std::map<int, std::string> Change() {
+  return {{sf::kOutput, "R"}, {sf::kField1, "14"}, {sf::kValue1, "RE"}, {sf::kStart, "F"}};
+}
+
+TEST_F(SearchScreenTest, EveryGlobalChangeIsStoredFieldByFieldAndLogged) {
+  const auto before = ByAccount();
+  const struct {
+    const char* keys;
+    std::map<std::string, std::map<int, std::string>> expected;  // account: field, value
+  } kCases[] = {
+      {"R14<Enter>Dealer<Enter>", {{"A4", {{14, "Dealer"}}}, {"A5", {{14, "Dealer"}}}}},
+      {"C2<Enter>", {{"A4", {{2, ""}}}, {"A5", {{2, ""}}}}},
+      {"C21,23<Enter>", {{"A4", {{21, ""}, {23, ""}}}, {"A5", {{21, ""}, {22, ""}, {23, ""}}}}},
+      {"E2,4<Enter>",
+       {{"A4", {{2, "Pat Reed"}, {4, "312-555-0104"}}},
+        {"A5", {{2, "Jo Smith"}, {4, "217-555-0105"}}}}},
+      {"M4,8<Enter>", {{"A4", {{8, "Pat Reed"}}}, {"A5", {{8, "Jo Smith"}}}}},
+      {"A14<Enter> Store<Enter>R",
+       {{"A4", {{14, "Retail Store"}}}, {"A5", {{14, "re-seller Store"}}}}},
+      {"A14<Enter>Big <Enter>L", {{"A4", {{14, "BigRetail"}}}, {"A5", {{14, "Bigre-seller"}}}}},
+      {"L",
+       {{"A4", {{81, "Pat Reed"}, {82, "PAT REED"}, {83, "9 Main Street"},
+                {84, "Peoria, IL 61602"}, {50, "L"}}},
+        {"A5", {{81, "Jo Smith"}, {82, "JO SMITH"}, {83, "PO Box 5"}, {84, "Suite 2"},
+                {85, "Decatur, IL 62521"}, {50, "L"}}}}},
+      {"S14<Enter>e<Enter>", {{"A4", {{14, "Rtail"}}}, {"A5", {{14, "r-seller"}}}}},
+      {"S14<Enter>zz<Enter>", {}},  // no occurrence: nothing stored
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.keys);
+    fs::remove(dir_.Path("CLIENTS.CHG"));
+    Search(kForm + "<Enter>" + c.keys + "<Enter>", Change());
+    const auto after = ByAccount();
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto& [account, rec] : before) {
+      std::string expected = rec;
+      if (c.expected.contains(account)) {
+        for (const auto& [n, v] : c.expected.at(account)) SetField(expected, n, v);
+      }
+      for (int n = 1; n <= kFieldCount; ++n) {
+        EXPECT_EQ(TrimRight(GetField(after.at(account), n)), TrimRight(GetField(expected, n)))
+            << account << " field " << n;
+      }
+    }
+    std::vector<std::string> logged;
+    for (const auto& [account, text] : ChangeLog()) logged.push_back(account);
+    std::vector<std::string> changed;
+    for (const auto& [account, fields] : c.expected) changed.push_back(account);
+    EXPECT_EQ(logged, changed);
+    // Back as they were for the next case.
+    for (const auto& [account, rec] : before) {
+      RecordManager rm;
+      PositionBlock b;
+      std::string data(kClientRecordLength, ' ');
+      std::string key = dir_.Path("CLIENTS.BTR") + '\0';
+      uint16_t len = 0;
+      ASSERT_EQ(rm.Call(rm::kOpen, b, data, len, key, 0), rm::kOk);
+      key = FitWidth(account, 20);
+      len = kClientRecordLength;
+      ASSERT_EQ(rm.Call(rm::kGetEqual, b, data, len, key, 1), rm::kOk);
+      data = rec;
+      len = kClientRecordLength;
+      ASSERT_EQ(rm.Call(rm::kUpdate, b, data, len, key, 1), rm::kOk);
+    }
+  }
+}
+
+TEST_F(SearchScreenTest, ClearingEveryFieldDeletesTheSelectedClientsWhenTheSwitchSaysSo) {
+  SetSwitch(kSwitchClearDeletes, "Y");
+  Search(kForm + "<Enter>C1,95<Enter><Enter>", Change());
+  EXPECT_EQ(StoredNames(), (std::vector<std::string>{"ADAMS;JOHN", "BAKER;ANNA", "Carter Tools Inc",
+                                                     "JONES;AMY"}));
+  EXPECT_EQ(ChangeLog(), (std::vector<std::pair<std::string, std::string>>{
+                             {"A4", "DELETED RECORD"}, {"A5", "DELETED RECORD"}}));
+  // Without the switch the fields are cleared and the clients stay, under
+  // their keys.
+  SetSwitch(kSwitchClearDeletes, "N");
+  Search(kForm + "<Enter>C1,95<Enter><Enter>",
+         {{sf::kOutput, "R"}, {sf::kField1, "12"}, {sf::kValue1, "A6"}, {sf::kStart, "F"}});
+  const auto after = ByAccount();
+  ASSERT_TRUE(after.contains("A6"));
+  EXPECT_EQ(TrimRight(GetField(after.at("A6"), field::kName)), "");
+  EXPECT_EQ(TrimRight(GetField(after.at("A6"), field::kType)), "");
+  EXPECT_EQ(after.size(), 4u);
+}
+
+TEST_F(SearchScreenTest, TheGlobalChangeMenuGivesUpOnBadAnswersAndKeepsTheKey) {
+  const auto before = ByAccount();
+  for (const char* keys : {"X", "<Esc>", "R<Esc>", "R<Enter>", "R96<Enter>", "E2,0<Enter>",
+                           "M2,96<Enter>", "R14<Enter><Esc>", "A14<Enter>x<Enter><Esc>"}) {
+    Search(kForm + "<Enter>" + keys + "<Enter><Enter>", Change());
+    EXPECT_EQ(ByAccount(), before) << keys;
+  }
+  const auto snaps = Search(kForm + "<Enter>R95<Enter><snap><Enter>", Change());
+  EXPECT_NE(Row(snaps[0], 25).find("The Unique Key cannot be changed--"), std::string::npos);
+  EXPECT_EQ(ByAccount(), before);
+  // With switch 26 "N" there are no global changes: R is a plain search.
+  SetSwitch(kSwitchAnswerClass, "N");
+  Search(kForm + "<Enter>R14<Enter>Dealer<Enter><Enter>", Change());
+  EXPECT_EQ(ByAccount(), before);
 }
 
 }  // namespace
