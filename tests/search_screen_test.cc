@@ -15,6 +15,7 @@
 #include <map>
 
 #include "common/demodata.h"
+#include "contact/calllistmenu.h"
 #include "contact/calllists.h"
 #include "contact/clientbrowse.h"
 #include "contact/clientpage.h"
@@ -147,6 +148,43 @@ class SearchScreenTest : public ContactScreenTest {
       names.push_back(row.substr(0, row.find("\xE2\x94\x82")));
     }
     return names;
+  }
+
+  // The active list TODAY with `count` entries of client A1.
+  void MakeList(int count) {
+    ASSERT_TRUE(WriteTextLines(
+        dir_.Path("MASTER.CLM"),
+        {"TODAY", "TODAY", ".", ".", ".", ".", ".", ".", ".", ".",
+         FitWidth(std::to_string(count), 2), "0", "0", "0", "0", "0", "0", "0", "0"}));
+    std::vector<std::string> lines;
+    for (int i = 1; i <= count; ++i) {
+      lines.push_back(FitWidth(std::to_string(i), 2));
+      lines.push_back(FitWidth("BAKER;ANNA", 30));
+      lines.push_back("12/01/26 ");
+      lines.push_back(std::string(6, ' '));
+      lines.push_back(FitWidth("A1", 20));
+    }
+    lines.push_back("");
+    ASSERT_TRUE(WriteTextLines(dir_.Path("TODAY.CL"), lines));
+  }
+
+  // Fills the active list through the call-list command with the form's
+  // `form` values; returns the snapshots and the accounts the list holds.
+  std::vector<std::string> Fill(const std::string& keys, const std::map<int, std::string>& form,
+                                std::vector<std::string>* accounts) {
+    return Run(keys, [&](ContactContext& ctx) {
+      ctx.search_form = InitialSearchForm(ctx.config.control);
+      ctx.search_form_set = true;
+      ctx.search_form[sf::kOutput] = "";
+      ctx.search_form[sf::kStart] = "F";
+      ctx.search_form[sf::kScreenListing] = "Y";
+      for (const auto& [n, v] : form) ctx.search_form[static_cast<size_t>(n)] = v;
+      FillList(ctx);
+      EXPECT_EQ(ctx.search_form[sf::kScreenListing], "Y");  // back after the fill
+      for (const CallListEntry& e : ctx.calls.active.entries) {
+        accounts->push_back(TrimRight(e.account_key));
+      }
+    });
   }
 
   // Every client on disk by its account key.
@@ -427,6 +465,82 @@ TEST_F(SearchScreenTest, TheGlobalChangeMenuGivesUpOnBadAnswersAndKeepsTheKey) {
   SetSwitch(kSwitchAnswerClass, "N");
   Search(kForm + "<Enter>R14<Enter>Dealer<Enter><Enter>", Change());
   EXPECT_EQ(ByAccount(), before);
+}
+
+
+// The fill fields follow the form's 14: how many, ask, test.
+std::string FillFields(const std::string& count, const std::string& ask = "",
+                       const std::string& test = "") {
+  return kForm + count + "<Enter>" + ask + "<Enter>" + test + "<Enter>";
+}
+
+TEST_F(SearchScreenTest, FillAddsTheSelectedClientsUpToTheNumberAsked) {
+  MakeList(0);
+  std::vector<std::string> accounts;
+  const auto snaps = Fill("<snap>" + FillFields("5") + "<Enter><Enter>", {}, &accounts);
+  EXPECT_NE(Row(snaps[0], 11).find("Most to add"), std::string::npos) << snaps[0];
+  EXPECT_NE(Row(snaps[0], 11).find("0"), std::string::npos);
+  for (const auto& f : FrameFaults(snaps[0])) ADD_FAILURE() << f << "\n" << snaps[0];
+  // By name: ADAMS, BAKER, Carter, JONES, REED; SMITH is the sixth.
+  EXPECT_EQ(accounts, (std::vector<std::string>{"A3", "A1", "A2", "A6", "A4"}));
+  // Saved with the list.
+  EXPECT_EQ(Lines("TODAY.CL").size(), 5u * 5 + 1);
+  // 0 clients: no fill.
+  accounts.clear();
+  Fill(FillFields("0") + "<Enter><Enter>", {}, &accounts);
+  EXPECT_EQ(accounts.size(), 5u);
+}
+
+TEST_F(SearchScreenTest, FillAsksForEachClientAndNSkipsIt) {
+  MakeList(0);
+  std::vector<std::string> accounts;
+  // The conditions select REED and SMITH; N skips REED.
+  const auto snaps =
+      Fill(FillFields("9", "Y") + "<Enter><snap>NxY<Enter>",
+           {{sf::kField1, "14"}, {sf::kValue1, "re"}}, &accounts);
+  EXPECT_EQ(Row(snaps[0], 25).substr(0, 23), "Add this client (Y/N)? ");
+  EXPECT_EQ(accounts, (std::vector<std::string>{"A5"}));
+}
+
+TEST_F(SearchScreenTest, FillWithoutTestingTakesEveryClient) {
+  MakeList(0);
+  std::vector<std::string> accounts;
+  Fill(FillFields("9", "", "N") + "<Enter><Enter>", {{sf::kField1, "14"}, {sf::kValue1, "zz"}},
+       &accounts);
+  EXPECT_EQ(accounts.size(), 6u);
+}
+
+TEST_F(SearchScreenTest, TheNinetyNinthClientFillsTheListAndEndsTheWalk) {
+  MakeList(96);
+  std::vector<std::string> accounts;
+  const auto snaps = Fill(FillFields("9") + "<Enter><snap><Enter>", {}, &accounts);
+  ASSERT_EQ(accounts.size(), 99u);
+  EXPECT_EQ(std::vector<std::string>(accounts.end() - 3, accounts.end()),
+            (std::vector<std::string>{"A3", "A1", "A2"}));
+  // The walk ended at the full list, without the limit's message.
+  EXPECT_EQ(TrimRight(Row(snaps[0], 25)), "Press <anykey> to continue");
+}
+
+TEST_F(SearchScreenTest, BrowseCRunsTheSearchOnTheClientScreen) {
+  // Column 3, S: the browse; C: the search, listing from the first
+  // client; the client screen and the browse menu come back.
+  const auto snaps = Run("C" + kForm + "<Enter><snap><Enter><snap><Esc>",
+                         [](ContactContext& ctx) {
+                           ctx.search_form = InitialSearchForm(ctx.config.control);
+                           ctx.search_form_set = true;
+                           ctx.search_form[sf::kOutput] = "";
+                           ctx.search_form[sf::kScreenListing] = "Y";
+                           ctx.search_form[sf::kScreenList] = "1/12,14";
+                           ctx.search_form[sf::kField1] = "14";
+                           ctx.search_form[sf::kValue1] = "W";
+                           BrowseClients(ctx, {});
+                         });
+  ASSERT_GE(snaps.size(), 2u);
+  EXPECT_EQ(TrimRight(Row(snaps[0], 1)), "JONES;AMY   \xE2\x94\x82Wholesale          \xE2\x94\x82")
+      << snaps[0];
+  EXPECT_NE(Row(snaps[1], 4).find("Search by Key"), std::string::npos) << snaps[1];
+  EXPECT_NE(Row(snaps[1], 10).find("Client"), std::string::npos) << snaps[1];
+  EXPECT_TRUE(FrameFaults(snaps[1]).empty()) << snaps[1];
 }
 
 }  // namespace
