@@ -187,6 +187,22 @@ class SearchScreenTest : public ContactScreenTest {
     });
   }
 
+  // Writes field `n` of client `account` on disk.
+  void SetStored(const std::string& account, int n, const std::string& value) {
+    RecordManager rm;
+    PositionBlock b;
+    std::string data(kClientRecordLength, ' ');
+    std::string key = dir_.Path("CLIENTS.BTR") + '\0';
+    uint16_t len = 0;
+    ASSERT_EQ(rm.Call(rm::kOpen, b, data, len, key, 0), rm::kOk);
+    key = FitWidth(account, 20);
+    len = kClientRecordLength;
+    ASSERT_EQ(rm.Call(rm::kGetEqual, b, data, len, key, 1), rm::kOk);
+    SetField(data, n, value);
+    len = kClientRecordLength;
+    ASSERT_EQ(rm.Call(rm::kUpdate, b, data, len, key, 1), rm::kOk);
+  }
+
   // Every client on disk by its account key.
   std::map<std::string, std::string> ByAccount() {
     records_.clear();
@@ -541,6 +557,152 @@ TEST_F(SearchScreenTest, BrowseCRunsTheSearchOnTheClientScreen) {
   EXPECT_NE(Row(snaps[1], 4).find("Search by Key"), std::string::npos) << snaps[1];
   EXPECT_NE(Row(snaps[1], 10).find("Client"), std::string::npos) << snaps[1];
   EXPECT_TRUE(FrameFaults(snaps[1]).empty()) << snaps[1];
+}
+
+
+// Another station that changes a client just after this station read it
+// for its change: the log routine sees every call of the client file.
+class OtherStationAfterRead : public ClientFileLog {
+ public:
+  OtherStationAfterRead(ClientFileLog& logs, std::string path, std::string account)
+      : logs_(logs), path_(std::move(path)), account_(std::move(account)) {}
+  void OnCall(const ClientFileCall& call) override {
+    logs_.OnCall(call);
+    if (done_ || call.op != rm::kGetDirect || call.status != rm::kOk ||
+        TrimRight(GetField(call.record, field::kAccountKey)) != account_) {
+      return;
+    }
+    done_ = true;
+    RecordManager rm;
+    PositionBlock b;
+    std::string data(kClientRecordLength, ' ');
+    std::string key = path_ + '\0';
+    uint16_t len = 0;
+    ASSERT_EQ(rm.Call(rm::kOpen, b, data, len, key, 0), rm::kOk);
+    key = FitWidth(account_, 20);
+    len = kClientRecordLength;
+    ASSERT_EQ(rm.Call(rm::kGetEqual, b, data, len, key, 1), rm::kOk);
+    SetField(data, field::kPhone1, "555-OTHER");
+    SetField(data, field::kContact1, "Other Contact");
+    len = kClientRecordLength;
+    ASSERT_EQ(rm.Call(rm::kUpdate, b, data, len, key, 1), rm::kOk);
+  }
+  void OnChange(int op, std::string_view record, const FieldValues& as_read) override {
+    logs_.OnChange(op, record, as_read);
+  }
+  bool done() const { return done_; }
+
+ private:
+  ClientFileLog& logs_;
+  std::string path_;
+  std::string account_;
+  bool done_ = false;
+};
+
+TEST_F(SearchScreenTest, AGlobalChangeMergesWhatAnotherStationChangedMeanwhile) {
+  const struct {
+    const char* keys;
+    int field;
+    const char* value;
+  } kCases[] = {
+      {"R14<Enter>Dealer<Enter>", field::kType, "Dealer"},
+      {"M4,8<Enter>", 8, "Pat Reed"},  // this station's copy of the contact as it read it
+      {"L", 81, "Pat Reed"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.keys);
+    SetStored("A4", field::kContact1, "Pat Reed");
+    std::unique_ptr<OtherStationAfterRead> other;
+    const std::string path = dir_.Path("CLIENTS.BTR");
+    Run(kForm + "<Enter>" + c.keys + "<Enter>", [&](ContactContext& ctx) {
+      other = std::make_unique<OtherStationAfterRead>(*ctx.logs, path, "A4");
+      ctx.file->SetLog(other.get());
+      ctx.search_form = InitialSearchForm(ctx.config.control);
+      ctx.search_form_set = true;
+      for (const auto& [n, v] : Change()) ctx.search_form[static_cast<size_t>(n)] = v;
+      ctx.search_form[sf::kField1] = "1";
+      ctx.search_form[sf::kValue1] = "REED";
+      ctx.search_form[sf::kPause] = "N";
+      ctx.search_form[sf::kScreenListing] = "N";
+      ShowClient(ctx);
+      RunSearch(ctx, false);
+      ctx.file->SetLog(ctx.logs.get());
+    });
+    ASSERT_TRUE(other && other->done());
+    EXPECT_EQ(Stored("REED;PAT", c.field), c.value);
+    EXPECT_EQ(Stored("REED;PAT", field::kPhone1), "555-OTHER");
+    EXPECT_EQ(Stored("REED;PAT", field::kContact1), "Other Contact");
+  }
+}
+
+// Station 1 replaces field 14 of 2,000 clients while station 2 writes
+// field 2 of every seventh of them, from the other end: afterwards every
+// client has both changes.
+TEST_F(SearchScreenTest, AGlobalChangeBesideAnotherStationKeepsBothStationsChanges) {
+  constexpr long long kClients = 2000;
+  {
+    RecordManager rm;
+    ASSERT_EQ(rm.Remove(dir_.Path("CLIENTS.BTR")), rm::kOk);
+    ASSERT_EQ(MakeDemoFile(rm, dir_.Path("CLIENTS.BTR"), kClients), rm::kOk);
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Search(kForm + "<Enter>R14<Enter>GLOBAL TYPE<Enter><Enter>",
+           {{sf::kOutput, "R"}, {sf::kStart, "F"}});
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  RecordManager rm;
+  PositionBlock b;
+  std::string data(kClientRecordLength, ' ');
+  std::string key = dir_.Path("CLIENTS.BTR") + '\0';
+  uint16_t len = 0;
+  ASSERT_EQ(rm.Call(rm::kOpen, b, data, len, key, 0), rm::kOk);
+  auto read = [&](long long i) {
+    rm.EndReadSnapshot();
+    key = FitWidth(DemoClients::Account(static_cast<uint64_t>(i)), 20);
+    len = kClientRecordLength;
+    return rm.Call(rm::kGetEqual, b, data, len, key, 1);
+  };
+  // Station 2 starts once station 1 has begun to store its changes.
+  for (int tries = 0;; ++tries) {
+    ASSERT_LT(tries, 20000) << "station 1 never stored a change";
+    len = kClientRecordLength;
+    key.assign(128, ' ');
+    rm.EndReadSnapshot();
+    ASSERT_EQ(rm.Call(rm::kGetFirst, b, data, len, key, 0), rm::kOk);
+    if (TrimRight(GetField(data, field::kType)) == "GLOBAL TYPE") break;
+    ::usleep(500);
+  }
+  // Station 2 writes its clients again and again until station 1 is
+  // done, so that station 1 meets its writes between reading a client and
+  // storing it.
+  int status = 0;
+  for (int round = 0;; ++round) {
+    for (long long i = kClients - 1; i >= 0; i -= 7) {
+      for (;;) {
+        ASSERT_EQ(read(i), rm::kOk);
+        SetField(data, field::kPhone1, "555-STATION2");
+        SetField(data, field::kCustomFirst, std::to_string(round % 100));
+        len = kClientRecordLength;
+        const int st = rm.Call(rm::kUpdate, b, data, len, key, 1);
+        if (st == rm::kOk) break;
+        ASSERT_EQ(st, rm::kConflict);
+      }
+    }
+    if (::waitpid(child, &status, WNOHANG) == child) break;
+  }
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  long long both = 0;
+  for (long long i = 0; i < kClients; ++i) {
+    ASSERT_EQ(read(i), rm::kOk);
+    EXPECT_EQ(TrimRight(GetField(data, field::kType)), "GLOBAL TYPE") << i;
+    if ((kClients - 1 - i) % 7 == 0) {
+      EXPECT_EQ(TrimRight(GetField(data, field::kPhone1)), "555-STATION2") << i;
+      ++both;
+    }
+  }
+  EXPECT_EQ(both, (kClients + 6) / 7);
 }
 
 }  // namespace
