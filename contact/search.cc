@@ -34,6 +34,8 @@ constexpr int kListingRows = 24;
 // start and then at every 32nd: a look presents the screen, which a walk
 // of a million clients must not do a million times.
 constexpr long long kPollEvery = 32;
+constexpr int kFillStateRow = 14;  // window 43's bottom line
+constexpr int kFillStateColumn = 52;
 
 // The form's fields: rows 2 to 7 in window 46, 11 to 13 in window 43.
 constexpr FieldSpec kFormFields[] = {
@@ -65,12 +67,23 @@ class Search {
 
   void ShowForm(EditScreen& screen, int last) {
     ctx_.kit.ShowWindow(win::kSearchForm);
-    if (fill_) ctx_.kit.ShowWindow(win::kSearchFill);
+    if (fill_) {
+      ctx_.kit.ShowWindow(win::kSearchFill);
+      ShowListState();
+    }
     for (int n = 1; n <= last; ++n) {
       const FieldSpec& f = screen.table[static_cast<size_t>(n)];
       ctx_.kit.WriteAt(FitWidth(Value(n), static_cast<size_t>(f.width)), f.cell / 80 + 1,
                        f.cell % 80 + 1, ctx_.data_colour);
     }
+  }
+
+  // The list being filled and its count, in the bottom line of window 43
+  // (the form covers the header that shows them on the client page).
+  void ShowListState() {
+    const CallList& list = ctx_.calls.active;
+    ctx_.kit.WriteAt(" " + list.name + " [" + NumberText(list.count()) + "] ", kFillStateRow,
+                     kFillStateColumn, ctx_.highlight_colour);
   }
 
   // Steps 1 to 6 of the start: the form, the key, the start key, the
