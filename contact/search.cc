@@ -8,7 +8,6 @@
 #include "common/fieldeditor.h"
 #include "common/text.h"
 #include "contact/calllists.h"
-#include "contact/calllistwindow.h"
 #include "contact/clientpage.h"
 #include "contact/frame.h"
 #include "contact/schedulereports.h"
@@ -308,7 +307,7 @@ class Search {
     const std::string& rec = file_.record();
     if (!listing_) {
       ShowClient(ctx_);
-      if (fill_) WriteListHeader(ctx_);
+      if (fill_) WriteScreenHeader(ctx_);  // the list's name and count
     }
     Printer* printer = scope_ ? &ctx_.printer() : nullptr;
     if (output_ == "L" && printer) {
@@ -349,7 +348,7 @@ class Search {
       const int before = ctx_.calls.active.count();
       AddClientToList(ctx_, recall);
       if (ctx_.calls.active.count() > before) ++added_;
-      WriteListHeader(ctx_);
+      WriteScreenHeader(ctx_);
       return added_ < LeadingValue(Value(sf::kFillCount)) && !ctx_.calls.active.full;
     }
     if (Upper1(Value(sf::kPause)) != "N" && !listing_) {

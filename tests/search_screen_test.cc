@@ -493,7 +493,10 @@ std::string FillFields(const std::string& count, const std::string& ask = "",
 TEST_F(SearchScreenTest, FillAddsTheSelectedClientsUpToTheNumberAsked) {
   MakeList(0);
   std::vector<std::string> accounts;
-  const auto snaps = Fill("<snap>" + FillFields("5") + "<Enter><Enter>", {}, &accounts);
+  const auto snaps = Fill("<snap>" + FillFields("5") + "<Enter><snap><Enter>", {}, &accounts);
+  // The client page's header counts the list; the page itself is untouched.
+  EXPECT_NE(Row(snaps[1], 3).find("TODAY     [5]"), std::string::npos) << snaps[1];
+  EXPECT_EQ(Row(snaps[1], 20).find("TODAY"), std::string::npos) << snaps[1];
   EXPECT_NE(Row(snaps[0], 11).find("Most to add"), std::string::npos) << snaps[0];
   EXPECT_NE(Row(snaps[0], 11).find("0"), std::string::npos);
   for (const auto& f : FrameFaults(snaps[0])) ADD_FAILURE() << f << "\n" << snaps[0];
