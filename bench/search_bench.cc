@@ -195,8 +195,8 @@ void BM_BatchedUpdate(benchmark::State& state) {
   state.counters["peak_MB"] = PeakMemoryMb();
 }
 
-BENCHMARK(BM_Search)->Name("Search")->Arg(1000000)->Unit(benchmark::kSecond)->Iterations(2);
-BENCHMARK(BM_Walk)->Name("Walk")->Arg(1000000)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_Search)->Name("Search")->Arg(100000)->Arg(1000000)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_Walk)->Name("Walk")->Arg(100000)->Arg(1000000)->Unit(benchmark::kSecond)->Iterations(2);
 BENCHMARK(BM_GlobalReplace)
     ->Name("GlobalReplace")
     ->Arg(100000)

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "common/text.h"
-#include "contact/mailinglabel.h"
+#include "common/addresslabel.h"
 
 namespace orv {
 namespace {
@@ -256,7 +256,7 @@ ChangeOutcome ApplyGlobalChange(const GlobalChange& change, bool clear_deletes, 
     }
     case ChangeAction::kLabel: {
       const std::vector<std::string> lines =
-          BuildLabelLines(v, field::kAddress1, field::kCountry1);
+          AddressLabelLines(v, field::kAddress1, field::kCountry1, ZipForm::kFiveDashFour);
       set(field::kLabelFirst, v[field::kContact1]);
       for (int i = 0; i < 4; ++i) {
         set(field::kLabelFirst + 1 + i, i < static_cast<int>(lines.size()) ? lines[i] : "");

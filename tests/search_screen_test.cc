@@ -112,21 +112,6 @@ class SearchScreenTest : public ContactScreenTest {
     return it == records_.end() ? "<missing>" : TrimRight(GetField(it->second, n));
   }
 
-  std::vector<std::string> Jobs() {
-    std::vector<std::string> names;
-    const fs::path spool = fs::path(dir_.path()) / "PRINT";
-    if (!fs::is_directory(spool)) return {};
-    for (const auto& e : fs::directory_iterator(spool)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    std::vector<std::string> jobs;
-    for (const std::string& n : names) {
-      EXPECT_NE(n[0], '.') << "a job was left unfinished: " << n;
-      std::ifstream in(spool / n, std::ios::binary);
-      jobs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return jobs;
-  }
-
   static void ExpectGolden(const std::string& job, const std::string& name) {
     const std::string path = std::string(ORV_SOURCE_DIR) + "/tests/golden/" + name;
     std::ifstream in(path, std::ios::binary);
