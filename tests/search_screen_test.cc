@@ -241,6 +241,14 @@ TEST_F(SearchScreenTest, WithoutAConditionTheWalkStartsAtTheClientShown) {
             (std::vector<std::string>{"JONES;AMY   ", "REED;PAT    ", "SMITH;JO    "}));
   form[sf::kStart] = "F";
   EXPECT_EQ(Listed(Search(kForm + "<Enter><snap><Enter>", form, false, "A6").back()).size(), 6u);
+  // Any key order: by zip code, equal zips in the order they were stored.
+  form[sf::kKey] = "Z";
+  int key_after = -1;
+  after_ = [&](ContactContext& ctx) { key_after = ctx.file->key_number(); };
+  EXPECT_EQ(Listed(Search(kForm + "<Enter><snap><Enter>", form).back()),
+            (std::vector<std::string>{"Carter Tools", "BAKER;ANNA  ", "JONES;AMY   ",
+                                      "REED;PAT    ", "SMITH;JO    ", "ADAMS;JOHN  "}));
+  EXPECT_EQ(key_after, 0);  // the client screen's key order comes back
 }
 
 TEST_F(SearchScreenTest, SearchListSelectsClientsWithOneOfItsValues) {
