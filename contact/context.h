@@ -98,8 +98,6 @@ struct ContactContext {
   // search and kept from one search to the next.
   std::array<std::string, 18> search_form{};
   bool search_form_set = false;
-  // Ctrl-A and Ctrl-D do nothing (while the search form is edited).
-  bool dump_keys_off = false;
 
   // The browse menu's item, kept between its openings.
   int browse_item = 1;

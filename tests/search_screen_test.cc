@@ -15,6 +15,7 @@
 #include <map>
 
 #include "common/demodata.h"
+#include "contact/asciidump.h"
 #include "contact/calllistmenu.h"
 #include "contact/calllists.h"
 #include "contact/clientbrowse.h"
@@ -371,6 +372,18 @@ TEST_F(SearchScreenTest, FormLettersSayTheyAreNotAvailableYet) {
   EXPECT_NE(Row(snaps[0], 25).find("not available yet"), std::string::npos) << Row(snaps[0], 25);
 }
 
+
+TEST_F(SearchScreenTest, TheDumpKeysDoNothingWhileTheFormIsEdited) {
+  Run("<C-A><C-D>14<Enter><C-A><Esc><C-A>", [](ContactContext& ctx) {
+    AddDumpKeys(ctx);
+    ShowClient(ctx);
+    RunSearch(ctx, false);
+    // On again once the form is left.
+    ctx.station.reader.RunGlobalKey(ctx.keys.ReadKey(), KeyPlace::kField);
+  });
+  EXPECT_EQ(Lines("ASCII.SM").size(), 88u);
+  EXPECT_FALSE(fs::exists(dir_.Path("DUMP.SM")));
+}
 
 // Selected for every change: condition 1 field 14 "=$" "RE" (REED, A4 and
 // SMITH, A5).
