@@ -96,10 +96,9 @@ class Search {
     screen.options.fill_attribute = ctx_.station.fill_colour;
     for (;;) {
       ShowForm(screen, last);
-      {
-        DumpKeysOff off(ctx_);
-        if (EditFields(*ctx_.station.editor, screen, 1, last, 1) == kEsc) return false;
-      }
+      // The form takes no global keys: the dumps do nothing while it is
+      // edited.
+      if (EditFields(*ctx_.station.editor, screen, 1, last, 1) == kEsc) return false;
       if (fill_) {
         if (LeadingValue(Value(sf::kFillCount)) <= 0) return false;
         form()[sf::kScreenListing] = "N";
@@ -378,18 +377,6 @@ class Search {
       if (file_.RereadRemembered(site::kRereadBeforeShow) != rm::kOk) file_.First();
     }
   }
-
-  // Ctrl-A and Ctrl-D do nothing while the form is edited.
-  class DumpKeysOff {
-   public:
-    explicit DumpKeysOff(ContactContext& ctx) : ctx_(ctx) { ctx_.dump_keys_off = true; }
-    ~DumpKeysOff() { ctx_.dump_keys_off = false; }
-    DumpKeysOff(const DumpKeysOff&) = delete;
-    DumpKeysOff& operator=(const DumpKeysOff&) = delete;
-
-   private:
-    ContactContext& ctx_;
-  };
 
   ContactContext& ctx_;
   ClientFile& file_;
