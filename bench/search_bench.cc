@@ -195,8 +195,18 @@ void BM_BatchedUpdate(benchmark::State& state) {
   state.counters["peak_MB"] = PeakMemoryMb();
 }
 
-BENCHMARK(BM_Search)->Name("Search")->Arg(100000)->Arg(1000000)->Unit(benchmark::kSecond)->Iterations(2);
-BENCHMARK(BM_Walk)->Name("Walk")->Arg(100000)->Arg(1000000)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_Search)
+    ->Name("Search")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(2);
+BENCHMARK(BM_Walk)
+    ->Name("Walk")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(2);
 BENCHMARK(BM_GlobalReplace)
     ->Name("GlobalReplace")
     ->Arg(100000)
@@ -225,8 +235,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     auto pair = [&](const char* a, const char* b) {
       if (!seconds_.contains(a) || !seconds_.contains(b) || seconds_[b] <= 0) return;
-      std::printf("%s / %s: %.2f s / %.2f s = %.2f   peak %.0f MB / %.0f MB\n", a, b,
-                  seconds_[a], seconds_[b], seconds_[a] / seconds_[b], peak_[a], peak_[b]);
+      std::printf("%s / %s: %.2f s / %.2f s = %.2f   peak %.0f MB / %.0f MB\n", a, b, seconds_[a],
+                  seconds_[b], seconds_[a] / seconds_[b], peak_[a], peak_[b]);
     };
     std::printf("\n");
     pair("Search", "Walk");

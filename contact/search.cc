@@ -103,8 +103,7 @@ class Search {
         if (LeadingValue(Value(sf::kFillCount)) <= 0) return false;
         form()[sf::kScreenListing] = "N";
       }
-      key_ = KeyNumberOfLetter(Upper1(Value(sf::kKey)).empty() ? 'C'
-                                                                : Upper1(Value(sf::kKey))[0]);
+      key_ = KeyNumberOfLetter(Upper1(Value(sf::kKey)).empty() ? 'C' : Upper1(Value(sf::kKey))[0]);
       if (key_ < 0) key_ = 0;
       ctx_.line.Say("Press [any key] to begin  or  [Esc] to abort ");
       const Key start = UpperKey(ctx_.keys.ReadKey());
@@ -126,8 +125,8 @@ class Search {
   // Step 6: with "O" pressed to begin, a list of values for one field.
   bool AskSearchList(Key start) {
     if (start != Key::Char('O')) return true;
-    const auto field = AskLine(ctx_.station, "Field  x or x,y  (Tab for Field # Help): ",
-                               kFieldAnswerWidth, 2);
+    const auto field =
+        AskLine(ctx_.station, "Field  x or x,y  (Tab for Field # Help): ", kFieldAnswerWidth, 2);
     if (!field) return true;
     const int n = static_cast<int>(LeadingValue(*field));
     if (n == 0) return true;
@@ -165,8 +164,8 @@ class Search {
       }
     } else if (output_ == "A") {
       OpenExport(kAsciiExportFile);
-      const Key k = UpperKey(
-          ctx_.line.Ask("ASCII FILE DUMP: [A]ll Fields  [P]rint Format Fields only ? "));
+      const Key k =
+          UpperKey(ctx_.line.Ask("ASCII FILE DUMP: [A]ll Fields  [P]rint Format Fields only ? "));
       ctx_.line.ClearMessageLine();
       whole_record_ = k == Key::Char('A');
     } else if (output_ == "I") {

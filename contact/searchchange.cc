@@ -33,8 +33,8 @@ std::optional<GlobalChange> AskGlobalChange(ContactContext& ctx) {
   if (!fields || Trim(*fields).empty()) return std::nullopt;
   const size_t comma = fields->find(',');
   change.a = static_cast<int>(LeadingValue(fields->substr(0, comma)));
-  change.b = comma == std::string::npos ? 0
-                                        : static_cast<int>(LeadingValue(fields->substr(comma + 1)));
+  change.b =
+      comma == std::string::npos ? 0 : static_cast<int>(LeadingValue(fields->substr(comma + 1)));
   if (!IsField(change.a)) return std::nullopt;
   const bool two_fields = change.action == ChangeAction::kClear ||
                           change.action == ChangeAction::kExchange ||
@@ -43,13 +43,12 @@ std::optional<GlobalChange> AskGlobalChange(ContactContext& ctx) {
   if (two_fields && !IsField(change.b)) return std::nullopt;
   // The account key names the client in call lists and logs; a change
   // that wrote it would lose them.
-  const bool writes_key =
-      change.action == ChangeAction::kMove ? change.b == field::kAccountKey
-      : change.action == ChangeAction::kExchange
-          ? change.a == field::kAccountKey || change.b == field::kAccountKey
-      : change.action == ChangeAction::kClear ? change.a == field::kAccountKey &&
-                                                    change.b == field::kAccountKey
-                                              : change.a == field::kAccountKey;
+  const bool writes_key = change.action == ChangeAction::kMove ? change.b == field::kAccountKey
+                          : change.action == ChangeAction::kExchange
+                              ? change.a == field::kAccountKey || change.b == field::kAccountKey
+                          : change.action == ChangeAction::kClear
+                              ? change.a == field::kAccountKey && change.b == field::kAccountKey
+                              : change.a == field::kAccountKey;
   if (writes_key) {
     ctx.line.Notice("The Unique Key cannot be changed--");
     return std::nullopt;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "common/text.h"
 #include "common/addresslabel.h"
+#include "common/text.h"
 
 namespace orv {
 namespace {
@@ -33,7 +33,8 @@ std::string_view Head(std::string_view s, size_t n) { return s.substr(0, std::mi
 SearchFormValues InitialSearchForm(const ControlFile& control) {
   SearchFormValues form{};
   for (int n = kFirstDefaultField; n <= search_field::kLastPlain; ++n) {
-    form[static_cast<size_t>(n)] = TrimRight(control.Line(kFirstDefaultLine + n - kFirstDefaultField));
+    form[static_cast<size_t>(n)] =
+        TrimRight(control.Line(kFirstDefaultLine + n - kFirstDefaultField));
   }
   std::string& key = form[search_field::kKey];
   key = FitWidth(UpperAscii(key), 1);
@@ -117,15 +118,24 @@ bool ConditionHolds(const SearchCondition& c, std::string_view record) {
   const std::string_view v = c.value;
   const std::string_view head = Head(f, v.size());
   switch (c.op) {
-    case 2: return head.compare(v) <= 0;
-    case 3: return head.compare(v) >= 0;
-    case 4: return f.find(v) != std::string::npos;
-    case 5: return LeadingValue(f) == LeadingValue(v);
-    case 6: return LeadingValue(f) <= LeadingValue(v);
-    case 7: return LeadingValue(f) >= LeadingValue(v);
-    case 8: return LeadingValue(f) != LeadingValue(v);
-    case 9: return f.find(v) == std::string::npos;
-    default: return head == v;
+    case 2:
+      return head.compare(v) <= 0;
+    case 3:
+      return head.compare(v) >= 0;
+    case 4:
+      return f.find(v) != std::string::npos;
+    case 5:
+      return LeadingValue(f) == LeadingValue(v);
+    case 6:
+      return LeadingValue(f) <= LeadingValue(v);
+    case 7:
+      return LeadingValue(f) >= LeadingValue(v);
+    case 8:
+      return LeadingValue(f) != LeadingValue(v);
+    case 9:
+      return f.find(v) == std::string::npos;
+    default:
+      return head == v;
   }
 }
 

@@ -60,8 +60,6 @@ int OperatorNumber(std::string_view text);
 // Field n of `record` as the search reads it (91: the latest call date).
 std::string SearchFieldText(std::string_view record, int n);
 
-
-
 struct SearchCondition {
   int field = 0;
   int op = 1;

@@ -43,14 +43,41 @@ class SearchScreenTest : public ContactScreenTest {
   void SetUp() override {
     ContactScreenTest::SetUp();
     // Beside the three clients of the fixture (types blank).
-    Insert({{1, "REED;PAT"}, {12, "A4"}, {14, "Retail"}, {18, "100"}, {2, "312-555-0104"},
-            {4, "Pat Reed"}, {21, "9 Main Street"}, {23, "Peoria"}, {24, "IL"}, {25, "61602"},
-            {50, "1"}, {94, "1"}});
-    Insert({{1, "SMITH;JO"}, {12, "A5"}, {14, "re-seller"}, {18, "abc"}, {2, "217-555-0105"},
-            {4, "Jo Smith"}, {21, "PO Box 5"}, {22, "Suite 2"}, {23, "Decatur"}, {24, "IL"},
-            {25, "62521"}, {92, "USA"}, {94, "2"}});
-    Insert({{1, "JONES;AMY"}, {12, "A6"}, {14, "Wholesale"}, {18, "250"}, {2, "773-555-0106"},
-            {4, "Amy Jones"}, {21, "1 Lake Road"}, {23, "Chicago"}, {24, "IL"}, {25, "60601"},
+    Insert({{1, "REED;PAT"},
+            {12, "A4"},
+            {14, "Retail"},
+            {18, "100"},
+            {2, "312-555-0104"},
+            {4, "Pat Reed"},
+            {21, "9 Main Street"},
+            {23, "Peoria"},
+            {24, "IL"},
+            {25, "61602"},
+            {50, "1"},
+            {94, "1"}});
+    Insert({{1, "SMITH;JO"},
+            {12, "A5"},
+            {14, "re-seller"},
+            {18, "abc"},
+            {2, "217-555-0105"},
+            {4, "Jo Smith"},
+            {21, "PO Box 5"},
+            {22, "Suite 2"},
+            {23, "Decatur"},
+            {24, "IL"},
+            {25, "62521"},
+            {92, "USA"},
+            {94, "2"}});
+    Insert({{1, "JONES;AMY"},
+            {12, "A6"},
+            {14, "Wholesale"},
+            {18, "250"},
+            {2, "773-555-0106"},
+            {4, "Amy Jones"},
+            {21, "1 Lake Road"},
+            {23, "Chicago"},
+            {24, "IL"},
+            {25, "60601"},
             {94, "3"}});
   }
 
@@ -220,9 +247,9 @@ std::map<int, std::string> Listing(std::map<int, std::string> form) {
 
 TEST_F(SearchScreenTest, TheFormIsFilledAsTypedAndTheListingShowsTheSelection) {
   // Condition 1: field 14 "=$" "re", typed into the form.
-  const auto snaps = Search("<snap>14<Enter>=$<Enter>re<Enter>" + Through(11) +
-                                "<snap><Enter><snap><Enter>",
-                            Listing({}));
+  const auto snaps =
+      Search("<snap>14<Enter>=$<Enter>re<Enter>" + Through(11) + "<snap><Enter><snap><Enter>",
+             Listing({}));
   ASSERT_GE(snaps.size(), 3u);
   EXPECT_NE(Row(snaps[0], 1).find("Client Search"), std::string::npos) << snaps[0];
   EXPECT_NE(Row(snaps[0], 5).find("=$ starts"), std::string::npos);
@@ -267,8 +294,9 @@ TEST_F(SearchScreenTest, FieldNumbersOutsideTheRecordAreRefusedBeforeTheWalk) {
     std::string keys;
   } kCases[] = {
       {"condition 1", {{sf::kField1, "96"}, {sf::kValue1, "x"}}, "<Enter>"},
-      {"condition 2", {{sf::kField1, "1"}, {sf::kValue1, "R"}, {sf::kValue2, "x"},
-                       {sf::kField2, "99"}}, "<Enter>"},
+      {"condition 2",
+       {{sf::kField1, "1"}, {sf::kValue1, "R"}, {sf::kValue2, "x"}, {sf::kField2, "99"}},
+       "<Enter>"},
       {"search list", {}, "O97<Enter>,x<Enter>"},
       {"print list", {{sf::kPrintList, "1/31"}}, "<Enter>"},
       {"screen list", {{sf::kScreenList, "0"}}, "<Enter>"},
@@ -339,8 +367,10 @@ TEST_F(SearchScreenTest, LabelsPrintTheFiveLinesOfEverySelectedClient) {
 }
 
 TEST_F(SearchScreenTest, TheAsciiFileGetsTheShortLineOrTheWholeRecord) {
-  auto form = std::map<int, std::string>{{sf::kOutput, "A"}, {sf::kPrintList, "1/10,25"},
-                                         {sf::kField1, "1"}, {sf::kValue1, "RE"},
+  auto form = std::map<int, std::string>{{sf::kOutput, "A"},
+                                         {sf::kPrintList, "1/10,25"},
+                                         {sf::kField1, "1"},
+                                         {sf::kValue1, "RE"},
                                          {sf::kStart, "F"}};
   Search(kForm + "<Enter>P<Enter>", form);
   EXPECT_EQ(Lines("AUTOORVA.DAT"), (std::vector<std::string>{"REED;PAT  ,61602    ,"}));
@@ -371,7 +401,6 @@ TEST_F(SearchScreenTest, FormLettersSayTheyAreNotAvailableYet) {
   const auto snaps = Search(kForm + "<Enter><snap><Enter>", {{sf::kOutput, "F"}});
   EXPECT_NE(Row(snaps[0], 25).find("not available yet"), std::string::npos) << Row(snaps[0], 25);
 }
-
 
 TEST_F(SearchScreenTest, TheDumpKeysDoNothingWhileTheFormIsEdited) {
   Run("<C-A><C-D>14<Enter><C-A><Esc><C-A>", [](ContactContext& ctx) {
@@ -408,10 +437,19 @@ TEST_F(SearchScreenTest, EveryGlobalChangeIsStoredFieldByFieldAndLogged) {
        {{"A4", {{14, "Retail Store"}}}, {"A5", {{14, "re-seller Store"}}}}},
       {"A14<Enter>Big <Enter>L", {{"A4", {{14, "BigRetail"}}}, {"A5", {{14, "Bigre-seller"}}}}},
       {"L",
-       {{"A4", {{81, "Pat Reed"}, {82, "PAT REED"}, {83, "9 Main Street"},
-                {84, "Peoria, IL 61602"}, {50, "L"}}},
-        {"A5", {{81, "Jo Smith"}, {82, "JO SMITH"}, {83, "PO Box 5"}, {84, "Suite 2"},
-                {85, "Decatur, IL 62521"}, {50, "L"}}}}},
+       {{"A4",
+         {{81, "Pat Reed"},
+          {82, "PAT REED"},
+          {83, "9 Main Street"},
+          {84, "Peoria, IL 61602"},
+          {50, "L"}}},
+        {"A5",
+         {{81, "Jo Smith"},
+          {82, "JO SMITH"},
+          {83, "PO Box 5"},
+          {84, "Suite 2"},
+          {85, "Decatur, IL 62521"},
+          {50, "L"}}}}},
       {"S14<Enter>e<Enter>", {{"A4", {{14, "Rtail"}}}, {"A5", {{14, "r-seller"}}}}},
       {"S14<Enter>zz<Enter>", {}},  // no occurrence: nothing stored
   };
@@ -489,7 +527,6 @@ TEST_F(SearchScreenTest, TheGlobalChangeMenuGivesUpOnBadAnswersAndKeepsTheKey) {
   EXPECT_EQ(ByAccount(), before);
 }
 
-
 // The fill fields follow the form's 14: how many, ask, test.
 std::string FillFields(const std::string& count, const std::string& ask = "",
                        const std::string& test = "") {
@@ -520,9 +557,8 @@ TEST_F(SearchScreenTest, FillAsksForEachClientAndNSkipsIt) {
   MakeList(0);
   std::vector<std::string> accounts;
   // The conditions select REED and SMITH; N skips REED.
-  const auto snaps =
-      Fill(FillFields("9", "Y") + "<Enter><snap>NxY<Enter>",
-           {{sf::kField1, "14"}, {sf::kValue1, "re"}}, &accounts);
+  const auto snaps = Fill(FillFields("9", "Y") + "<Enter><snap>NxY<Enter>",
+                          {{sf::kField1, "14"}, {sf::kValue1, "re"}}, &accounts);
   EXPECT_EQ(Row(snaps[0], 25).substr(0, 23), "Add this client (Y/N)? ");
   EXPECT_EQ(accounts, (std::vector<std::string>{"A5"}));
 }
@@ -549,17 +585,16 @@ TEST_F(SearchScreenTest, TheNinetyNinthClientFillsTheListAndEndsTheWalk) {
 TEST_F(SearchScreenTest, BrowseCRunsTheSearchOnTheClientScreen) {
   // Column 3, S: the browse; C: the search, listing from the first
   // client; the client screen and the browse menu come back.
-  const auto snaps = Run("C" + kForm + "<Enter><snap><Enter><snap><Esc>",
-                         [](ContactContext& ctx) {
-                           ctx.search_form = InitialSearchForm(ctx.config.control);
-                           ctx.search_form_set = true;
-                           ctx.search_form[sf::kOutput] = "";
-                           ctx.search_form[sf::kScreenListing] = "Y";
-                           ctx.search_form[sf::kScreenList] = "1/12,14";
-                           ctx.search_form[sf::kField1] = "14";
-                           ctx.search_form[sf::kValue1] = "W";
-                           BrowseClients(ctx, {});
-                         });
+  const auto snaps = Run("C" + kForm + "<Enter><snap><Enter><snap><Esc>", [](ContactContext& ctx) {
+    ctx.search_form = InitialSearchForm(ctx.config.control);
+    ctx.search_form_set = true;
+    ctx.search_form[sf::kOutput] = "";
+    ctx.search_form[sf::kScreenListing] = "Y";
+    ctx.search_form[sf::kScreenList] = "1/12,14";
+    ctx.search_form[sf::kField1] = "14";
+    ctx.search_form[sf::kValue1] = "W";
+    BrowseClients(ctx, {});
+  });
   ASSERT_GE(snaps.size(), 2u);
   EXPECT_EQ(TrimRight(Row(snaps[0], 1)), "JONES;AMY   \xE2\x94\x82Wholesale          \xE2\x94\x82")
       << snaps[0];
@@ -567,7 +602,6 @@ TEST_F(SearchScreenTest, BrowseCRunsTheSearchOnTheClientScreen) {
   EXPECT_NE(Row(snaps[1], 10).find("Client"), std::string::npos) << snaps[1];
   EXPECT_TRUE(FrameFaults(snaps[1]).empty()) << snaps[1];
 }
-
 
 // Another station that changes a client just after this station read it
 // for its change: the log routine sees every call of the client file.
