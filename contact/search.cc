@@ -94,6 +94,11 @@ class Search {
     screen.values = form();
     screen.options.text_attribute = ctx_.data_colour;
     screen.options.fill_attribute = ctx_.station.fill_colour;
+    screen.options.key_hook = [this](EditState&, Key k) {
+      if (k != Key::Extended(scan::kF1)) return KeyHookResult::kDefault;
+      Help();
+      return KeyHookResult::kHandled;
+    };
     for (;;) {
       ShowForm(screen, last);
       // The form takes no global keys: the dumps do nothing while it is
@@ -120,6 +125,18 @@ class Search {
       }
       ctx_.line.Notice("Error in List or Print Format--");
     }
+  }
+
+  // F1: the form's two help windows in turn until Esc.
+  void Help() {
+    const std::string suffix = std::string(kEnterGlyph) + " for more Help, [ESC] to return";
+    for (int i = 0;; i = 1 - i) {
+      ShownWindow w(ctx_.kit, i == 0 ? win::kHelpSearch : win::kHelpSearchMore);
+      ctx_.line.ClearMessageLine();
+      ctx_.line.ShowMessage(suffix);
+      if (ctx_.keys.ReadKey() == kEsc) break;
+    }
+    ctx_.line.ClearMessageLine();
   }
 
   // Step 6: with "O" pressed to begin, a list of values for one field.

@@ -260,6 +260,17 @@ TEST_F(SearchScreenTest, TheFormIsFilledAsTypedAndTheListingShowsTheSelection) {
   EXPECT_NE(Row(snaps[2], 25).find("Press <anykey> to continue"), std::string::npos);
 }
 
+TEST_F(SearchScreenTest, F1ShowsTheFormsTwoHelpWindowsInTurn) {
+  const auto snaps = Search("14<F1><snap><Enter><snap><Enter><snap><Esc><snap><Esc>", {});
+  ASSERT_GE(snaps.size(), 4u);
+  EXPECT_NE(snaps[0].find("Search: Conditions"), std::string::npos) << snaps[0];
+  EXPECT_NE(snaps[1].find("Search: Options"), std::string::npos) << snaps[1];
+  EXPECT_NE(snaps[2].find("Search: Conditions"), std::string::npos) << snaps[2];
+  // Back on the form as it was, the field kept.
+  EXPECT_EQ(snaps[3].find("Search: "), std::string::npos) << snaps[3];
+  EXPECT_NE(Row(snaps[3], 2).find("Field 14"), std::string::npos) << snaps[3];
+}
+
 TEST_F(SearchScreenTest, WithoutAConditionTheWalkStartsAtTheClientShown) {
   // By name: ADAMS, BAKER, Carter, JONES, REED, SMITH. From JONES on.
   auto form = Listing({});
