@@ -42,14 +42,23 @@ std::optional<GlobalChange> AskGlobalChange(ContactContext& ctx) {
   if (change.action == ChangeAction::kClear && change.b == 0) change.b = change.a;
   if (two_fields && !IsField(change.b)) return std::nullopt;
   // The account key names the client in call lists and logs; a change
-  // that wrote it would lose them.
-  const bool writes_key = change.action == ChangeAction::kMove ? change.b == field::kAccountKey
-                          : change.action == ChangeAction::kExchange
-                              ? change.a == field::kAccountKey || change.b == field::kAccountKey
-                          : change.action == ChangeAction::kClear
-                              ? change.a == field::kAccountKey && change.b == field::kAccountKey
-                              : change.a == field::kAccountKey;
-  if (writes_key) {
+  // that wrote it would lose them. Unless switch 29 is "N" the account
+  // number is stored as the key as well. (Clear passes the key over, and a
+  // cleared account number is filled from the key again.)
+  auto writes = [&](int n) {
+    switch (change.action) {
+      case ChangeAction::kClear:
+        return false;
+      case ChangeAction::kMove:
+        return change.b == n;
+      case ChangeAction::kExchange:
+        return change.a == n || change.b == n;
+      default:
+        return change.a == n;
+    }
+  };
+  const bool number_is_key = ctx.Switch(kSwitchAccountHandling) != "N";
+  if (writes(field::kAccountKey) || (number_is_key && writes(field::kAccountNumber))) {
     ctx.line.Notice("The Unique Key cannot be changed--");
     return std::nullopt;
   }

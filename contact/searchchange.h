@@ -14,8 +14,9 @@ namespace orv {
 
 // Asks for the change; nullopt when the user gives up (Esc, an empty
 // answer, a key that is no action, a field that no client has). The
-// account key (field 95) cannot be a field the change writes: such a
-// change is refused with a message.
+// account key (field 95), and the account number (field 12) while it is
+// stored as the key (switch 29 not "N"), cannot be a field the change
+// writes: such a change is refused with a message.
 std::optional<GlobalChange> AskGlobalChange(ContactContext& ctx);
 
 }  // namespace orv

@@ -529,8 +529,24 @@ TEST_F(SearchScreenTest, TheGlobalChangeMenuGivesUpOnBadAnswersAndKeepsTheKey) {
     Search(kForm + "<Enter>" + keys + "<Enter><Enter>", Change());
     EXPECT_EQ(ByAccount(), before) << keys;
   }
-  const auto snaps = Search(kForm + "<Enter>R95<Enter><snap><Enter>", Change());
-  EXPECT_NE(Row(snaps[0], 25).find("The Unique Key cannot be changed--"), std::string::npos);
+  for (const char* keys :
+       {"R95<Enter>", "M1,95<Enter>", "E95,1<Enter>", "R12<Enter>", "A12<Enter>", "M1,12<Enter>"}) {
+    const auto snaps = Search(kForm + "<Enter>" + keys + "<snap><Enter><Enter>", Change());
+    EXPECT_NE(Row(snaps[0], 25).find("The Unique Key cannot be changed--"), std::string::npos)
+        << keys << "\n"
+        << Row(snaps[0], 25);
+    EXPECT_EQ(ByAccount(), before) << keys;
+  }
+  // With the account number apart from the key (switch 29 "N"), field 12
+  // can be changed.
+  SetSwitch(kSwitchAccountHandling, "N");
+  Search(kForm + "<Enter>R12<Enter>X1<Enter><Enter>", Change());
+  const auto after = ByAccount();
+  EXPECT_EQ(TrimRight(GetField(after.at("A4"), field::kAccountNumber)), "X1");
+  EXPECT_EQ(TrimRight(GetField(after.at("A5"), field::kAccountNumber)), "X1");
+  SetSwitch(kSwitchAccountHandling, "Y");
+  SetStored("A4", field::kAccountNumber, "A4");
+  SetStored("A5", field::kAccountNumber, "A5");
   EXPECT_EQ(ByAccount(), before);
   // With switch 26 "N" there are no global changes: R is a plain search.
   SetSwitch(kSwitchAnswerClass, "N");
