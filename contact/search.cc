@@ -6,10 +6,12 @@
 
 #include "common/errors.h"
 #include "common/fieldeditor.h"
+#include "common/formletter.h"
 #include "common/text.h"
 #include "contact/calllists.h"
 #include "contact/clientpage.h"
 #include "contact/frame.h"
+#include "contact/letters.h"
 #include "contact/schedulereports.h"
 #include "contact/searchchange.h"
 #include "contact/searchconditions.h"
@@ -188,14 +190,33 @@ class Search {
     } else if (output_ == "I") {
       OpenExport(kAddressExportFile);
     } else if (output_ == "F") {
-      // Form letters need the letter composition, which this program does
-      // not have yet.
-      NotAvailableYet(ctx_);
-      return false;
+      if (!AskFormLetter()) return false;
     } else if (output_ == "R") {
       change_ = AskGlobalChange(ctx_);
       if (!change_) return false;
     }
+    return true;
+  }
+
+  // The form letter of every selected client and its signature. False
+  // when the user gives up or the letter's text is not there.
+  bool AskFormLetter() {
+    int number = 0;
+    while (number < 1 || number > kLargestFormLetter) {
+      const auto typed = AskLine(ctx_.station, "Enter Form Letter #: ", 2, 2);
+      if (!typed || Trim(*typed).empty()) return false;
+      number = static_cast<int>(LeadingValue(*typed));
+    }
+    const std::string path = ctx_.config.files.PathOf(FilesTable::kLetters, LetterBodyName(number));
+    const auto body = ReadTextLines(path);
+    if (!body || body->empty()) {
+      if (body) RemoveFile(path);  // an empty text is no letter
+      ctx_.line.Notice("Form Letter Not Found!   ");
+      return false;
+    }
+    const auto signature = AskLine(ctx_.station, "Signature: ", 24, 3);
+    if (!signature) return false;
+    letter_ = LetterChoice{number, *signature};
     return true;
   }
 
@@ -340,6 +361,12 @@ class Search {
       }
     } else if (output_ == "A") {
       Export(whole_record_ ? rec : AsciiListLine(print_list_, rec));
+    } else if (output_ == "F") {
+      // Stored for the system menu to print; a letter that cannot be
+      // stored (the numbers used up, a folder not writable) has said so
+      // and ends the walk.
+      if (listing_) file_.LoadEditCopy();
+      if (ComposeLetter(ctx_, LetterMode::kStore, letter_) == 0) return false;
     }
     if (listing_) {
       if (listing_row_ > kListingRows) {
@@ -404,6 +431,7 @@ class Search {
   std::vector<ListItem> screen_list_, print_list_;
   std::string output_;
   std::optional<GlobalChange> change_;
+  LetterChoice letter_;
   bool whole_record_ = false;
   bool listing_ = false;
   int listing_row_ = 1;

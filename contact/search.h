@@ -4,9 +4,9 @@
 // the chosen key from the current or the first client, and what is done
 // with every client the conditions select: the client screen with a
 // pause, a line of the screen listing, a line of the custom search report,
-// a label, a line of AUTOORVA.DAT, an entry of ADDRESS.DAT, a global
-// change stored through the client file's update path, or in fill mode a
-// new entry of the active call list.
+// a label, a line of AUTOORVA.DAT, an entry of ADDRESS.DAT, a stored form
+// letter, a global change stored through the client file's update path,
+// or in fill mode a new entry of the active call list.
 //
 // The form's values are kept in ctx.search_form for the rest of the run.
 // On return the client file is on the last client read, in the key order

@@ -408,9 +408,45 @@ TEST_F(SearchScreenTest, TheAddressFileGetsTheKeyAndTheFiveLabelLines) {
                                       "Decatur, IL 62521", "USA"}));
 }
 
-TEST_F(SearchScreenTest, FormLettersSayTheyAreNotAvailableYet) {
-  const auto snaps = Search(kForm + "<Enter><snap><Enter>", {{sf::kOutput, "F"}});
-  EXPECT_NE(Row(snaps[0], 25).find("not available yet"), std::string::npos) << Row(snaps[0], 25);
+TEST_F(SearchScreenTest, FormLettersAreStoredForEverySelectedClientWithTheSignature) {
+  ASSERT_TRUE(WriteTextLines(dir_.Path("FORML.L5"), {"Thank you for your order."}));
+  const auto form = std::map<int, std::string>{
+      {sf::kOutput, "F"}, {sf::kField1, "14"}, {sf::kValue1, "RE"}, {sf::kStart, "F"}};
+  // A number outside 1 to 99 is asked again.
+  const auto snaps =
+      Search(kForm + "<Enter><snap>0<Enter><snap>5<Enter><snap>Dan Sales<Enter><Enter>", form);
+  EXPECT_EQ(Row(snaps[0], 25).substr(0, 21), "Enter Form Letter #: ");
+  EXPECT_EQ(Row(snaps[1], 25).substr(0, 21), "Enter Form Letter #: ");
+  EXPECT_EQ(Row(snaps[2], 25).substr(0, 11), "Signature: ");
+  const auto first = Lines("FL00001");
+  const auto second = Lines("FL00002");
+  EXPECT_FALSE(fs::exists(dir_.Path("FL00003")));
+  auto has = [](const std::vector<std::string>& lines, const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(has(first, "PAT REED")) << ::testing::PrintToString(first);
+  EXPECT_TRUE(has(second, "JO SMITH")) << ::testing::PrintToString(second);
+  for (const auto& letter : {first, second}) {
+    EXPECT_TRUE(has(letter, "Thank you for your order."));
+    EXPECT_TRUE(has(letter, "Dan Sales"));
+  }
+}
+
+TEST_F(SearchScreenTest, AFormLetterWithoutTextEndsTheSearchBeforeTheWalk) {
+  ASSERT_TRUE(WriteTextLines(dir_.Path("FORML.L8"), {}));
+  const auto form = std::map<int, std::string>{{sf::kOutput, "F"}, {sf::kStart, "F"}};
+  for (const char* number : {"7", "8"}) {
+    const auto snaps = Search(kForm + "<Enter>" + number + "<Enter><snap><Enter>", form);
+    EXPECT_EQ(TrimRight(Row(snaps[0], 25)), "Form Letter Not Found!   Press <anykey> to continue")
+        << number;
+  }
+  EXPECT_FALSE(fs::exists(dir_.Path("FORML.L8")));  // the empty text is removed
+  // Esc at either question gives up as well.
+  Search(kForm + "<Enter><Esc>", form);
+  ASSERT_TRUE(WriteTextLines(dir_.Path("FORML.L5"), {"Thank you."}));
+  Search(kForm + "<Enter>5<Enter><Esc>", form);
+  EXPECT_FALSE(fs::exists(dir_.Path("FL00001")));
 }
 
 TEST_F(SearchScreenTest, TheDumpKeysDoNothingWhileTheFormIsEdited) {
