@@ -539,6 +539,18 @@ TEST_F(SearchScreenTest, EveryGlobalChangeIsStoredFieldByFieldAndLogged) {
   }
 }
 
+TEST_F(SearchScreenTest, AReadOnlyStationsGlobalChangeStoresNothingAndSaysSoOnce) {
+  SetSwitch(kSwitchWritable, "N");
+  const auto before = ByAccount();
+  const auto snaps =
+      Search(kForm + "<Enter>R14<Enter>Dealer<Enter><snap><Enter><snap><Enter>", Change());
+  EXPECT_EQ(ByAccount(), before);
+  ASSERT_GE(snaps.size(), 2u);
+  EXPECT_EQ(TrimRight(Row(snaps[0], 25)),
+            "Read Only - Changes not saved--Press <anykey> to continue");
+  EXPECT_EQ(TrimRight(Row(snaps[1], 25)), "Press <anykey> to continue") << Row(snaps[1], 25);
+}
+
 TEST_F(SearchScreenTest, ClearingEveryFieldDeletesTheSelectedClientsWhenTheSwitchSaysSo) {
   SetSwitch(kSwitchClearDeletes, "Y");
   Search(kForm + "<Enter>C1,95<Enter><Enter>", Change());
