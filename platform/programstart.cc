@@ -8,14 +8,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-#include <chrono>
 #include <thread>
 #include <utility>
+
+#include "platform/spawn.h"
 
 namespace orv {
 namespace {
@@ -199,30 +201,9 @@ std::string StartDialler(std::string_view command_line, const std::string& dial_
   std::vector<std::string> words = CommandWords(command_line);
   if (words.empty()) return "no dialling command";
   words.push_back(dial_string);
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setpgroup(&attr, 0);  // Ctrl-C on the terminal is not its
-  posix_spawnattr_setflags(&attr,
-                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-  pid_t pid = -1;
-  const int rc = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return words[0] + ": " + std::strerror(rc);
+  int rc = 0;
+  const pid_t pid = SpawnHelper(words, -1, &rc);
+  if (pid < 0) return words[0] + ": " + std::strerror(rc);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
   for (;;) {
     int status = 0;
@@ -230,7 +211,8 @@ std::string StartDialler(std::string_view command_line, const std::string& dial_
     if (r == pid) {
       if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
       if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return words[0] + ": not found";
-      if (WIFEXITED(status)) return words[0] + " ended with status " + std::to_string(WEXITSTATUS(status));
+      if (WIFEXITED(status))
+        return words[0] + " ended with status " + std::to_string(WEXITSTATUS(status));
       return words[0] + " was stopped by signal " + std::to_string(WTERMSIG(status));
     }
     if (r < 0 && errno != EINTR) return {};
