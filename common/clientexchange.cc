@@ -355,7 +355,7 @@ ImportOutcome ImportClients(RecordManager& rm, ClientFile& file,
     out.created += created;
     out.updated += updated;
     created = updated = 0;
-    return journal.Flush() ? rm::kOk : rm::kIoError;
+    return options.dry_run || journal.Flush() ? rm::kOk : rm::kIoError;
   };
   std::set<std::string> planned_accounts;
   for (const IncomingClient& in : clients) {
@@ -383,7 +383,7 @@ ImportOutcome ImportClients(RecordManager& rm, ClientFile& file,
     }
     const bool update = st == rm::kOk ||
                         (options.dry_run && options.match == MatchBy::kAccount &&
-                         planned_accounts.count(MatchAccount(c)) > 0);
+                         !MatchAccount(c).empty() && planned_accounts.count(MatchAccount(c)) > 0);
     if (update && st == rm::kOk) {
       file.LoadEditCopy();
       const FieldValues before_edit = file.edit();

@@ -129,7 +129,17 @@ std::optional<ExchangeEncoding> ParseExchangeEncoding(std::string_view name) {
 
 std::string Cp437ToExchange(std::string_view cp437, ExchangeEncoding encoding, bool* lossy) {
   if (encoding == ExchangeEncoding::kCp437) return std::string(cp437);
-  const std::string utf8 = Cp437ToUtf8(cp437);
+  // Line breaks (between memo lines) stay line breaks rather than the
+  // screen glyphs of those bytes.
+  std::string utf8;
+  size_t start = 0;
+  while (start <= cp437.size()) {
+    size_t end = cp437.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = cp437.size();
+    utf8 += Cp437ToUtf8(cp437.substr(start, end - start));
+    if (end < cp437.size()) utf8 += cp437[end];
+    start = end + 1;
+  }
   if (encoding == ExchangeEncoding::kUtf8) return utf8;
   bool lost = false;
   auto out = Convert(utf8, "UTF-8", "CP1252", &lost);
@@ -140,22 +150,36 @@ std::string Cp437ToExchange(std::string_view cp437, ExchangeEncoding encoding, b
 std::optional<std::string> ExchangeToCp437(std::string_view text, ExchangeEncoding encoding,
                                            std::string* problem) {
   if (encoding == ExchangeEncoding::kCp437) return std::string(text);
-  size_t at = 0;
-  auto out = Utf8ToCp437(text, &at);
-  if (out) return out;
-  if (problem) {
-    char32_t c;
-    size_t length;
-    if (DecodeUtf8Char(text, at, &c, &length)) {
-      char code[16];
-      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-      *problem = "the character " + std::string(text.substr(at, length)) + " (" + code +
-                 ") has no place in the client file's character set";
-    } else {
-      *problem = "the text is not valid UTF-8 (is the file in cp1252? see --encoding)";
+  // Line breaks stay line breaks (the memo is kept in lines); the text
+  // between them is converted.
+  std::string out;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view piece = text.substr(start, end - start);
+    size_t at = 0;
+    auto converted = Utf8ToCp437(piece, &at);
+    if (!converted) {
+      if (problem) {
+        char32_t c;
+        size_t length;
+        if (DecodeUtf8Char(piece, at, &c, &length)) {
+          char code[16];
+          std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+          *problem = "the character " + std::string(piece.substr(at, length)) + " (" + code +
+                     ") has no place in the client file's character set";
+        } else {
+          *problem = "the text is not valid UTF-8 (is the file in cp1252? see --encoding)";
+        }
+      }
+      return std::nullopt;
     }
+    out += *converted;
+    if (end < text.size()) out += text[end];
+    start = end + 1;
   }
-  return std::nullopt;
+  return out;
 }
 
 std::optional<std::string> DecodeExchangeFile(std::string bytes, ExchangeEncoding encoding) {

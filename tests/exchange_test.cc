@@ -1,0 +1,353 @@
+// Clients exchanged with other tools through orvautil, as an office moving
+// its contacts runs it: real processes on files in a scratch folder.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "common/csvexchange.h"
+#include "common/test_support.h"
+#include "platform/files.h"
+
+namespace orv {
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+};
+
+class ExchangeTest : public ::testing::Test {
+ protected:
+  Outcome Util(const std::string& args) {
+    const std::string cmd = "cd '" + dir_.path() + "' && ORVA_CLOCK='2026-12-22 10:00:00' '" +
+                            std::string(ORV_BINARY_DIR) + "/apps/orvautil' " + args + " 2>ERR";
+    Outcome r{0, {}};
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return {-1, {}};
+    std::array<char, 65536> buf;
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    const int st = ::pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+  }
+  std::string Err() { return File("ERR"); }
+  std::string File(const std::string& name) {
+    std::ifstream in(dir_.Path(name), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_.Path(name), std::ios::binary) << bytes;
+  }
+  // The rows of an exported CSV (UTF-8), each as a map from header to value.
+  std::vector<std::map<std::string, std::string>> Rows(const std::string& name) {
+    std::string error;
+    const auto rows = ParseCsv(File(name), ',', &error);
+    std::vector<std::map<std::string, std::string>> out;
+    if (!rows || rows->empty()) return out;
+    for (size_t r = 1; r < rows->size(); ++r) {
+      std::map<std::string, std::string> row;
+      for (size_t i = 0; i < (*rows)[0].fields.size() && i < (*rows)[r].fields.size(); ++i) {
+        row[(*rows)[0].fields[i]] = (*rows)[r].fields[i];
+      }
+      out.push_back(row);
+    }
+    return out;
+  }
+  TempDir dir_;
+};
+
+// Values other tools put in contact lists and that must come back as they
+// went in: the delimiter, quotes, line breaks in the memo, the PC's box
+// characters and accented names.
+const char kAwkward[] =
+    "Company,Contact,City,Recall,Account,Notes\r\n"
+    "\"Smith, Jones & Co\",\"Anna \"\"Nan\"\" Lee\",Boston,2031-12-31,A100,\"first line\n"
+    "second, with comma\n\nfourth \"\"quoted\"\"\"\r\n"
+    "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 Box Works,\xE2\x94\x82 edge,\xE2\x96\x91,,A101,\r\n"
+    "M\xC3\xBCller & S\xC3\xB6hne,Jos\xC3\xA9 Pe\xC3\xB1" "a,K\xC3\xB6ln,1999-02-28,A102,"
+    "caf\xC3\xA9 cr\xC3\xA8me\r\n";
+const char kAwkwardMap[] =
+    "Company = Client Name\nContact = 4\nCity = 23\nRecall = 42\nAccount = 12\nNotes = memo\n";
+
+TEST_F(ExchangeTest, RoundTripsKeepEveryFieldInEachCharacterSet) {
+  Write("IN.CSV", kAwkward);
+  Write("IN.MAP", kAwkwardMap);
+  ASSERT_EQ(Util("create SRC.BTR").status, 0);
+  Outcome load = Util("import-csv SRC.BTR IN.CSV --map IN.MAP --journal J0");
+  ASSERT_EQ(load.status, 0) << Err() << load.out;
+  EXPECT_NE(load.out.find("3 created, 0 updated, 0 unchanged, 0 refused"), std::string::npos)
+      << load.out;
+  // The client file keeps code page 437: the box corner is C9h, u umlaut 81h.
+  Outcome get = Util("get SRC.BTR A101");
+  EXPECT_EQ(get.out.substr(0, 16), "1\t\xC9\xCD\xBB Box Works\n");
+  EXPECT_NE(Util("get SRC.BTR A100").out.find("\n42\t31/12/31\n"), std::string::npos);
+  EXPECT_NE(Util("get SRC.BTR A102").out.find("\n23\tK\x94ln\n"), std::string::npos);
+
+  ASSERT_EQ(Util("export-csv SRC.BTR ALL.CSV").status, 0) << Err();
+  const auto all = Rows("ALL.CSV");
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].at("Client Name"), "Smith, Jones & Co");
+  EXPECT_EQ(all[0].at("Contact 1"), "Anna \"Nan\" Lee");
+  EXPECT_EQ(all[0].at("Recall Date"), "2031-12-31");
+  EXPECT_EQ(all[0].at("Memo Page 1 Line 2"), "second, with comma");
+  EXPECT_EQ(all[2].at("Recall Date"), "1999-02-28");
+
+  const struct {
+    const char* encoding;
+    const char* fields;  // what this character set can carry
+  } cases[] = {
+      {"utf-8", "1,4,23,42,12,memo"},
+      {"cp437", "1,4,23,42,12,memo"},
+      {"cp1252", "1,4,23,42,12,memo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    const std::string enc = c.encoding;
+    ASSERT_EQ(Util("export-csv SRC.BTR OUT-" + enc + ".CSV --encoding " + enc + " --fields " +
+                   c.fields)
+                  .status,
+              0)
+        << Err();
+    ASSERT_EQ(Util("import-csv --template OUT-" + enc + ".CSV --encoding " + enc +
+                   " --map OUT-" + enc + ".MAP")
+                  .status,
+              0)
+        << Err();
+    ASSERT_EQ(Util("create DST-" + enc + ".BTR").status, 0);
+    Outcome in = Util("import-csv DST-" + enc + ".BTR OUT-" + enc + ".CSV --map OUT-" + enc +
+                      ".MAP --encoding " + enc + " --journal J-" + enc);
+    if (enc == "cp1252") {
+      // The box characters have no place in cp1252: that client came out
+      // with "?" and was reported on export.
+      EXPECT_EQ(in.status, 0) << Err();
+      continue;
+    }
+    ASSERT_EQ(in.status, 0) << Err();
+    ASSERT_EQ(Util("export-csv DST-" + enc + ".BTR BACK-" + enc + ".CSV").status, 0);
+    EXPECT_TRUE(File("ALL.CSV") == File("BACK-" + enc + ".CSV")) << File("BACK-" + enc + ".CSV");
+  }
+  // cp1252 carries the accented names byte for byte: u umlaut is FCh.
+  const std::string cp1252 = File("OUT-cp1252.CSV");
+  EXPECT_NE(cp1252.find("M\xFCller & S\xF6hne"), std::string::npos);
+  EXPECT_NE(cp1252.find("??? Box Works"), std::string::npos);
+  ASSERT_EQ(Util("export-csv DST-cp1252.BTR BACK.CSV").status, 0);
+  const auto back = Rows("BACK.CSV");
+  ASSERT_EQ(back.size(), 3u);
+  EXPECT_EQ(back[2].at("Client Name"), "M\xC3\xBCller & S\xC3\xB6hne");
+  EXPECT_EQ(back[2].at("Memo Page 1 Line 1"), "caf\xC3\xA9 cr\xC3\xA8me");
+
+  // Display dates on request.
+  ASSERT_EQ(Util("export-csv SRC.BTR D.CSV --fields 12,42 --dates display").status, 0);
+  EXPECT_EQ(File("D.CSV"),
+            "Account Number,Recall Date\r\nA100,12/31/31\r\nA101,\r\nA102,02/28/99\r\n");
+}
+
+TEST_F(ExchangeTest, SpreadsheetMailClientAndBadRows) {
+  ASSERT_EQ(Util("create C.BTR").status, 0);
+  // A spreadsheet's "CSV UTF-8" in a country whose lists use semicolons.
+  Write("SHEET.CSV",
+        "\xEF\xBB\xBF" "Company;Phone;Zip;City\r\n"
+        "Acme; Inc;555-0100;02134;Boston\r\n"
+        "\"Semi;colon Ltd\";555-0101;10001;New York\r\n");
+  Outcome tpl = Util("import-csv --template SHEET.CSV --delimiter ';' --map SHEET.MAP");
+  ASSERT_EQ(tpl.status, 0) << Err();
+  EXPECT_NE(File("SHEET.MAP").find("\nCompany = 1\n"), std::string::npos) << File("SHEET.MAP");
+  EXPECT_NE(File("SHEET.MAP").find("\nZip = 25\n"), std::string::npos);
+  EXPECT_NE(File("SHEET.MAP").find("\nCity = 23\n"), std::string::npos);
+  Outcome sheet = Util("import-csv C.BTR SHEET.CSV --map SHEET.MAP --delimiter ';' --journal J1");
+  // "Acme; Inc" without quotes is five columns: refused, with its line.
+  EXPECT_EQ(sheet.status, 0) << Err();
+  EXPECT_NE(sheet.out.find("1 created, 0 updated, 0 unchanged, 1 refused"), std::string::npos)
+      << sheet.out;
+  EXPECT_NE(File("IMPORT.RPT").find("line 2: 5 columns; the header has 4\r\n"), std::string::npos)
+      << File("IMPORT.RPT");
+
+  // A mail client's address-book export: the template maps what it knows.
+  Write("MAIL.CSV",
+        "First Name,Last Name,Display Name,Primary Email,Work Phone,Mobile Number,"
+        "Work Address,Work City,Work State,Work ZipCode,Organization,Notes\r\n"
+        "Ada,Byron,Ada Byron,ada@example.org,0207 9460000,,12 St James's Sq,London,,SW1Y 4LB,"
+        "Analytical Engines,\"met at the fair\r\nsend brochure\"\r\n");
+  ASSERT_EQ(Util("import-csv --template MAIL.CSV --map MAIL.MAP").status, 0);
+  const std::string map = File("MAIL.MAP");
+  EXPECT_NE(map.find("\nOrganization = 1\n"), std::string::npos) << map;
+  EXPECT_NE(map.find("\nDisplay Name = 4\n"), std::string::npos);
+  EXPECT_NE(map.find("\nWork Phone = 2\n"), std::string::npos);
+  EXPECT_NE(map.find("\nWork City = 23\n"), std::string::npos);
+  EXPECT_NE(map.find("\nWork ZipCode = 25\n"), std::string::npos);
+  EXPECT_NE(map.find("\nNotes = memo\n"), std::string::npos);
+  EXPECT_NE(map.find("\nPrimary Email = skip\n"), std::string::npos);
+  ASSERT_EQ(Util("import-csv C.BTR MAIL.CSV --map MAIL.MAP --journal J2").status, 0) << Err();
+
+  // Bad rows among good ones: only the good are loaded.
+  Write("BAD.CSV",
+        "Company,Zip,Recall\r\n"
+        "Good One,11111,2027-01-15\r\n"
+        "Too,Many,Columns,Here\r\n"
+        "No Such Day,22222,2026-02-30\r\n"
+        ",33333,\r\n"
+        "\"Name far too long for the thirty characters of the field\",44444,\r\n"
+        "Good Two,55555,\r\n");
+  Write("BAD.MAP", "Company = 1\nZip = 25\nRecall = 42\n");
+  Outcome dry = Util("import-csv C.BTR BAD.CSV --map BAD.MAP --dry-run");
+  ASSERT_EQ(dry.status, 0) << Err();
+  EXPECT_NE(dry.out.find("create line 2: Good One\n"), std::string::npos) << dry.out;
+  EXPECT_NE(dry.out.find("refuse line 4: "), std::string::npos);
+  EXPECT_NE(dry.out.find("Dry run, nothing changed: 2 created, 0 updated, 0 unchanged, 4 refused"),
+            std::string::npos)
+      << dry.out;
+  EXPECT_NE(Util("stat C.BTR").out.find("Records: 2\n"), std::string::npos) << "dry run wrote";
+  Outcome bad = Util("import-csv C.BTR BAD.CSV --map BAD.MAP --journal J3");
+  ASSERT_EQ(bad.status, 0) << Err();
+  const std::string report = File("IMPORT.RPT");
+  EXPECT_NE(report.find("2 created, 0 updated, 0 unchanged, 4 refused\r\n"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("line 3: 4 columns; the header has 3\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("line 4: Recall Date \"2026-02-30\" is not a date"), std::string::npos);
+  EXPECT_NE(report.find("line 5: the client name is empty\r\n"), std::string::npos);
+  EXPECT_NE(report.find("line 6: Client Name is 56 characters long; the field holds 30\r\n"),
+            std::string::npos);
+  EXPECT_NE(Util("stat C.BTR").out.find("Records: 4\n"), std::string::npos);
+  ASSERT_EQ(Util("export-csv C.BTR ALL.CSV --fields 1,2,4,23,25,42,memo").status, 0);
+  std::map<std::string, std::map<std::string, std::string>> by_name;
+  for (const auto& row : Rows("ALL.CSV")) by_name[row.at("Client Name")] = row;
+  ASSERT_EQ(by_name.size(), 4u);
+  EXPECT_EQ(by_name["Semi;colon Ltd"].at("Address 1 City"), "New York");
+  EXPECT_EQ(by_name["Analytical Engines"].at("Contact 1"), "Ada Byron");
+  EXPECT_EQ(by_name["Analytical Engines"].at("Memo"), "met at the fair\nsend brochure");
+  EXPECT_EQ(by_name["Good One"].at("Recall Date"), "2027-01-15");
+  EXPECT_EQ(by_name.count("No Such Day"), 0u);
+}
+
+TEST_F(ExchangeTest, ReimportChangesOnlyMappedFieldsAndLogsThem) {
+  ASSERT_EQ(Util("demo C.BTR 30").status, 0);
+  ASSERT_EQ(Util("set C.BTR D000004 94=12").status, 0) << Err();
+  ASSERT_EQ(Util("export-csv C.BTR BEFORE.CSV").status, 0);
+  Write("NEW.CSV", "Account,City,Phone\r\nD000004,Springfield,555-0199\r\nD000009,Shelbyville,\r\n");
+  Write("NEW.MAP", "Account = 12\nCity = 23\nPhone = 2\n");
+  Outcome r = Util("import-csv C.BTR NEW.CSV --map NEW.MAP --journal J");
+  ASSERT_EQ(r.status, 0) << Err();
+  EXPECT_NE(r.out.find("0 created, 2 updated, 0 unchanged, 0 refused"), std::string::npos) << r.out;
+  ASSERT_EQ(Util("export-csv C.BTR AFTER.CSV").status, 0);
+  const auto before = Rows("BEFORE.CSV");
+  const auto after = Rows("AFTER.CSV");
+  ASSERT_EQ(before.size(), after.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    for (const auto& [column, value] : before[i]) {
+      const std::string& account = before[i].at("Account Number");
+      const bool mapped = (account == "D000004" || account == "D000009") &&
+                          (column == "Address 1 City" || column == "Phone 1");
+      if (!mapped) EXPECT_EQ(after[i].at(column), value) << account << " " << column;
+    }
+  }
+  EXPECT_EQ(after[3].at("Address 1 City"), "Springfield");
+  EXPECT_EQ(after[3].at("Phone 1"), "555-0199");
+  EXPECT_EQ(after[8].at("Phone 1"), "") << "an empty cell empties the mapped field";
+  // The change log names the client and the fields that changed.
+  const auto log = ReadTextLines(dir_.Path("C.CHG"));
+  ASSERT_TRUE(log.has_value());
+  ASSERT_EQ(log->size(), 1u) << "only clients with a change number are logged";
+  EXPECT_EQ(log->at(0).substr(0, 7), "D000004");
+  EXPECT_EQ(log->at(0).substr(log->at(0).size() - 9), "\xB3" "IMP\xB3" "0223") << log->at(0);
+  // Importing the same again changes nothing.
+  Outcome again = Util("import-csv C.BTR NEW.CSV --map NEW.MAP --journal J2");
+  EXPECT_NE(again.out.find("0 created, 0 updated, 2 unchanged, 0 refused"), std::string::npos)
+      << again.out;
+}
+
+TEST_F(ExchangeTest, UndoOfALargeImportRestoresAllButClientsChangedSince) {
+  ASSERT_EQ(Util("demo C.BTR 5000").status, 0);
+  ASSERT_EQ(Util("export-csv C.BTR BEFORE.CSV").status, 0);
+  // 5,000 updates of the clients there and 5,000 new clients.
+  std::string csv = "Account,Company,City\r\n";
+  char line[96];
+  for (int i = 1; i <= 10000; ++i) {
+    std::snprintf(line, sizeof line, "%s%06d,Client %d,Town %d\r\n", i <= 5000 ? "D" : "N", i, i,
+                  i);
+    csv += line;
+  }
+  Write("BIG.CSV", csv);
+  Write("BIG.MAP", "Account = 12\nCompany = 1\nCity = 23\n");
+  Outcome r = Util("import-csv C.BTR BIG.CSV --map BIG.MAP --journal BIG.JNL");
+  ASSERT_EQ(r.status, 0) << Err();
+  EXPECT_NE(r.out.find("5000 created, 5000 updated"), std::string::npos) << r.out;
+  // Another station changes one updated and one added client afterwards.
+  ASSERT_EQ(Util("set C.BTR D000017 4=Someone").status, 0) << Err();
+  ASSERT_EQ(Util("set C.BTR N007777 4=Other").status, 0) << Err();
+  Outcome undo = Util("undo BIG.JNL");
+  EXPECT_EQ(undo.status, 3) << Err();
+  EXPECT_NE(undo.out.find("not undone: D000017: status 80"), std::string::npos) << undo.out;
+  EXPECT_NE(undo.out.find("not undone: N007777: status 80"), std::string::npos) << undo.out;
+  EXPECT_NE(undo.out.find("4999 clients put back, 4999 added clients removed, 2 left"),
+            std::string::npos)
+      << undo.out;
+  ASSERT_EQ(Util("export-csv C.BTR AFTER.CSV").status, 0);
+  const auto before = Rows("BEFORE.CSV");
+  const auto after = Rows("AFTER.CSV");
+  ASSERT_EQ(after.size(), before.size() + 1);
+  size_t b = 0;
+  for (const auto& row : after) {
+    const std::string account = row.at("Account Number");
+    if (account == "N007777") {
+      EXPECT_EQ(row.at("Contact 1"), "Other");
+      continue;
+    }
+    ASSERT_LT(b, before.size());
+    if (account == "D000017") {
+      EXPECT_EQ(row.at("Contact 1"), "Someone");
+      EXPECT_EQ(row.at("Client Name"), "Client 17");
+    } else {
+      EXPECT_EQ(row, before[b]) << account;
+    }
+    ++b;
+  }
+  // Outside those two the file is back byte for byte.
+  std::string expected = File("BEFORE.CSV"), got = File("AFTER.CSV");
+  auto drop = [](std::string text, const std::string& account) {
+    const size_t at = text.find("," + account + ",");
+    const size_t start = text.rfind("\r\n", at) + 2;
+    return text.erase(start, text.find("\r\n", at) + 2 - start);
+  };
+  EXPECT_TRUE(drop(drop(got, "N007777"), "D000017") == drop(expected, "D000017"));
+}
+
+TEST_F(ExchangeTest, BadCommandsAndMapsSayWhatIsWrong) {
+  ASSERT_EQ(Util("create C.BTR").status, 0);
+  Write("A.CSV", "Company\r\nX\r\n");
+  Write("A.MAP", "Company = 1\n");
+  Write("WRONG.MAP", "Company = Shoe Size\n");
+  Write("NOCOL.MAP", "Firm = 1\n");
+  const struct {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"export-csv C.BTR O.CSV --encoding latin9", "--encoding takes utf-8, cp1252 or cp437"},
+      {"export-csv C.BTR O.CSV --fields 1,99", "no client field \"99\""},
+      {"export-csv C.BTR O.CSV --dates long", "--dates takes iso or display"},
+      {"import-csv C.BTR A.CSV", "--map MAP"},
+      {"import-csv C.BTR A.CSV --map WRONG.MAP", "map line 1: no client field \"Shoe Size\""},
+      {"import-csv C.BTR A.CSV --map NOCOL.MAP", "a column \"Firm\" that A.CSV does not have"},
+      {"import-csv C.BTR A.CSV --map A.MAP --match phone", "--match takes account"},
+      {"import-csv C.BTR A.CSV --map A.MAP --journal A.MAP", "cannot create the journal A.MAP"},
+      {"undo A.CSV", "A.CSV is not an import journal"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_NE(Util(c.args).status, 0);
+    EXPECT_NE(Err().find(c.message), std::string::npos) << Err();
+  }
+  EXPECT_NE(Util("stat C.BTR").out.find("Records: 0\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orv
