@@ -24,6 +24,7 @@
 #include "common/installation.h"
 #include "common/recordmanager.h"
 #include "common/text.h"
+#include "common/vcard.h"
 #include "contact/logs.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
@@ -61,6 +62,11 @@ constexpr char kUsage[] =
     "                              to R (default IMPORT.RPT)\n"
     "  import-csv --template IN [--map MAP] [--encoding E] [--delimiter C]\n"
     "                              write a column map for IN's header (to MAP or out)\n"
+    "  export-vcard FILE OUT [--version 3.0|4.0]\n"
+    "                              write the clients as vCards\n"
+    "  import-vcard FILE IN [--match account|name-zip|none] [--dry-run]\n"
+    "             [--report R] [--journal J] [--batch N]\n"
+    "                              load clients from vCards, as import-csv does\n"
     "  undo JOURNAL                put back what one import changed\n"
     "  --help                      this text\n";
 
@@ -606,6 +612,76 @@ std::string ChangeLogPath(const std::string& client_path) {
   return p.string();
 }
 
+// Loads `clients` into the client file and writes the report; the
+// options --match, --batch, --dry-run, --report and --journal.
+int RunImport(const std::string& client_path, const std::string& source,
+              const std::vector<IncomingClient>& clients, const Arguments& args) {
+  auto option = [&](const char* name) {
+    auto it = args.options.find(name);
+    return it == args.options.end() ? std::string() : it->second;
+  };
+  MatchBy match = MatchBy::kAccount;
+  if (const std::string m = option("--match"); m == "name-zip") {
+    match = MatchBy::kNameZip;
+  } else if (m == "none") {
+    match = MatchBy::kNone;
+  } else if (!m.empty() && m != "account") {
+    return Fail("--match takes account, name-zip or none");
+  }
+  int batch = 200;
+  if (const std::string b = option("--batch"); !b.empty()) {
+    const auto n = ParseCount(b);
+    if (!n || *n < 1 || *n > 100000) return Fail("--batch takes a number from 1 to 100000");
+    batch = static_cast<int>(*n);
+  }
+  const ExchangeFieldNames names = FieldNames();
+  const bool dry_run = !option("--dry-run").empty();
+  RecordManager rm(Options());
+  ConsoleUi ui;
+  auto clock = MakeClockFromEnvironment();
+  std::string initials = "IMP";
+  ClientFileSettings settings = DataDirectorySettings(client_path, &initials);
+  settings.read_only = dry_run;
+  ClientFile file(rm, ui, *clock, settings);
+  AccessLogs logs(initials.empty() ? "IMP" : initials, "TRANS.LOG", ChangeLogPath(client_path),
+                  [&file] { return file.Timestamp(); });
+  if (!dry_run) {
+    logs.Start({.change_log = true});
+    file.SetLog(&logs);
+  }
+  ImportOptions options;
+  options.match = match;
+  options.dry_run = dry_run;
+  options.batch = batch;
+  options.names = &names;
+  options.journal_path = option("--journal");
+  if (options.journal_path.empty()) options.journal_path = "IMPORT-" + file.Timestamp() + ".JNL";
+  ImportOutcome r;
+  try {
+    const int st = file.Open();
+    if (st != rm::kOk) return Fail("cannot open " + client_path + ": " + StatusText(st));
+    r = ImportClients(rm, file, clients, options);
+    file.Close();
+  } catch (const ProgramEnd&) {
+    return 1;
+  }
+  for (const std::string& line : r.plan) std::printf("%s\n", line.c_str());
+  const std::string report_path = option("--report").empty() ? "IMPORT.RPT" : option("--report");
+  const std::string report = ImportReport(source, r);
+  const bool report_ok = WriteFileBytes(
+      report_path, std::span(reinterpret_cast<const uint8_t*>(report.data()), report.size()));
+  std::printf("%s%lld created, %lld updated, %lld unchanged, %zu refused\n",
+              dry_run ? "Dry run, nothing changed: " : "", r.created, r.updated, r.unchanged,
+              r.refused.size());
+  if (!r.refused.empty()) std::printf("Refused rows are listed in %s\n", report_path.c_str());
+  if (!dry_run && r.status == rm::kOk) {
+    std::printf("Undo with: orvautil undo %s\n", options.journal_path.c_str());
+  }
+  if (!report_ok) return Fail("the report could not be written to " + report_path);
+  if (r.status != rm::kOk) return Fail(r.stopped + ": " + StatusText(r.status));
+  return 0;
+}
+
 int CmdImportCsv(const std::vector<std::string>& a) {
   const Arguments args = ParseArguments(
       a,
@@ -651,20 +727,6 @@ int CmdImportCsv(const std::vector<std::string>& a) {
   }
   const std::string& client_path = args.positional[0];
   const std::string& source = args.positional[1];
-  MatchBy match = MatchBy::kAccount;
-  if (const std::string m = option("--match"); m == "name-zip") {
-    match = MatchBy::kNameZip;
-  } else if (m == "none") {
-    match = MatchBy::kNone;
-  } else if (!m.empty() && m != "account") {
-    return Fail("--match takes account, name-zip or none");
-  }
-  int batch = 200;
-  if (const std::string b = option("--batch"); !b.empty()) {
-    const auto n = ParseCount(b);
-    if (!n || *n < 1 || *n > 100000) return Fail("--batch takes a number from 1 to 100000");
-    batch = static_cast<int>(*n);
-  }
   const auto map_bytes = ReadFileBytes(option("--map"));
   if (!map_bytes) return Fail("cannot read the map " + option("--map"));
   const auto map = ParseColumnMap(
@@ -720,51 +782,45 @@ int CmdImportCsv(const std::vector<std::string>& a) {
     clients.push_back(std::move(in));
   }
 
-  const bool dry_run = !option("--dry-run").empty();
+  return RunImport(client_path, source, clients, args);
+}
+
+int CmdExportVcard(const std::vector<std::string>& a) {
+  const Arguments args = ParseArguments(a, {"--version"}, {});
+  if (!args.error.empty()) return Fail(args.error);
+  if (args.positional.size() != 2) return Fail("export-vcard takes FILE and OUT");
+  VcardVersion version = VcardVersion::k30;
+  if (auto it = args.options.find("--version"); it != args.options.end()) {
+    if (it->second == "4.0" || it->second == "4") {
+      version = VcardVersion::k40;
+    } else if (it->second != "3.0" && it->second != "3") {
+      return Fail("--version takes 3.0 or 4.0");
+    }
+  }
   RecordManager rm(Options());
-  ConsoleUi ui;
-  auto clock = MakeClockFromEnvironment();
-  std::string initials = "IMP";
-  ClientFileSettings settings = DataDirectorySettings(client_path, &initials);
-  settings.read_only = dry_run;
-  ClientFile file(rm, ui, *clock, settings);
-  AccessLogs logs(initials.empty() ? "IMP" : initials, "TRANS.LOG", ChangeLogPath(client_path),
-                  [&file] { return file.Timestamp(); });
-  if (!dry_run) {
-    logs.Start({.change_log = true});
-    file.SetLog(&logs);
+  const ExportOutcome r = ExportVcards(rm, args.positional[0], args.positional[1], version);
+  if (r.status != rm::kOk) {
+    return Fail("cannot read " + args.positional[0] + ": " + StatusText(r.status));
   }
-  ImportOptions options;
-  options.match = match;
-  options.dry_run = dry_run;
-  options.batch = batch;
-  options.names = &names;
-  options.journal_path = option("--journal");
-  if (options.journal_path.empty()) options.journal_path = "IMPORT-" + file.Timestamp() + ".JNL";
-  ImportOutcome r;
-  try {
-    const int st = file.Open();
-    if (st != rm::kOk) return Fail("cannot open " + client_path + ": " + StatusText(st));
-    r = ImportClients(rm, file, clients, options);
-    file.Close();
-  } catch (const ProgramEnd&) {
-    return 1;
-  }
-  for (const std::string& line : r.plan) std::printf("%s\n", line.c_str());
-  const std::string report_path = option("--report").empty() ? "IMPORT.RPT" : option("--report");
-  const std::string report = ImportReport(source, r);
-  const bool report_ok = WriteFileBytes(
-      report_path, std::span(reinterpret_cast<const uint8_t*>(report.data()), report.size()));
-  std::printf("%s%lld created, %lld updated, %lld unchanged, %zu refused\n",
-              dry_run ? "Dry run, nothing changed: " : "", r.created, r.updated, r.unchanged,
-              r.refused.size());
-  if (!r.refused.empty()) std::printf("Refused rows are listed in %s\n", report_path.c_str());
-  if (!dry_run && r.status == rm::kOk) {
-    std::printf("Undo with: orvautil undo %s\n", options.journal_path.c_str());
-  }
-  if (!report_ok) return Fail("the report could not be written to " + report_path);
-  if (r.status != rm::kOk) return Fail(r.stopped + ": " + StatusText(r.status));
+  if (r.write_error) return Fail("cannot write " + args.positional[1]);
+  std::printf("%lld clients exported\n", r.records);
   return 0;
+}
+
+int CmdImportVcard(const std::vector<std::string>& a) {
+  const Arguments args =
+      ParseArguments(a, {"--match", "--report", "--journal", "--batch"}, {"--dry-run"});
+  if (!args.error.empty()) return Fail(args.error);
+  if (args.positional.size() != 2) return Fail("import-vcard takes FILE and IN");
+  const auto bytes = ReadFileBytes(args.positional[1]);
+  if (!bytes) return Fail("cannot read " + args.positional[1]);
+  const std::vector<VcardCard> cards =
+      ParseVcards(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (cards.empty()) return Fail(args.positional[1] + " holds no vCard");
+  std::vector<IncomingClient> clients;
+  clients.reserve(cards.size());
+  for (const VcardCard& card : cards) clients.push_back(VcardToIncoming(card));
+  return RunImport(args.positional[0], args.positional[1], clients, args);
 }
 
 int CmdUndo(const std::vector<std::string>& a) {
@@ -809,6 +865,8 @@ int Main(int argc, char** argv) {
   if (cmd == "export-csv") return CmdExportCsv(args);
   if (cmd == "import-csv") return CmdImportCsv(args);
   if (cmd == "undo") return CmdUndo(args);
+  if (cmd == "export-vcard") return CmdExportVcard(args);
+  if (cmd == "import-vcard") return CmdImportVcard(args);
   return Fail("unknown command " + cmd + " (orvautil --help lists the commands)");
 }
 
