@@ -321,6 +321,84 @@ TEST_F(ExchangeTest, UndoOfALargeImportRestoresAllButClientsChangedSince) {
   EXPECT_TRUE(drop(drop(got, "N007777"), "D000017") == drop(expected, "D000017"));
 }
 
+TEST_F(ExchangeTest, VcardRoundTripsInBothVersionsAndReadsMailClientCards) {
+  ASSERT_EQ(Util("demo C.BTR 300").status, 0);
+  // Awkward values: separators, a backslash, box characters, a long memo.
+  ASSERT_EQ(Util("set C.BTR D000005 \"1=O'BRIEN, JR;Se\xA0n\" '4=A;B,C\\D' 92=\xC9\xCD\xBB "
+                 "65='one, two; three' 66='' 67='a line long enough to be folded somewhere "
+                 "inside it'")
+                .status,
+            0)
+      << Err();
+  const std::string carried =
+      "1,2,3,4,5,6,7,8,9,10,11,12,21,22,23,24,25,26,27,28,29,30,92,93,memo";
+  ASSERT_EQ(Util("export-csv C.BTR BEFORE.CSV --fields " + carried).status, 0);
+  for (const std::string version : {"3.0", "4.0"}) {
+    SCOPED_TRACE(version);
+    ASSERT_EQ(Util("export-vcard C.BTR OUT.VCF --version " + version).status, 0) << Err();
+    const std::string vcf = File("OUT.VCF");
+    EXPECT_EQ(vcf.substr(0, 26), "BEGIN:VCARD\r\nVERSION:" + version + "\r\n");
+    std::istringstream lines(vcf);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_LE(line.size(), 76u) << "folded at 75 octets (and the CR)";
+    }
+    EXPECT_NE(vcf.find("N:O'BRIEN\\, JR;Se\xC3\xA1n;;;\r\nFN:Se\xC3\xA1n O'BRIEN\\, JR\r\n"),
+              std::string::npos);
+    EXPECT_NE(vcf.find("X-ORVANTIS-CONTACT1:A\\;B\\,C\\\\D\r\n"), std::string::npos);
+    EXPECT_NE(vcf.find("NOTE:one\\, two\\; three\\n\\na line long enough"), std::string::npos);
+    EXPECT_NE(vcf.find("ORG:Heritage Tools Inc\r\n"), std::string::npos) << "a company";
+    ASSERT_EQ(Util("create V" + version + ".BTR").status, 0);
+    Outcome in = Util("import-vcard V" + version + ".BTR OUT.VCF --journal J" + version);
+    ASSERT_EQ(in.status, 0) << Err();
+    EXPECT_NE(in.out.find("300 created, 0 updated, 0 unchanged, 0 refused"), std::string::npos);
+    ASSERT_EQ(Util("export-csv V" + version + ".BTR AFTER.CSV --fields " + carried).status, 0);
+    EXPECT_TRUE(File("BEFORE.CSV") == File("AFTER.CSV"));
+  }
+
+  // Cards as a mail client and an address book write them, and a cut one.
+  Write("MAIL.VCF",
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Byron;Ada;;;\r\nFN:Ada Byron\r\n"
+        "ORG:Analytical Engines;Research\r\nTITLE:Director\r\n"
+        "item1.TEL;TYPE=CELL:+44 7700 900\r\nTEL;TYPE=WORK:020 7946 0\r\n  ext. 12\r\n"
+        "EMAIL;TYPE=INTERNET:ada@example.org\r\n"
+        "ADR;TYPE=HOME:;;12 St James's Sq;London;;SW1Y 4LB;UK\r\nNOTE:met at the fair\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\nVERSION:4.0\nFN:Charles Babbage\nN:Babbage;Charles;;;\n"
+        "TEL;VALUE=uri;TYPE=\"voice,work\":tel:+1-555-0100;ext=7\nEND:VCARD\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cut Short\r\n");
+  ASSERT_EQ(Util("create M.BTR").status, 0);
+  Outcome mail = Util("import-vcard M.BTR MAIL.VCF --journal JM");
+  ASSERT_EQ(mail.status, 0) << Err();
+  EXPECT_NE(mail.out.find("2 created, 0 updated, 0 unchanged, 1 refused"), std::string::npos)
+      << mail.out;
+  EXPECT_NE(File("IMPORT.RPT").find("line 20: the card has no END:VCARD\r\n"), std::string::npos)
+      << File("IMPORT.RPT");
+  ASSERT_EQ(Util("export-csv M.BTR M.CSV --fields 1,2,3,4,5,6,26,28,30,93,memo").status, 0);
+  const auto rows = Rows("M.CSV");
+  ASSERT_EQ(rows.size(), 2u);
+  const auto& ada = rows[0].at("Client Name") == "Analytical Engines" ? rows[0] : rows[1];
+  const auto& charles = rows[0].at("Client Name") == "Analytical Engines" ? rows[1] : rows[0];
+  EXPECT_EQ(ada.at("Contact 1"), "Ada Byron");
+  EXPECT_EQ(ada.at("Contact 1 Title"), "Director");
+  EXPECT_EQ(ada.at("Phone 1"), "020 7946 0");
+  EXPECT_EQ(ada.at("Phone 1 Extension"), "12");
+  EXPECT_EQ(ada.at("Phone 2"), "+44 7700 900");
+  EXPECT_EQ(ada.at("Address 2 Line 1"), "12 St James's Sq");
+  EXPECT_EQ(ada.at("Address 2 City"), "London");
+  EXPECT_EQ(ada.at("Address 2 Zip Code"), "SW1Y 4LB");
+  EXPECT_EQ(ada.at("Country 2"), "UK");
+  EXPECT_EQ(ada.at("Memo"), "met at the fair");
+  EXPECT_EQ(charles.at("Client Name"), "Babbage;Charles");
+  EXPECT_EQ(charles.at("Phone 1"), "+1-555-0100");
+  EXPECT_EQ(charles.at("Phone 1 Extension"), "7");
+
+  // The same cards again with name-and-zip matching update, not add; the
+  // dry run says so and changes nothing.
+  Outcome dry = Util("import-vcard M.BTR MAIL.VCF --match name-zip --dry-run");
+  EXPECT_NE(dry.out.find("0 created, 0 updated, 2 unchanged, 1 refused"), std::string::npos)
+      << dry.out;
+}
+
 TEST_F(ExchangeTest, BadCommandsAndMapsSayWhatIsWrong) {
   ASSERT_EQ(Util("create C.BTR").status, 0);
   Write("A.CSV", "Company\r\nX\r\n");
