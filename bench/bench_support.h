@@ -1,13 +1,21 @@
 #pragma once
 // What the benchmarks share: the folder their files are made in once and
-// kept ($ORV_BENCH_DIR, default /tmp/orvbench), and the peak memory of a run.
+// kept ($ORV_BENCH_DIR, default /tmp/orvbench), the demo client files made
+// there, a printer that only counts, and the peak memory of a run.
 
 #include <malloc.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+
+#include "common/demodata.h"
+#include "common/printer.h"
+#include "common/recordmanager.h"
+#include "platform/files.h"
 
 namespace orv::bench {
 
@@ -17,6 +25,40 @@ inline std::string BenchDir() {
   std::filesystem::create_directories(dir);
   return dir;
 }
+
+// The client file BenchDir()/PREFIX-N.BTR of `n` demo clients, made the
+// first time and kept (a ".done" file marks a finished one).
+inline std::string DemoClientFile(const std::string& prefix, long long n) {
+  const std::string path = BenchDir() + "/" + prefix + "-" + std::to_string(n) + ".BTR";
+  const std::string done = path + ".done";
+  if (FileExists(done)) return path;
+  for (const char* s : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + s);
+  RecordManager rm;
+  if (MakeDemoFile(rm, path, n) != rm::kOk) {
+    std::fprintf(stderr, "cannot make %s\n", path.c_str());
+    std::exit(1);
+  }
+  std::ofstream(done) << "made\n";
+  return path;
+}
+
+// A printer that takes everything and counts it.
+class CountingPrinter final : public PrinterDevice {
+ public:
+  explicit CountingPrinter(long long* bytes) : bytes_(bytes) {}
+  int Write(std::string_view bytes) override {
+    *bytes_ += static_cast<long long>(bytes.size());
+    return 0;
+  }
+  void SetWidth(int width) override { width_ = width; }
+  int width() const override { return width_; }
+  uint8_t Status() override { return kPrinterReady; }
+  int EndJob() override { return 0; }
+
+ private:
+  long long* bytes_;
+  int width_ = 80;
+};
 
 // Peak memory: reset before a run (with the memory earlier runs freed given
 // back first), read after it.

@@ -38,26 +38,14 @@
 namespace orv {
 namespace {
 
-using bench::BenchDir;
+using bench::CountingPrinter;
 using bench::ResetPeakMemory;
 using bench::PeakMemoryMb;
 
 constexpr long long kClients = 100000;
 
 // The file of 100,000 demo clients, made once.
-std::string ClientFilePath() {
-  const std::string path = BenchDir() + "/SCHEDULE-" + std::to_string(kClients) + ".BTR";
-  const std::string done = path + ".done";
-  if (FileExists(done)) return path;
-  for (const char* s : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + s);
-  RecordManager rm;
-  if (MakeDemoFile(rm, path, kClients) != rm::kOk) {
-    std::fprintf(stderr, "cannot make %s\n", path.c_str());
-    std::exit(1);
-  }
-  std::ofstream(done) << "made\n";
-  return path;
-}
+std::string ClientFilePath() { return bench::DemoClientFile("SCHEDULE", kClients); }
 
 // Nothing is shown; nothing is asked.
 class SilentUi final : public ClientFileUi, public PrinterUi {
@@ -70,24 +58,6 @@ class SilentUi final : public ClientFileUi, public PrinterUi {
   void Write(std::string_view, int) override {}
   void Locate(int, int, bool) override {}
   std::optional<Key> PollKey() override { return std::nullopt; }
-};
-
-// A printer that takes everything and counts it.
-class CountingPrinter final : public PrinterDevice {
- public:
-  explicit CountingPrinter(long long* bytes) : bytes_(bytes) {}
-  int Write(std::string_view bytes) override {
-    *bytes_ += static_cast<long long>(bytes.size());
-    return 0;
-  }
-  void SetWidth(int width) override { width_ = width; }
-  int width() const override { return width_; }
-  uint8_t Status() override { return kPrinterReady; }
-  int EndJob() override { return 0; }
-
- private:
-  long long* bytes_;
-  int width_ = 80;
 };
 
 constexpr ScheduleRange kRange = {"01/01/26", "12/31/27", "26/01/01", "27/12/31"};

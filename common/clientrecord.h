@@ -28,6 +28,8 @@ namespace field {
 inline constexpr int kName = 1;
 inline constexpr int kPhone1 = 2;      // first telephone number
 inline constexpr int kExtension1 = 3;  // its extension
+inline constexpr int kPhone2 = 6;
+inline constexpr int kPhone3 = 10;
 inline constexpr int kContact1 = 4;
 inline constexpr int kAccountNumber = 12;
 inline constexpr int kPriority = 13;

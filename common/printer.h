@@ -18,6 +18,7 @@
 // Everything the helpers show goes through a PrinterUi, so they never know
 // the screen they run on; ScreenPrinterUi is the one over the screen kit.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -191,7 +192,8 @@ class PrinterUi {
 };
 
 // A PrinterUi over the screen kit and the program's keyboard; both must
-// outlive it.
+// outlive it. The keyboard is one whose PollKey leaves the key it reports
+// waiting for the next ReadKey (the program's key reader).
 class ScreenPrinterUi final : public PrinterUi {
  public:
   ScreenPrinterUi(ScreenKit& kit, Keyboard& keyboard) : kit_(kit), keyboard_(keyboard) {}
@@ -201,11 +203,20 @@ class ScreenPrinterUi final : public PrinterUi {
     kit_.video().Locate(row, column, visible);
   }
   Key WaitKey() override { return keyboard_.ReadKey(); }
-  std::optional<Key> PollKey() override { return keyboard_.PollKey(); }
+  // The program's keyboard only looks at a waiting key; this takes it, so
+  // that the next wait reads the key after it. Looking at the keyboard
+  // presents the screen, which costs more than printing a record, so after
+  // a look that found nothing the next look comes kLookInterval later at
+  // the soonest (until then no key is waiting): a print-out shows its
+  // progress some twenty times a second and still sees Esc at once.
+  std::optional<Key> PollKey() override;
+  static constexpr std::chrono::milliseconds kLookInterval{50};
 
  private:
   ScreenKit& kit_;
   Keyboard& keyboard_;
+  std::chrono::steady_clock::time_point last_look_{};
+  bool last_found_ = false;
 };
 
 // --- The printer --------------------------------------------------------------

@@ -441,6 +441,8 @@ TEST_F(PrinterTest, SystemMenuLetterheadAndTabWithoutOverflow) {
 
 // --- On the screen, with a real destination --------------------------------------
 
+// A program's keyboard: a key looked at by PollKey stays waiting for the
+// next ReadKey, as the key reader keeps it.
 class ScriptedKeyboard : public Keyboard {
  public:
   Key ReadKey() override {
@@ -451,7 +453,7 @@ class ScriptedKeyboard : public Keyboard {
   }
   std::optional<Key> PollKey() override {
     if (keys.empty()) return std::nullopt;
-    return ReadKey();
+    return keys.front();
   }
   std::deque<Key> keys;
 };
@@ -503,6 +505,25 @@ TEST(PrinterOnScreenTest, PrintOutReachesTheSpoolFolder) {
   EXPECT_EQ(video.RowText(24),
             "Spaces to Tab Right:  1   Single Sheet: YES  Letterhead: NO " + std::string(20, ' '));
   EXPECT_EQ(video.CellAt(24, 22).attr, kAttrOptionValue);
+}
+
+// The halt check on the screen takes the keys it finds waiting: the
+// answer is the key after the Esc, and a key typed ahead is passed over
+// once, not seen again and again.
+TEST(PrinterOnScreenTest, HaltCheckTakesTheWaitingKeys) {
+  VideoBuffer video;
+  ScreenKit kit(video, kSystemMenuScreen);
+  ScriptedKeyboard keyboard;
+  ScreenPrinterUi ui(kit, keyboard);
+  Printer printer(kSystemMenuPrinter, PrinterSettings{}, ui,
+                  [](int) -> std::unique_ptr<PrinterDevice> { return nullptr; });
+  keyboard.keys = {kEsc, K('Y'), K('z')};
+  EXPECT_TRUE(printer.CheckHalt(kHaltReportPrompt));
+  EXPECT_EQ(TrimRight(video.RowText(25)), "Halt Report (Y/N)");
+  EXPECT_EQ(keyboard.keys, (std::deque<Key>{K('z')}));
+  keyboard.keys = {K('x'), kEsc, K('n'), K('z')};
+  EXPECT_FALSE(printer.CheckHalt(kHaltReportPrompt));
+  EXPECT_EQ(keyboard.keys, (std::deque<Key>{K('z')}));
 }
 
 TEST(PrinterOnScreenTest, UnavailableDestinationIsAPrinterProblem) {

@@ -28,7 +28,8 @@ bool SaveNewClient(ContactContext& ctx) {
     v[field::kAddressChoice] = ctx.Control(kControlAddressChoice).substr(0, 1);
   }
   if (TrimRight(v[field::kLabelFirst + 1]).empty()) {
-    const std::vector<std::string> lines = BuildLabelLines(v, field::kAddress1, 0);
+    const std::vector<std::string> lines =
+        AddressLabelLines(v, field::kAddress1, 0, ZipForm::kFiveDashFour);
     for (int i = 0; i < 4; ++i) {
       v[field::kLabelFirst + 1 + i] =
           i < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(i)] : "";

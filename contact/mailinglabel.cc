@@ -43,32 +43,6 @@ void PrintLabel(ContactContext& ctx, const FieldValues& v) {
   if (error != 0) throw RunError(kPrinterStatement, error, "printer");
 }
 
-std::string SwappedName(std::string_view name) {
-  const std::string n = TrimRight(name);
-  const size_t semi = n.find(';');
-  if (semi == std::string::npos) return n;
-  return Trim(n.substr(semi + 1) + " " + n.substr(0, semi));
-}
-
-std::string CityLine(const FieldValues& v, int first_field, std::string_view between) {
-  std::string zip = TrimRight(v[first_field + kAddressZip]);
-  if (zip.size() == 9) zip = zip.substr(0, 5) + "-" + zip.substr(5);
-  return TrimRight(v[first_field + kAddressCity]) + ", " +
-         FitWidth(v[first_field + kAddressState], 2) + std::string(between) + zip;
-}
-
-std::vector<std::string> BuildLabelLines(const FieldValues& v, int first_field, int country) {
-  std::vector<std::string> lines;
-  lines.push_back(SwappedName(v[field::kName]));
-  lines.push_back(TrimRight(v[first_field]));
-  if (!TrimRight(v[first_field + kAddressLine2]).empty()) {
-    lines.push_back(TrimRight(v[first_field + kAddressLine2]));
-  }
-  lines.push_back(CityLine(v, first_field));
-  if (country != 0 && !TrimRight(v[country]).empty()) lines.push_back(TrimRight(v[country]));
-  return lines;
-}
-
 std::optional<std::string> LabelLineFill(const FieldValues& v, int n) {
   const bool line2 = !TrimRight(v[field::kAddress1Line2]).empty();
   switch (n) {
@@ -79,9 +53,10 @@ std::optional<std::string> LabelLineFill(const FieldValues& v, int n) {
     case 83:
       return TrimRight(v[field::kAddress1]);
     case 84:
-      return line2 ? TrimRight(v[field::kAddress1Line2]) : CityLine(v, field::kAddress1, "  ");
+      return line2 ? TrimRight(v[field::kAddress1Line2])
+                   : CityLine(v, field::kAddress1, ZipForm::kFiveDashFour, "  ");
     case 85:
-      if (line2) return CityLine(v, field::kAddress1, "  ");
+      if (line2) return CityLine(v, field::kAddress1, ZipForm::kFiveDashFour, "  ");
       return std::nullopt;
     default:
       return std::nullopt;

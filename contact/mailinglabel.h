@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/addresslabel.h"
 #include "common/clientrecord.h"
 #include "contact/context.h"
 
@@ -24,15 +25,8 @@ void MailingLabel(ContactContext& ctx, bool view_only, const std::function<void(
 // the printer of control line 62. A printer fault leaves as a RunError.
 void PrintLabel(ContactContext& ctx, const FieldValues& v);
 
-// The address lines of a label: the name with its halves swapped at ";",
-// address line 1, line 2 when not blank, the city line, the country when
-// given. `first_field` is 21 (address 1) or 26 (address 2); `country` 0 for
-// none.
-std::vector<std::string> BuildLabelLines(const FieldValues& v, int first_field, int country);
-// The name as a label shows it: "SMITH;JOHN" -> "JOHN SMITH".
-std::string SwappedName(std::string_view name);
-// City, ", ", state, one blank, zip (a 9-digit zip as 5-4).
-std::string CityLine(const FieldValues& v, int first_field, std::string_view between = " ");
+// The address lines of a label: common/addresslabel.h (the 5-4 zip form).
+
 // What Tab fills into label line `n` (81 to 85); nullopt leaves it.
 std::optional<std::string> LabelLineFill(const FieldValues& v, int n);
 

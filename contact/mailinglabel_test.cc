@@ -40,10 +40,16 @@ TEST(LabelTest, BuiltLinesForAddressOne) {
        {"JOHN SMITH", "12 Main Street", "Springfield, IL 62701", "Canada"}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(BuildLabelLines(Client(c.name, c.line2, c.zip, c.country), 21, field::kCountry1),
+    EXPECT_EQ(AddressLabelLines(Client(c.name, c.line2, c.zip, c.country), 21, field::kCountry1,
+                                ZipForm::kFiveDashFour),
               c.lines)
         << c.name;
   }
+  // The system menu's labels print the zip as it is stored.
+  EXPECT_EQ(
+      AddressLabelLines(Client("Acme Tools", "", "627011234", ""), 21, field::kCountry1,
+                        ZipForm::kAsStored),
+      (std::vector<std::string>{"Acme Tools", "12 Main Street", "Springfield, IL 627011234"}));
 }
 
 TEST(LabelTest, TabFillsOfTheLabelLines) {

@@ -206,16 +206,15 @@ std::string ListReportDetailLine(const CallListEntry& entry, std::string_view re
 }
 
 std::vector<std::string> LabelLinesOf(std::string_view record) {
-  FieldValues v;
-  for (int n = 1; n <= kFieldCount; ++n) v[static_cast<size_t>(n)] = GetField(record, n);
+  const FieldValues v = FieldsOf(record);
   const std::string choice = Trim(v[field::kAddressChoice]).substr(0, 1);
   std::vector<std::string> lines;
   if (choice == "T" || choice == "L") {
     for (int n = field::kLabelFirst; n <= field::kLabelLast; ++n) lines.push_back(TrimRight(v[n]));
   } else if (choice == "2") {
-    lines = BuildLabelLines(v, field::kAddress2, field::kCountry2);
+    lines = AddressLabelLines(v, field::kAddress2, field::kCountry2, ZipForm::kFiveDashFour);
   } else {
-    lines = BuildLabelLines(v, field::kAddress1, field::kCountry1);
+    lines = AddressLabelLines(v, field::kAddress1, field::kCountry1, ZipForm::kFiveDashFour);
   }
   lines.resize(kLabelLines);
   return lines;

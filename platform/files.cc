@@ -124,6 +124,25 @@ bool LockExclusive(int fd) {
   return true;
 }
 
+// Holds a record lock (shared for reading, exclusive for writing) over
+// `length` bytes from `start` for as long as the descriptor is open, so a
+// reader never sees part of a record another process is writing. Locks of
+// the open file description (not of the process), so two descriptors of
+// one program lock each other out as two stations do. Where the file
+// system has no record locks the access goes on without one.
+bool LockRange(int fd, short type, off_t start, off_t length) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = length;
+  while (::fcntl(fd, F_OFD_SETLKW, &lock) != 0) {
+    if (errno == EINTR) continue;
+    return errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool FileExists(const std::string& path) {
@@ -183,6 +202,7 @@ std::optional<std::string> ReadFileRecord(const std::string& path, size_t length
   if (fd.get() < 0) return std::nullopt;
   std::string record(length, '\0');
   const off_t at = static_cast<off_t>(number - 1) * static_cast<off_t>(length);
+  if (!LockRange(fd.get(), F_RDLCK, at, static_cast<off_t>(length))) return std::nullopt;
   size_t got = 0;
   while (got < length) {
     const ssize_t n = ::pread(fd.get(), record.data() + got, length - got,
@@ -206,6 +226,13 @@ bool WriteFileRecord(const std::string& path, size_t length, long long number,
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) return false;
   const off_t at = static_cast<off_t>(number - 1) * static_cast<off_t>(length);
+  // The lock reaches back to the end of the file for the blank fill-up.
+  const off_t lock_start = std::min<off_t>(at, st.st_size);
+  if (!LockRange(fd.get(), F_WRLCK, lock_start,
+                 at + static_cast<off_t>(record.size()) - lock_start)) {
+    return false;
+  }
+  if (::fstat(fd.get(), &st) != 0) return false;
   std::string bytes;
   off_t start = at;
   if (st.st_size < at) {

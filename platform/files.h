@@ -52,15 +52,17 @@ bool WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes);
 // Record `number` (1-based) of a file of `length`-byte records: the bytes
 // at (number - 1) x length, fewer when the file ends inside the record,
 // none when it ends before it. nullopt when the file cannot be opened or
-// read, or number is below 1.
+// read, or number is below 1. The record is read under a shared record
+// lock, so a record another process is writing comes whole, old or new.
 std::optional<std::string> ReadFileRecord(const std::string& path, size_t length,
                                           long long number);
 
 // Writes `record` in place as record `number` (1-based) of a file of
 // `length`-byte records, creating the file when it is missing. A file that
 // ends before the record is first filled up to it with blanks, so it never
-// holds a gap of NULs. The rest of the file is not touched. False when the
-// file cannot be opened or written, or number is below 1.
+// holds a gap of NULs. The rest of the file is not touched. The write holds
+// an exclusive record lock over the bytes it writes. False when the file
+// cannot be opened or written, or number is below 1.
 bool WriteFileRecord(const std::string& path, size_t length, long long number,
                      std::string_view record);
 

@@ -138,37 +138,57 @@ void CreateClientFile(SystemMenuContext& ctx) {
   calls.Create(path);
 }
 
+// The ASCII file named for an export or a load, and the client file's
+// record count when it was opened.
+struct TextFileChoice {
+  std::string name;
+  long long count = 0;
+};
+
+// Opens the current client file (read-only for the export), takes its
+// record count and asks for the ASCII file's name. nullopt, with the client
+// file closed again, when the user gave no name, the name is the client
+// file itself, or the file could not be opened (the routine has reported it).
+std::optional<TextFileChoice> OpenAndAskTextFile(SystemMenuContext& ctx, ClientCalls& calls,
+                                                 bool read_only) {
+  const std::string client = CurrentClientFile(ctx);
+  if (calls.Open(client, read_only) != rm::kOk) return std::nullopt;
+  const long long count = calls.Count();
+  const auto text = AskName(ctx, "Name of ASCII File-->", kAsciiNameWidth, kPathClass);
+  if (!text) {
+    calls.Close();
+    return std::nullopt;
+  }
+  if (IsClientFile(*text, client)) {
+    calls.Close();
+    RefuseClientFileAsText(ctx);
+    return std::nullopt;
+  }
+  return TextFileChoice{*text, count};
+}
+
 void ExportClientFile(SystemMenuContext& ctx) {
   if (ctx.line.Ask("Create an ASCII file from the current Orvantis File (Y/N) ") !=
       Key::Char('Y')) {
     return;
   }
-  const std::string client = CurrentClientFile(ctx);
   ClientCalls calls(ctx);
-  if (calls.Open(client, /*read_only=*/true) != rm::kOk) return;
-  const long long total = calls.Count();
-  const auto text = AskName(ctx, "Name of ASCII File-->", kAsciiNameWidth, kPathClass);
-  if (!text) {
-    calls.Close();
-    return;
-  }
-  if (IsClientFile(*text, client)) {
-    calls.Close();
-    RefuseClientFileAsText(ctx);
-    return;
-  }
+  const auto choice = OpenAndAskTextFile(ctx, calls, /*read_only=*/true);
+  if (!choice) return;
+  const std::string& text = choice->name;
+  const long long total = choice->count;
   const TransferResult r = ExportOpenFile(
-      {*ctx.rm, calls.block(), calls.TransferRoutine(ExportSite)}, total, *text,
+      {*ctx.rm, calls.block(), calls.TransferRoutine(ExportSite)}, total, text,
       [&ctx](const TransferProgress& p) {
         ShowProgress(ctx, p.name + PrintNumber(p.done) + "of" + PrintNumber(p.total) + "records",
                      p.done);
       });
   calls.Close();
   if (!r.text_opened) {
-    throw RunError(kExportTextStatement, kFileAccessError, "cannot create " + *text);
+    throw RunError(kExportTextStatement, kFileAccessError, "cannot create " + text);
   }
   if (r.file_error) {
-    ctx.line.Say("Writing " + *text + " failed after" + PrintNumber(r.records) + "records--");
+    ctx.line.Say("Writing " + text + " failed after" + PrintNumber(r.records) + "records--");
     ctx.kit.Beep();
     PressAnyKeyToContinue(ctx);
   }
@@ -178,22 +198,13 @@ void LoadAsciiFile(SystemMenuContext& ctx) {
   if (ctx.line.Ask("Transfer an ASCII file to current Orvantis File (Y/N) ") != Key::Char('Y')) {
     return;
   }
-  const std::string client = CurrentClientFile(ctx);
   ClientCalls calls(ctx);
-  if (calls.Open(client, /*read_only=*/false) != rm::kOk) return;
-  const long long at_open = calls.Count();
-  const auto text = AskName(ctx, "Name of ASCII File-->", kAsciiNameWidth, kPathClass);
-  if (!text) {
-    calls.Close();
-    return;
-  }
-  if (IsClientFile(*text, client)) {
-    calls.Close();
-    RefuseClientFileAsText(ctx);
-    return;
-  }
+  const auto choice = OpenAndAskTextFile(ctx, calls, /*read_only=*/false);
+  if (!choice) return;
+  const std::string& text = choice->name;
+  const long long at_open = choice->count;
   const TransferResult r = ImportIntoOpenFile(
-      {*ctx.rm, calls.block(), calls.TransferRoutine(LoadSite)}, at_open, *text, kDupesFile,
+      {*ctx.rm, calls.block(), calls.TransferRoutine(LoadSite)}, at_open, text, kDupesFile,
       ctx.replacement_keys,
       [&ctx](const TransferProgress& p) {
         ShowProgress(ctx,
@@ -203,14 +214,14 @@ void LoadAsciiFile(SystemMenuContext& ctx) {
       kMenuLoadBatch);
   calls.Close();
   if (!r.text_opened) {
-    throw RunError(kLoadTextStatement, kFileNotFoundError, "cannot open " + *text);
+    throw RunError(kLoadTextStatement, kFileNotFoundError, "cannot open " + text);
   }
   if (r.status != rm::kOk) {
     ctx.line.Say(PrintNumber(r.status) + "---");
     PressAnyKeyToContinue(ctx);
   }
   if (r.file_error) {
-    ctx.line.Say("Reading " + *text + " failed after" + PrintNumber(r.records) + "records--");
+    ctx.line.Say("Reading " + text + " failed after" + PrintNumber(r.records) + "records--");
     ctx.kit.Beep();
     PressAnyKeyToContinue(ctx);
   }

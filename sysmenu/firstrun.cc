@@ -87,6 +87,12 @@ Pathway ParsePathway(std::string_view answer) {
               text[text.size() - name.size() - 1] == '\\')) {
     text.erase(text.size() - name.size());
   }
+  // A path written with "/" gets "/" as its final separator, not the "\"
+  // the files table adds otherwise.
+  if (text.size() > 1 && text.find('/') != std::string::npos &&
+      text.find('\\') == std::string::npos && text.back() != '/') {
+    text += '/';
+  }
   p.path = std::move(text);
   return p;
 }

@@ -12,10 +12,14 @@
 #include "common/text.h"
 #include "platform/files.h"
 #include "platform/programstart.h"
+#include "sysmenu/clientlist.h"
 #include "sysmenu/createtransfer.h"
 #include "sysmenu/firstrun.h"
 #include "sysmenu/frame.h"
+#include "sysmenu/labelsforms.h"
+#include "sysmenu/scripts.h"
 #include "sysmenu/setup.h"
+#include "sysmenu/summary.h"
 #include "sysmenu/windows.h"
 #include "ui/highlightmenu.h"
 #include "ui/messageline.h"
@@ -80,18 +84,18 @@ constexpr MenuFunction kFunctions[] = {
     {1, 'S', SystemConfiguration},  // system configuration
     {1, 'W', FilesTableScreen},     // where the files are
     {2, 'F', NotYet},               // form letter printing
-    {2, 'C', NotYet},               // client list report
-    {2, 'S', NotYet},               // summary of contacts report
-    {2, 'B', NotYet},               // blank client information forms
+    {2, 'C', ClientListReport},         // client list report
+    {2, 'S', SummaryOfContactsReport},  // summary of contacts report
+    {2, 'B', BlankForms},               // blank client information forms
     {3, 'P', StartContactManager},
     {3, 'F', CreateAndTransfer},  // create a client file, ASCII transfer
-    {4, 'U', NotYet},             // script pages
-    {4, 'W', NotYet},             // bulletin board
-    {4, 'A', NotYet},             // the active script
-    {4, 'N', NotYet},             // script names
+    {4, 'U', EditScriptPages},     // script pages
+    {4, 'W', EditBulletinBoard},   // bulletin board
+    {4, 'A', ChooseActiveScript},  // the active script
+    {4, 'N', NameScripts},         // script names
     {5, 'F', NotYet},             // the list of form letters
     {5, 'L', StartLetterProgram},
-    {6, 'S', NotYet},  // mailing labels
+    {6, 'S', MailingLabels},  // mailing labels
     {6, 'L', ReservedItem},
     {7, 'E', EndSystem},
 };

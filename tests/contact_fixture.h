@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -180,6 +181,24 @@ class ContactScreenTest : public ::testing::Test {
   }
 
 
+  // The finished jobs of the spool folder, oldest first, each as its bytes.
+  std::vector<std::string> Jobs() {
+    std::vector<std::string> names;
+    const fs::path spool = fs::path(dir_.path()) / "PRINT";
+    if (!fs::is_directory(spool)) return {};
+    for (const auto& e : fs::directory_iterator(spool)) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> jobs;
+    for (const std::string& n : names) {
+      EXPECT_NE(n[0], '.') << "a job was left unfinished: " << n;
+      std::ifstream in(spool / n, std::ios::binary);
+      jobs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return jobs;
+  }
+
   std::vector<std::string> Lines(const std::string& name) {
     return ReadTextLines(dir_.Path(name)).value_or(std::vector<std::string>{});
   }
@@ -208,5 +227,16 @@ class ContactScreenTest : public ::testing::Test {
   int status_ = -1;
   std::map<std::string, std::string> records_;
 };
+
+// `length` characters of a snapshot's row from `column` (1-based).
+inline std::string Cells(const std::string& snap, int row, int column, int length) {
+  const std::u32string text = DecodeUtf8(ContactScreenTest::Row(snap, row)).value_or(U"");
+  std::string out;
+  for (int i = 0; i < length; ++i) {
+    const size_t at = static_cast<size_t>(column - 1 + i);
+    if (at < text.size()) AppendUtf8(text[at], &out);
+  }
+  return out;
+}
 
 }  // namespace orv

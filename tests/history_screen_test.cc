@@ -16,17 +16,6 @@ namespace {
 
 // `length` characters of a snapshot row from `column` on (snapshots are
 // UTF-8; frames and glyphs take more than one byte).
-std::string Cells(const std::string& snap, int row, int column, int length) {
-  const std::string line = ContactScreenTest::Row(snap, row);
-  const std::u32string text = DecodeUtf8(line).value_or(U"");
-  std::string out;
-  for (int i = 0; i < length; ++i) {
-    const size_t at = static_cast<size_t>(column - 1 + i);
-    if (at < text.size()) AppendUtf8(text[at], &out);
-  }
-  return out;
-}
-
 std::string Rows(const std::string& snap, int first, int last) {
   std::string out;
   for (int r = first; r <= last; ++r) out += ContactScreenTest::Row(snap, r) + "\n";

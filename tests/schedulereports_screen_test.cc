@@ -121,24 +121,6 @@ class ScheduleReportsTest : public ContactScreenTest {
     ASSERT_TRUE(WriteTextLines(dir_.Path("TODAY.CL"), lines));
   }
 
-  // The finished jobs of the spool folder, oldest first.
-  std::vector<std::string> Jobs() {
-    std::vector<std::string> names;
-    const fs::path spool = fs::path(dir_.path()) / "PRINT";
-    if (!fs::is_directory(spool)) return {};
-    for (const auto& e : fs::directory_iterator(spool)) {
-      names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    std::vector<std::string> jobs;
-    for (const std::string& n : names) {
-      EXPECT_NE(n[0], '.') << "a job was left unfinished: " << n;
-      std::ifstream in(spool / n, std::ios::binary);
-      jobs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return jobs;
-  }
-
   // Compares `job` with the reviewed file tests/golden/`name`; on a
   // difference the job is left beside the build for review.
   static void ExpectGolden(const std::string& job, const std::string& name) {

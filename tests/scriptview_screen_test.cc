@@ -14,16 +14,6 @@
 namespace orv {
 namespace {
 
-std::string Cells(const std::string& snap, int row, int column, int length) {
-  const std::u32string text = DecodeUtf8(ContactScreenTest::Row(snap, row)).value_or(U"");
-  std::string out;
-  for (int i = 0; i < length; ++i) {
-    const size_t at = static_cast<size_t>(column - 1 + i);
-    if (at < text.size()) AppendUtf8(text[at], &out);
-  }
-  return out;
-}
-
 std::string Rows(const std::string& snap, int first, int last) {
   std::string out;
   for (int r = first; r <= last; ++r) out += ContactScreenTest::Row(snap, r) + "\n";

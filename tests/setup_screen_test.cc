@@ -17,17 +17,6 @@
 namespace orv {
 namespace {
 
-// `length` characters of a snapshot's row from `column` (1-based).
-std::string Cells(const std::string& snap, int row, int column, int length) {
-  const std::u32string text = DecodeUtf8(ContactScreenTest::Row(snap, row)).value_or(U"");
-  std::string out;
-  for (int i = 0; i < length; ++i) {
-    const size_t at = static_cast<size_t>(column - 1 + i);
-    if (at < text.size()) AppendUtf8(text[at], &out);
-  }
-  return out;
-}
-
 bool Shows(const std::string& snap, const std::string& text) {
   return snap.find(text) != std::string::npos;
 }

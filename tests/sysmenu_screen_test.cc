@@ -93,15 +93,16 @@ TEST_F(SystemMenuTest, KeysMoveAroundTheMenu) {
 }
 
 TEST_F(SystemMenuTest, ALetterChoosesItsItemAndTheMenuReopensThere) {
-  // "c" in section 2 is the client list report (not there yet: the notice);
-  // after it the menu reopens on section 2, item 2.
-  auto snaps = RunMenu("<Left>c<snap><Enter>");
+  // "c" in section 2 is the client list report (its key question; Esc
+  // leaves it); after it the menu reopens on section 2, item 2.
+  auto snaps = RunMenu("<Left>c<snap><Esc>");
   ASSERT_GE(snaps.size(), 2u);
-  EXPECT_TRUE(Has(Row(snaps[0], 25), "This command is not available yet")) << snaps[0];
+  EXPECT_TRUE(Has(Row(snaps[0], 22), "CLIENT LIST REPORT BY KEY:")) << snaps[0];
+  EXPECT_TRUE(Has(Row(snaps[0], 25), "Press Letter or Number of Key Field desired: "));
   EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(2, 2));
   // Enter on a moved bar: section 2, item 4 (blank forms), then back there.
-  snaps = RunMenu("<Left><Up><Enter><snap><Enter>");
-  EXPECT_TRUE(Has(Row(snaps[0], 25), "This command is not available yet"));
+  snaps = RunMenu("<Left><Up><Enter><snap><Esc>");
+  EXPECT_TRUE(Has(Row(snaps[0], 25), "How many blank forms do you need? "));
   EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(2, 4));
   // A letter of another section does nothing here: "b" in section 3.
   snaps = RunMenu("b");
@@ -204,7 +205,7 @@ TEST_F(FirstRunTest, ThePathwayIsADirectoryPrefixWrittenAsTheUserMeantIt) {
       {"..", "..\\"},
       {"../", "../"},
       {"..\\", "..\\"},
-      {"../NEW/..", "../NEW/..\\"},
+      {"../NEW/..", "../NEW/../"},  // written with "/": "/" added
       {"../NEW/../", "../NEW/../"},
       {"  ../install/  ", "../install/"},  // lower case as typed, blanks around it dropped
       {"../install\\", "../install\\"},

@@ -71,3 +71,22 @@ make_call_list() {
   keys Escape
   wait_for "Names in list $2" || fail "the list does not hold $2 clients"
 }
+
+# From the system menu on section 3 or 4: section 7's E ends it; checks the
+# exit status 0, and with "clean" that the terminal is left as it was found
+# (normal screen, cursor shown, the closing message, nothing of MENU_TEXT).
+# usage: end_system_menu [clean MENU_TEXT]
+end_system_menu() {
+  keys Left
+  keys Left
+  keys Left
+  keys -l "e"
+  wait_for "EXIT STATUS 0" || fail "the system menu did not end with status 0"
+  [ "${1:-}" = clean ] || return 0
+  [ "$(pane_flag alternate_on)" = 0 ] || fail "the alternate screen was not left"
+  [ "$(pane_flag cursor_flag)" = 1 ] || fail "the cursor was left hidden"
+  screen | grep -qF "The Orvantis(tm) System has been terminated" ||
+    fail "the closing message is not on the terminal"
+  screen | grep -qF "$2" && fail "the menu was left on the terminal"
+  return 0
+}

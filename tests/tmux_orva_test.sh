@@ -51,16 +51,7 @@ wait_for "Proceed to ORVANTIS" || fail "the system menu did not open on section 
 screen | grep -qF "Exit to:" && fail "the contact manager's exit menu was left on the screen"
 
 # Section 7, E: the end.
-keys Left
-keys Left
-keys Left
-keys -l "e"
-wait_for "EXIT STATUS 0" || fail "the system menu did not end with status 0"
-[ "$(pane_flag alternate_on)" = 0 ] || fail "the alternate screen was not left"
-[ "$(pane_flag cursor_flag)" = 1 ] || fail "the cursor was left hidden"
-screen | grep -qF "The Orvantis(tm) System has been terminated" ||
-  fail "the closing message is not on the terminal"
-screen | grep -qF "Proceed to ORVANTIS" && fail "the menu was left on the terminal"
+end_system_menu clean "Proceed to ORVANTIS"
 
 # The first start in an empty folder: E, the pathway to the installation
 # (here the data directory above), the starting files copied, the
@@ -106,9 +97,5 @@ keys Escape
 sleep 0.3
 screen | grep -qF "ORVANTIS.EXE is Missing" && fail "Esc did not return to the menu"
 wait_for "Proceed to ORVANTIS" || fail "the menu is not back"
-keys Left
-keys Left
-keys Left
-keys -l "e"
-wait_for "EXIT STATUS 0" || fail "the system menu did not end with status 0"
+end_system_menu
 echo "PASS"

@@ -83,14 +83,5 @@ until_true gone "Press [any key] to continue" || fail "the menu did not come bac
 "$UTIL" stat "$DATA/CLIENTS.BTR" | grep -qx "Records: 40" || fail "CLIENTS.BTR does not hold 40"
 
 # Section 7, E: the end, the terminal clean.
-keys Left
-keys Left
-keys Left
-keys -l "e"
-wait_for "EXIT STATUS 0" || fail "the system menu did not end with status 0"
-[ "$(pane_flag alternate_on)" = 0 ] || fail "the alternate screen was not left"
-[ "$(pane_flag cursor_flag)" = 1 ] || fail "the cursor was left hidden"
-screen | grep -qF "The Orvantis(tm) System has been terminated" ||
-  fail "the closing message is not on the terminal"
-screen | grep -qF "File Create/Transfer" && fail "the menu was left on the terminal"
+end_system_menu clean "File Create/Transfer"
 echo "PASS"

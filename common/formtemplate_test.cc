@@ -1,4 +1,4 @@
-#include "contact/clientform.h"
+#include "common/formtemplate.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +98,23 @@ TEST(FormTemplateTest, FilledLinesStay79Long) {
     EXPECT_EQ(got.size(), 79u) << c.what;
     EXPECT_EQ(got, c.expected) << c.what;
   }
+}
+
+// A blank form keeps the form text and the custom labels, and never
+// places a field, whatever the position line says.
+TEST(FormTemplateTest, BlankFormLinesCarryNoData) {
+  const CustomLabels labels = {"Region", "Active", "Rep", "Units", "Territory long", "Source"};
+  const struct {
+    FormLine line;
+    std::string expected;
+  } kCases[] = {
+      {{"NAME: ____", {{1, 7}}}, FitWidth("NAME: ____", 79)},
+      {{"CUSTOM 1 :__  CUSTOM 3 :_____  CUSTOM 5 :_", {{15, 11}}},
+       FitWidth("Region   :__  Rep      :_____  Territory:_", 79)},
+      {{"CUSTOM 2", {}}, FitWidth("Active        Units            Source", 79)},
+      {{std::string(90, '-'), {}}, std::string(79, '-')},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(BlankFormLine(c.line, labels), c.expected) << c.line.text;
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+#pragma once
+// The client file as a print-out reads it: opened with its record count,
+// then walked record by record along one key, with the print-out's own
+// step (its line, its progress, its halt check) after every record. The
+// system menu's print-outs (client list, summary of contacts, mailing
+// labels) are written against this interface, so that they run the same
+// over the program's client-file routine and over a file opened directly
+// (benchmarks).
+
+#include <functional>
+#include <string>
+
+namespace orv {
+
+class ReportClients {
+ public:
+  virtual ~ReportClients() = default;
+  // Opens the current client file and takes its record count; false when
+  // that failed (already reported).
+  virtual bool Open() = 0;
+  // The record count taken at opening.
+  virtual long long Count() const = 0;
+  // Reads the first record along `key` (0 to 7) or the next one along
+  // the same key; returns the record-manager status (0 read, 9 end of
+  // file; a failure has been reported).
+  virtual int First(int key) = 0;
+  virtual int Next() = 0;
+  // The record buffer: the record read last (2482 bytes).
+  virtual const std::string& record() const = 0;
+  // Closes the file; harmless when it is not open.
+  virtual void Close() = 0;
+};
+
+// How a walk over the clients ended.
+enum class WalkEnd {
+  kEmpty,      // the first read met the end of the file: no records
+  kFailed,     // the first read failed otherwise (reported)
+  kEndOfFile,  // records were read up to the end of the file
+  kHalted,     // `each` asked to stop (the user halted the print-out)
+};
+
+// Reads the first record along `key`, then the next ones, calling `each`
+// with every record read and its running number (1 for the first), until
+// a read ends with a status other than 0 or `each` returns false. A later
+// read that fails otherwise than with the end of the file (reported by the
+// routine) also ends the walk as kEndOfFile: printing the same record
+// buffer again would never end on a failure that stays.
+WalkEnd WalkClients(ReportClients& clients, int key,
+                    const std::function<bool(const std::string& record, long long n)>& each);
+
+}  // namespace orv
