@@ -247,7 +247,9 @@ TEST_F(ExchangeTest, ReimportChangesOnlyMappedFieldsAndLogsThem) {
       const std::string& account = before[i].at("Account Number");
       const bool mapped = (account == "D000004" || account == "D000009") &&
                           (column == "Address 1 City" || column == "Phone 1");
-      if (!mapped) EXPECT_EQ(after[i].at(column), value) << account << " " << column;
+      if (!mapped) {
+        EXPECT_EQ(after[i].at(column), value) << account << " " << column;
+      }
     }
   }
   EXPECT_EQ(after[3].at("Address 1 City"), "Springfield");
