@@ -129,20 +129,20 @@ void LoadCsv(benchmark::State& state) {
     const auto bytes = ReadFileBytes(text_path);
     auto text =
         DecodeExchangeFile(std::string(bytes->begin(), bytes->end()), ExchangeEncoding::kUtf8);
-    std::string error;
-    const auto rows = ParseCsv(*text, ',', &error);
-    std::vector<IncomingClient> clients;
-    clients.reserve(rows->size());
+    CsvReader reader(*text, ',');
+    reader.Next();  // the header
     const std::vector<int>& columns = Names().Listed();
-    for (size_t r = 1; r < rows->size(); ++r) {
-      IncomingClient in;
-      in.line = (*rows)[r].line;
+    const auto next = [&](IncomingClient* in) {
+      const auto row = reader.Next();
+      if (!row) return false;
+      *in = IncomingClient{};
+      in->line = row->line;
       for (size_t c = 0; c < columns.size(); ++c) {
-        auto v = ExchangeToCp437((*rows)[r].fields[c], ExchangeEncoding::kUtf8, nullptr);
-        in.values.emplace_back(columns[c], v.value_or(""));
+        auto v = ExchangeToCp437(row->fields[c], ExchangeEncoding::kUtf8, nullptr);
+        in->values.emplace_back(columns[c], v.value_or(""));
       }
-      clients.push_back(std::move(in));
-    }
+      return true;
+    };
     QuietUi ui;
     auto clock = MakeClockFromEnvironment();
     ClientFileSettings settings;
@@ -152,7 +152,7 @@ void LoadCsv(benchmark::State& state) {
     ImportOptions options;
     options.journal_path = journal;
     options.match = MatchBy::kAccount;
-    const ImportOutcome out = ImportClients(rm, file, clients, options);
+    const ImportOutcome out = ImportClients(rm, file, next, options);
     file.Close();
     if (out.created != n) state.SkipWithError("not every client was loaded");
   }

@@ -322,6 +322,20 @@ int HistoryLinesIn(const FieldValues& edit) {
 ImportOutcome ImportClients(RecordManager& rm, ClientFile& file,
                             const std::vector<IncomingClient>& clients,
                             const ImportOptions& options) {
+  size_t at = 0;
+  return ImportClients(
+      rm, file,
+      [&](IncomingClient* in) {
+        if (at == clients.size()) return false;
+        *in = clients[at++];
+        return true;
+      },
+      options);
+}
+
+ImportOutcome ImportClients(RecordManager& rm, ClientFile& file,
+                            const std::function<bool(IncomingClient*)>& next,
+                            const ImportOptions& options) {
   ImportOutcome out;
   static const ExchangeFieldNames kNoNames(std::nullopt);
   const ExchangeFieldNames& names = options.names ? *options.names : kNoNames;
@@ -358,7 +372,8 @@ ImportOutcome ImportClients(RecordManager& rm, ClientFile& file,
     return options.dry_run || journal.Flush() ? rm::kOk : rm::kIoError;
   };
   std::set<std::string> planned_accounts;
-  for (const IncomingClient& in : clients) {
+  IncomingClient in;
+  while (next(&in)) {
     const CheckedClient c = CheckIncoming(in, names);
     if (!c.refused.empty()) {
       out.refused.emplace_back(in.line, c.refused);

@@ -114,6 +114,11 @@ struct ImportOutcome {
 ImportOutcome ImportClients(RecordManager& rm, ClientFile& file,
                             const std::vector<IncomingClient>& clients,
                             const ImportOptions& options);
+// The same with the clients read one at a time: `next` fills its argument
+// and says false at the end, so a large file is never held whole.
+ImportOutcome ImportClients(RecordManager& rm, ClientFile& file,
+                            const std::function<bool(IncomingClient*)>& next,
+                            const ImportOptions& options);
 
 // The lines of an import report: the counts, then every refused row.
 std::string ImportReport(const std::string& source, const ImportOutcome& outcome);

@@ -211,40 +211,73 @@ std::string CsvRow(const std::vector<std::string>& values, char delimiter) {
   return row;
 }
 
+struct CsvReader::State {
+  csv_parser parser;
+  ParseState parse;
+  std::vector<CsvRecord> rows;
+  size_t next = 0;  // the first row of `rows` not handed out
+  QuoteTracker quotes;
+  explicit State(char delimiter) : parse{&rows}, quotes(delimiter) {}
+};
+
+CsvReader::CsvReader(std::string_view text, char delimiter)
+    : text_(text), state_(std::make_unique<State>(delimiter)) {
+  if (csv_init(&state_->parser, 0) != 0) {
+    error_ = "the CSV parser could not start";
+    finished_ = true;
+    return;
+  }
+  csv_set_delim(&state_->parser, static_cast<unsigned char>(delimiter));
+  csv_set_space_func(&state_->parser, NoSpace);
+}
+
+CsvReader::~CsvReader() {
+  if (error_ != "the CSV parser could not start") csv_free(&state_->parser);
+}
+
+std::optional<CsvRecord> CsvReader::Next() {
+  State& s = *state_;
+  // Fed one physical line at a time: a row starts on the first line that
+  // is not blank after the previous row closed.
+  while (s.next == s.rows.size() && !finished_) {
+    s.rows.clear();
+    s.next = 0;
+    if (at_ >= text_.size()) {
+      finished_ = true;
+      if (csv_fini(&s.parser, OnField, OnRowEnd, &s.parse) != 0) {
+        error_ = csv_strerror(csv_error(&s.parser));
+      }
+      break;
+    }
+    size_t end = text_.find('\n', at_);
+    end = end == std::string_view::npos ? text_.size() : end + 1;
+    const std::string_view piece = text_.substr(at_, end - at_);
+    at_ = end;
+    ++line_;
+    const bool blank = BlankLine(piece);
+    if (!open_ && blank) continue;
+    if (!open_) s.parse.start_line = line_;
+    open_ = s.quotes.OpenAfter(piece);
+    if (csv_parse(&s.parser, piece.data(), piece.size(), OnField, OnRowEnd, &s.parse) !=
+        piece.size()) {
+      error_ = csv_strerror(csv_error(&s.parser));
+      finished_ = true;
+      return std::nullopt;
+    }
+  }
+  if (s.next == s.rows.size()) return std::nullopt;
+  return std::move(s.rows[s.next++]);
+}
+
 std::optional<std::vector<CsvRecord>> ParseCsv(std::string_view text, char delimiter,
                                                std::string* error) {
   std::vector<CsvRecord> rows;
-  csv_parser parser;
-  if (csv_init(&parser, 0) != 0) {
-    if (error) *error = "the CSV parser could not start";
+  CsvReader reader(text, delimiter);
+  while (auto row = reader.Next()) rows.push_back(std::move(*row));
+  if (!reader.error().empty()) {
+    if (error) *error = reader.error();
     return std::nullopt;
   }
-  csv_set_delim(&parser, static_cast<unsigned char>(delimiter));
-  csv_set_space_func(&parser, NoSpace);
-  ParseState state{&rows};
-  QuoteTracker quotes(delimiter);
-  // Fed one physical line at a time: a row starts on the first line that
-  // is not blank after the previous row closed.
-  size_t at = 0;
-  bool ok = true;
-  bool open = false;
-  for (int line = 1; at < text.size() && ok; ++line) {
-    size_t end = text.find('\n', at);
-    end = end == std::string_view::npos ? text.size() : end + 1;
-    const std::string_view piece = text.substr(at, end - at);
-    if (!open && !BlankLine(piece)) state.start_line = line;
-    if (!open && BlankLine(piece)) {
-      at = end;
-      continue;
-    }
-    open = quotes.OpenAfter(piece);
-    ok = csv_parse(&parser, piece.data(), piece.size(), OnField, OnRowEnd, &state) == piece.size();
-    at = end;
-  }
-  if (ok) ok = csv_fini(&parser, OnField, OnRowEnd, &state) == 0;
-  if (!ok && error) *error = csv_strerror(csv_error(&parser));
-  csv_free(&parser);
-  if (!ok) return std::nullopt;
   return rows;
 }
 

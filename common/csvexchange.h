@@ -5,6 +5,7 @@
 // character sets such files come in. Parsing is done by libcsv, the
 // conversions by iconv; client text itself is code page 437.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,31 @@ std::string CsvRow(const std::vector<std::string>& values, char delimiter);
 struct CsvRecord {
   int line = 0;  // the physical line (1-based) where the row starts
   std::vector<std::string> fields;
+};
+
+// Reads the rows of CSV text one after another, holding only the rows of
+// the line being read; the text must outlive the reader. The rules are
+// those of ParseCsv.
+class CsvReader {
+ public:
+  CsvReader(std::string_view text, char delimiter);
+  ~CsvReader();
+  CsvReader(const CsvReader&) = delete;
+  CsvReader& operator=(const CsvReader&) = delete;
+  // The next row; nullopt at the end and when the parser failed (then
+  // `error()` says why).
+  std::optional<CsvRecord> Next();
+  const std::string& error() const { return error_; }
+
+ private:
+  struct State;
+  std::string_view text_;
+  size_t at_ = 0;
+  int line_ = 0;
+  bool open_ = false;
+  bool finished_ = false;
+  std::string error_;
+  std::unique_ptr<State> state_;
 };
 
 // Splits CSV text into rows. Empty lines are skipped; a quoted field may

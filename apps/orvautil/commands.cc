@@ -555,25 +555,17 @@ int CmdExportCsv(const std::vector<std::string>& a) {
   return 0;
 }
 
-// The CSV text of `path` as rows of UTF-8 (or code page 437) text.
-std::optional<std::vector<CsvRecord>> ReadCsv(const std::string& path, ExchangeEncoding encoding,
-                                              char delimiter, std::string* error) {
+// The text of the CSV file `path` as UTF-8 (or code page 437) text.
+std::optional<std::string> ReadCsvText(const std::string& path, ExchangeEncoding encoding,
+                                       std::string* error) {
   const auto bytes = ReadFileBytes(path);
   if (!bytes) {
     *error = "cannot read " + path;
     return std::nullopt;
   }
   auto text = DecodeExchangeFile(std::string(bytes->begin(), bytes->end()), encoding);
-  if (!text) {
-    *error = path + " is not text of the chosen character set";
-    return std::nullopt;
-  }
-  auto rows = ParseCsv(*text, delimiter, error);
-  if (rows && rows->empty()) {
-    *error = path + " holds no header row";
-    return std::nullopt;
-  }
-  return rows;
+  if (!text) *error = path + " is not text of the chosen character set";
+  return text;
 }
 
 // A header cell as the map file (UTF-8) names it.
@@ -615,7 +607,7 @@ std::string ChangeLogPath(const std::string& client_path) {
 // Loads `clients` into the client file and writes the report; the
 // options --match, --batch, --dry-run, --report and --journal.
 int RunImport(const std::string& client_path, const std::string& source,
-              const std::vector<IncomingClient>& clients, const Arguments& args) {
+              const std::function<bool(IncomingClient*)>& next, const Arguments& args) {
   auto option = [&](const char* name) {
     auto it = args.options.find(name);
     return it == args.options.end() ? std::string() : it->second;
@@ -660,7 +652,7 @@ int RunImport(const std::string& client_path, const std::string& source,
   try {
     const int st = file.Open();
     if (st != rm::kOk) return Fail("cannot open " + client_path + ": " + StatusText(st));
-    r = ImportClients(rm, file, clients, options);
+    r = ImportClients(rm, file, next, options);
     file.Close();
   } catch (const ProgramEnd&) {
     return 1;
@@ -702,10 +694,13 @@ int CmdImportCsv(const std::vector<std::string>& a) {
 
   if (auto it = args.options.find("--template"); it != args.options.end()) {
     if (!args.positional.empty()) return Fail("import-csv --template takes IN only");
-    const auto rows = ReadCsv(it->second, encoding, delimiter, &error);
-    if (!rows) return Fail(error);
+    const auto text = ReadCsvText(it->second, encoding, &error);
+    if (!text) return Fail(error);
+    CsvReader reader(*text, delimiter);
+    const auto first = reader.Next();
+    if (!first) return Fail(it->second + " holds no header row");
     std::vector<std::string> header;
-    for (const std::string& column : rows->front().fields) {
+    for (const std::string& column : first->fields) {
       header.push_back(HeaderText(column, encoding));
     }
     const std::string map = ColumnMapTemplate(header, names);
@@ -733,11 +728,14 @@ int CmdImportCsv(const std::vector<std::string>& a) {
       std::string_view(reinterpret_cast<const char*>(map_bytes->data()), map_bytes->size()), names,
       &error);
   if (!map) return Fail(error);
-  const auto rows = ReadCsv(source, encoding, delimiter, &error);
-  if (!rows) return Fail(error);
+  const auto text = ReadCsvText(source, encoding, &error);
+  if (!text) return Fail(error);
+  CsvReader reader(*text, delimiter);
+  const auto first = reader.Next();
+  if (!first) return Fail(source + " holds no header row");
 
   // Which column fills which target; every map line must name a column.
-  const std::vector<std::string>& header = rows->front().fields;
+  const std::vector<std::string>& header = first->fields;
   std::vector<std::pair<size_t, int>> columns;
   std::set<int> targets;
   for (const ColumnMapping& m : *map) {
@@ -758,11 +756,13 @@ int CmdImportCsv(const std::vector<std::string>& a) {
   }
   if (columns.empty()) return Fail("the map fills no client field");
 
-  std::vector<IncomingClient> clients;
-  clients.reserve(rows->size());
-  for (size_t r = 1; r < rows->size(); ++r) {
-    const CsvRecord& row = (*rows)[r];
-    IncomingClient in;
+  // Rows are read as the import asks for them.
+  const auto next = [&](IncomingClient* out) {
+    const auto read = reader.Next();
+    if (!read) return false;
+    const CsvRecord& row = *read;
+    IncomingClient& in = *out;
+    in = IncomingClient{};
     in.line = row.line;
     if (row.fields.size() > header.size()) {
       in.refused = std::to_string(row.fields.size()) + " columns; the header has " +
@@ -772,17 +772,18 @@ int CmdImportCsv(const std::vector<std::string>& a) {
       if (!in.refused.empty()) break;
       const std::string raw = column < row.fields.size() ? row.fields[column] : std::string();
       std::string problem;
-      const auto text = ExchangeToCp437(raw, encoding, &problem);
-      if (!text) {
+      const auto value = ExchangeToCp437(raw, encoding, &problem);
+      if (!value) {
         in.refused = names.NameOf(target) + ": " + problem;
         break;
       }
-      in.values.emplace_back(target, *text);
+      in.values.emplace_back(target, *value);
     }
-    clients.push_back(std::move(in));
-  }
-
-  return RunImport(client_path, source, clients, args);
+    return true;
+  };
+  const int status = RunImport(client_path, source, next, args);
+  if (!reader.error().empty()) return Fail("reading " + source + " failed: " + reader.error());
+  return status;
 }
 
 int CmdExportVcard(const std::vector<std::string>& a) {
@@ -817,10 +818,15 @@ int CmdImportVcard(const std::vector<std::string>& a) {
   const std::vector<VcardCard> cards =
       ParseVcards(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   if (cards.empty()) return Fail(args.positional[1] + " holds no vCard");
-  std::vector<IncomingClient> clients;
-  clients.reserve(cards.size());
-  for (const VcardCard& card : cards) clients.push_back(VcardToIncoming(card));
-  return RunImport(args.positional[0], args.positional[1], clients, args);
+  size_t at = 0;
+  return RunImport(
+      args.positional[0], args.positional[1],
+      [&](IncomingClient* in) {
+        if (at == cards.size()) return false;
+        *in = VcardToIncoming(cards[at++]);
+        return true;
+      },
+      args);
 }
 
 int CmdUndo(const std::vector<std::string>& a) {
