@@ -401,6 +401,24 @@ TEST_F(ExchangeTest, VcardRoundTripsInBothVersionsAndReadsMailClientCards) {
       << dry.out;
 }
 
+TEST_F(ExchangeTest, ImportsWithinOneSecondKeepJournalsOfTheirOwn) {
+  ASSERT_EQ(Util("create C.BTR").status, 0);
+  Write("A.CSV", "Company\r\nFirst\r\n");
+  Write("B.CSV", "Company\r\nSecond\r\n");
+  Write("A.MAP", "Company = 1\n");
+  // The test clock stands still: both imports have the same timestamp.
+  Outcome a = Util("import-csv C.BTR A.CSV --map A.MAP");
+  Outcome b = Util("import-csv C.BTR B.CSV --map A.MAP");
+  ASSERT_EQ(a.status, 0) << Err();
+  ASSERT_EQ(b.status, 0) << Err();
+  EXPECT_NE(a.out.find("orvautil undo IMPORT-261222100000.JNL\n"), std::string::npos) << a.out;
+  EXPECT_NE(b.out.find("orvautil undo IMPORT-261222100000-2.JNL\n"), std::string::npos) << b.out;
+  EXPECT_EQ(Util("undo IMPORT-261222100000.JNL").out,
+            "0 clients put back, 1 added clients removed, 0 left as they are\n");
+  ASSERT_EQ(Util("export-csv C.BTR ALL.CSV --fields 1").status, 0);
+  EXPECT_EQ(File("ALL.CSV"), "Client Name\r\nSecond\r\n");
+}
+
 TEST_F(ExchangeTest, BadCommandsAndMapsSayWhatIsWrong) {
   ASSERT_EQ(Util("create C.BTR").status, 0);
   Write("A.CSV", "Company\r\nX\r\n");

@@ -647,7 +647,14 @@ int RunImport(const std::string& client_path, const std::string& source,
   options.batch = batch;
   options.names = &names;
   options.journal_path = option("--journal");
-  if (options.journal_path.empty()) options.journal_path = "IMPORT-" + file.Timestamp() + ".JNL";
+  if (options.journal_path.empty() && !dry_run) {
+    // Two imports within one second get journals of their own.
+    const std::string stamp = "IMPORT-" + file.Timestamp();
+    options.journal_path = stamp + ".JNL";
+    for (int i = 2; FileExists(options.journal_path); ++i) {
+      options.journal_path = stamp + "-" + std::to_string(i) + ".JNL";
+    }
+  }
   ImportOutcome r;
   try {
     const int st = file.Open();
