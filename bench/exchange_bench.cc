@@ -127,8 +127,8 @@ void LoadCsv(benchmark::State& state) {
     state.ResumeTiming();
     // What import-csv does with a file: decode, parse, map, check, load.
     const auto bytes = ReadFileBytes(text_path);
-    auto text =
-        DecodeExchangeFile(std::string(bytes->begin(), bytes->end()), ExchangeEncoding::kUtf8);
+    ExchangeEncoding encoding = ExchangeEncoding::kUtf8;
+    auto text = DecodeExchangeFile(std::string(bytes->begin(), bytes->end()), &encoding);
     CsvReader reader(*text, ',');
     reader.Next();  // the header
     const std::vector<int>& columns = Names().Listed();

@@ -539,7 +539,6 @@ int ForEachClient(RecordManager& rm, const std::string& path,
     if (st != rm::kOk) break;
     if (!each(data.substr(0, kClientRecordLength))) break;
   }
-  std::string none;
   len = 0;
   rm.Call(rm::kClose, block, data, len, key, 0);
   rm.EndReadSnapshot();

@@ -79,9 +79,12 @@ TEST(ExchangeEncodingTest, ConvertsClientTextBothWays) {
   EXPECT_NE(problem.find("U+20AC"), std::string::npos) << problem;
   EXPECT_FALSE(ExchangeToCp437("M\xFCller", ExchangeEncoding::kUtf8, &problem));
   EXPECT_NE(problem.find("not valid UTF-8"), std::string::npos) << problem;
-  EXPECT_EQ(DecodeExchangeFile("M\xFCller", ExchangeEncoding::kCp1252), "M\xC3\xBCller");
-  EXPECT_EQ(DecodeExchangeFile("\xEF\xBB\xBFM\xC3\xBC", ExchangeEncoding::kCp1252), "M\xC3\xBC")
-      << "a byte-order mark says UTF-8";
+  ExchangeEncoding cp1252 = ExchangeEncoding::kCp1252;
+  EXPECT_EQ(DecodeExchangeFile("M\xFCller", &cp1252), "M\xC3\xBCller");
+  for (ExchangeEncoding asked : {ExchangeEncoding::kCp1252, ExchangeEncoding::kCp437}) {
+    EXPECT_EQ(DecodeExchangeFile("\xEF\xBB\xBFM\xC3\xBC", &asked), "M\xC3\xBC");
+    EXPECT_EQ(asked, ExchangeEncoding::kUtf8) << "a byte-order mark says UTF-8";
+  }
 }
 
 TEST(ExchangeCheckTest, RowsAreCheckedAgainstTheRecordLayout) {

@@ -182,12 +182,13 @@ std::optional<std::string> ExchangeToCp437(std::string_view text, ExchangeEncodi
   return out;
 }
 
-std::optional<std::string> DecodeExchangeFile(std::string bytes, ExchangeEncoding encoding) {
+std::optional<std::string> DecodeExchangeFile(std::string bytes, ExchangeEncoding* encoding) {
   if (std::string_view(bytes).substr(0, kBom.size()) == kBom) {
     bytes.erase(0, kBom.size());
-    return bytes;  // a byte-order mark says UTF-8 whatever was asked
+    *encoding = ExchangeEncoding::kUtf8;
+    return bytes;
   }
-  if (encoding != ExchangeEncoding::kCp1252) return bytes;
+  if (*encoding != ExchangeEncoding::kCp1252) return bytes;
   return Convert(bytes, "CP1252", "UTF-8", nullptr);
 }
 

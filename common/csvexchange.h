@@ -30,10 +30,11 @@ std::string Cp437ToExchange(std::string_view cp437, ExchangeEncoding encoding, b
 std::optional<std::string> ExchangeToCp437(std::string_view text, ExchangeEncoding encoding,
                                            std::string* problem);
 
-// Whole file bytes in the given set converted to UTF-8; a leading UTF-8
-// byte-order mark is dropped. For code page 437 the bytes stay as they are.
-// nullopt when the bytes are not text of that set.
-std::optional<std::string> DecodeExchangeFile(std::string bytes, ExchangeEncoding encoding);
+// Whole file bytes in the given set converted to UTF-8; for code page 437
+// the bytes stay as they are. A leading UTF-8 byte-order mark is dropped and
+// makes `*encoding` UTF-8, whatever was asked. nullopt when the bytes are
+// not text of that set.
+std::optional<std::string> DecodeExchangeFile(std::string bytes, ExchangeEncoding* encoding);
 
 // One field as it goes into a CSV row: quoted when it holds the delimiter,
 // a quote, a line break or leading or trailing blanks.

@@ -556,7 +556,7 @@ int CmdExportCsv(const std::vector<std::string>& a) {
 }
 
 // The text of the CSV file `path` as UTF-8 (or code page 437) text.
-std::optional<std::string> ReadCsvText(const std::string& path, ExchangeEncoding encoding,
+std::optional<std::string> ReadCsvText(const std::string& path, ExchangeEncoding* encoding,
                                        std::string* error) {
   const auto bytes = ReadFileBytes(path);
   if (!bytes) {
@@ -701,7 +701,7 @@ int CmdImportCsv(const std::vector<std::string>& a) {
 
   if (auto it = args.options.find("--template"); it != args.options.end()) {
     if (!args.positional.empty()) return Fail("import-csv --template takes IN only");
-    const auto text = ReadCsvText(it->second, encoding, &error);
+    const auto text = ReadCsvText(it->second, &encoding, &error);
     if (!text) return Fail(error);
     CsvReader reader(*text, delimiter);
     const auto first = reader.Next();
@@ -735,7 +735,7 @@ int CmdImportCsv(const std::vector<std::string>& a) {
       std::string_view(reinterpret_cast<const char*>(map_bytes->data()), map_bytes->size()), names,
       &error);
   if (!map) return Fail(error);
-  const auto text = ReadCsvText(source, encoding, &error);
+  const auto text = ReadCsvText(source, &encoding, &error);
   if (!text) return Fail(error);
   CsvReader reader(*text, delimiter);
   const auto first = reader.Next();
