@@ -401,6 +401,50 @@ TEST_F(ExchangeTest, VcardRoundTripsInBothVersionsAndReadsMailClientCards) {
       << dry.out;
 }
 
+TEST_F(ExchangeTest, TwoStationsImportingAtOnceBothKeepTheirChanges) {
+  ASSERT_EQ(Util("demo C.BTR 200").status, 0);
+  // Each station updates the same 200 clients (one the city, the other the
+  // telephone) and adds 1,500 clients of its own.
+  std::string a = "Account,City,Company\r\n", b = "Account,Phone,Company\r\n";
+  char line[96];
+  for (int i = 1; i <= 1700; ++i) {
+    std::snprintf(line, sizeof line, "%s%06d,City %d,Client A%d\r\n", i <= 200 ? "D" : "A", i,
+                  i, i);
+    a += line;
+    std::snprintf(line, sizeof line, "%s%06d,555-%04d,Client B%d\r\n", i <= 200 ? "D" : "B", i,
+                  i, i);
+    b += line;
+  }
+  Write("A.CSV", a);
+  Write("B.CSV", b);
+  Write("A.MAP", "Account = 12\nCity = 23\n");
+  Write("A-NEW.MAP", "Account = 12\nCity = 23\nCompany = 1\n");
+  Write("B-NEW.MAP", "Account = 12\nPhone = 2\nCompany = 1\n");
+  const std::string util = "'" + std::string(ORV_BINARY_DIR) + "/apps/orvautil'";
+  const std::string both = "cd '" + dir_.path() + "' && (" + util +
+                           " import-csv C.BTR A.CSV --map A-NEW.MAP --journal JA --report RA "
+                           "--batch 50 >OUTA 2>&1 & " +
+                           util +
+                           " import-csv C.BTR B.CSV --map B-NEW.MAP --journal JB --report RB "
+                           "--batch 50 >OUTB 2>&1 & wait)";
+  ASSERT_EQ(std::system(both.c_str()), 0);
+  EXPECT_NE(File("OUTA").find("1500 created, 200 updated"), std::string::npos) << File("OUTA");
+  EXPECT_NE(File("OUTB").find("1500 created, 200 updated"), std::string::npos) << File("OUTB");
+  ASSERT_EQ(Util("export-csv C.BTR ALL.CSV --fields 12,1,2,23").status, 0);
+  const auto rows = Rows("ALL.CSV");
+  ASSERT_EQ(rows.size(), 3200u);
+  for (const auto& row : rows) {
+    const std::string& account = row.at("Account Number");
+    const int n = std::stoi(account.substr(1));
+    if (account[0] != 'D') continue;
+    char city[16], phone[16];
+    std::snprintf(city, sizeof city, "City %d", n);
+    std::snprintf(phone, sizeof phone, "555-%04d", n);
+    EXPECT_EQ(row.at("Address 1 City"), city) << account;
+    EXPECT_EQ(row.at("Phone 1"), phone) << account;
+  }
+}
+
 TEST_F(ExchangeTest, ImportsWithinOneSecondKeepJournalsOfTheirOwn) {
   ASSERT_EQ(Util("create C.BTR").status, 0);
   Write("A.CSV", "Company\r\nFirst\r\n");
