@@ -8,6 +8,7 @@
 #include "contact/frame.h"
 #include "contact/history.h"
 #include "contact/keysearch.h"
+#include "contact/letters.h"
 #include "contact/scriptview.h"
 #include "contact/windows.h"
 #include "ui/highlightmenu.h"
@@ -97,7 +98,10 @@ void SaveCall(ContactContext& ctx, CallKind kind) {
     ShowSavingTitle(ctx, "Saving Updated Record");
     if (ctx.file->SaveEdited(site::kSaveEdited) != rm::kOk) return;
   }
-  if (!ctx.call.no_log && ctx.call.entry_made) AppendDailyLog(ctx);
+  if (!ctx.call.no_log && ctx.call.entry_made) {
+    AppendDailyLog(ctx);
+    ComposeRequestedLetter(ctx);
+  }
 }
 
 void CallSingle(ContactContext& ctx) {

@@ -17,7 +17,8 @@ void StartCall(ContactContext& ctx);
 // The client edit in call mode until S or E in the call menu; returns the
 // letter.
 char TalkToClient(ContactContext& ctx);
-// After a call: the record saved, the call logged unless it is not to be.
+// After a call: the record saved; unless the call is not to be logged,
+// the call logged and the letter the record asked for composed.
 void SaveCall(ContactContext& ctx, CallKind kind);
 
 }  // namespace orv

@@ -4,6 +4,7 @@
 
 #include "common/datesub.h"
 #include "common/fieldeditor.h"
+#include "common/formletter.h"
 #include "common/text.h"
 #include "contact/clientpage.h"
 #include "contact/customwindow.h"
@@ -161,7 +162,7 @@ void ShowLetterList(ContactContext& ctx) {
   for (int i = 0; i < 9; ++i) {
     const std::string name =
         i < static_cast<int>(names.size()) ? names[static_cast<size_t>(i)] : "";
-    ctx.kit.WriteAt(FitWidth(std::to_string(i + 1) + " " + name, 34), 8 + i, 23, 0x70);
+    ctx.kit.WriteAt(FitWidth(name, kFormLetterNameWidth), 8 + i, 23, 0x70);
   }
   ctx.keys.ReadKey();
 }

@@ -93,6 +93,12 @@ struct ContactContext {
   int script_page = 1;
   std::array<std::string, 9> script_names;
 
+  // The letter print options of the run, and the sequence number of the
+  // last letter this run stored (the reference line of a letter printed at
+  // once; 0 when none).
+  LetterPrintOptions letter_options;
+  long last_stored_letter = 0;
+
   // The browse menu's item, kept between its openings.
   int browse_item = 1;
   // Blank lines after the five lines of a printed label.

@@ -326,6 +326,20 @@ std::optional<std::string> UpdateFileLocked(
   return fresh;
 }
 
+std::optional<std::string> ReadFileLocked(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return std::string();
+    return std::nullopt;
+  }
+  while (::flock(fd.get(), LOCK_SH) != 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  std::string bytes;
+  if (!ReadAll(fd.get(), bytes)) return std::nullopt;
+  return bytes;
+}
+
 bool CreateEmptyFile(const std::string& path) {
   Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   return fd.get() >= 0;

@@ -122,6 +122,12 @@ class OutputFile {
 std::optional<std::string> UpdateFileLocked(const std::string& path,
                                             const std::function<std::string(std::string)>& update);
 
+// The contents of `path` read under a shared lock of the same kind
+// UpdateFileLocked holds, so a file another station is rewriting that way
+// is read before or after the change, never half way. Empty when the file
+// is missing; nullopt when it cannot be read.
+std::optional<std::string> ReadFileLocked(const std::string& path);
+
 // Makes `path` an empty file, created when missing (its mode from the
 // umask) or emptied. False when it cannot be done.
 bool CreateEmptyFile(const std::string& path);

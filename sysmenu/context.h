@@ -80,6 +80,10 @@ struct SystemMenuContext {
   // generator, so that no two keys repeat however many are made.
   ReplacementKeys replacement_keys{clock};
 
+  // The letter print options of the run (tab right, single sheets,
+  // letterhead), kept from one letter run to the next.
+  LetterPrintOptions letter_options;
+
   const std::string& Control(int n) const { return control.Line(n); }
 
   // The printer of every print-out, with the printer entries of the

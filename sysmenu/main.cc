@@ -17,6 +17,7 @@
 #include "sysmenu/firstrun.h"
 #include "sysmenu/frame.h"
 #include "sysmenu/labelsforms.h"
+#include "sysmenu/letterprint.h"
 #include "sysmenu/scripts.h"
 #include "sysmenu/setup.h"
 #include "sysmenu/summary.h"
@@ -66,7 +67,6 @@ constexpr std::array<MenuSection, 7> kSections = {{
 
 const MenuSection& SectionOf(int section) { return kSections[static_cast<size_t>(section - 1)]; }
 
-void NotYet(SystemMenuContext& ctx) { NotAvailableYet(ctx.line); }
 void StartContactManager(SystemMenuContext& ctx);
 void StartLetterProgram(SystemMenuContext& ctx);
 void ReservedItem(SystemMenuContext& ctx);
@@ -83,7 +83,7 @@ struct MenuFunction {
 constexpr MenuFunction kFunctions[] = {
     {1, 'S', SystemConfiguration},  // system configuration
     {1, 'W', FilesTableScreen},     // where the files are
-    {2, 'F', NotYet},               // form letter printing
+    {2, 'F', FormLetterOptions},    // form letter printing
     {2, 'C', ClientListReport},         // client list report
     {2, 'S', SummaryOfContactsReport},  // summary of contacts report
     {2, 'B', BlankForms},               // blank client information forms
@@ -93,7 +93,7 @@ constexpr MenuFunction kFunctions[] = {
     {4, 'W', EditBulletinBoard},   // bulletin board
     {4, 'A', ChooseActiveScript},  // the active script
     {4, 'N', NameScripts},         // script names
-    {5, 'F', NotYet},             // the list of form letters
+    {5, 'F', EditFormLetterNames},  // the list of form letters
     {5, 'L', StartLetterProgram},
     {6, 'S', MailingLabels},  // mailing labels
     {6, 'L', ReservedItem},

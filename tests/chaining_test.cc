@@ -118,5 +118,37 @@ TEST_F(ChainingTest, TheFirstStartInAnEmptyFolderReachesTheContactManager) {
   EXPECT_TRUE(FileExists(dir_.Path("NEW/CLIENTS.BTR")));
 }
 
+TEST_F(ChainingTest, ALetterAskedForInACallIsPrintedAndClearedByOrva) {
+  // orva: P. orvantis: a single call to Garcia;Priya whose follow-up L
+  // leaves form letter 01 with flag L on the letter page; the exit menu
+  // back to orva. orva: section 2 F, print all, then clear; section 7 E.
+  const std::string keys =
+      "<Enter>"
+      "<Left><Left>SCgarcia<Enter> <Esc>S"
+      "FL01<Enter><Enter><Enter><Enter>L<Enter>1<Enter><Esc>EO"
+      "<snap><Left>ey1"
+      "<Left>F<snap>1<Enter><Enter><snap>4Y<snap> "
+      "<Left><Left>e";
+  ASSERT_EQ(Orva(keys), 0);
+  ASSERT_GE(snaps_.size(), 4u);
+  EXPECT_TRUE(Has(snaps_[0], "ORVANTIS  Sales Contact and Telemarketing Manager")) << snaps_[0];
+  EXPECT_TRUE(Has(snaps_[1], "Form Letter Options       1 letters found")) << snaps_[1];
+  EXPECT_TRUE(Has(snaps_[2], "Form Letter Options       1 letters found")) << snaps_[2];
+  EXPECT_TRUE(Has(snaps_[3], "No letters found---")) << snaps_[3];
+  // The letter went to the printer of orva's station, then was cleared.
+  const auto jobs = ListFolder(dir_.Path("PRINT"));
+  ASSERT_TRUE(jobs && jobs->size() == 1u);
+  const auto printed = ReadTextLines(dir_.Path("PRINT/" + jobs->front()));
+  ASSERT_TRUE(printed);
+  std::string all;
+  for (const std::string& line : *printed) all += line + "\n";
+  EXPECT_TRUE(Has(all, "Priya Garcia")) << all;
+  EXPECT_TRUE(Has(all, "Thank you for taking a few minutes to speak with me."));
+  EXPECT_TRUE(Has(all, "December 22, 2026"));
+  EXPECT_FALSE(FileExists(dir_.Path("FL00001")));
+  EXPECT_EQ(ReadTextLines(dir_.Path("FORML.DAT")).value_or(std::vector<std::string>{""})[0],
+            "00000");
+}
+
 }  // namespace
 }  // namespace orv
