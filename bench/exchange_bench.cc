@@ -53,8 +53,7 @@ const ExchangeFieldNames& Names() {
 
 // The ASCII and CSV files of demo clients 0 .. n - 1, made once.
 std::string TextFile(long long n, bool csv) {
-  const std::string path =
-      BenchDir() + "/EXCHANGE-" + std::to_string(n) + (csv ? ".CSV" : ".ASC");
+  const std::string path = BenchDir() + "/EXCHANGE-" + std::to_string(n) + (csv ? ".CSV" : ".ASC");
   if (FileExists(path)) return path;
   std::fprintf(stderr, "writing %lld clients to %s\n", n, path.c_str());
   std::ofstream out(path + ".tmp", std::ios::binary);
@@ -177,8 +176,11 @@ void ExportCsvBench(benchmark::State& state) {
 
 BENCHMARK(LoadAscii)->Name("Load/Ascii")->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadCsv)->Name("Load/Csv")->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(ExportCsvBench)->Name("Export/Csv")->Arg(100000)->Iterations(1)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(ExportCsvBench)
+    ->Name("Export/Csv")
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace orv

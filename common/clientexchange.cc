@@ -30,6 +30,7 @@ std::string Folded(std::string_view text) {
 
 // The words other tools use for the client fields (folded).
 const std::map<std::string, int>& UsualHeaders() {
+  // clang-format off
   static const std::map<std::string, int> kWords = {
       {"company", 1}, {"companyname", 1}, {"organization", 1}, {"organisation", 1},
       {"org", 1}, {"client", 1}, {"clientname", 1}, {"customer", 1}, {"customername", 1},
@@ -57,6 +58,7 @@ const std::map<std::string, int>& UsualHeaders() {
       {"notes", kMemoTarget}, {"note", kMemoTarget}, {"memo", kMemoTarget},
       {"comments", kMemoTarget}, {"comment", kMemoTarget}, {"description", kMemoTarget},
   };
+  // clang-format on
   return kWords;
 }
 
@@ -145,9 +147,8 @@ int ExchangeFieldNames::Guess(std::string_view header) const {
   // "E-mail 2 Address" and the like match no field; a word inside the
   // header is the last try ("Home City" is a city).
   for (const char* part : {"zip", "postal", "city", "fax", "mobile", "company", "street"}) {
-    if (folded.find(part) != std::string::npos) return words.at(part == std::string("postal")
-                                                                     ? "postalcode"
-                                                                     : part);
+    if (folded.find(part) != std::string::npos)
+      return words.at(part == std::string("postal") ? "postalcode" : part);
   }
   return kSkipTarget;
 }
@@ -191,12 +192,12 @@ std::string ColumnMapTemplate(const std::vector<std::string>& header,
       "# pages, one line each) or skip. The fields below are guesses: check them.\n";
   for (const std::string& column : header) {
     const int target = names.Guess(column);
-    out += "# " + column + ": " + (target == kSkipTarget ? "not used" : names.NameOf(target)) +
-           "\n";
+    out +=
+        "# " + column + ": " + (target == kSkipTarget ? "not used" : names.NameOf(target)) + "\n";
     out += Trim(column) + " = " +
-           (target == kSkipTarget
-                ? std::string("skip")
-                : target == kMemoTarget ? std::string("memo") : std::to_string(target)) +
+           (target == kSkipTarget   ? std::string("skip")
+            : target == kMemoTarget ? std::string("memo")
+                                    : std::to_string(target)) +
            "\n";
   }
   return out;
@@ -243,8 +244,8 @@ CheckedClient CheckIncoming(const IncomingClient& in, const ExchangeFieldNames& 
       if (c.bad) return refuse(label + " \"" + v + "\" is not a date (1980-2079)");
       v = c.text;
     } else if (static_cast<int>(v.size()) > width) {
-      return refuse(label + " is " + std::to_string(v.size()) + " characters long; the field holds " +
-                    std::to_string(width));
+      return refuse(label + " is " + std::to_string(v.size()) +
+                    " characters long; the field holds " + std::to_string(width));
     }
     if (target >= kFirstHistoryField && target <= kLastHistoryField) out.sets_history = true;
     out.fields.emplace_back(target, v);
@@ -253,10 +254,8 @@ CheckedClient CheckIncoming(const IncomingClient& in, const ExchangeFieldNames& 
   for (const auto& [n, v] : out.fields) {
     if (n == field::kName) names_client = !v.empty();
   }
-  const bool has_name_column =
-      std::any_of(out.fields.begin(), out.fields.end(), [](const auto& f) {
-        return f.first == field::kName;
-      });
+  const bool has_name_column = std::any_of(out.fields.begin(), out.fields.end(),
+                                           [](const auto& f) { return f.first == field::kName; });
   if (has_name_column && !names_client) return refuse("the client name is empty");
   return out;
 }
@@ -342,8 +341,7 @@ ImportOutcome ImportClients(RecordManager& rm, ClientFile& file,
   ImportJournalWriter journal;
   if (!options.dry_run && !journal.Open(options.journal_path, file.settings().path)) {
     out.status = rm::kIoError;
-    out.stopped = "cannot create the journal " + options.journal_path +
-                  " (it must not exist yet)";
+    out.stopped = "cannot create the journal " + options.journal_path + " (it must not exist yet)";
     return out;
   }
   const bool batched = !options.dry_run && options.batch > 1;
@@ -377,8 +375,8 @@ ImportOutcome ImportClients(RecordManager& rm, ClientFile& file,
     const CheckedClient c = CheckIncoming(in, names);
     if (!c.refused.empty()) {
       out.refused.emplace_back(in.line, c.refused);
-      if (options.dry_run) out.plan.push_back("refuse line " + std::to_string(in.line) + ": " +
-                                              c.refused);
+      if (options.dry_run)
+        out.plan.push_back("refuse line " + std::to_string(in.line) + ": " + c.refused);
       continue;
     }
     if (batched && !in_transaction) in_transaction = Plain(rm, rm::kBeginTransaction) == rm::kOk;
@@ -396,9 +394,9 @@ ImportOutcome ImportClients(RecordManager& rm, ClientFile& file,
       out.stopped = "reading the client file failed at line " + std::to_string(in.line);
       break;
     }
-    const bool update = st == rm::kOk ||
-                        (options.dry_run && options.match == MatchBy::kAccount &&
-                         !MatchAccount(c).empty() && planned_accounts.count(MatchAccount(c)) > 0);
+    const bool update =
+        st == rm::kOk || (options.dry_run && options.match == MatchBy::kAccount &&
+                          !MatchAccount(c).empty() && planned_accounts.count(MatchAccount(c)) > 0);
     if (update && st == rm::kOk) {
       file.LoadEditCopy();
       const FieldValues before_edit = file.edit();
@@ -421,8 +419,8 @@ ImportOutcome ImportClients(RecordManager& rm, ClientFile& file,
         for (const std::string& n : changed) fields += (fields.empty() ? "" : " ") + n;
         out.plan.push_back("update line " + std::to_string(in.line) + ": " +
                            TrimRight(GetField(file.record(), field::kAccountKey)) + " " +
-                           TrimRight(GetField(file.record(), field::kName)) + " (fields " +
-                           fields + ")");
+                           TrimRight(GetField(file.record(), field::kName)) + " (fields " + fields +
+                           ")");
         continue;
       }
       const std::string before = file.record();
@@ -561,8 +559,8 @@ ExportOutcome ExportCsv(RecordManager& rm, const std::string& path, const std::s
   out.status = ForEachClient(rm, path, [&](const std::string& record) {
     row.clear();
     for (int target : options.columns) {
-      row.push_back(Cp437ToExchange(ExchangeValue(record, target, options.dates),
-                                    options.encoding, &out.lossy));
+      row.push_back(Cp437ToExchange(ExchangeValue(record, target, options.dates), options.encoding,
+                                    &out.lossy));
     }
     ++out.records;
     return file.Write(CsvRow(row, options.delimiter));

@@ -102,9 +102,9 @@ struct ImportOutcome {
   long long updated = 0;
   long long unchanged = 0;
   std::vector<std::pair<int, std::string>> refused;  // line, reason
-  std::vector<std::string> plan;  // a dry run's lines: what would be done
-  int status = rm::kOk;           // of the call that stopped the import
-  std::string stopped;            // why it stopped early, "" when it did not
+  std::vector<std::string> plan;                     // a dry run's lines: what would be done
+  int status = rm::kOk;                              // of the call that stopped the import
+  std::string stopped;                               // why it stopped early, "" when it did not
 };
 
 // Loads `clients` into the open client file `file`. Each client is checked

@@ -20,7 +20,10 @@ TEST(CsvParseTest, RowsKeepTheirValuesAndTheLineTheyStartOn) {
     char delimiter;
     std::vector<CsvRecord> rows;
   } cases[] = {
-      {"crlf and quoted delimiter", "a,b\r\n\"x,y\",z\r\n", ',', {{1, {"a", "b"}}, {2, {"x,y", "z"}}}},
+      {"crlf and quoted delimiter",
+       "a,b\r\n\"x,y\",z\r\n",
+       ',',
+       {{1, {"a", "b"}}, {2, {"x,y", "z"}}}},
       {"doubled quotes", "\"say \"\"hi\"\"\",2\n", ',', {{1, {"say \"hi\"", "2"}}}},
       {"line breaks inside a field",
        "h\n\"one\ntwo\r\nthree\",x\nnext,y\n",
@@ -48,8 +51,8 @@ TEST(CsvParseTest, RowsKeepTheirValuesAndTheLineTheyStartOn) {
 }
 
 TEST(CsvParseTest, WrittenRowsReadBackAsWritten) {
-  const std::vector<std::string> values = {"plain", "with,comma", "with \"quote\"",
-                                           "two\nlines", " padded ", ""};
+  const std::vector<std::string> values = {"plain",      "with,comma", "with \"quote\"",
+                                           "two\nlines", " padded ",   ""};
   for (char delimiter : {',', ';', '\t'}) {
     const std::string row = CsvRow(values, delimiter);
     EXPECT_EQ(row.substr(row.size() - 2), "\r\n");
@@ -71,8 +74,8 @@ TEST(ExchangeEncodingTest, ConvertsClientTextBothWays) {
   EXPECT_FALSE(lossy);
   EXPECT_EQ(Cp437ToExchange(cp437, ExchangeEncoding::kCp1252, &lossy), "?? M\xFCller\nnext");
   EXPECT_TRUE(lossy);
-  EXPECT_EQ(ExchangeToCp437("\xE2\x95\x94\xE2\x95\x90 M\xC3\xBCller\nnext",
-                            ExchangeEncoding::kUtf8, nullptr),
+  EXPECT_EQ(ExchangeToCp437("\xE2\x95\x94\xE2\x95\x90 M\xC3\xBCller\nnext", ExchangeEncoding::kUtf8,
+                            nullptr),
             cp437);
   std::string problem;
   EXPECT_FALSE(ExchangeToCp437("\xE2\x82\xAC 5", ExchangeEncoding::kUtf8, &problem));
@@ -114,7 +117,8 @@ TEST(ExchangeCheckTest, RowsAreCheckedAgainstTheRecordLayout) {
     EXPECT_EQ(checked.refused, c.refused) << c.values.back().second;
   }
   IncomingClient dated{3, {{1, "Acme"}, {42, "2027-03-01"}}, ""};
-  EXPECT_EQ(CheckIncoming(dated, names).fields.back(), (std::pair<int, std::string>{42, "03/01/27"}))
+  EXPECT_EQ(CheckIncoming(dated, names).fields.back(),
+            (std::pair<int, std::string>{42, "03/01/27"}))
       << "the edit copy takes the display form";
 }
 
@@ -125,10 +129,21 @@ TEST(ExchangeFieldNamesTest, GuessesTheUsualHeaders) {
     const char* header;
     int target;
   } cases[] = {
-      {"Client Name", 1},  {"CLIENT_NAME", 1},       {"Company", 1},   {"Organization", 1},
-      {"Phone", 2},        {"Business Phone", 2},    {"Zip", 25},      {"Postal Code", 25},
-      {"Home ZIP", 25},    {"City", 23},             {"Work City", 23}, {"Fax", 10},
-      {"Notes", kMemoTarget}, {"E-mail Address", kSkipTarget}, {"", kSkipTarget},
+      {"Client Name", 1},
+      {"CLIENT_NAME", 1},
+      {"Company", 1},
+      {"Organization", 1},
+      {"Phone", 2},
+      {"Business Phone", 2},
+      {"Zip", 25},
+      {"Postal Code", 25},
+      {"Home ZIP", 25},
+      {"City", 23},
+      {"Work City", 23},
+      {"Fax", 10},
+      {"Notes", kMemoTarget},
+      {"E-mail Address", kSkipTarget},
+      {"", kSkipTarget},
   };
   for (const auto& c : cases) EXPECT_EQ(names.Guess(c.header), c.target) << c.header;
   EXPECT_EQ(names.Parse("address 1 zip code"), 25);

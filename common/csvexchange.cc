@@ -85,8 +85,10 @@ class QuoteTracker {
     for (char c : line) {
       switch (state_) {
         case kFieldStart:
-          if (c == '"') state_ = kQuoted;
-          else if (c != delimiter_ && c != '\r' && c != '\n') state_ = kUnquoted;
+          if (c == '"')
+            state_ = kQuoted;
+          else if (c != delimiter_ && c != '\r' && c != '\n')
+            state_ = kUnquoted;
           break;
         case kUnquoted:
           if (c == delimiter_) state_ = kFieldStart;
@@ -95,9 +97,12 @@ class QuoteTracker {
           if (c == '"') state_ = kQuoteInQuoted;
           break;
         case kQuoteInQuoted:
-          if (c == delimiter_) state_ = kFieldStart;
-          else if (c == '\r' || c == '\n') state_ = kUnquoted;
-          else state_ = kQuoted;
+          if (c == delimiter_)
+            state_ = kFieldStart;
+          else if (c == '\r' || c == '\n')
+            state_ = kUnquoted;
+          else
+            state_ = kQuoted;
           break;
       }
       if (c == '\n' && state_ != kQuoted) state_ = kFieldStart;
@@ -111,7 +116,9 @@ class QuoteTracker {
   State state_ = kFieldStart;
 };
 
-bool BlankLine(std::string_view line) { return line.find_first_not_of("\r\n") == std::string_view::npos; }
+bool BlankLine(std::string_view line) {
+  return line.find_first_not_of("\r\n") == std::string_view::npos;
+}
 
 // Nothing is trimmed: blanks around an unquoted value are part of it.
 int NoSpace(unsigned char) { return 0; }
@@ -193,9 +200,9 @@ std::optional<std::string> DecodeExchangeFile(std::string bytes, ExchangeEncodin
 }
 
 std::string CsvField(std::string_view value, char delimiter) {
-  const bool quote = value.find_first_of(std::string{delimiter, '"', '\r', '\n'}) !=
-                         std::string_view::npos ||
-                     (!value.empty() && (value.front() == ' ' || value.back() == ' '));
+  const bool quote =
+      value.find_first_of(std::string{delimiter, '"', '\r', '\n'}) != std::string_view::npos ||
+      (!value.empty() && (value.front() == ' ' || value.back() == ' '));
   if (!quote) return std::string(value);
   std::string out(value.size() * 2 + 2, '\0');
   out.resize(csv_write(out.data(), out.size(), value.data(), value.size()));

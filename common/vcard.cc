@@ -146,9 +146,8 @@ std::string ClientToVcard(std::string_view record, VcardVersion version) {
   const struct {
     int phone, ext;
     const char* type;
-  } phones[] = {{field::kPhone1, field::kExtension1, "work,voice"},
-                {6, 7, "voice"},
-                {10, 11, "work,fax"}};
+  } phones[] = {
+      {field::kPhone1, field::kExtension1, "work,voice"}, {6, 7, "voice"}, {10, 11, "work,fax"}};
   for (const auto& p : phones) {
     const std::string number = Text(record, p.phone);
     const std::string ext = Text(record, p.ext);
@@ -186,10 +185,10 @@ std::string ClientToVcard(std::string_view record, VcardVersion version) {
     any = any || !parts[5].empty();
     if (!any) continue;
     // post-office box; extended address; street; locality; region; code; country
-    out += Fold(std::string("ADR;TYPE=") + (v4 ? Upper(a.type) == "WORK" ? "work" : "other"
-                                               : a.type) +
-                ":;" + Escape(parts[1]) + ";" + Escape(parts[0]) + ";" + Escape(parts[2]) + ";" +
-                Escape(parts[3]) + ";" + Escape(parts[4]) + ";" + Escape(parts[5]));
+    out +=
+        Fold(std::string("ADR;TYPE=") + (v4 ? Upper(a.type) == "WORK" ? "work" : "other" : a.type) +
+             ":;" + Escape(parts[1]) + ";" + Escape(parts[0]) + ";" + Escape(parts[2]) + ";" +
+             Escape(parts[3]) + ";" + Escape(parts[4]) + ";" + Escape(parts[5]));
   }
   const struct {
     int n;
@@ -203,9 +202,8 @@ std::string ClientToVcard(std::string_view record, VcardVersion version) {
     const std::string v = Text(record, e.n);
     if (!v.empty()) out += Fold(std::string(e.property) + ":" + Escape(v));
   }
-  const std::string memo =
-      Cp437ToExchange(ExchangeValue(record, kMemoTarget, DateStyle::kIso), ExchangeEncoding::kUtf8,
-                      nullptr);
+  const std::string memo = Cp437ToExchange(ExchangeValue(record, kMemoTarget, DateStyle::kIso),
+                                           ExchangeEncoding::kUtf8, nullptr);
   if (!memo.empty()) out += Fold("NOTE:" + Escape(memo));
   const std::string account = Text(record, field::kAccountKey);
   if (!account.empty()) {
@@ -266,8 +264,8 @@ std::vector<VcardCard> ParseVcards(std::string_view text) {
       }
       head.push_back(part);
     }
-    p.name = Upper(head[0].substr(head[0].find('.') == std::string::npos ? 0
-                                                                        : head[0].find('.') + 1));
+    p.name =
+        Upper(head[0].substr(head[0].find('.') == std::string::npos ? 0 : head[0].find('.') + 1));
     for (size_t i = 1; i < head.size(); ++i) {
       const size_t eq = head[i].find('=');
       if (eq == std::string::npos) {
@@ -386,8 +384,8 @@ IncomingClient VcardToIncoming(const VcardCard& card) {
     std::string problem;
     auto text = ExchangeToCp437(v, ExchangeEncoding::kUtf8, &problem);
     if (!text) {
-      in.refused = (n == kMemoTarget ? std::string("NOTE") : "field " + std::to_string(n)) +
-                   ": " + problem;
+      in.refused =
+          (n == kMemoTarget ? std::string("NOTE") : "field " + std::to_string(n)) + ": " + problem;
       in.values.clear();
       return in;
     }

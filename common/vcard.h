@@ -30,9 +30,9 @@ enum class VcardVersion { k30, k40 };
 std::string ClientToVcard(std::string_view record, VcardVersion version);
 
 struct VcardProperty {
-  std::string name;  // upper case, without a group prefix
+  std::string name;                                         // upper case, without a group prefix
   std::vector<std::pair<std::string, std::string>> params;  // name upper case; value as written
-  std::string value;  // as written (escapes still in)
+  std::string value;                                        // as written (escapes still in)
   // True when a TYPE parameter holds `type` (any case).
   bool HasType(std::string_view type) const;
 };

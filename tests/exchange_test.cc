@@ -74,7 +74,8 @@ const char kAwkward[] =
     "\"Smith, Jones & Co\",\"Anna \"\"Nan\"\" Lee\",Boston,2031-12-31,A100,\"first line\n"
     "second, with comma\n\nfourth \"\"quoted\"\"\"\r\n"
     "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 Box Works,\xE2\x94\x82 edge,\xE2\x96\x91,,A101,\r\n"
-    "M\xC3\xBCller & S\xC3\xB6hne,Jos\xC3\xA9 Pe\xC3\xB1" "a,K\xC3\xB6ln,1999-02-28,A102,"
+    "M\xC3\xBCller & S\xC3\xB6hne,Jos\xC3\xA9 Pe\xC3\xB1"
+    "a,K\xC3\xB6ln,1999-02-28,A102,"
     "caf\xC3\xA9 cr\xC3\xA8me\r\n";
 const char kAwkwardMap[] =
     "Company = Client Name\nContact = 4\nCity = 23\nRecall = 42\nAccount = 12\nNotes = memo\n";
@@ -113,13 +114,13 @@ TEST_F(ExchangeTest, RoundTripsKeepEveryFieldInEachCharacterSet) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.encoding);
     const std::string enc = c.encoding;
-    ASSERT_EQ(Util("export-csv SRC.BTR OUT-" + enc + ".CSV --encoding " + enc + " --fields " +
-                   c.fields)
-                  .status,
-              0)
+    ASSERT_EQ(
+        Util("export-csv SRC.BTR OUT-" + enc + ".CSV --encoding " + enc + " --fields " + c.fields)
+            .status,
+        0)
         << Err();
-    ASSERT_EQ(Util("import-csv --template OUT-" + enc + ".CSV --encoding " + enc +
-                   " --map OUT-" + enc + ".MAP")
+    ASSERT_EQ(Util("import-csv --template OUT-" + enc + ".CSV --encoding " + enc + " --map OUT-" +
+                   enc + ".MAP")
                   .status,
               0)
         << Err();
@@ -156,7 +157,8 @@ TEST_F(ExchangeTest, SpreadsheetMailClientAndBadRows) {
   ASSERT_EQ(Util("create C.BTR").status, 0);
   // A spreadsheet's "CSV UTF-8" in a country whose lists use semicolons.
   Write("SHEET.CSV",
-        "\xEF\xBB\xBF" "Company;Phone;Zip;City\r\n"
+        "\xEF\xBB\xBF"
+        "Company;Phone;Zip;City\r\n"
         "Acme; Inc;555-0100;02134;Boston\r\n"
         "\"Semi;colon Ltd\";555-0101;10001;New York\r\n");
   Outcome tpl = Util("import-csv --template SHEET.CSV --delimiter ';' --map SHEET.MAP");
@@ -233,7 +235,8 @@ TEST_F(ExchangeTest, ReimportChangesOnlyMappedFieldsAndLogsThem) {
   ASSERT_EQ(Util("demo C.BTR 30").status, 0);
   ASSERT_EQ(Util("set C.BTR D000004 94=12").status, 0) << Err();
   ASSERT_EQ(Util("export-csv C.BTR BEFORE.CSV").status, 0);
-  Write("NEW.CSV", "Account,City,Phone\r\nD000004,Springfield,555-0199\r\nD000009,Shelbyville,\r\n");
+  Write("NEW.CSV",
+        "Account,City,Phone\r\nD000004,Springfield,555-0199\r\nD000009,Shelbyville,\r\n");
   Write("NEW.MAP", "Account = 12\nCity = 23\nPhone = 2\n");
   Outcome r = Util("import-csv C.BTR NEW.CSV --map NEW.MAP --journal J");
   ASSERT_EQ(r.status, 0) << Err();
@@ -260,7 +263,11 @@ TEST_F(ExchangeTest, ReimportChangesOnlyMappedFieldsAndLogsThem) {
   ASSERT_TRUE(log.has_value());
   ASSERT_EQ(log->size(), 1u) << "only clients with a change number are logged";
   EXPECT_EQ(log->at(0).substr(0, 7), "D000004");
-  EXPECT_EQ(log->at(0).substr(log->at(0).size() - 9), "\xB3" "IMP\xB3" "0223") << log->at(0);
+  EXPECT_EQ(log->at(0).substr(log->at(0).size() - 9),
+            "\xB3"
+            "IMP\xB3"
+            "0223")
+      << log->at(0);
   // Importing the same again changes nothing.
   Outcome again = Util("import-csv C.BTR NEW.CSV --map NEW.MAP --journal J2");
   EXPECT_NE(again.out.find("0 created, 0 updated, 2 unchanged, 0 refused"), std::string::npos)
@@ -332,8 +339,7 @@ TEST_F(ExchangeTest, VcardRoundTripsInBothVersionsAndReadsMailClientCards) {
                 .status,
             0)
       << Err();
-  const std::string carried =
-      "1,2,3,4,5,6,7,8,9,10,11,12,21,22,23,24,25,26,27,28,29,30,92,93,memo";
+  const std::string carried = "1,2,3,4,5,6,7,8,9,10,11,12,21,22,23,24,25,26,27,28,29,30,92,93,memo";
   ASSERT_EQ(Util("export-csv C.BTR BEFORE.CSV --fields " + carried).status, 0);
   for (const std::string version : {"3.0", "4.0"}) {
     SCOPED_TRACE(version);
@@ -408,11 +414,11 @@ TEST_F(ExchangeTest, TwoStationsImportingAtOnceBothKeepTheirChanges) {
   std::string a = "Account,City,Company\r\n", b = "Account,Phone,Company\r\n";
   char line[96];
   for (int i = 1; i <= 1700; ++i) {
-    std::snprintf(line, sizeof line, "%s%06d,City %d,Client A%d\r\n", i <= 200 ? "D" : "A", i,
-                  i, i);
+    std::snprintf(line, sizeof line, "%s%06d,City %d,Client A%d\r\n", i <= 200 ? "D" : "A", i, i,
+                  i);
     a += line;
-    std::snprintf(line, sizeof line, "%s%06d,555-%04d,Client B%d\r\n", i <= 200 ? "D" : "B", i,
-                  i, i);
+    std::snprintf(line, sizeof line, "%s%06d,555-%04d,Client B%d\r\n", i <= 200 ? "D" : "B", i, i,
+                  i);
     b += line;
   }
   Write("A.CSV", a);

@@ -430,7 +430,6 @@ int CmdGetOrSet(const std::vector<std::string>& a, bool set) {
   return 0;
 }
 
-
 // Command-line words: positional arguments and "--name value" options;
 // `flags` are options without a value.
 struct Arguments {
@@ -682,11 +681,10 @@ int RunImport(const std::string& client_path, const std::string& source,
 }
 
 int CmdImportCsv(const std::vector<std::string>& a) {
-  const Arguments args = ParseArguments(
-      a,
-      {"--map", "--encoding", "--match", "--report", "--journal", "--batch", "--delimiter",
-       "--template"},
-      {"--dry-run"});
+  const Arguments args = ParseArguments(a,
+                                        {"--map", "--encoding", "--match", "--report", "--journal",
+                                         "--batch", "--delimiter", "--template"},
+                                        {"--dry-run"});
   if (!args.error.empty()) return Fail(args.error);
   ExchangeEncoding encoding = ExchangeEncoding::kUtf8;
   char delimiter = ',';
@@ -754,8 +752,8 @@ int CmdImportCsv(const std::vector<std::string>& a) {
         break;
       }
     }
-    if (found == header.size()) return Fail("the map names a column \"" + m.column +
-                                            "\" that " + source + " does not have");
+    if (found == header.size())
+      return Fail("the map names a column \"" + m.column + "\" that " + source + " does not have");
     if (!targets.insert(m.target).second) {
       return Fail("the map fills " + names.NameOf(m.target) + " from two columns");
     }
