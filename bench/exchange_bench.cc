@@ -5,7 +5,8 @@
 // (`orvautil import`), in one run:
 //
 //   Load/Ascii/N     ImportAscii of N demo clients into a new client file
-//   Load/Csv/N       the same clients from CSV (every stored field, UTF-8)
+//   Load/Csv/N       the same clients from CSV (every stored field, UTF-8);
+//                    $ORV_BENCH_BATCH sets the rows per transaction
 //   Export/Csv/N     export-csv of the loaded file
 //
 // The text files are made once in $ORV_BENCH_DIR (default /tmp/orvbench).
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -151,6 +153,7 @@ void LoadCsv(benchmark::State& state) {
     ImportOptions options;
     options.journal_path = journal;
     options.match = MatchBy::kAccount;
+    if (const char* b = std::getenv("ORV_BENCH_BATCH")) options.batch = std::atoi(b);
     const ImportOutcome out = ImportClients(rm, file, next, options);
     file.Close();
     if (out.created != n) state.SkipWithError("not every client was loaded");

@@ -89,7 +89,7 @@ struct ImportOptions {
   std::string journal_path;  // required unless dry_run
   // Rows per record-manager transaction; 1 writes each client on its own,
   // leaving the file open to the other stations between rows.
-  int batch = 200;
+  int batch = 1000;
   // Called after a matched client has been read and before it is written
   // (and before each create), with the line.
   std::function<void(int line)> before_write;

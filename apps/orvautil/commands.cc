@@ -619,7 +619,7 @@ int RunImport(const std::string& client_path, const std::string& source,
   } else if (!m.empty() && m != "account") {
     return Fail("--match takes account, name-zip or none");
   }
-  int batch = 200;
+  int batch = 1000;
   if (const std::string b = option("--batch"); !b.empty()) {
     const auto n = ParseCount(b);
     if (!n || *n < 1 || *n > 100000) return Fail("--batch takes a number from 1 to 100000");
