@@ -127,6 +127,11 @@ class ClientFile {
   int ReadByAccount(std::string_view account_key, int call_site = site::kByAccount);
   int RememberPosition();
   int RereadRemembered(int call_site);
+  // The position RememberPosition took last (4 bytes), and a position to
+  // read again with RereadRemembered: a walk that visits clients a second
+  // time keeps their positions.
+  const std::string& remembered_position() const { return kept_position_; }
+  void set_remembered_position(std::string_view position) { kept_position_ = position; }
   // Stores the edit copy as a new client (timestamp key, account number).
   int SaveNew();
   // Stores the edit copy over the shown client, then reads it back. When

@@ -185,6 +185,7 @@ inline constexpr int kSwitchChangeLog = 18;         // "Y": the change log on at
 inline constexpr int kSwitchLogEveryAccess = 19;    // "Y": TRANS.LOG records every access
 inline constexpr int kSwitchLogOptions = 24;        // "N": the options cannot switch the logs
 inline constexpr int kSwitchAnswerClass = 26;       // "N": answers take the restricted class
+inline constexpr int kSwitchClearDeletes = 27;      // "Y": a global Clear of 1 to 95 deletes
 inline constexpr int kSwitchCompleteFollowUp = 28;  // "Y": follow-up and objectives before the end
 inline constexpr int kSwitchAccountHandling = 29;
 inline constexpr int kSwitchDefaultSignature = 32;

@@ -38,7 +38,8 @@ InstallationCopy CopyInstallationFiles(const std::string& installation,
 }
 
 bool WriteFirstAccountCounter(const std::string& path, const ControlFile& control) {
-  const long long start = static_cast<long long>(LeadingValue(control.Line(kControlAutoAccountNumbers)));
+  const long long start =
+      static_cast<long long>(LeadingValue(control.Line(kControlAutoAccountNumbers)));
   return WriteTextLines(path, {PrintNumber(start)});
 }
 

@@ -9,6 +9,8 @@
 #include "contact/calllists.h"
 #include "contact/calllistwindow.h"
 #include "contact/clientbrowse.h"
+#include "contact/clientpage.h"
+#include "contact/search.h"
 #include "contact/windows.h"
 #include "platform/files.h"
 #include "ui/highlightmenu.h"
@@ -105,7 +107,12 @@ void FillList(ContactContext& ctx) {
   {
     FillMode fill(ctx.calls);
     ctx.title = "Filling Call List";
-    BrowseClients(ctx, {.add = AddShownClientToList, .add_prompt = true});
+    ctx.kit.ShowWindow(win::kMainScreen);
+    if (ctx.file->client_count() > 0) {
+      if (ctx.file->RereadRemembered(site::kRereadBeforeShow) != rm::kOk) ctx.file->First();
+      ShowClient(ctx);
+    }
+    RunSearch(ctx, true);
   }
   SaveCallLists(ctx, false);
 }

@@ -4,6 +4,7 @@
 #include "contact/clientview.h"
 #include "contact/frame.h"
 #include "contact/keysearch.h"
+#include "contact/search.h"
 #include "contact/windows.h"
 #include "ui/highlightmenu.h"
 
@@ -39,8 +40,10 @@ MenuNext Add(Browse& b, char) {
   return MoveTo<&ClientFile::Next>(b, 'N');
 }
 
-MenuNext NotYet(Browse& b, char) {
-  NotAvailableYet(b.ctx);
+MenuNext CustomSearch(Browse& b, char) {
+  RunSearch(b.ctx, false);
+  b.ctx.kit.ShowWindow(win::kMainScreen);
+  ShowClient(b.ctx);
   return MenuNext::kMenu;
 }
 
@@ -59,7 +62,7 @@ constexpr MenuItem<Browse> kItems[] = {
     {'D', Pages},
     {'N', MoveTo<&ClientFile::Next>},
     {'P', MoveTo<&ClientFile::Previous>},
-    {'C', NotYet},
+    {'C', CustomSearch},
     {'A', Add},
     {'H', MoveTo<&ClientFile::Last>},
     {'L', MoveTo<&ClientFile::First>},

@@ -4,6 +4,7 @@
 // settings), the configuration, the help image, the open client file and
 // its logs, today's date and the main menu's remembered place.
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,6 +93,11 @@ struct ContactContext {
   int script_number = 1;
   int script_page = 1;
   std::array<std::string, 9> script_names;
+
+  // The client search's form: set from the control file at the first
+  // search and kept from one search to the next.
+  std::array<std::string, 18> search_form{};
+  bool search_form_set = false;
 
   // The letter print options of the run, and the sequence number of the
   // last letter this run stored (the reference line of a letter printed at

@@ -82,7 +82,8 @@ void PrintLabel(Printer& printer, const std::vector<std::string>& lines, int bla
   for (int i = 0; i < blank_lines; ++i) printer.PrintLine(" ");
 }
 
-// The alignment question until N; false on Esc.
+}  // namespace
+
 bool AlignLabels(ContactContext& ctx) {
   const std::vector<std::string> test_label(kLabelLines, std::string(kLabelWidth, 'A'));
   for (;;) {
@@ -106,8 +107,6 @@ bool AlignLabels(ContactContext& ctx) {
     scope.Done();
   }
 }
-
-}  // namespace
 
 ReportTitles TitlesOf(const ContactContext& ctx) {
   ReportTitles t;

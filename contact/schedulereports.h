@@ -73,6 +73,11 @@ inline constexpr int kListLinesPerPage = 51;
 long long PrintSchedule(ClientFile& file, Printer& printer, const ReportTitles& titles,
                         const ScheduleRange& range, PageState& page);
 
+// The label alignment question, asked until N: Y prints a test label and
+// takes the number of lines on a label (ctx.label_blank_lines). False on
+// Esc.
+bool AlignLabels(ContactContext& ctx);
+
 // The main-menu commands.
 void CallAgainSchedule(ContactContext& ctx);
 void ActiveListReport(ContactContext& ctx);

@@ -91,9 +91,9 @@ struct SystemMenuContext {
   Printer& printer() {
     if (!printer_) {
       printer_ui_ = std::make_unique<ScreenPrinterUi>(kit, keys);
-      printer_ = std::make_unique<Printer>(kSystemMenuPrinter,
-                                           PrinterSettings::FromControlFile(control), *printer_ui_,
-                                           Printer::DevicesOf(devices));
+      printer_ =
+          std::make_unique<Printer>(kSystemMenuPrinter, PrinterSettings::FromControlFile(control),
+                                    *printer_ui_, Printer::DevicesOf(devices));
     }
     return *printer_;
   }

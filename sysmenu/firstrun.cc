@@ -101,9 +101,8 @@ bool CreateFilesTable(SystemMenuContext& ctx) {
   ctx.video.Clear();
   ctx.kit.WriteAt("Since there is no Where are the Files Table, You must create one at this time.",
                   2, 1, kBright);
-  ctx.kit.WriteAt(
-      "Please enter the pathway to the System Menu Windows File called (ORVAMENU.WIN).", 4, 1,
-      kBright);
+  ctx.kit.WriteAt("Please enter the pathway to the System Menu Windows File called (ORVAMENU.WIN).",
+                  4, 1, kBright);
   ctx.kit.WriteAt("The folder of the installation, from / or from this folder: for example", 6, 3,
                   kAttrNormal);
   ctx.kit.WriteAt("/opt/orvantis/data/  or  ../install  (Esc ends the program)", 7, 3, kAttrNormal);

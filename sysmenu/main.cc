@@ -56,13 +56,13 @@ struct MenuSection {
   int name_width;
 };
 constexpr std::array<MenuSection, 7> kSections = {{
-    {2, "SW", 2, 5},     // Setup
-    {7, "FCSB", 9, 7},   // Reports
-    {22, "PF", 22, 8},   // Contacts
+    {2, "SW", 2, 5},      // Setup
+    {7, "FCSB", 9, 7},    // Reports
+    {22, "PF", 22, 8},    // Contacts
     {34, "UWAN", 34, 7},  // Scripts
-    {47, "FL", 47, 7},   // Letters
-    {60, "SL", 60, 6},   // Labels
-    {60, "E", 72, 4},    // Exit
+    {47, "FL", 47, 7},    // Letters
+    {60, "SL", 60, 6},    // Labels
+    {60, "E", 72, 4},     // Exit
 }};
 
 const MenuSection& SectionOf(int section) { return kSections[static_cast<size_t>(section - 1)]; }
@@ -81,18 +81,18 @@ struct MenuFunction {
 
 // Every item of the menu. Items that come with later work say so.
 constexpr MenuFunction kFunctions[] = {
-    {1, 'S', SystemConfiguration},  // system configuration
-    {1, 'W', FilesTableScreen},     // where the files are
-    {2, 'F', FormLetterOptions},    // form letter printing
+    {1, 'S', SystemConfiguration},      // system configuration
+    {1, 'W', FilesTableScreen},         // where the files are
+    {2, 'F', FormLetterOptions},        // form letter printing
     {2, 'C', ClientListReport},         // client list report
     {2, 'S', SummaryOfContactsReport},  // summary of contacts report
     {2, 'B', BlankForms},               // blank client information forms
     {3, 'P', StartContactManager},
-    {3, 'F', CreateAndTransfer},  // create a client file, ASCII transfer
-    {4, 'U', EditScriptPages},     // script pages
-    {4, 'W', EditBulletinBoard},   // bulletin board
-    {4, 'A', ChooseActiveScript},  // the active script
-    {4, 'N', NameScripts},         // script names
+    {3, 'F', CreateAndTransfer},    // create a client file, ASCII transfer
+    {4, 'U', EditScriptPages},      // script pages
+    {4, 'W', EditBulletinBoard},    // bulletin board
+    {4, 'A', ChooseActiveScript},   // the active script
+    {4, 'N', NameScripts},          // script names
     {5, 'F', EditFormLetterNames},  // the list of form letters
     {5, 'L', StartLetterProgram},
     {6, 'S', MailingLabels},  // mailing labels
@@ -213,10 +213,9 @@ const MenuFunction& ChooseFromMenu(SystemMenuContext& ctx) {
         m.item = m.item == 1 ? items() : m.item - 1;
       }
       paint();
-    } else if (k == Key::Char(kEnterChar) ||
-               (!k.IsExtended() && k.ch != 0 &&
-                SectionOf(m.section).letters.find(static_cast<char>(k.ch)) !=
-                    std::string_view::npos)) {
+    } else if (k == Key::Char(kEnterChar) || (!k.IsExtended() && k.ch != 0 &&
+                                              SectionOf(m.section).letters.find(static_cast<char>(
+                                                  k.ch)) != std::string_view::npos)) {
       if (k != Key::Char(kEnterChar)) {
         item_bar.Leave();
         m.item = static_cast<int>(SectionOf(m.section).letters.find(static_cast<char>(k.ch))) + 1;
@@ -408,8 +407,8 @@ bool StartSystemMenu(SystemMenuContext& ctx) {
       ctx.video.Clear();
       ctx.kit.WriteAt(FitWidth(windows.message, 80), 1, 1, kAttrNormal);
       ctx.kit.WriteAt(FitWidth("Here's what we looked for: " + path, 80), 2, 1, kAttrNormal);
-      ctx.kit.WriteAt("Correct entry 4 of ORVAFILE.DAT, or remove ORVAFILE.DAT to be asked for",
-                      3, 1, kAttrNormal);
+      ctx.kit.WriteAt("Correct entry 4 of ORVAFILE.DAT, or remove ORVAFILE.DAT to be asked for", 3,
+                      1, kAttrNormal);
       ctx.kit.WriteAt("the pathway again.", 4, 1, kAttrNormal);
       ctx.video.Locate(5, 1, true);
       return false;

@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "common/reportwalk.h"
 #include "sysmenu/clientcalls.h"
 #include "sysmenu/context.h"
-#include "common/reportwalk.h"
 
 namespace orv {
 

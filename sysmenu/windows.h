@@ -3,7 +3,7 @@
 
 namespace orv::menuwin {
 
-inline constexpr int kMenuScreen = 1;   // the main menu screen with the menu bar
+inline constexpr int kMenuScreen = 1;     // the main menu screen with the menu bar
 inline constexpr int kFirstPullDown = 2;  // pull-down of section s: window s + 1
 inline constexpr int kConfigPage1 = 9;
 inline constexpr int kConfigPage2 = 10;

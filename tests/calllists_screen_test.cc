@@ -43,8 +43,10 @@ TEST_F(CallListScreenTest, NewFillViewEditAndSelectAList) {
   const std::string keys =
       // Column 2 of the bar; N: a new list.
       "<Left>N<snap>prospect<Enter>"
-      // P: fill it from the client browse, three clients in name order.
-      "P<snap>AAA<Esc>"
+      // P: fill it through the search form: fields 1 to 10 as they are,
+      // no output, three clients at most from the one shown; begin; the end.
+      "P<snap><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>"
+      " <Enter><Enter><Enter><Enter>3<Enter><Enter><Enter><Enter><Enter>"
       // V: view, zoom the second entry, leave.
       "V<snap><Down><Enter><snap>x<Esc>"
       // R: edit. Entry 2 moves to 3; entry 1 is marked next; entry 2 is
@@ -66,11 +68,11 @@ TEST_F(CallListScreenTest, NewFillViewEditAndSelectAList) {
   const std::string& new_prompt = snaps[i++];
   EXPECT_NE(Row(new_prompt, 25).find("Name of new Call List: "), std::string::npos) << new_prompt;
 
-  const std::string& browse = snaps[i++];
-  EXPECT_NE(Row(browse, 25).find("Press [A] to Add client to Active Call List  [Esc] to exit "),
-            std::string::npos)
-      << browse;
-  EXPECT_NE(Row(browse, 3).find("PROSPECT"), std::string::npos) << "the header names the list";
+  const std::string& fill = snaps[i++];
+  EXPECT_NE(Row(fill, 1).find("Client Search"), std::string::npos) << fill;
+  EXPECT_NE(Row(fill, 10).find("Fill Call List"), std::string::npos) << fill;
+  EXPECT_NE(Row(fill, 10).find("ADAMS;JOHN"), std::string::npos) << "the client shown";
+  EXPECT_NE(Row(fill, 14).find("PROSPECT [0]"), std::string::npos) << "the list being filled";
 
   const std::string& view = snaps[i++];
   EXPECT_EQ(EntryRows(view), (std::vector<std::string>{

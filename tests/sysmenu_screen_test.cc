@@ -25,8 +25,8 @@ constexpr int kColumns[] = {2, 7, 22, 34, 47, 60, 60};
 constexpr int kItems[] = {2, 4, 2, 4, 2, 2, 1};
 // The first description line of each section's pull-down (row 13).
 constexpr std::string_view kDescriptions[] = {
-    "Set up the system",    "Reports, forms and", "Daily work and the", "Call scripts and",
-    "Form letters and",     "Mailing labels and", "Leave the Orvantis"};
+    "Set up the system", "Reports, forms and", "Daily work and the", "Call scripts and",
+    "Form letters and",  "Mailing labels and", "Leave the Orvantis"};
 
 class SystemMenuTest : public SystemMenuScreenTest {
  protected:
@@ -69,7 +69,7 @@ TEST_F(SystemMenuTest, KeysMoveAroundTheMenu) {
     std::string_view keys;
     int section, item;
   } cases[] = {
-      {"", 3, 1},  // the start: the contact manager's item
+      {"", 3, 1},                                     // the start: the contact manager's item
       {"<Right><Right><Right><Right><Right>", 1, 1},  // Right on section 7 wraps to 1
       {"<Left><Left><Left>", 7, 1},                   // Left on section 1 wraps to 7
       {",,", 1, 1},                                   // "," is Left, "." is Right
@@ -112,9 +112,9 @@ TEST_F(SystemMenuTest, ALetterChoosesItsItemAndTheMenuReopensThere) {
 TEST_F(SystemMenuTest, TheReservedItemShowsItsMessageAndReturns) {
   const auto snaps = RunMenu("<Right><Right><Right>l<snap>x");
   ASSERT_GE(snaps.size(), 2u);
-  EXPECT_EQ(Row(snaps[0], 25).rfind(
-                "This area is for Future expansion or options...press <Enter> ", 0),
-            0u);
+  EXPECT_EQ(
+      Row(snaps[0], 25).rfind("This area is for Future expansion or options...press <Enter> ", 0),
+      0u);
   EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(6, 2));
 }
 
@@ -157,13 +157,15 @@ class FirstRunTest : public SystemMenuTest {
 TEST_F(FirstRunTest, EmptyFolderLeadsThroughThePathwayToTheFilesTableAndTheMenu) {
   auto snaps = RunMenu("<snap>e<snap>../<snap><Enter><snap><Enter><snap><Esc>y");
   ASSERT_GE(snaps.size(), 5u);
-  EXPECT_EQ(Row(snaps[0], 25).rfind(
-                "Location of Files List not found...Press [Esc] to abort or [E] to edit", 0),
+  EXPECT_EQ(Row(snaps[0], 25)
+                .rfind("Location of Files List not found...Press [Esc] to abort or [E] to edit", 0),
             0u);
-  EXPECT_TRUE(Has(Row(snaps[1], 2), "Since there is no Where are the Files Table, You must "
-                                    "create one at this time."));
-  EXPECT_TRUE(Has(Row(snaps[1], 4), "Please enter the pathway to the System Menu Windows File "
-                                    "called (ORVAMENU.WIN)."));
+  EXPECT_TRUE(Has(Row(snaps[1], 2),
+                  "Since there is no Where are the Files Table, You must "
+                  "create one at this time."));
+  EXPECT_TRUE(Has(Row(snaps[1], 4),
+                  "Please enter the pathway to the System Menu Windows File "
+                  "called (ORVAMENU.WIN)."));
   EXPECT_EQ(Row(snaps[1], 25).rfind("Pathway: ", 0), 0u);
   EXPECT_EQ(Row(snaps[2], 25).rfind("Pathway: ../", 0), 0u);  // lower case kept as typed
   // The starting files are copied and listed.
@@ -210,7 +212,8 @@ TEST_F(FirstRunTest, ThePathwayIsADirectoryPrefixWrittenAsTheUserMeantIt) {
       {"  ../install/  ", "../install/"},  // lower case as typed, blanks around it dropped
       {"../install\\", "../install\\"},
       {"x:../", "../", "X:"},
-      {"../ORVAMENU.WIN", "../"},  // the window file itself: its folder  // a drive letter without a folder of its own: this folder
+      {"../ORVAMENU.WIN", "../"},  // the window file itself: its folder  // a drive letter without
+                                   // a folder of its own: this folder
   };
   // "install": the data directory under a lower-case name.
   fs::create_directory_symlink(dir_.path(), dir_.Path("install"));
@@ -260,9 +263,9 @@ TEST_F(FirstRunTest, ABadPathwayEndsWithWhatWasLookedForAndWritesNothing) {
     const auto snaps = RunMenu("e" + std::string(c.typed) + "<Enter>");
     EXPECT_EQ(status_, 1) << c.typed;
     EXPECT_EQ(Row(snaps.back(), 1).rfind("Bad path entered for Windows File", 0), 0u) << c.typed;
-    EXPECT_EQ(Row(snaps.back(), 2).rfind("Here's what we looked for: " + std::string(c.looked_for),
-                                         0),
-              0u)
+    EXPECT_EQ(
+        Row(snaps.back(), 2).rfind("Here's what we looked for: " + std::string(c.looked_for), 0),
+        0u)
         << snaps.back();
     EXPECT_TRUE(Has(Row(snaps.back(), 3), c.reason)) << snaps.back();
     EXPECT_FALSE(FileExists(InNew("ORVAFILE.DAT"))) << c.typed;
@@ -280,8 +283,7 @@ TEST_F(FirstRunTest, EscOrAnotherKeyEndsAndNothingIsOverwritten) {
   // A folder that has some files of its own keeps them.
   ASSERT_TRUE(WriteTextLines(InNew("ORVACOMP.DAT"), {"OUR OWN COMPANY"}));
   RunMenu("e../<Enter><snap><Enter><Esc>y");
-  EXPECT_EQ(ReadTextLines(InNew("ORVACOMP.DAT")),
-            (std::vector<std::string>{"OUR OWN COMPANY"}));
+  EXPECT_EQ(ReadTextLines(InNew("ORVACOMP.DAT")), (std::vector<std::string>{"OUR OWN COMPANY"}));
 }
 
 TEST_F(SystemMenuTest, StartsWithCapsLockOnExceptWhileAPathIsTyped) {
@@ -332,8 +334,9 @@ TEST_F(SystemMenuTest, DamagedSetupFilesAreNamedAndTheMenuStillStarts) {
   ASSERT_GE(snaps.size(), 4u);
   EXPECT_TRUE(Has(Row(snaps[0], 25), "ORVAFILE.DAT has 3 of its 11 entries")) << snaps[0];
   EXPECT_TRUE(Has(Row(snaps[1], 25), "ORVACNTR.DAT has 40 of its 72 lines")) << snaps[1];
-  EXPECT_TRUE(Has(Row(snaps[2], 25), "ORVACNTR.DAT: 2 line(s) over 63 characters cut (first: "
-                                     "line 22)"))
+  EXPECT_TRUE(Has(Row(snaps[2], 25),
+                  "ORVACNTR.DAT: 2 line(s) over 63 characters cut (first: "
+                  "line 22)"))
       << snaps[2];
   EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(3, 1));
 }
@@ -342,8 +345,8 @@ TEST_F(SystemMenuTest, ADamagedWindowFileEndsWithItsName) {
   const auto whole = ReadFileBytes(dir_.Path("ORVAMENU.WIN"));
   ASSERT_TRUE(whole);
   for (size_t keep : {size_t{0}, size_t{7}, size_t{5000}}) {
-    ASSERT_TRUE(WriteFileBytes(dir_.Path("ORVAMENU.WIN"),
-                               std::span<const uint8_t>(whole->data(), keep)));
+    ASSERT_TRUE(
+        WriteFileBytes(dir_.Path("ORVAMENU.WIN"), std::span<const uint8_t>(whole->data(), keep)));
     const auto snaps = RunMenu("");
     EXPECT_EQ(status_, 1) << keep;
     EXPECT_TRUE(Has(Row(snaps.back(), 1), "ORVAMENU.WIN")) << snaps.back();
@@ -364,12 +367,12 @@ TEST_F(SystemMenuTest, TheErrorHandlerAnswersEachKindOfFailure) {
     std::string_view message;
     bool ends;
   } cases[] = {
-      {"n", [] { throw RunError(310, 5); }, false,
-       "General Error ( 310  5  42  3 )  Abort (Y/N)?", false},
-      {"y", [] { throw RunError(310, 5); }, false,
-       "General Error ( 310  5  42  3 )  Abort (Y/N)?", true},
-      {"n", [] { throw RunError(100, 53); }, true,
-       "General Error ( 100  53  42  3 )  Abort (Y/N)?", true},  // start-up: always the end
+      {"n", [] { throw RunError(310, 5); }, false, "General Error ( 310  5  42  3 )  Abort (Y/N)?",
+       false},
+      {"y", [] { throw RunError(310, 5); }, false, "General Error ( 310  5  42  3 )  Abort (Y/N)?",
+       true},
+      {"n", [] { throw RunError(100, 53); }, true, "General Error ( 100  53  42  3 )  Abort (Y/N)?",
+       true},  // start-up: always the end
       {"n", [] { throw std::runtime_error("disk full"); }, false,
        "General Error ( 200  51  42  3 )  Abort (Y/N)?", false},
       {"x", [] { throw PrinterFailure(410, 25); }, false,

@@ -55,7 +55,8 @@ setup_program_test() {
 }
 
 # From the main menu on column 1: column 2's N makes the call list NAME and
-# P fills it with the first COUNT clients (A on each), back to the menu.
+# P fills it through the search form with COUNT clients from the one shown
+# (no output, no condition), back to the menu.
 make_call_list() {
   keys Left
   keys -l "N"
@@ -63,12 +64,21 @@ make_call_list() {
   keys -l "$1"
   keys Enter
   keys -l "P"
+  wait_for "Fill Call List" || fail "no search form for the fill"
+  # Fields 1 to 10 as they are, 11 (the output) blank, 12 to 14 as they
+  # are, then how many, and the fill's two answers as they are.
   i=0
-  while [ $i -lt "$2" ]; do
-    keys -l "A"
+  while [ $i -lt 10 ]; do
+    keys Enter
     i=$((i + 1))
   done
-  keys Escape
+  keys Space Enter Enter Enter Enter
+  keys -l "$2"
+  keys Enter Enter Enter
+  wait_for "Press [any key] to begin" || fail "the search did not ask to begin"
+  keys Enter
+  wait_for "Press <anykey> to continue" || fail "the fill did not end"
+  keys Enter
   wait_for "Names in list $2" || fail "the list does not hold $2 clients"
 }
 

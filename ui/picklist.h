@@ -15,15 +15,15 @@ namespace orv {
 
 // The constant part of a pick list, declared once as data.
 struct PickListLayout {
-  int items = 0;              // number of items, 1 or more
-  uint8_t current_attr = 0;   // attribute of the item the bar is on
-  uint8_t other_attr = 0;     // attribute the other items' bars are given back
-  int column = 1;             // first column of every bar
+  int items = 0;             // number of items, 1 or more
+  uint8_t current_attr = 0;  // attribute of the item the bar is on
+  uint8_t other_attr = 0;    // attribute the other items' bars are given back
+  int column = 1;            // first column of every bar
   // Item k (1 to items) occupies screen row base_row + k + 1: a list whose
   // first item is on row 10 has base_row 8.
   int base_row = 0;
-  std::string_view letters;   // one key letter per item, upper case
-  int width = 1;              // cells each bar covers
+  std::string_view letters;  // one key letter per item, upper case
+  int width = 1;             // cells each bar covers
 };
 
 struct PickResult {

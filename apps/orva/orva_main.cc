@@ -21,7 +21,8 @@ int main() {
     std::fprintf(stderr, "orva: %s\n", e.what());
     return 2;
   }
-  auto ctx = std::make_unique<orv::SystemMenuContext>(*terminal, *clock, orv::DeviceSettings::Load());
+  auto ctx =
+      std::make_unique<orv::SystemMenuContext>(*terminal, *clock, orv::DeviceSettings::Load());
   ctx->console.AddPreWaitHook([c = ctx.get()] {
     if (c->rm) c->rm->EndReadSnapshot();
   });
