@@ -240,8 +240,12 @@ CheckedClient CheckIncoming(const IncomingClient& in, const ExchangeFieldNames& 
     std::string v = TrimRight(value);
     const int width = Field(target).width;
     if (target == field::kRecallDate && !v.empty()) {
+      // The typed-date check lets day 0 through for the screens; no file
+      // of another tool means a day 0.
       const DateCheck c = CheckDate(v, DateForm::kDisplay, "");
-      if (c.bad) return refuse(label + " \"" + v + "\" is not a date (1980-2079)");
+      if (c.bad || c.text.substr(3, 2) == "00") {
+        return refuse(label + " \"" + v + "\" is not a date (1980-2079)");
+      }
       v = c.text;
     } else if (static_cast<int>(v.size()) > width) {
       return refuse(label + " is " + std::to_string(v.size()) +

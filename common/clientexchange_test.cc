@@ -100,6 +100,8 @@ TEST(ExchangeCheckTest, RowsAreCheckedAgainstTheRecordLayout) {
       {{{1, "Acme"}, {42, "03/01/27"}}, ""},
       {{{1, "Acme"}, {42, "2027-02-29"}}, "Field 42 \"2027-02-29\" is not a date (1980-2079)"},
       {{{1, "Acme"}, {42, "2091-01-01"}}, "Field 42 \"2091-01-01\" is not a date (1980-2079)"},
+      {{{1, "Acme"}, {42, "2027-01-00"}}, "Field 42 \"2027-01-00\" is not a date (1980-2079)"},
+      {{{1, "Acme"}, {42, "1/0/27"}}, "Field 42 \"1/0/27\" is not a date (1980-2079)"},
       {{{1, std::string(30, 'x')}}, ""},
       {{{1, std::string(31, 'x')}}, "Field 1 is 31 characters long; the field holds 30"},
       {{{1, "Acme   "}, {2, "555-0100    "}}, ""},  // trailing blanks are padding

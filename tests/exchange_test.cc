@@ -451,6 +451,27 @@ TEST_F(ExchangeTest, TwoStationsImportingAtOnceBothKeepTheirChanges) {
   }
 }
 
+TEST_F(ExchangeTest, NameAndZipMatchingRefusesARowThatFitsSeveralClients) {
+  ASSERT_EQ(Util("create C.BTR").status, 0);
+  Write("A.CSV",
+        "Company,Zip,City\r\nTwin Co,11111,One\r\ntwin co,11111,Two\r\nTwin Co,22222,Three\r\n");
+  Write("A.MAP", "Company = 1\nZip = 25\nCity = 23\n");
+  ASSERT_EQ(Util("import-csv C.BTR A.CSV --map A.MAP --match none --journal J1").status, 0);
+  Write("B.CSV", "Company,Zip,City\r\nTWIN CO,11111,Four\r\nTwin Co,22222,Five\r\n");
+  Outcome r = Util("import-csv C.BTR B.CSV --map A.MAP --match name-zip --journal J2");
+  ASSERT_EQ(r.status, 0) << Err();
+  EXPECT_NE(r.out.find("0 created, 1 updated, 0 unchanged, 1 refused"), std::string::npos) << r.out;
+  EXPECT_NE(File("IMPORT.RPT").find("line 2: several clients have this name and zip code\r\n"),
+            std::string::npos)
+      << File("IMPORT.RPT");
+  ASSERT_EQ(Util("export-csv C.BTR ALL.CSV --fields 1,25,23").status, 0);
+  const auto rows = Rows("ALL.CSV");
+  ASSERT_EQ(rows.size(), 3u);
+  std::multiset<std::string> cities;
+  for (const auto& row : rows) cities.insert(row.at("Address 1 City"));
+  EXPECT_EQ(cities, (std::multiset<std::string>{"Five", "One", "Two"}));
+}
+
 TEST_F(ExchangeTest, ImportsWithinOneSecondKeepJournalsOfTheirOwn) {
   ASSERT_EQ(Util("create C.BTR").status, 0);
   Write("A.CSV", "Company\r\nFirst\r\n");
