@@ -191,6 +191,7 @@ inline constexpr int kSwitchAccountHandling = 29;
 inline constexpr int kSwitchDefaultSignature = 32;
 inline constexpr int kSwitchStoreLetters = 33;
 inline constexpr int kSwitchNewRecallDate = 34;  // "Y": a call ends with a recall date ahead
+inline constexpr int kSwitchDialMethod = 36;     // "T": the dialling command, not the modem
 
 // FIELDS.LST: 88 lines, each the name of a client-record field whose last
 // two characters are the field number.

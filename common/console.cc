@@ -29,10 +29,14 @@ void Console::HoldMessageRow() {
   hold_ = true;
 }
 
+void Console::RunPreWaitHooks() {
+  const auto hooks = pre_wait_hooks_;  // a hook may remove itself
+  for (const auto& [id, hook] : hooks) hook();
+}
+
 Key Console::ReadKey() {
   for (;;) {
-    const auto hooks = pre_wait_hooks_;  // a hook may remove itself
-    for (const auto& [id, hook] : hooks) hook();
+    RunPreWaitHooks();
     Flush();
     const Key read = terminal_.ReadKey();
     hold_ = false;

@@ -31,6 +31,9 @@ class Console final : public Keyboard {
 
   // Shows the image now.
   void Flush();
+  // Runs the pre-wait hooks, as before a wait: for keys that stand for a
+  // wait without one (a keystroke macro playing).
+  void RunPreWaitHooks();
   // Keeps row 25 of the image as it is now (a flashed message) on the
   // terminal until the next key arrives, even when the program clears the
   // row before it waits: with no tone to wait for, a flashed message would

@@ -4,6 +4,7 @@
 
 #include "common/datesub.h"
 #include "common/text.h"
+#include "contact/autodialer.h"
 #include "contact/calllists.h"
 #include "contact/calllistwindow.h"
 #include "contact/clientcall.h"
@@ -97,9 +98,10 @@ MenuNext Call(Control& c, char) {
   return MenuNext::kLeave;
 }
 
-MenuNext NotYet(Control& c, char) {
-  NotAvailableYet(c.ctx);
-  return MenuNext::kLeave;
+// The autodialer; once it has dialled, the call begins as with C.
+MenuNext Dial(Control& c, char) {
+  if (!Autodial(c.ctx)) return MenuNext::kLeave;
+  return Call(c, 'C');
 }
 
 MenuNext List(Control& c, char) {
@@ -127,7 +129,7 @@ bool ClearLine(Control& c) {
 constexpr int kControlRows[] = {11, 12, 13, 15, 16, 18, 19, 21};
 constexpr MenuItem<Control> kControlItems[] = {
     {'V', View},   {'S', SetObjectives}, {'D', Bulletin}, {'C', Call},
-    {'A', NotYet}, {'L', List},          {'M', Marks},    {'R', Return},
+    {'A', Dial}, {'L', List},          {'M', Marks},    {'R', Return},
 };
 constexpr Menu<Control> kControlMenu = {
     .layout = {.window = win::kCallListControl,

@@ -208,7 +208,9 @@ KeyHookResult KeyHook(EditSession& s, EditState& st, Key k) {
     return KeyHookResult::kHandled;
   }
   if (k == Key::Char(CtrlChar('Y'))) {
-    TypeText(st, ctx.today_display);
+    // Today's date is typed through the key reader, so a macro that
+    // records Ctrl-Y types the date of the day it is played.
+    ctx.station.reader.QueueKeys(ctx.today_display);
     return KeyHookResult::kIgnore;
   }
   if (ctx.station.reader.RunGlobalKey(k, KeyPlace::kField) != GlobalKeyResult::kNotGlobal) {
@@ -250,8 +252,7 @@ KeyHookResult KeyHook(EditSession& s, EditState& st, Key k) {
     return KeyHookResult::kHandled;
   }
   if (k == Key::Extended(scan::kShiftTab)) {
-    // The keystroke-macro menu comes with the keystroke macros.
-    return KeyHookResult::kIgnore;
+    return KeyHookResult::kIgnore;  // the key reader's macro key, never a field's
   }
   if (k == Key::Char(kEscChar)) {
     for (int f = st.first; f <= st.last; ++f) s.restore[static_cast<size_t>(f)] = v[f];

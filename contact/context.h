@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/devices.h"
 #include "platform/terminal.h"
+#include "ui/macros.h"
 #include "ui/station.h"
 
 namespace orv {
@@ -30,6 +31,7 @@ struct ContactContext {
         devices(std::move(devices_in)),
         station(terminal_in, kContactManagerScreen) {
     station.date_entry = {.check = ContactDateEntry, .refusal = "Bad Date!!", .tones = 2};
+    station.reader.UseMacros(&macros);
   }
   ContactContext(const ContactContext&) = delete;
   ContactContext& operator=(const ContactContext&) = delete;
@@ -44,6 +46,8 @@ struct ContactContext {
   Keyboard& keys = station.keys;  // readKey: every screen reads its keys here
   ScreenKit& kit = station.kit;
   MessageLine& line = station.line;
+  // The keystroke macros every key of the program is read through.
+  Macros macros{station.console, clock};
 
   ContactConfig config;
   std::unique_ptr<RecordManager> rm;
@@ -93,6 +97,11 @@ struct ContactContext {
   int script_number = 1;
   int script_page = 1;
   std::array<std::string, 9> script_names;
+
+  // The modem settings of AUTODIAL.DAT (contact/autodialer.h) and the dial
+  // mode of the run: 1 Local, 2 LDS, 3 1+.
+  std::array<std::string, 6> autodial;
+  int dial_mode = 2;
 
   // The client search's form: set from the control file at the first
   // search and kept from one search to the next.

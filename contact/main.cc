@@ -20,6 +20,8 @@
 #include "contact/clientupdate.h"
 #include "contact/dailysummary.h"
 #include "contact/frame.h"
+#include "contact/autodialer.h"
+#include "contact/macros.h"
 #include "contact/options.h"
 #include "contact/schedulereports.h"
 #include "contact/scriptview.h"
@@ -121,13 +123,6 @@ uint8_t ColourOf(const std::string& line, uint8_t fallback) {
 bool EndWith(ContactContext& ctx, const std::string& message) {
   ctx.line.ClearScreenWith(message);
   return false;
-}
-
-void MakeAutodialFile(const std::string& path) {
-  if (FileExists(path)) return;
-  if (!WriteTextLines(path, {"AT M2 DT", "000", "000", "1", "", ""})) {
-    throw RunError(kStatementStartUp + 5, 75, "cannot create " + path);
-  }
 }
 
 void ExitSequence(ContactContext& ctx, bool close_client_file) {
@@ -314,6 +309,7 @@ void MainMenuRound(ContactContext& ctx) {
 
 bool StartContactManager(ContactContext& ctx) {
   AddDumpKeys(ctx);
+  InstallMacroScreen(ctx);
   ctx.video.Clear();
   ContactConfigLoad load = LoadContactConfig("ORVAFILE.DAT", ctx.devices);
   for (const ConfigFailure& f : load.failures) {
@@ -323,7 +319,7 @@ bool StartContactManager(ContactContext& ctx) {
   if (!load.config) return EndWith(ctx, "Control File (ORVACNTR.DAT) Not Found!");
   ctx.config = std::move(*load.config);
   ContactConfig& cfg = ctx.config;
-  MakeAutodialFile(cfg.files.PathOf(FilesTable::kSetup, "AUTODIAL.DAT"));
+  ctx.autodial = LoadAutodialFile(cfg.files.PathOf(FilesTable::kSetup, "AUTODIAL.DAT"));
   LoadScriptList(ctx);
   LoadCallListsAtStartUp(ctx);
 

@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <algorithm>
+#include <cerrno>
+#include <time.h>
+
 namespace orv {
 namespace {
 
@@ -41,12 +45,25 @@ bool IsValid(const DateTime& t) {
          t.second < 60;
 }
 
-int64_t LocalNowSeconds() {
-  const std::time_t now = std::time(nullptr);
+constexpr int64_t kDayMs = 86'400'000;
+
+// The local wall clock in milliseconds since 1970 (no time zone).
+int64_t LocalNowMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
   std::tm local{};
-  localtime_r(&now, &local);
+  localtime_r(&now.tv_sec, &local);
   return ToEpochSeconds(DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                 local.tm_hour, local.tm_min, local.tm_sec});
+                                 local.tm_hour, local.tm_min, local.tm_sec}) *
+             1000 +
+         now.tv_nsec / 1'000'000;
+}
+
+int64_t LocalNowSeconds() { return LocalNowMilliseconds() / 1000; }
+
+int64_t OfDay(int64_t ms) {
+  const int64_t r = ms % kDayMs;
+  return r < 0 ? r + kDayMs : r;
 }
 
 class SystemClock final : public Clock {
@@ -55,6 +72,16 @@ class SystemClock final : public Clock {
   void Set(const DateTime& t) override { offset_ = ToEpochSeconds(t) - LocalNowSeconds(); }
   void Advance(int64_t) override {}
   bool IsFixed() const override { return false; }
+  int64_t MillisecondsOfDay() const override {
+    return OfDay(LocalNowMilliseconds() + offset_ * 1000);
+  }
+  void Pause(int64_t milliseconds) override {
+    if (milliseconds <= 0) return;
+    timespec t{static_cast<time_t>(milliseconds / 1000),
+               static_cast<long>(milliseconds % 1000) * 1'000'000};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+  }
 
  private:
   int64_t offset_ = 0;
@@ -62,14 +89,19 @@ class SystemClock final : public Clock {
 
 class FixedClock final : public Clock {
  public:
-  explicit FixedClock(const DateTime& start) : now_(ToEpochSeconds(start)) {}
-  DateTime Now() const override { return FromEpochSeconds(now_); }
-  void Set(const DateTime& t) override { now_ = ToEpochSeconds(t); }
-  void Advance(int64_t seconds) override { now_ += seconds; }
+  explicit FixedClock(const DateTime& start) : now_ms_(ToEpochSeconds(start) * 1000) {}
+  DateTime Now() const override { return FromEpochSeconds(FloorDiv(now_ms_, 1000)); }
+  void Set(const DateTime& t) override { now_ms_ = ToEpochSeconds(t) * 1000; }
+  void Advance(int64_t seconds) override { now_ms_ += seconds * 1000; }
   bool IsFixed() const override { return true; }
+  int64_t MillisecondsOfDay() const override { return OfDay(now_ms_); }
+  void Pause(int64_t milliseconds) override {
+    if (milliseconds > 0) now_ms_ += milliseconds;
+  }
 
  private:
-  int64_t now_;
+  static int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
+  int64_t now_ms_;
 };
 
 }  // namespace
@@ -120,6 +152,17 @@ std::string SystemTimeText(const DateTime& t) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour % 100, t.minute % 100, t.second % 100);
   return buf;
+}
+
+void WaitOnTimer(Clock& clock, int64_t start, int64_t milliseconds) {
+  const int64_t end = start + milliseconds;
+  if (milliseconds <= 0 || end >= kDayMs) return;
+  // Sleep in short steps, so that a clock moved by the working date and
+  // time command or a jump of the wall clock never strands the wait.
+  for (int64_t now = clock.MillisecondsOfDay(); now >= start && now < end;
+       now = clock.MillisecondsOfDay()) {
+    clock.Pause(std::min<int64_t>(end - now, 100));
+  }
 }
 
 std::unique_ptr<Clock> MakeSystemClock() { return std::make_unique<SystemClock>(); }

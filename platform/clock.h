@@ -48,7 +48,21 @@ class Clock {
   virtual void Advance(int64_t seconds) = 0;
   // True when time moves only through Advance().
   virtual bool IsFixed() const = 0;
+
+  // The timer that pauses are measured on: milliseconds since the
+  // program's midnight, 0 .. 86,399,999; it starts again at 0 when a day
+  // ends.
+  virtual int64_t MillisecondsOfDay() const = 0;
+  // Lets `milliseconds` pass: the system clock sleeps, the fixed clock
+  // moves on by that much without sleeping.
+  virtual void Pause(int64_t milliseconds) = 0;
 };
+
+// Waits on `clock` until its timer reaches `start` + `milliseconds`
+// (`start` a reading of MillisecondsOfDay). A wait whose end would fall
+// after midnight ends at once: the timer never reaches it that day, and a
+// user is not made to wait until the next one.
+void WaitOnTimer(Clock& clock, int64_t start, int64_t milliseconds);
 
 std::unique_ptr<Clock> MakeSystemClock();
 // A clock that stands at `start` and moves only by Advance().

@@ -35,3 +35,29 @@ TEST(ClockTest, SystemClockOffset) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST(ClockTimerTest, PausesMoveTheFixedClockAndEndAtMidnight) {
+  auto clock = MakeFixedClock({2026, 12, 24, 23, 59, 58});
+  EXPECT_EQ(clock->MillisecondsOfDay(), 86'398'000);
+  WaitOnTimer(*clock, clock->MillisecondsOfDay(), 900);
+  EXPECT_EQ(clock->MillisecondsOfDay(), 86'398'900);
+  EXPECT_EQ(clock->Now().second, 58);
+  WaitOnTimer(*clock, clock->MillisecondsOfDay(), 1000);
+  EXPECT_EQ(clock->Now().second, 59);
+  // A wait that would end after midnight ends at once.
+  const int64_t before = clock->MillisecondsOfDay();
+  WaitOnTimer(*clock, before, 4500);
+  EXPECT_EQ(clock->MillisecondsOfDay(), before);
+  // A wait already over when it begins does not wait either.
+  WaitOnTimer(*clock, before - 2000, 1000);
+  EXPECT_EQ(clock->MillisecondsOfDay(), before);
+  clock->Pause(100);
+  EXPECT_EQ(clock->Now().day, 25);
+  EXPECT_EQ(clock->MillisecondsOfDay(), 0);
+}
+
+}  // namespace
+}  // namespace orv

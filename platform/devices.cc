@@ -97,6 +97,15 @@ std::string DeviceSettings::SerialPort(int number) const {
   return "/dev/ttyS" + std::to_string(number > 0 ? number - 1 : 0);
 }
 
+std::optional<std::string> DeviceSettings::Dialler() const {
+  auto v = Get("DIALER");
+  if (!v) return std::nullopt;
+  std::string command = *v;
+  if (command.starts_with("command:")) command.erase(0, 8);
+  if (command.find_first_not_of(" \t") == std::string::npos) return std::nullopt;
+  return command;
+}
+
 std::optional<std::string> DeviceSettings::DriveFolder(char drive) const {
   return Get(std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive)))) +
              ":");

@@ -43,6 +43,10 @@ class DeviceSettings {
   std::string Printer(int number) const;
   // COM1..COM3: a device path; default /dev/ttyS0 .. /dev/ttyS2.
   std::string SerialPort(int number) const;
+  // DIALER: the command that dials for the resident dialling method, its
+  // words as configured ("command:" before it is allowed); nullopt when
+  // none is configured.
+  std::optional<std::string> Dialler() const;
   // The folder behind drive letter `drive` ("C"), or nullopt when none is
   // configured.
   std::optional<std::string> DriveFolder(char drive) const;

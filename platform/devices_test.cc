@@ -128,3 +128,20 @@ TEST(DeviceSettingsTest, StationFileFollowsTheConfigFolder) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST(DeviceSettingsTest, SerialPortsAndTheDialler) {
+  const DeviceSettings d =
+      DeviceSettings::FromText("COM1=/dev/ttyACM0\nDIALER=command:linphonecsh dial\n");
+  EXPECT_EQ(d.SerialPort(1), "/dev/ttyACM0");
+  EXPECT_EQ(d.SerialPort(2), "/dev/ttyS1");
+  EXPECT_EQ(d.Dialler(), "linphonecsh dial");
+  EXPECT_EQ(DeviceSettings::FromText("DIALER=/usr/bin/dial -x\n").Dialler(), "/usr/bin/dial -x");
+  EXPECT_EQ(DeviceSettings::FromText("DIALER=command:  \n").Dialler(), std::nullopt);
+  EXPECT_EQ(DeviceSettings::FromText("").Dialler(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace orv

@@ -326,6 +326,17 @@ std::optional<std::string> UpdateFileLocked(
   return fresh;
 }
 
+std::string CheckRecordFile(const std::string& path, bool for_writing) {
+  if (path.empty()) return "no file name";
+  const int flags = for_writing ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
+  Fd fd(::open(path.c_str(), flags, 0666));
+  if (fd.get() < 0) return std::strerror(errno);
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return std::strerror(errno);
+  if (!S_ISREG(st.st_mode)) return "not a file";
+  return {};
+}
+
 std::optional<std::string> ReadFileLocked(const std::string& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {

@@ -122,6 +122,11 @@ class OutputFile {
 std::optional<std::string> UpdateFileLocked(const std::string& path,
                                             const std::function<std::string(std::string)>& update);
 
+// Checks that `path` is a file of records that can be read (and written,
+// with `for_writing`, created then when missing). Empty when it can; else
+// the reason, as the system gives it.
+std::string CheckRecordFile(const std::string& path, bool for_writing);
+
 // The contents of `path` read under a shared lock of the same kind
 // UpdateFileLocked holds, so a file another station is rewriting that way
 // is read before or after the change, never half way. Empty when the file

@@ -1,6 +1,10 @@
 #include "platform/programstart.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace orv {
@@ -149,6 +155,90 @@ std::string StartProgram(std::string_view name, const DeviceSettings& devices, T
   environment.Undo();
   terminal.Resume();
   return error;
+}
+
+std::vector<std::string> CommandWords(std::string_view line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;
+  char quote = 0;
+  for (char c : line) {
+    if (quote) {
+      if (c == quote) {
+        quote = 0;
+      } else {
+        word += c;
+      }
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+      in_word = true;
+    } else if (c == ' ' || c == '\t') {
+      if (in_word) words.push_back(std::move(word));
+      word.clear();
+      in_word = false;
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (quote) return {};
+  if (in_word) words.push_back(std::move(word));
+  return words;
+}
+
+namespace {
+// A dialler left running by the last dial, reaped at the next one.
+pid_t running_dialler = -1;
+}  // namespace
+
+std::string StartDialler(std::string_view command_line, const std::string& dial_string,
+                         int wait_ms) {
+  if (running_dialler > 0 && ::waitpid(running_dialler, nullptr, WNOHANG) != 0) {
+    running_dialler = -1;
+  }
+  std::vector<std::string> words = CommandWords(command_line);
+  if (words.empty()) return "no dialling command";
+  words.push_back(dial_string);
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setpgroup(&attr, 0);  // Ctrl-C on the terminal is not its
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  pid_t pid = -1;
+  const int rc = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return words[0] + ": " + std::strerror(rc);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  for (;;) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return words[0] + ": not found";
+      if (WIFEXITED(status)) return words[0] + " ended with status " + std::to_string(WEXITSTATUS(status));
+      return words[0] + " was stopped by signal " + std::to_string(WTERMSIG(status));
+    }
+    if (r < 0 && errno != EINTR) return {};
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  running_dialler = pid;
+  return {};
 }
 
 }  // namespace orv

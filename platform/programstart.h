@@ -52,4 +52,17 @@ std::optional<ProgramCommand> ResolveProgram(std::string_view name, const Device
 std::string StartProgram(std::string_view name, const DeviceSettings& devices, Terminal& terminal,
                          const Clock& clock);
 
+// The words of a configured command line: split at blanks, with "..." and
+// '...' holding blanks inside one word. No shell reads it: nothing in it
+// is expanded. Empty when the line has no word or a quote is not closed.
+std::vector<std::string> CommandWords(std::string_view line);
+
+// Starts the dialling command `command_line` (its words, CommandWords) with
+// `dial_string` added as one more argument, never through a shell, its
+// standard input and output on /dev/null. It is given `wait_ms` to finish;
+// one that runs on (a softphone that stays up for the call) is left
+// running. Empty when it was started and did not fail; else the reason.
+std::string StartDialler(std::string_view command_line, const std::string& dial_string,
+                         int wait_ms = 3000);
+
 }  // namespace orv

@@ -10,14 +10,22 @@ Key KeyReader::ReadKey() {
     pending_.pop_front();
     return k;
   }
-  return source_.ReadKey();
+  return macros_ ? macros_->ReadKey() : source_.ReadKey();
 }
 
 std::optional<Key> KeyReader::PollKey() {
   if (!pending_.empty()) return pending_.front();
-  auto k = source_.PollKey();
+  auto k = macros_ ? macros_->PollKey() : source_.PollKey();
   if (k) pending_.push_back(*k);
   return k;
+}
+
+void KeyReader::QueueKeys(std::string_view text) {
+  if (macros_) {
+    macros_->QueueKeys(text);
+    return;
+  }
+  for (char c : text) pending_.push_back(Key::Char(static_cast<uint8_t>(c)));
 }
 
 void KeyReader::AddGlobalKey(GlobalKey key) {

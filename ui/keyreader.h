@@ -8,13 +8,18 @@
 // help-line authoring key). A widget that accepts global keys passes each
 // key it reads to RunGlobalKey; the program fills the table with what its
 // keys do.
+//
+// A program with keystroke macros gives the reader its macro machine
+// (ui/macros.h): keys are then read through it.
 
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "common/keyboard.h"
+#include "ui/macros.h"
 
 namespace orv {
 
@@ -42,6 +47,13 @@ class KeyReader : public Keyboard {
   std::optional<Key> PollKey() override;
   // The next read returns `key` first.
   void Unget(Key key) { pending_.push_front(key); }
+  // The characters of `text` are read next, as if typed (through the macro
+  // machine when there is one, so that a recording keeps the key that
+  // queued them, not the text).
+  void QueueKeys(std::string_view text);
+  // Keys are read through `macros` from now on; null: straight from the
+  // source.
+  void UseMacros(Macros* macros) { macros_ = macros; }
 
   // Adds `key` to the global keys; a key added again replaces the first.
   void AddGlobalKey(GlobalKey key);
@@ -50,6 +62,7 @@ class KeyReader : public Keyboard {
 
  private:
   Keyboard& source_;
+  Macros* macros_ = nullptr;
   std::deque<Key> pending_;
   std::vector<GlobalKey> global_keys_;
 };

@@ -1,0 +1,268 @@
+// The autodialer from Call List Control on the headless front end, against
+// the modem double on a pseudo-terminal (tests/modem_double_main.cc) and a
+// dialling command: the dial strings received, the hang-up, the port that
+// cannot be opened, the configure dialogue and AUTODIAL.DAT.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
+#include "contact/autodialer.h"
+#include "tests/contact_fixture.h"
+
+extern char** environ;
+
+namespace orv {
+namespace {
+
+// The modem double, running while it lives.
+class ModemDouble {
+ public:
+  ModemDouble(const std::string& link, const std::string& log) : link_(link), log_(log) {
+    std::string program = std::string(ORV_BINARY_DIR) + "/tests/orv_modem_double";
+    std::vector<std::string> args = {program, link, log, "120"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+      pid_ = -1;
+      return;
+    }
+    for (int i = 0; i < 400 && !fs::is_symlink(link); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  ~ModemDouble() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool running() const { return pid_ > 0 && fs::is_symlink(link_); }
+  // The command lines received once `count` have arrived (or after two
+  // seconds).
+  std::vector<std::string> Received(size_t count) const {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 400; ++i) {
+      lines = ReadTextLines(log_).value_or(std::vector<std::string>{});
+      if (lines.size() >= count) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return lines;
+  }
+
+ private:
+  std::string link_, log_;
+  pid_t pid_ = -1;
+};
+
+class AutodialTest : public ContactScreenTest {
+ protected:
+  void SetUp() override {
+    ContactScreenTest::SetUp();
+    ASSERT_TRUE(WriteTextLines(dir_.Path("MASTER.CLM"),
+                               {"TODAY", "TODAY", ".", ".", ".", ".", ".", ".", ".", ".", "3 ", "0",
+                                "0", "0", "0", "0", "0", "0", "0"}));
+    std::vector<std::string> lines;
+    const char* names[] = {"BAKER;ANNA", "Carter Tools Inc", "ADAMS;JOHN"};
+    for (int i = 0; i < 3; ++i) {
+      lines.push_back(FitWidth(std::to_string(i + 1), 2));
+      lines.push_back(FitWidth(names[i], 30));
+      lines.push_back("12/22/26n");
+      lines.push_back(std::string(6, ' '));
+      lines.push_back(FitWidth("A" + std::to_string(i + 1), 20));
+    }
+    lines.push_back("");
+    ASSERT_TRUE(WriteTextLines(dir_.Path("TODAY.CL"), lines));
+    SetPhones("4155551212", "415 555 1212", "");
+    modem_ = std::make_unique<ModemDouble>(dir_.Path("modem"), dir_.Path("modem.log"));
+    ASSERT_TRUE(modem_->running());
+    devices_.Set("COM2", dir_.Path("modem"));
+  }
+
+  // Phones 1 to 3 of the first client of the list (account A1).
+  void SetPhones(const std::string& p1, const std::string& p2, const std::string& p3) {
+    RecordManager rm;
+    PositionBlock b;
+    std::string data(kClientRecordLength, ' '), key = dir_.Path("CLIENTS.BTR") + '\0';
+    uint16_t len = 0;
+    ASSERT_EQ(rm.Call(rm::kOpen, b, data, len, key, 0), rm::kOk);
+    key.assign(128, ' ');
+    for (int op = rm::kGetFirst;; op = rm::kGetNext) {
+      len = kClientRecordLength;
+      ASSERT_EQ(rm.Call(op, b, data, len, key, 0), rm::kOk);
+      if (TrimRight(GetField(data, field::kAccountKey)) == "A1") break;
+    }
+    SetField(data, field::kPhone1, p1);
+    SetField(data, 6, p2);
+    SetField(data, 10, p3);
+    len = kClientRecordLength;
+    ASSERT_EQ(rm.Call(rm::kUpdate, b, data, len, key, 0), rm::kOk);
+  }
+  void Settings(const std::vector<std::string>& lines) {
+    ASSERT_TRUE(WriteTextLines(dir_.Path("AUTODIAL.DAT"), lines));
+  }
+  void SetSwitch36(const std::string& value) {
+    std::vector<std::string> set = Lines("ORVASET.DAT");
+    set.push_back("36-" + value);
+    ASSERT_TRUE(WriteTextLines(dir_.Path("ORVASET.DAT"), set));
+  }
+  std::string FileBytes(const std::string& name) {
+    auto b = ReadFileBytes(dir_.Path(name));
+    return b ? std::string(b->begin(), b->end()) : std::string();
+  }
+
+  std::unique_ptr<ModemDouble> modem_;
+};
+
+// Main menu column 1, B: Call List Control on BAKER;ANNA; A: the autodialer.
+constexpr char kToAutodial[] = "<Left><Left>BA";
+
+TEST_F(AutodialTest, DialStringsOfEachModeReachTheModemThenTheHangUp) {
+  const struct {
+    const char* keys;      // after the autodial prompt, up to the pick-up prompt
+    const char* area1;     // area code to ignore (1)
+    const char* expected;  // the dial string received
+  } cases[] = {
+      {"D1", "000", "AT M2 DT 1 4155551212;"},  // LDS -> 1+, phone 1
+      {"2N", "415", "AT M2 DT 555 1212;"},      // area code left out: 7 digits, Local
+      {"2Y", "415", "AT M2 DT415 555 1212;"},   // area code kept: 10 digits, LDS
+      {"3", "000", "AT M2 DT;"},                // no number: Local
+      {"E5551212<Enter>", "000", "AT M2 DT5551212;"},
+  };
+  for (const auto& c : cases) {
+    RemoveFile(dir_.Path("modem.log"));
+    Settings({"AT M2 DT", c.area1, "000", "2", "", ""});
+    const auto snaps = Run(std::string(kToAutodial) + c.keys + "<snap>x<snap>");
+    ASSERT_GE(snaps.size(), 2u) << c.keys;
+    EXPECT_NE(
+        Row(snaps[0], 25).find("Pick up the Phone----Press <any key> once dialing is complete"),
+        std::string::npos)
+        << snaps[0];
+    EXPECT_NE(snaps[1].find("Calling the Client"), std::string::npos) << "the call follows";
+    const auto received = modem_->Received(2);
+    ASSERT_EQ(received.size(), 2u) << c.keys;
+    EXPECT_EQ(received[0], c.expected) << c.keys;
+    EXPECT_EQ(received[1], "ATH");
+  }
+}
+
+TEST_F(AutodialTest, TheDialStringIsShownAndDCyclesTheModes) {
+  Settings({"AT M2 DT", "000", "000", "2", ",99", "9,"});
+  const auto snaps = Run(std::string(kToAutodial) + "<snap>D<snap>D<snap>D<snap>1<Esc>");
+  ASSERT_GE(snaps.size(), 5u);
+  const std::string prompt =
+      "AUTODIAL: C=Configure 1=Phone1 2=Phone2 3=Phone3 E=Enter Number D=Dial(";
+  EXPECT_EQ(TrimRight(Row(snaps[0], 25)), prompt + "LDS)");
+  EXPECT_EQ(TrimRight(Row(snaps[1], 25)), prompt + "1+)");
+  EXPECT_EQ(TrimRight(Row(snaps[2], 25)), prompt + "Local)");
+  EXPECT_EQ(TrimRight(Row(snaps[3], 25)), prompt + "LDS)");
+  EXPECT_EQ(modem_->Received(1).at(0), "AT M2 DT9,4155551212,99;") << "LDS: before, number, after";
+}
+
+TEST_F(AutodialTest, EscAtThePromptAndAtTheNumberGoBackToCallListControl) {
+  for (const char* keys : {"<Esc>", "E<Esc>"}) {
+    const auto snaps = Run(std::string(kToAutodial) + keys + "<snap>");
+    ASSERT_FALSE(snaps.empty());
+    EXPECT_NE(snaps[0].find("Call List Control"), std::string::npos) << snaps[0];
+    EXPECT_EQ(Row(snaps[0], 25).find("AUTODIAL"), std::string::npos) << keys;
+  }
+  EXPECT_TRUE(modem_->Received(0).empty()) << "nothing was dialled";
+}
+
+TEST_F(AutodialTest, EscWhileTheModemAnswersHangsUpAndNoCallFollows) {
+  Settings({"AT M2 DT", "000", "000", "2", "", ""});
+  const auto snaps = Run(std::string(kToAutodial) + "1<ahead><Esc><snap>");
+  ASSERT_FALSE(snaps.empty());
+  EXPECT_NE(snaps[0].find("Call List Control"), std::string::npos) << snaps[0];
+  EXPECT_EQ(snaps[0].find("Pick up the Phone"), std::string::npos);
+  const auto received = modem_->Received(2);
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[0], "AT M2 DT4155551212;");
+  EXPECT_EQ(received[1], "ATH");
+}
+
+TEST_F(AutodialTest, APortThatCannotBeOpenedIsReportedAndNothingIsDialled) {
+  Settings({"AT M2 DT", "000", "000", "1", "", ""});
+  devices_.Set("COM1", dir_.Path("no-such-modem"));
+  const auto snaps = Run(std::string(kToAutodial) + "1<snap>x<snap>");
+  ASSERT_GE(snaps.size(), 2u);
+  EXPECT_EQ(Row(snaps[0], 25).rfind("Can't Open Com1 -- ", 0), 0u) << Row(snaps[0], 25);
+  EXPECT_NE(Row(snaps[0], 25).find("Press <anykey> to continue"), std::string::npos);
+  EXPECT_NE(snaps[1].find("Call List Control"), std::string::npos) << snaps[1];
+  EXPECT_EQ(snaps[1].find("Calling the Client"), std::string::npos);
+}
+
+TEST_F(AutodialTest, TheDiallingCommandGetsTheStringAsOneArgumentAndNoPortIsOpened) {
+  Settings({"AT M2 DT", "000", "000", "2", "", ""});
+  SetSwitch36("T");
+  const std::string script = dir_.Path("dial.sh");
+  const std::string text = "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done >> \"$0.out\"\n";
+  ASSERT_TRUE(WriteFileBytes(
+      script, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
+  fs::permissions(script, fs::perms::owner_all);
+  devices_.Set("DIALER", "command:" + script + " --dial");
+  // A number with shell characters reaches the command as it is.
+  SetPhones("4155551212", "415 555 1212", "555;ls 1212");
+  const auto snaps = Run(std::string(kToAutodial) + "3<snap>x<snap>");
+  ASSERT_GE(snaps.size(), 2u);
+  EXPECT_NE(snaps[1].find("Calling the Client"), std::string::npos) << snaps[0];
+  const auto got = Lines("dial.sh.out");
+  EXPECT_EQ(got, (std::vector<std::string>{"[--dial]", "[AT M2 DT555;ls 1212;]"}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(modem_->Received(0).empty()) << "no port is opened, no ATH sent";
+}
+
+TEST_F(AutodialTest, EscAtTheAtCodesChangesNothingEscLaterKeepsThatValue) {
+  // Written with LF line ends: a rewrite would give CR LF.
+  const std::string original = "AT M2 DT\n415\n000\n2\n\n\n";
+  ASSERT_TRUE(WriteFileBytes(
+      dir_.Path("AUTODIAL.DAT"),
+      std::span(reinterpret_cast<const uint8_t*>(original.data()), original.size())));
+  Run(std::string(kToAutodial) + "C<Esc><Esc>");
+  EXPECT_EQ(FileBytes("AUTODIAL.DAT"), original);
+
+  // AT codes kept, before: 9, area 1: Esc keeps 415, area 2: 212, port:
+  // Esc keeps 2, after: 88.
+  const auto snaps = Run(std::string(kToAutodial) +
+                         "C<snap><Enter>9<Enter><Esc><snap><End><BS><BS><BS>212<Enter><Esc>"
+                         "88<Enter><snap>1Y<Esc>");
+  ASSERT_GE(snaps.size(), 3u);
+  EXPECT_NE(Row(snaps[0], 25).find("AT Codes: AT M2 DT"), std::string::npos) << Row(snaps[0], 25);
+  EXPECT_NE(Row(snaps[1], 25).find("Area code to ignore (2): 000"), std::string::npos)
+      << Row(snaps[1], 25);
+  EXPECT_NE(Row(snaps[2], 25).find("AUTODIAL: "), std::string::npos);
+  EXPECT_EQ(FileBytes("AUTODIAL.DAT"), "AT M2 DT\r\n415\r\n212\r\n2\r\n88\r\n9\r\n");
+  EXPECT_EQ(modem_->Received(1).at(0), "AT M2 DT9415555121288;") << "the new settings dial";
+}
+
+// A macro that ends in a highlight menu (Call List Control) delivers the
+// character 205 there: the help-line editor opens for the item under the
+// bar, and what is typed goes into HELPLINE.DOC.
+TEST_F(AutodialTest, AMacroEndingInAHighlightMenuOpensTheHelpLineEditor) {
+  const std::string macro = std::string("\0K0   \0K0   B 0   ", 18);
+  ASSERT_TRUE(WriteFileBytes(dir_.Path("TO.MAC"),
+                             std::span(reinterpret_cast<const uint8_t*>(macro.data()), macro.size())));
+  const auto snaps = Run("<S-Tab>PTO.MAC<Enter><Enter><snap>xMacro help line<Enter><snap>");
+  ASSERT_GE(snaps.size(), 2u);
+  EXPECT_NE(snaps[0].find("Call List Control"), std::string::npos) << snaps[0];
+  EXPECT_NE(Row(snaps[0], 25).find("End of Macro. Press a Key"), std::string::npos);
+  EXPECT_NE(FileBytes("HELPLINE.DOC").find("Macro help line"), std::string::npos);
+}
+
+TEST(AutodialStringTest, ModesAndDigits) {
+  const AutodialSettings s = {"AT M2 DT", "000", "000", "1", "#", "*70,"};
+  EXPECT_EQ(DialString(s, 1, "5551212"), "AT M2 DT5551212;");
+  EXPECT_EQ(DialString(s, 2, "5551212"), "AT M2 DT*70,5551212#;");
+  EXPECT_EQ(DialString(s, 3, "4155551212"), "AT M2 DT 1 4155551212;");
+  EXPECT_EQ(CountDigits("(415) 555-1212 x9"), 11);
+  EXPECT_EQ(CountDigits(""), 0);
+}
+
+}  // namespace
+}  // namespace orv

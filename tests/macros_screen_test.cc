@@ -1,0 +1,136 @@
+// Keystroke macros on the contact manager's real screens: the macro menu,
+// a recording of a client being added and its playback.
+
+#include <gtest/gtest.h>
+
+#include "common/clientrecord.h"
+#include "tests/contact_fixture.h"
+
+namespace orv {
+namespace {
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+class MacroScreenTest : public ContactScreenTest {
+ protected:
+  std::string MacroFile() {
+    auto bytes = ReadFileBytes(dir_.Path("ADD.MAC"));
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+  }
+};
+
+// Add a client with three fields: name, phone and its extension.
+constexpr const char* kAddClient = "ANEW;CLIENT<Enter><wait 2>312-555-0000<Enter>77<Esc>S";
+
+TEST_F(MacroScreenTest, AClientAddedWhileRecordingIsAddedAgainByPlaying) {
+  const auto recorded = Run(std::string("<S-Tab><snap>R<snap>ADD.MAC<Enter><snap><Enter><snap>") +
+                            kAddClient + "<S-Tab>Q");
+  ASSERT_GE(recorded.size(), 4u);
+  EXPECT_EQ(TrimRight(Row(recorded[0], 25)),
+            "Macro=  Pos=-1                   <R>ecord  <P>lay  <Q>uit/Esc  <W>ait");
+  EXPECT_EQ(Cells(recorded[1], 25, 32, 33), "Macro Name->" + Repeat("─", 20) + " ");
+  EXPECT_EQ(Cells(recorded[2], 25, 32, 45),
+            "Macro Name->ADD.MAC" + Repeat("─", 13) + " Pos->" + Repeat("─", 6) + " ");
+  EXPECT_EQ(Trim(Row(recorded[3], 25)), "") << "the menu is gone once the macro runs";
+  const std::string file = MacroFile();
+  ASSERT_EQ(file.size() % 6, 0u);
+  // A, the name, Enter, the phone, Enter, 77, Esc, S.
+  ASSERT_EQ(file.size() / 6, 1u + 10 + 1 + 12 + 1 + 2 + 1 + 1) << file;
+  EXPECT_EQ(file.substr(0, 6), "A 0   ");
+  EXPECT_EQ(file.substr(11 * 6, 6), "\r 0   ");
+  EXPECT_EQ(file.substr(12 * 6, 6), "3 2   ") << "the pause before the phone";
+  const auto first = StoredNames();
+  ASSERT_EQ(first.size(), 4u);
+  const std::string original = records_["NEW;CLIENT"];
+  ASSERT_FALSE(original.empty());
+  EXPECT_EQ(TrimRight(GetField(original, field::kPhone1)), "312-555-0000");
+
+  // Playing it adds the same client again; the end of the macro opens the
+  // help-line editor of the main menu (Esc leaves it), and the keyboard
+  // works again.
+  const auto played = Run("<S-Tab>PADD.MAC<Enter><Enter><snap>x<Esc><snap>");
+  EXPECT_NE(Row(played[1], 25).find("Add a new client"), std::string::npos)
+      << "back on the main menu with its help line: " << played[1];
+  ASSERT_GE(played.size(), 2u);
+  EXPECT_NE(Row(played[0], 25).find("End of Macro. Press a Key"), std::string::npos) << played[0];
+  records_.clear();
+  std::vector<std::string> stored;
+  {
+    RecordManager rm;
+    PositionBlock b;
+    std::string data(kClientRecordLength, ' '), key = dir_.Path("CLIENTS.BTR") + '\0';
+    uint16_t len = 0;
+    ASSERT_EQ(rm.Call(rm::kOpen, b, data, len, key, 0), rm::kOk);
+    key.assign(128, ' ');
+    for (int op = rm::kGetFirst;; op = rm::kGetNext) {
+      len = kClientRecordLength;
+      if (rm.Call(op, b, data, len, key, 0) != rm::kOk) break;
+      if (TrimRight(GetField(data, field::kName)) == "NEW;CLIENT") stored.push_back(data);
+    }
+  }
+  ASSERT_EQ(stored.size(), 2u);
+  for (int f = 1; f <= kFieldCount; ++f) {
+    if (f == field::kAccountNumber || f == field::kAccountKey) continue;
+    EXPECT_EQ(GetField(stored[0], f), GetField(stored[1], f)) << "field " << f;
+  }
+  EXPECT_EQ(TrimRight(GetField(stored[1], field::kAccountNumber)), "1002");
+}
+
+TEST_F(MacroScreenTest, QEscAndOtherKeysAtTheMenuSwitchMacrosOff) {
+  for (const char* off : {"Q", "<Esc>", "X", "<F1>"}) {
+    RemoveFile(dir_.Path("ADD.MAC"));
+    const auto snaps =
+        Run(std::string("<S-Tab>RADD.MAC<Enter><Enter>AB<S-Tab>") + off + "<snap>A<Esc>");
+    EXPECT_EQ(MacroFile(), "A 0   B 0   ") << off;
+    ASSERT_FALSE(snaps.empty());
+    EXPECT_EQ(Trim(Row(snaps[0], 25)).find("Macro="), std::string::npos) << off;
+  }
+}
+
+TEST_F(MacroScreenTest, EscAtTheNameAndAFolderAsNameRecordNothing) {
+  Run("<S-Tab>RADD.MAC<Esc>AB<Esc>");
+  EXPECT_FALSE(FileExists(dir_.Path("ADD.MAC")));
+  fs::create_directory(dir_.Path("FOLDER"));
+  const auto snaps = Run("<S-Tab>RFOLDER<Enter><Enter><snap>x");
+  ASSERT_FALSE(snaps.empty());
+  EXPECT_NE(Row(snaps[0], 25).find("Can't open macro FOLDER: Is a directory -- Press <anykey>"),
+            std::string::npos)
+      << snaps[0];
+}
+
+TEST_F(MacroScreenTest, TodaysDateKeyIsRecordedOnceAndTypesTheDateWhenPlayed) {
+  // Ctrl-Y in the name field: the date goes in through the key reader,
+  // one key at a time, and only the Ctrl-Y is recorded.
+  Run("<S-Tab>RADD.MAC<Enter><Enter>ADATE;CLIENT<C-Y><Esc>S<S-Tab>Q");
+  const std::string file = MacroFile();
+  EXPECT_NE(file.find("\x19 0   "), std::string::npos);
+  EXPECT_EQ(file.find("1 0   2 0   /"), std::string::npos) << "the date itself is not recorded";
+  StoredNames();
+  EXPECT_EQ(TrimRight(GetField(records_["DATE;CLIENT12/22/26"], field::kName)),
+            "DATE;CLIENT12/22/26");
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+// A macro that ends while a client field is edited: the end's character
+// 205 is no text and leaves the field as the macro typed it.
+TEST_F(MacroScreenTest, AMacroEndingInAFieldTypesNothingMore) {
+  const std::string macro = "A 0   Z 0   O 0   E 0   ";
+  ASSERT_TRUE(
+      WriteFileBytes(dir_.Path("ADD.MAC"),
+                     std::span(reinterpret_cast<const uint8_t*>(macro.data()), macro.size())));
+  Run("<S-Tab>PADD.MAC<Enter><Enter>x<Esc>S");
+  StoredNames();
+  EXPECT_TRUE(records_.contains("ZOE")) << "stored: " << records_.size();
+}
+
+}  // namespace
+}  // namespace orv
