@@ -2,24 +2,32 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "common/asciitransfer.h"
+#include "common/clientexchange.h"
 #include "common/clientfile.h"
 #include "common/clientrecord.h"
 #include "common/config.h"
 #include "common/demodata.h"
+#include "common/importjournal.h"
 #include "common/installation.h"
 #include "common/recordmanager.h"
 #include "common/text.h"
+#include "common/vcard.h"
+#include "contact/logs.h"
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "platform/devices.h"
 #include "platform/files.h"
 
@@ -44,6 +52,22 @@ constexpr char kUsage[] =
     "                              change fields of one client\n"
     "  setup DIR [--demo N] [--force]\n"
     "                              make DIR a ready data directory (N demo clients)\n"
+    "  export-csv FILE OUT [--fields LIST] [--encoding E] [--dates iso|display]\n"
+    "             [--delimiter C]  write the clients as CSV (E: utf-8, cp1252, cp437)\n"
+    "  import-csv FILE IN --map MAP [--encoding E] [--delimiter C]\n"
+    "             [--match account|name-zip|none] [--dry-run] [--report R]\n"
+    "             [--journal J] [--batch N]\n"
+    "                              load clients from CSV: matching clients get the\n"
+    "                              mapped fields, others are added; refused rows go\n"
+    "                              to R (default IMPORT.RPT)\n"
+    "  import-csv --template IN [--map MAP] [--encoding E] [--delimiter C]\n"
+    "                              write a column map for IN's header (to MAP or out)\n"
+    "  export-vcard FILE OUT [--version 3.0|4.0]\n"
+    "                              write the clients as vCards\n"
+    "  import-vcard FILE IN [--match account|name-zip|none] [--dry-run]\n"
+    "             [--report R] [--journal J] [--batch N]\n"
+    "                              load clients from vCards, as import-csv does\n"
+    "  undo JOURNAL                put back what one import changed\n"
     "  --help                      this text\n";
 
 // The meaning of a record-manager status, for error lines.
@@ -406,6 +430,426 @@ int CmdGetOrSet(const std::vector<std::string>& a, bool set) {
   return 0;
 }
 
+// Command-line words: positional arguments and "--name value" options;
+// `flags` are options without a value.
+struct Arguments {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> options;
+  std::string error;
+};
+
+Arguments ParseArguments(const std::vector<std::string>& a, const std::vector<std::string>& valued,
+                         const std::vector<std::string>& flags) {
+  Arguments out;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].rfind("--", 0) != 0) {
+      out.positional.push_back(a[i]);
+    } else if (std::find(flags.begin(), flags.end(), a[i]) != flags.end()) {
+      out.options[a[i]] = "1";
+    } else if (std::find(valued.begin(), valued.end(), a[i]) != valued.end()) {
+      if (i + 1 >= a.size()) {
+        out.error = a[i] + " needs a value";
+        return out;
+      }
+      const std::string& name = a[i];
+      out.options[name] = a[i + 1];
+      ++i;
+    } else {
+      out.error = "unknown option " + a[i];
+      return out;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> SplitList(const std::string& text) {
+  std::vector<std::string> out(1);
+  for (char c : text) {
+    if (c == ',') {
+      out.emplace_back();
+    } else {
+      out.back() += c;
+    }
+  }
+  return out;
+}
+
+// The field names: FIELDS.LST of the current directory, else the
+// installation's.
+ExchangeFieldNames FieldNames() {
+  for (const std::string& path :
+       {std::string(kFieldsListName), InstallFolder() + "/" + std::string(kFieldsListName)}) {
+    if (FileExists(path)) {
+      if (auto list = FieldsList::Load(path)) return ExchangeFieldNames(list);
+    }
+  }
+  return ExchangeFieldNames(std::nullopt);
+}
+
+bool EncodingOption(const Arguments& args, ExchangeEncoding* encoding, std::string* error) {
+  auto it = args.options.find("--encoding");
+  if (it == args.options.end()) return true;
+  const auto e = ParseExchangeEncoding(it->second);
+  if (!e) {
+    *error = "--encoding takes utf-8, cp1252 or cp437";
+    return false;
+  }
+  *encoding = *e;
+  return true;
+}
+
+bool DelimiterOption(const Arguments& args, char* delimiter, std::string* error) {
+  auto it = args.options.find("--delimiter");
+  if (it == args.options.end()) return true;
+  const std::string& d = it->second;
+  if (d == "tab" || d == "\\t") {
+    *delimiter = '\t';
+  } else if (d.size() == 1 && d[0] != '"' && d[0] != '\r' && d[0] != '\n') {
+    *delimiter = d[0];
+  } else {
+    *error = "--delimiter takes one character (or tab)";
+    return false;
+  }
+  return true;
+}
+
+int CmdExportCsv(const std::vector<std::string>& a) {
+  const Arguments args =
+      ParseArguments(a, {"--fields", "--encoding", "--dates", "--delimiter"}, {});
+  if (!args.error.empty()) return Fail(args.error);
+  if (args.positional.size() != 2) return Fail("export-csv takes FILE and OUT");
+  const ExchangeFieldNames names = FieldNames();
+  CsvExportOptions options;
+  std::string error;
+  if (!EncodingOption(args, &options.encoding, &error)) return Fail(error);
+  if (!DelimiterOption(args, &options.delimiter, &error)) return Fail(error);
+  if (auto it = args.options.find("--dates"); it != args.options.end()) {
+    if (it->second == "display") {
+      options.dates = DateStyle::kDisplay;
+    } else if (it->second != "iso") {
+      return Fail("--dates takes iso or display");
+    }
+  }
+  if (auto it = args.options.find("--fields"); it != args.options.end()) {
+    for (const std::string& item : SplitList(it->second)) {
+      const auto target = names.Parse(item);
+      if (!target || *target == kSkipTarget) return Fail("no client field \"" + item + "\"");
+      options.columns.push_back(*target);
+    }
+  } else {
+    options.columns = names.Listed();
+  }
+  RecordManager rm(Options());
+  const ExportOutcome r = ExportCsv(rm, args.positional[0], args.positional[1], names, options);
+  if (r.status != rm::kOk) {
+    return Fail("cannot read " + args.positional[0] + ": " + StatusText(r.status));
+  }
+  if (r.write_error) return Fail("cannot write " + args.positional[1]);
+  std::printf("%lld clients exported\n", r.records);
+  if (r.lossy) {
+    std::fprintf(stderr,
+                 "orvautil: some characters have no place in the chosen character set and "
+                 "were written as \"?\"\n");
+  }
+  return 0;
+}
+
+// The text of the CSV file `path` as UTF-8 (or code page 437) text.
+std::optional<std::string> ReadCsvText(const std::string& path, ExchangeEncoding* encoding,
+                                       std::string* error) {
+  const auto bytes = ReadFileBytes(path);
+  if (!bytes) {
+    *error = "cannot read " + path;
+    return std::nullopt;
+  }
+  auto text = DecodeExchangeFile(std::string(bytes->begin(), bytes->end()), encoding);
+  if (!text) *error = path + " is not text of the chosen character set";
+  return text;
+}
+
+// A header cell as the map file (UTF-8) names it.
+std::string HeaderText(const std::string& cell, ExchangeEncoding encoding) {
+  return encoding == ExchangeEncoding::kCp437 ? Cp437ToUtf8(cell) : cell;
+}
+
+// The client file settings of the data directory that is the current
+// directory (its control file, switches and account-number file), or the
+// plain defaults where it has none.
+ClientFileSettings DataDirectorySettings(const std::string& path, std::string* initials) {
+  ClientFileSettings settings;
+  settings.path = path;
+  const DeviceSettings devices = DeviceSettings::Load();
+  FilesTable files(devices);
+  if (auto table = FilesTable::Load(std::string(kFilesTableName), devices)) files = *table;
+  settings.account_number_file = files.PathOf(FilesTable::kAccount, kAccountFileName);
+  if (auto control = ControlFile::Load(std::string(kControlFileName), ControlFile::Reading::kWhole);
+      control && FileExists(std::string(kControlFileName))) {
+    settings.auto_account_numbers = LeadingValue(control->Line(kControlAutoAccountNumbers)) > 0;
+    settings.default_address_choice = control->Line(kControlAddressChoice);
+    *initials = TrimRight(control->Line(kControlInitials));
+  }
+  if (auto switches = SecondarySwitches::Load(std::string(kSecondaryFileName))) {
+    settings.account_handling = switches->Get(kSwitchAccountHandling);
+    settings.store_letters = switches->Get(kSwitchStoreLetters);
+    settings.default_signature = switches->Get(kSwitchDefaultSignature);
+  }
+  return settings;
+}
+
+// The change log beside the client file: its name with ".CHG".
+std::string ChangeLogPath(const std::string& client_path) {
+  std::filesystem::path p(client_path);
+  p.replace_extension(".CHG");
+  return p.string();
+}
+
+// Loads `clients` into the client file and writes the report; the
+// options --match, --batch, --dry-run, --report and --journal.
+int RunImport(const std::string& client_path, const std::string& source,
+              const std::function<bool(IncomingClient*)>& next, const Arguments& args) {
+  auto option = [&](const char* name) {
+    auto it = args.options.find(name);
+    return it == args.options.end() ? std::string() : it->second;
+  };
+  MatchBy match = MatchBy::kAccount;
+  if (const std::string m = option("--match"); m == "name-zip") {
+    match = MatchBy::kNameZip;
+  } else if (m == "none") {
+    match = MatchBy::kNone;
+  } else if (!m.empty() && m != "account") {
+    return Fail("--match takes account, name-zip or none");
+  }
+  int batch = 1000;
+  if (const std::string b = option("--batch"); !b.empty()) {
+    const auto n = ParseCount(b);
+    if (!n || *n < 1 || *n > 100000) return Fail("--batch takes a number from 1 to 100000");
+    batch = static_cast<int>(*n);
+  }
+  const ExchangeFieldNames names = FieldNames();
+  const bool dry_run = !option("--dry-run").empty();
+  RecordManager rm(Options());
+  ConsoleUi ui;
+  auto clock = MakeClockFromEnvironment();
+  std::string initials = "IMP";
+  ClientFileSettings settings = DataDirectorySettings(client_path, &initials);
+  settings.read_only = dry_run;
+  ClientFile file(rm, ui, *clock, settings);
+  AccessLogs logs(initials.empty() ? "IMP" : initials, "TRANS.LOG", ChangeLogPath(client_path),
+                  [&file] { return file.Timestamp(); });
+  if (!dry_run) {
+    logs.Start({.change_log = true});
+    file.SetLog(&logs);
+  }
+  ImportOptions options;
+  options.match = match;
+  options.dry_run = dry_run;
+  options.batch = batch;
+  options.names = &names;
+  options.journal_path = option("--journal");
+  if (options.journal_path.empty() && !dry_run) {
+    // Two imports within one second get journals of their own.
+    const std::string stamp = "IMPORT-" + file.Timestamp();
+    options.journal_path = stamp + ".JNL";
+    for (int i = 2; FileExists(options.journal_path); ++i) {
+      options.journal_path = stamp + "-" + std::to_string(i) + ".JNL";
+    }
+  }
+  ImportOutcome r;
+  try {
+    const int st = file.Open();
+    if (st != rm::kOk) return Fail("cannot open " + client_path + ": " + StatusText(st));
+    r = ImportClients(rm, file, next, options);
+    file.Close();
+  } catch (const ProgramEnd&) {
+    return 1;
+  }
+  for (const std::string& line : r.plan) std::printf("%s\n", line.c_str());
+  const std::string report_path = option("--report").empty() ? "IMPORT.RPT" : option("--report");
+  const std::string report = ImportReport(source, r);
+  const bool report_ok = WriteFileBytes(
+      report_path, std::span(reinterpret_cast<const uint8_t*>(report.data()), report.size()));
+  std::printf("%s%lld created, %lld updated, %lld unchanged, %zu refused\n",
+              dry_run ? "Dry run, nothing changed: " : "", r.created, r.updated, r.unchanged,
+              r.refused.size());
+  if (!r.refused.empty()) std::printf("Refused rows are listed in %s\n", report_path.c_str());
+  if (!dry_run && r.status == rm::kOk) {
+    std::printf("Undo with: orvautil undo %s\n", options.journal_path.c_str());
+  }
+  if (!report_ok) return Fail("the report could not be written to " + report_path);
+  if (r.status != rm::kOk) return Fail(r.stopped + ": " + StatusText(r.status));
+  return 0;
+}
+
+int CmdImportCsv(const std::vector<std::string>& a) {
+  const Arguments args = ParseArguments(a,
+                                        {"--map", "--encoding", "--match", "--report", "--journal",
+                                         "--batch", "--delimiter", "--template"},
+                                        {"--dry-run"});
+  if (!args.error.empty()) return Fail(args.error);
+  ExchangeEncoding encoding = ExchangeEncoding::kUtf8;
+  char delimiter = ',';
+  std::string error;
+  if (!EncodingOption(args, &encoding, &error)) return Fail(error);
+  if (!DelimiterOption(args, &delimiter, &error)) return Fail(error);
+  const ExchangeFieldNames names = FieldNames();
+  auto option = [&](const char* name) {
+    auto it = args.options.find(name);
+    return it == args.options.end() ? std::string() : it->second;
+  };
+
+  if (auto it = args.options.find("--template"); it != args.options.end()) {
+    if (!args.positional.empty()) return Fail("import-csv --template takes IN only");
+    const auto text = ReadCsvText(it->second, &encoding, &error);
+    if (!text) return Fail(error);
+    CsvReader reader(*text, delimiter);
+    const auto first = reader.Next();
+    if (!first) return Fail(it->second + " holds no header row");
+    std::vector<std::string> header;
+    for (const std::string& column : first->fields) {
+      header.push_back(HeaderText(column, encoding));
+    }
+    const std::string map = ColumnMapTemplate(header, names);
+    const std::string out = option("--map");
+    if (out.empty()) {
+      std::fwrite(map.data(), 1, map.size(), stdout);
+      return 0;
+    }
+    if (FileExists(out)) return Fail(out + " exists already; not replaced");
+    if (!WriteFileBytes(out, std::span(reinterpret_cast<const uint8_t*>(map.data()), map.size()))) {
+      return Fail("cannot write " + out);
+    }
+    std::printf("column map written to %s\n", out.c_str());
+    return 0;
+  }
+
+  if (args.positional.size() != 2 || option("--map").empty()) {
+    return Fail("import-csv takes FILE, IN and --map MAP (or --template IN)");
+  }
+  const std::string& client_path = args.positional[0];
+  const std::string& source = args.positional[1];
+  const auto map_bytes = ReadFileBytes(option("--map"));
+  if (!map_bytes) return Fail("cannot read the map " + option("--map"));
+  const auto map = ParseColumnMap(
+      std::string_view(reinterpret_cast<const char*>(map_bytes->data()), map_bytes->size()), names,
+      &error);
+  if (!map) return Fail(error);
+  const auto text = ReadCsvText(source, &encoding, &error);
+  if (!text) return Fail(error);
+  CsvReader reader(*text, delimiter);
+  const auto first = reader.Next();
+  if (!first) return Fail(source + " holds no header row");
+
+  // Which column fills which target; every map line must name a column.
+  const std::vector<std::string>& header = first->fields;
+  std::vector<std::pair<size_t, int>> columns;
+  std::set<int> targets;
+  for (const ColumnMapping& m : *map) {
+    if (m.target == kSkipTarget) continue;
+    size_t found = header.size();
+    for (size_t i = 0; i < header.size(); ++i) {
+      if (Trim(HeaderText(header[i], encoding)) == m.column) {
+        found = i;
+        break;
+      }
+    }
+    if (found == header.size())
+      return Fail("the map names a column \"" + m.column + "\" that " + source + " does not have");
+    if (!targets.insert(m.target).second) {
+      return Fail("the map fills " + names.NameOf(m.target) + " from two columns");
+    }
+    columns.emplace_back(found, m.target);
+  }
+  if (columns.empty()) return Fail("the map fills no client field");
+
+  // Rows are read as the import asks for them.
+  const auto next = [&](IncomingClient* out) {
+    const auto read = reader.Next();
+    if (!read) return false;
+    const CsvRecord& row = *read;
+    IncomingClient& in = *out;
+    in = IncomingClient{};
+    in.line = row.line;
+    if (row.fields.size() > header.size()) {
+      in.refused = std::to_string(row.fields.size()) + " columns; the header has " +
+                   std::to_string(header.size());
+    }
+    for (const auto& [column, target] : columns) {
+      if (!in.refused.empty()) break;
+      const std::string raw = column < row.fields.size() ? row.fields[column] : std::string();
+      std::string problem;
+      const auto value = ExchangeToCp437(raw, encoding, &problem);
+      if (!value) {
+        in.refused = names.NameOf(target) + ": " + problem;
+        break;
+      }
+      in.values.emplace_back(target, *value);
+    }
+    return true;
+  };
+  const int status = RunImport(client_path, source, next, args);
+  if (!reader.error().empty()) return Fail("reading " + source + " failed: " + reader.error());
+  return status;
+}
+
+int CmdExportVcard(const std::vector<std::string>& a) {
+  const Arguments args = ParseArguments(a, {"--version"}, {});
+  if (!args.error.empty()) return Fail(args.error);
+  if (args.positional.size() != 2) return Fail("export-vcard takes FILE and OUT");
+  VcardVersion version = VcardVersion::k30;
+  if (auto it = args.options.find("--version"); it != args.options.end()) {
+    if (it->second == "4.0" || it->second == "4") {
+      version = VcardVersion::k40;
+    } else if (it->second != "3.0" && it->second != "3") {
+      return Fail("--version takes 3.0 or 4.0");
+    }
+  }
+  RecordManager rm(Options());
+  const ExportOutcome r = ExportVcards(rm, args.positional[0], args.positional[1], version);
+  if (r.status != rm::kOk) {
+    return Fail("cannot read " + args.positional[0] + ": " + StatusText(r.status));
+  }
+  if (r.write_error) return Fail("cannot write " + args.positional[1]);
+  std::printf("%lld clients exported\n", r.records);
+  return 0;
+}
+
+int CmdImportVcard(const std::vector<std::string>& a) {
+  const Arguments args =
+      ParseArguments(a, {"--match", "--report", "--journal", "--batch"}, {"--dry-run"});
+  if (!args.error.empty()) return Fail(args.error);
+  if (args.positional.size() != 2) return Fail("import-vcard takes FILE and IN");
+  const auto bytes = ReadFileBytes(args.positional[1]);
+  if (!bytes) return Fail("cannot read " + args.positional[1]);
+  const std::vector<VcardCard> cards =
+      ParseVcards(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (cards.empty()) return Fail(args.positional[1] + " holds no vCard");
+  size_t at = 0;
+  return RunImport(
+      args.positional[0], args.positional[1],
+      [&](IncomingClient* in) {
+        if (at == cards.size()) return false;
+        *in = VcardToIncoming(cards[at++]);
+        return true;
+      },
+      args);
+}
+
+int CmdUndo(const std::vector<std::string>& a) {
+  if (a.size() != 1) return Fail("undo takes JOURNAL");
+  std::string error;
+  const auto journal = ReadImportJournal(a[0], &error);
+  if (!journal) return Fail(error);
+  RecordManager rm(Options());
+  const UndoOutcome r = UndoImport(rm, *journal);
+  for (const auto& [account, reason] : r.refused) {
+    std::printf("not undone: %s: %s\n", account.c_str(), reason.c_str());
+  }
+  std::printf("%lld clients put back, %lld added clients removed, %zu left as they are\n",
+              r.restored, r.removed, r.refused.size());
+  if (r.status != rm::kOk) return Fail("undo stopped: " + StatusText(r.status));
+  return r.refused.empty() ? 0 : 3;
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
@@ -429,6 +873,11 @@ int Main(int argc, char** argv) {
   if (cmd == "get") return CmdGetOrSet(args, false);
   if (cmd == "set") return CmdGetOrSet(args, true);
   if (cmd == "setup") return CmdSetup(args);
+  if (cmd == "export-csv") return CmdExportCsv(args);
+  if (cmd == "import-csv") return CmdImportCsv(args);
+  if (cmd == "undo") return CmdUndo(args);
+  if (cmd == "export-vcard") return CmdExportVcard(args);
+  if (cmd == "import-vcard") return CmdImportVcard(args);
   return Fail("unknown command " + cmd + " (orvautil --help lists the commands)");
 }
 

@@ -1,0 +1,82 @@
+#pragma once
+// CSV files as spreadsheets, mail clients and other tools write them
+// (RFC 4180: fields in double quotes when they hold the delimiter, a quote
+// or a line break, quotes inside doubled, rows ended by CR LF), and the
+// character sets such files come in. Parsing is done by libcsv, the
+// conversions by iconv; client text itself is code page 437.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv {
+
+// The character set of an exchanged file.
+enum class ExchangeEncoding { kUtf8, kCp1252, kCp437 };
+
+// "utf-8" (also "utf8"), "cp1252" (also "windows-1252") or "cp437"; nullopt
+// for anything else.
+std::optional<ExchangeEncoding> ParseExchangeEncoding(std::string_view name);
+
+// Client text (code page 437) in the file's character set. A character the
+// target set lacks becomes "?" and `*lossy` is set.
+std::string Cp437ToExchange(std::string_view cp437, ExchangeEncoding encoding, bool* lossy);
+
+// Text as DecodeExchangeFile left it (UTF-8, or code page 437 bytes for
+// kCp437) as client text. nullopt when the text is not valid UTF-8 or holds
+// a character code page 437 lacks; `*problem` then says which.
+std::optional<std::string> ExchangeToCp437(std::string_view text, ExchangeEncoding encoding,
+                                           std::string* problem);
+
+// Whole file bytes in the given set converted to UTF-8; for code page 437
+// the bytes stay as they are. A leading UTF-8 byte-order mark is dropped and
+// makes `*encoding` UTF-8, whatever was asked. nullopt when the bytes are
+// not text of that set.
+std::optional<std::string> DecodeExchangeFile(std::string bytes, ExchangeEncoding* encoding);
+
+// One field as it goes into a CSV row: quoted when it holds the delimiter,
+// a quote, a line break or leading or trailing blanks.
+std::string CsvField(std::string_view value, char delimiter);
+
+// A whole row with CR LF.
+std::string CsvRow(const std::vector<std::string>& values, char delimiter);
+
+struct CsvRecord {
+  int line = 0;  // the physical line (1-based) where the row starts
+  std::vector<std::string> fields;
+};
+
+// Reads the rows of CSV text one after another, holding only the rows of
+// the line being read; the text must outlive the reader. The rules are
+// those of ParseCsv.
+class CsvReader {
+ public:
+  CsvReader(std::string_view text, char delimiter);
+  ~CsvReader();
+  CsvReader(const CsvReader&) = delete;
+  CsvReader& operator=(const CsvReader&) = delete;
+  // The next row; nullopt at the end and when the parser failed (then
+  // `error()` says why).
+  std::optional<CsvRecord> Next();
+  const std::string& error() const { return error_; }
+
+ private:
+  struct State;
+  std::string_view text_;
+  size_t at_ = 0;
+  int line_ = 0;
+  bool open_ = false;
+  bool finished_ = false;
+  std::string error_;
+  std::unique_ptr<State> state_;
+};
+
+// Splits CSV text into rows. Empty lines are skipped; a quoted field may
+// span lines. Fields are kept exactly as written (no blanks are trimmed).
+// nullopt and `*error` when the parser fails (it only does so on memory).
+std::optional<std::vector<CsvRecord>> ParseCsv(std::string_view text, char delimiter,
+                                               std::string* error);
+
+}  // namespace orv
