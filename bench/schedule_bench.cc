@@ -39,8 +39,8 @@ namespace orv {
 namespace {
 
 using bench::CountingPrinter;
-using bench::ResetPeakMemory;
 using bench::PeakMemoryMb;
+using bench::ResetPeakMemory;
 
 constexpr long long kClients = 100000;
 

@@ -128,7 +128,7 @@ bool ClearLine(Control& c) {
 
 constexpr int kControlRows[] = {11, 12, 13, 15, 16, 18, 19, 21};
 constexpr MenuItem<Control> kControlItems[] = {
-    {'V', View},   {'S', SetObjectives}, {'D', Bulletin}, {'C', Call},
+    {'V', View}, {'S', SetObjectives}, {'D', Bulletin}, {'C', Call},
     {'A', Dial}, {'L', List},          {'M', Marks},    {'R', Return},
 };
 constexpr Menu<Control> kControlMenu = {

@@ -1,12 +1,12 @@
 #include "platform/clock.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <time.h>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 namespace orv {
 namespace {
@@ -130,8 +130,8 @@ DateTime FromEpochSeconds(int64_t seconds) {
 std::optional<DateTime> ParseDateTime(std::string_view text) {
   DateTime t;
   const std::string s(text);
-  int n = std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d", &t.year, &t.month, &t.day, &t.hour,
-                      &t.minute, &t.second);
+  int n = std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d", &t.year, &t.month, &t.day, &t.hour, &t.minute,
+                      &t.second);
   if (n < 5) {
     if (n != 3) return std::nullopt;
     t.hour = t.minute = t.second = 0;

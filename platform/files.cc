@@ -205,8 +205,8 @@ std::optional<std::string> ReadFileRecord(const std::string& path, size_t length
   if (!LockRange(fd.get(), F_RDLCK, at, static_cast<off_t>(length))) return std::nullopt;
   size_t got = 0;
   while (got < length) {
-    const ssize_t n = ::pread(fd.get(), record.data() + got, length - got,
-                              at + static_cast<off_t>(got));
+    const ssize_t n =
+        ::pread(fd.get(), record.data() + got, length - got, at + static_cast<off_t>(got));
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
@@ -312,8 +312,8 @@ bool OutputFile::Finish() {
   return !failed_;
 }
 
-std::optional<std::string> UpdateFileLocked(
-    const std::string& path, const std::function<std::string(std::string)>& update) {
+std::optional<std::string> UpdateFileLocked(const std::string& path,
+                                            const std::function<std::string(std::string)>& update) {
   Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
   if (fd.get() < 0 || !LockExclusive(fd.get())) return std::nullopt;
   std::string old;
@@ -356,16 +356,14 @@ bool CreateEmptyFile(const std::string& path) {
   return fd.get() >= 0;
 }
 
-bool RemoveFile(const std::string& path) {
-  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
-}
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 bool RenameFile(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 CopyOutcome CopyFileContents(const std::string& from, const std::string& to, bool replace,
-                     std::string* error) {
+                             std::string* error) {
   auto fail = [&](int err) {
     if (error) *error = std::strerror(err);
     return CopyOutcome::kFailed;
@@ -409,8 +407,7 @@ CopyOutcome CopyFileContents(const std::string& from, const std::string& to, boo
   return CopyOutcome::kCopied;
 }
 
-std::optional<std::vector<std::string>> ListFolder(const std::string& folder,
-                                                   std::string* error) {
+std::optional<std::vector<std::string>> ListFolder(const std::string& folder, std::string* error) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) {
     if (error) *error = std::strerror(errno);

@@ -54,8 +54,7 @@ bool WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes);
 // none when it ends before it. nullopt when the file cannot be opened or
 // read, or number is below 1. The record is read under a shared record
 // lock, so a record another process is writing comes whole, old or new.
-std::optional<std::string> ReadFileRecord(const std::string& path, size_t length,
-                                          long long number);
+std::optional<std::string> ReadFileRecord(const std::string& path, size_t length, long long number);
 
 // Writes `record` in place as record `number` (1-based) of a file of
 // `length`-byte records, creating the file when it is missing. A file that
@@ -153,7 +152,7 @@ bool RenameFile(const std::string& from, const std::string& to);
 // disk before it gets its name.
 enum class CopyOutcome { kCopied, kExists, kFailed };
 CopyOutcome CopyFileContents(const std::string& from, const std::string& to, bool replace,
-                     std::string* error = nullptr);
+                             std::string* error = nullptr);
 
 // The names of the entries of a folder (files and folders, without "." and
 // ".."), in byte order. nullopt when it cannot be read, with the reason in

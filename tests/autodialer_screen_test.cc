@@ -246,8 +246,9 @@ TEST_F(AutodialTest, EscAtTheAtCodesChangesNothingEscLaterKeepsThatValue) {
 // bar, and what is typed goes into HELPLINE.DOC.
 TEST_F(AutodialTest, AMacroEndingInAHighlightMenuOpensTheHelpLineEditor) {
   const std::string macro = std::string("\0K0   \0K0   B 0   ", 18);
-  ASSERT_TRUE(WriteFileBytes(dir_.Path("TO.MAC"),
-                             std::span(reinterpret_cast<const uint8_t*>(macro.data()), macro.size())));
+  ASSERT_TRUE(
+      WriteFileBytes(dir_.Path("TO.MAC"),
+                     std::span(reinterpret_cast<const uint8_t*>(macro.data()), macro.size())));
   const auto snaps = Run("<S-Tab>PTO.MAC<Enter><Enter><snap>xMacro help line<Enter><snap>");
   ASSERT_GE(snaps.size(), 2u);
   EXPECT_NE(snaps[0].find("Call List Control"), std::string::npos) << snaps[0];

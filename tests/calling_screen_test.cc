@@ -9,9 +9,9 @@
 #include "common/clientfile.h"
 #include "contact/calllistcontrol.h"
 #include "contact/clientcall.h"
+#include "contact/dailylog.h"
 #include "contact/workingdate.h"
 #include "contact/wrapup.h"
-#include "contact/dailylog.h"
 #include "platform/cp437.h"
 #include "tests/contact_fixture.h"
 
@@ -119,15 +119,15 @@ TEST_F(CallingTest, AWrapUpNeedsARecallDateAheadWhenTheSwitchSaysSo) {
     if (line.rfind("34-", 0) == 0) line = "34-Y";
   }
   ASSERT_TRUE(WriteTextLines(dir_.Path("ORVASET.DAT"), set));
-  const auto snaps = Run(
-      "<Left><Left>B"
-      "C"
-      "<Esc>S"
-      "FC12/01/26<Enter><Enter><Enter><Esc>"  // follow-up C: a recall date before today
-      "E<snap>x"
-      "FC01/15/27<Enter><Enter><Enter><Esc>"  // one after today
-      "EO"
-      "R");
+  const auto snaps =
+      Run("<Left><Left>B"
+          "C"
+          "<Esc>S"
+          "FC12/01/26<Enter><Enter><Enter><Esc>"  // follow-up C: a recall date before today
+          "E<snap>x"
+          "FC01/15/27<Enter><Enter><Enter><Esc>"  // one after today
+          "EO"
+          "R");
   ASSERT_GE(snaps.size(), 2u);
   EXPECT_NE(Row(snaps[0], 25).find("Must enter a new recall date--"), std::string::npos)
       << Row(snaps[0], 25);
@@ -157,14 +157,14 @@ TEST_F(CallingTest, EscInTheWrapUpOpensItAgain) {
 // date as read, in the form the page shows it.
 TEST_F(CallingTest, F9OnTheCallsRecallPageRestoresTheDateAsShown) {
   MakeList();
-  const auto snaps = Run(
-      "<Left><Left>B"
-      "C"
-      "<Esc>C"           // call menu: the recall page
-      "01/01/27<Home>"   // a new date typed, back to its start
-      "<F9><snap>"       // the date as read
-      "<Esc><Esc>E<Enter>"
-      "R");
+  const auto snaps =
+      Run("<Left><Left>B"
+          "C"
+          "<Esc>C"          // call menu: the recall page
+          "01/01/27<Home>"  // a new date typed, back to its start
+          "<F9><snap>"      // the date as read
+          "<Esc><Esc>E<Enter>"
+          "R");
   ASSERT_FALSE(snaps.empty());
   EXPECT_EQ(Cells(snaps[0], 5, 11, 8), "12/24/26") << snaps[0];
 }

@@ -180,7 +180,6 @@ class ContactScreenTest : public ::testing::Test {
     return snaps;
   }
 
-
   // The finished jobs of the spool folder, oldest first, each as its bytes.
   std::vector<std::string> Jobs() {
     std::vector<std::string> names;

@@ -140,7 +140,7 @@ TEST_F(HistoryScreenTest, DetailZoomOfADigitAndOfTheBar) {
       {12, 16, "12/02/26"},       {13, 16, "09:02"},
       {14, 16, "002 Minute(s)"},  {15, 16, "JQS"},
       {16, 16, "Quote price"},  // objective 3 of the control file
-      {16, 36, "Close sale"}, {17, 16, "Yes"},
+      {16, 36, "Close sale"},     {17, 16, "Yes"},
       {17, 36, "Partial"},        {17, 56, "---"},
       {18, 16, "Sale made"},  // result 1
       {18, 56, "Meeting set"},    {19, 16, "-------"},
