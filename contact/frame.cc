@@ -22,8 +22,6 @@ void ShowSavingTitle(ContactContext& ctx, std::string_view text) {
   ctx.kit.WriteAt(FitWidth(text, 26), 3, 53, static_cast<uint8_t>(ctx.highlight_colour | 0x80));
 }
 
-void NotAvailableYet(ContactContext& ctx) { orv::NotAvailableYet(ctx.line); }
-
 int DefaultMenuItem(const ContactContext& ctx, int line, std::initializer_list<int> items) {
   const int code = static_cast<int>(LeadingValue(ctx.Control(line)));
   int i = 1;

@@ -22,8 +22,4 @@ void ShowSavingTitle(ContactContext& ctx, std::string_view text);
 // chooses among `items`; anything else takes the first.
 int DefaultMenuItem(const ContactContext& ctx, int line, std::initializer_list<int> items);
 
-// Shows "not available yet" for a command that comes with a later part of
-// the program, and waits for a key.
-void NotAvailableYet(ContactContext& ctx);
-
 }  // namespace orv

@@ -53,6 +53,4 @@ bool MessageLine::AskYesNo(std::string_view question, uint8_t attr) {
   }
 }
 
-void NotAvailableYet(MessageLine& line) { line.Notice("This command is not available yet -- "); }
-
 }  // namespace orv

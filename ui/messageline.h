@@ -54,10 +54,6 @@ class MessageLine : public ClientFileUi {
   int column_ = 1;
 };
 
-// The notice of a command that comes with a later part of the program,
-// acknowledged with a key.
-void NotAvailableYet(MessageLine& line);
-
 // A key with a to z upper-cased.
 Key UpperKey(Key k);
 
