@@ -1,38 +1,18 @@
 #include "common/recordmanager.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
-#include "platform/files.h"
+#include "common/recordstore.h"
 
 namespace orv {
 namespace {
 
-constexpr int kApplicationId = 0x4F52564E;  // "ORVN"
 constexpr int kMaxKeys = 24;
 constexpr int kMaxRecordLength = 8192;
 
-// How often a station waiting for a file that another station is writing
-// tries again. SQLite's own wait tries only every 100 ms once a third of a
-// second has passed, so a station writing in quick batches (a load) would
-// keep the others out until it ended and their writes would fail at their
-// timeout; trying every few milliseconds, a waiting station gets in during
-// the short pause the load makes between two batches.
-constexpr int kBusyRetryMs = 3;
-// That pause: a few retry intervals.
-constexpr int kPauseForWaitingMs = 4 * kBusyRetryMs;
-
-// The busy handler of every connection: `timeout_ms` points at the
-// record manager's busy timeout.
-int WaitWhileBusy(void* timeout_ms, int tries) {
-  if (static_cast<long long>(tries) * kBusyRetryMs >= *static_cast<const int*>(timeout_ms)) {
-    return 0;
-  }
-  sqlite3_sleep(kBusyRetryMs);
-  return 1;
-}
 
 uint16_t Word(std::string_view b, size_t at) {
   return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) |
@@ -48,154 +28,6 @@ void PutWordAt(std::string& b, size_t at, uint32_t w, int bytes) {
   for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<char>((w >> (8 * i)) & 0xFF);
 }
 
-// The status for a failing SQLite result code.
-int StatusOf(int rc) {
-  switch (rc & 0xFF) {
-    case SQLITE_FULL:
-      return rm::kDiskFull;
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-      return rm::kAccessDenied;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      return rm::kFileInUse;
-    case SQLITE_NOTADB:
-      return rm::kNotRecordFile;
-    case SQLITE_CONSTRAINT:
-      return rm::kDuplicateKey;
-    default:
-      return rm::kIoError;
-  }
-}
-
-class Statement {
- public:
-  Statement() = default;
-  Statement(sqlite3* db, const std::string& sql) {
-    if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) !=
-        SQLITE_OK) {
-      stmt_ = nullptr;
-    }
-  }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(Statement&& o) noexcept : stmt_(o.stmt_) { o.stmt_ = nullptr; }
-  Statement& operator=(Statement&& o) noexcept {
-    std::swap(stmt_, o.stmt_);
-    return *this;
-  }
-  sqlite3_stmt* get() const { return stmt_; }
-  explicit operator bool() const { return stmt_ != nullptr; }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-};
-
-int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
-
-// The kinds of ordered scans a cursor runs. Each is one statement that is
-// stepped for as long as the caller keeps moving the same way.
-enum Scan : int {
-  kAfterSameKey,   // k = ?1 AND pos > ?2, by pos
-  kAfterKey,       // k > ?1, by k, pos
-  kFromKey,        // k >= ?1
-  kAll,            // whole key, ascending
-  kBeforeSameKey,  // k = ?1 AND pos < ?2, by pos descending
-  kBeforeKey,      // k < ?1, descending
-  kUpToKey,        // k <= ?1, descending
-  kAllDescending,  // whole key, descending
-  kScanCount,
-};
-
-std::string ScanSql(int key, Scan scan) {
-  const std::string k = "k" + std::to_string(key);
-  const std::string cols = "SELECT pos, ver, data FROM records ";
-  switch (scan) {
-    case kAfterSameKey:
-      return cols + "WHERE " + k + " = ?1 AND pos > ?2 ORDER BY pos";
-    case kAfterKey:
-      return cols + "WHERE " + k + " > ?1 ORDER BY " + k + ", pos";
-    case kFromKey:
-      return cols + "WHERE " + k + " >= ?1 ORDER BY " + k + ", pos";
-    case kAll:
-      return cols + "ORDER BY " + k + ", pos";
-    case kBeforeSameKey:
-      return cols + "WHERE " + k + " = ?1 AND pos < ?2 ORDER BY pos DESC";
-    case kBeforeKey:
-      return cols + "WHERE " + k + " < ?1 ORDER BY " + k + " DESC, pos DESC";
-    case kUpToKey:
-      return cols + "WHERE " + k + " <= ?1 ORDER BY " + k + " DESC, pos DESC";
-    case kAllDescending:
-      return cols + "ORDER BY " + k + " DESC, pos DESC";
-    default:
-      return {};
-  }
-}
-
-// One object of a file's schema as sqlite_master lists it.
-struct SchemaObject {
-  std::string type, name, table, sql;
-  auto operator<=>(const SchemaObject&) const = default;
-};
-
-// Exactly the schema Create makes for `spec`, in the order it makes it:
-// the definition table, the records table with one column per key, its
-// AUTOINCREMENT counter and one index per key. Open refuses a file whose schema is anything else,
-// so that no trigger, view or changed index put in by someone else ever runs inside this station's
-// reads and writes. The statement texts must stay as they are: files made earlier hold them.
-std::vector<SchemaObject> SchemaOf(const FileSpec& spec) {
-  std::vector<SchemaObject> out;
-  out.push_back({"table", "orv_file", "orv_file",
-                 "CREATE TABLE orv_file(name TEXT PRIMARY KEY, value BLOB) WITHOUT ROWID"});
-  std::string records =
-      "CREATE TABLE records(pos INTEGER PRIMARY KEY AUTOINCREMENT,"
-      " ver INTEGER NOT NULL, data BLOB NOT NULL";
-  for (size_t k = 0; k < spec.keys.size(); ++k) records += ", k" + std::to_string(k) + " BLOB";
-  records += ")";
-  out.push_back({"table", "records", "records", records});
-  out.push_back(
-      {"table", "sqlite_sequence", "sqlite_sequence", "CREATE TABLE sqlite_sequence(name,seq)"});
-  for (size_t k = 0; k < spec.keys.size(); ++k) {
-    const std::string n = std::to_string(k);
-    out.push_back(
-        {"index", "records_k" + n, "records",
-         std::string(spec.keys[k].AllowsDuplicates() ? "CREATE INDEX" : "CREATE UNIQUE INDEX") +
-             " records_k" + n + " ON records(k" + n + ")"});
-  }
-  return out;
-}
-
-// The schema as the file holds it, sorted; nullopt when it
-// cannot be read.
-std::optional<std::vector<SchemaObject>> SchemaIn(sqlite3* db) {
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_master", -1, &st,
-                         nullptr) != SQLITE_OK) {
-    sqlite3_finalize(st);
-    return std::nullopt;
-  }
-  auto text = [st](int col) {
-    const unsigned char* t = sqlite3_column_text(st, col);
-    return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
-  };
-  std::vector<SchemaObject> out;
-  int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back({text(0), text(1), text(2), text(3)});
-  sqlite3_finalize(st);
-  if (rc != SQLITE_DONE) return std::nullopt;
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-// Opens a connection that never runs code stored in the file's schema
-// (functions in views, triggers, defaults and indexes) with side effects.
-int OpenDatabase(const std::string& path, int flags, sqlite3** db) {
-  const int rc = sqlite3_open_v2(path.c_str(), db, flags, nullptr);
-  if (rc == SQLITE_OK) {
-    sqlite3_db_config(*db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, static_cast<int*>(nullptr));
-  }
-  return rc;
-}
 
 }  // namespace
 
@@ -296,14 +128,13 @@ std::string PathFromKeyBuffer(std::string_view key) {
   return p;
 }
 
-// One open file: its connection, its definition and its cursor.
+
+// One open file: its storage, its definition and its cursor.
 struct RecordManager::OpenFile {
-  sqlite3* db = nullptr;
+  std::unique_ptr<store::FileStore> store;
   std::string path;
   FileSpec spec;
   bool read_only = false;
-  bool in_read = false;   // a read transaction of ours is open
-  bool in_write = false;  // a write transaction of ours is open
 
   // The cursor. `positioned` says key/pos are a place to move from;
   // `has_record` that the record there is this handle's current record.
@@ -315,148 +146,36 @@ struct RecordManager::OpenFile {
   int64_t version = 0;
   std::string record;  // the current record as read
 
-  // The statement being stepped for the cursor, if any.
+  // The scan being stepped for the cursor, if any: along key `key` (the
+  // key count for the physical order), and the key it started from.
   struct Stream {
-    sqlite3_stmt* stmt = nullptr;
+    bool active = false;
     int key = -1;
-    Scan scan = kScanCount;
-    std::string from_key;  // the key the stream started from (for its second phase)
+    store::Scan scan = store::kScanCount;
+    std::string from_key;
   } stream;
 
-  std::vector<std::array<Statement, kScanCount>> scans;
-  Statement begin, begin_immediate, commit, rollback;
-  Statement by_pos, step_after, step_first, count, insert, remove, version_of;
-  Statement kept_count, add_to_count;
-  std::map<unsigned, Statement> updates;  // by mask of the key columns that change
-
-  // Records inserted less records deleted by this handle's open write
-  // transaction; added to the kept count just before the commit.
-  int64_t count_change = 0;
-
-  ~OpenFile() {
-    StopStream();
-    scans.clear();
-    updates.clear();
-    begin = Statement();
-    begin_immediate = Statement();
-    commit = Statement();
-    rollback = Statement();
-    for (Statement* s : {&by_pos, &step_after, &step_first, &count, &insert, &remove, &version_of,
-                         &kept_count, &add_to_count}) {
-      *s = Statement();
-    }
-    if (db) {
-      if (in_read || in_write) Exec(db, "ROLLBACK");
-      sqlite3_close_v2(db);
-    }
-  }
-
   void StopStream() {
-    if (stream.stmt) sqlite3_reset(stream.stmt);
-    stream.stmt = nullptr;
-    stream.scan = kScanCount;
+    if (stream.active) store->StopScan();
+    stream.active = false;
+    stream.scan = store::kScanCount;
     stream.key = -1;
   }
 
-  int Run(Statement& s) {
-    const int rc = sqlite3_step(s.get());
-    sqlite3_reset(s.get());
-    return rc;
-  }
-
   // Makes sure reads see one consistent state until EndReadSnapshot.
-  void EnsureRead() {
-    if (!in_read && !in_write) {
-      if (Run(begin) == SQLITE_DONE) in_read = true;
-    }
-  }
+  void EnsureRead() { store->EnsureRead(); }
 
   void EndRead() {
     StopStream();
-    if (in_read) {
-      Run(commit);
-      in_read = false;
-    }
+    store->EndRead();
   }
 
-  // Starts a write: inside a record-manager transaction the write
-  // transaction is already open; otherwise one is opened for this call.
   int BeginWrite() {
-    if (in_write) return rm::kOk;
-    EndRead();
-    const int rc = Run(begin_immediate);
-    if (rc != SQLITE_DONE) return StatusOf(rc);
-    in_write = true;
-    return rm::kOk;
+    StopStream();
+    return store->BeginWrite();
   }
 
-  // Ends the write transaction unless `keep_open`: commits it (with the
-  // change to the record count) when `ok`, else undoes it.
-  int FinishWrite(bool keep_open, bool ok) {
-    if (keep_open) return rm::kOk;
-    int rc = SQLITE_DONE;
-    if (ok && count_change != 0) {
-      sqlite3_bind_int64(add_to_count.get(), 1, count_change);
-      rc = Run(add_to_count);
-    }
-    count_change = 0;
-    if (rc == SQLITE_DONE) rc = Run(ok ? commit : rollback);
-    if (rc != SQLITE_DONE && !sqlite3_get_autocommit(db)) Run(rollback);
-    in_write = false;
-    return rc == SQLITE_DONE ? rm::kOk : StatusOf(rc);
-  }
-
-  // Runs the statement of an Insert, Update or Delete inside the write
-  // begun for it. When it fails, the write is ended (undone, unless a
-  // transaction of the caller's holds it) and its status returned.
-  int StepWrite(sqlite3_stmt* s, bool keep_open) {
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
-    if (rc == SQLITE_DONE) return rm::kOk;
-    FinishWrite(keep_open, keep_open);
-    return StatusOf(rc);
-  }
-
-  // The number of records as this handle sees it: the count kept in the
-  // file plus this handle's uncommitted change; counted by a scan only in
-  // a file that does not keep it yet (opened read-only since it was made
-  // by an earlier version). -1 with `status` set when it cannot be read.
-  int64_t Records(int* status) {
-    sqlite3_stmt* st = kept_count.get();
-    int rc = sqlite3_step(st);
-    int64_t n = -1;
-    if (rc == SQLITE_ROW && sqlite3_column_type(st, 0) == SQLITE_INTEGER) {
-      n = sqlite3_column_int64(st, 0) + count_change;
-    }
-    sqlite3_reset(st);
-    if (n < 0 && (rc == SQLITE_ROW || rc == SQLITE_DONE)) {
-      st = count.get();
-      rc = sqlite3_step(st);
-      if (rc == SQLITE_ROW) n = sqlite3_column_int64(st, 0);
-      sqlite3_reset(st);
-    }
-    if (n < 0) *status = StatusOf(rc);
-    return n;
-  }
-
-  // A file made before the record count was kept gets it here, once:
-  // counted under the write lock, so no other station's write slips in
-  // between. When the lock cannot be had the count stays unkept for now
-  // and Stat counts by a scan.
-  void KeepCount() {
-    if (read_only) return;
-    sqlite3_stmt* st = kept_count.get();
-    const int rc = sqlite3_step(st);
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE) return;  // kept already, or not readable now
-    if (Run(begin_immediate) != SQLITE_DONE) return;
-    const int done = Exec(db,
-                          "INSERT OR IGNORE INTO orv_file VALUES ('count',"
-                          " (SELECT count(*) FROM records))");
-    Run(done == SQLITE_OK ? commit : rollback);
-    if (!sqlite3_get_autocommit(db)) Run(rollback);
-  }
+  int FinishWrite(bool keep_open, bool ok) { return store->FinishWrite(keep_open, ok); }
 
   // The collated bytes of key k of `rec`.
   std::string KeyOf(int k, std::string_view rec) const {
@@ -496,48 +215,40 @@ struct RecordManager::OpenFile {
     return out;
   }
 
-  sqlite3_stmt* StartScan(int k, Scan scan, const std::string& key, int64_t from_pos) {
+  int StartScan(int k, store::Scan scan, const std::string& key, int64_t from_pos) {
     StopStream();
-    Statement& s = scans[k][scan];
-    if (!s) s = Statement(db, ScanSql(k, scan));
-    sqlite3_stmt* st = s.get();
-    if (!st) return nullptr;
-    // The stream keeps its own copy of the key: the statement reads it
-    // for as long as it is stepped.
     stream.from_key = key;
-    if (scan != kAll && scan != kAllDescending) {
-      sqlite3_bind_blob(st, 1, stream.from_key.data(), static_cast<int>(stream.from_key.size()),
-                        SQLITE_STATIC);
-    }
-    if (scan == kAfterSameKey || scan == kBeforeSameKey) sqlite3_bind_int64(st, 2, from_pos);
-    stream.stmt = st;
+    const int st = store->StartScan(k, scan, stream.from_key, from_pos);
+    if (st != rm::kOk) return st;
+    stream.active = true;
     stream.key = k;
     stream.scan = scan;
-    return st;
+    return rm::kOk;
   }
 
-  // Steps the stream; on a row makes it the current record. Returns
-  // kOk, kEndOfFile or an error status.
+  // Steps the stream; on a row makes it the current record (with key k as
+  // the current key). Returns kOk, kEndOfFile or an error status.
   int StepStream(int k) {
     for (;;) {
-      if (!stream.stmt) return rm::kEndOfFile;
-      const int rc = sqlite3_step(stream.stmt);
-      if (rc == SQLITE_ROW) {
-        TakeRow(stream.stmt, k);
+      if (!stream.active) return rm::kEndOfFile;
+      store::Row row;
+      const int rc = store->StepScan(&row);
+      if (rc == rm::kOk) {
+        TakeRow(row, k);
         return rm::kOk;
       }
-      if (rc != SQLITE_DONE) {
-        const int st = StatusOf(rc);
+      stream.active = false;
+      if (rc != rm::kEndOfFile) {
         StopStream();
-        return st;
+        return rc;
       }
       // The duplicates of the starting key are done; go on past the key.
-      if (stream.scan == kAfterSameKey) {
+      if (stream.scan == store::kAfterSameKey || stream.scan == store::kBeforeSameKey) {
         const std::string from = stream.from_key;
-        StartScan(k, kAfterKey, from, 0);
-      } else if (stream.scan == kBeforeSameKey) {
-        const std::string from = stream.from_key;
-        StartScan(k, kBeforeKey, from, 0);
+        const store::Scan next =
+            stream.scan == store::kAfterSameKey ? store::kAfterKey : store::kBeforeKey;
+        const int st = StartScan(k, next, from, 0);
+        if (st != rm::kOk) return st;
       } else {
         StopStream();
         return rm::kEndOfFile;
@@ -545,12 +256,10 @@ struct RecordManager::OpenFile {
     }
   }
 
-  void TakeRow(sqlite3_stmt* st, int k) {
-    pos = sqlite3_column_int64(st, 0);
-    version = sqlite3_column_int64(st, 1);
-    const void* blob = sqlite3_column_blob(st, 2);
-    const int n = sqlite3_column_bytes(st, 2);
-    record.assign(static_cast<const char*>(blob), static_cast<size_t>(n));
+  void TakeRow(const store::Row& row, int k) {
+    pos = row.pos;
+    version = row.version;
+    record.assign(row.data);
     record.resize(spec.record_length, ' ');
     key_number = k;
     key_bytes = KeyOf(k, record);
@@ -559,13 +268,15 @@ struct RecordManager::OpenFile {
   }
 
   bool StreamContinues(int k, bool forward) const {
-    if (!stream.stmt || stream.key != k) return false;
-    return forward ? (stream.scan <= kAll) : (stream.scan >= kBeforeSameKey);
+    if (!stream.active || stream.key != k) return false;
+    return forward ? (stream.scan <= store::kAll)
+                   : (stream.scan >= store::kBeforeSameKey && stream.scan <= store::kAllDescending);
   }
 };
 
 RecordManager::RecordManager() : RecordManager(Options{}) {}
-RecordManager::RecordManager(Options options) : options_(std::move(options)) {}
+RecordManager::RecordManager(Options options)
+    : options_(std::move(options)), backend_(store::MakeSqliteBackend(options_)) {}
 RecordManager::~RecordManager() { CloseAll(); }
 
 void RecordManager::CloseAll() {
@@ -583,7 +294,9 @@ const FileSpec* RecordManager::Definition(const PositionBlock& block) const {
   return f ? &f->spec : nullptr;
 }
 
-void RecordManager::PauseForWaitingStations() { sqlite3_sleep(kPauseForWaitingMs); }
+void RecordManager::PauseForWaitingStations() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(store::kPauseForWaitingMs));
+}
 
 void RecordManager::EndReadSnapshot() {
   for (auto& [h, f] : files_) f->EndRead();
@@ -593,146 +306,25 @@ int RecordManager::Create(const std::string& path, std::string_view definition) 
   int status = rm::kOk;
   auto spec = FileSpec::Parse(definition, &status);
   if (!spec) return status;
-  for (const char* suffix : {"-wal", "-shm", "-journal", ""}) RemoveFile(path + suffix);
-  // SQLite would make the file with a fixed mode; made here it follows the
-  // umask, so a folder shared by a group gives the whole group write access
-  // (the journal files then take the same mode).
-  if (!CreateEmptyFile(path)) return rm::kCreateIoError;
-  sqlite3* db = nullptr;
-  if (OpenDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db) != SQLITE_OK) {
-    sqlite3_close_v2(db);
-    return rm::kCreateIoError;
-  }
-  std::string schema =
-      "PRAGMA page_size = 8192; PRAGMA application_id = " + std::to_string(kApplicationId) +
-      "; BEGIN;";
-  for (const SchemaObject& o : SchemaOf(*spec)) {
-    if (o.type != "table" || o.name != "sqlite_sequence") schema += " " + o.sql + ";";
-  }
-  int rc = Exec(db, schema.c_str());
-  if (rc == SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    rc = sqlite3_prepare_v2(db, "INSERT INTO orv_file VALUES ('definition', ?1), ('count', 0)", -1,
-                            &st, nullptr);
-    if (rc == SQLITE_OK) {
-      const std::string canonical = spec->ToCreateBuffer();
-      sqlite3_bind_blob(st, 1, canonical.data(), static_cast<int>(canonical.size()),
-                        SQLITE_TRANSIENT);
-      rc = sqlite3_step(st) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
-    }
-    sqlite3_finalize(st);
-  }
-  if (rc == SQLITE_OK) rc = Exec(db, "COMMIT");
-  if (rc == SQLITE_OK && options_.journal_mode != "rollback") {
-    rc = Exec(db, "PRAGMA journal_mode = WAL");
-  }
-  sqlite3_close_v2(db);
-  if (rc != SQLITE_OK) {
-    RemoveFile(path);
-    return rc == SQLITE_FULL ? rm::kDiskFull : rm::kCreateIoError;
-  }
-  return rm::kOk;
+  return backend_->Create(path, *spec);
 }
 
 int RecordManager::Open(PositionBlock& block, const std::string& path, int mode) {
   if (path.empty()) return rm::kBadFileName;
-  if (!FileExists(path)) return rm::kFileNotFound;
-  if (FileSize(path) == 0) return rm::kNotRecordFile;
   auto f = std::make_unique<OpenFile>();
   f->path = path;
   f->read_only = mode == rm::kOpenReadOnly;
-  int rc = OpenDatabase(path, SQLITE_OPEN_READWRITE, &f->db);
-  if (rc != SQLITE_OK) {
-    sqlite3_close_v2(f->db);
-    f->db = nullptr;
-    rc = OpenDatabase(path, SQLITE_OPEN_READONLY, &f->db);
-    if (rc != SQLITE_OK) return rm::kAccessDenied;
-    f->read_only = true;
-  }
-  sqlite3_busy_handler(f->db, WaitWhileBusy, &options_.busy_timeout_ms);
-  sqlite3_extended_result_codes(f->db, 0);
-  // A file that is not one of ours (or is damaged) must be told apart
-  // before anything is written to it.
-  sqlite3_stmt* st = nullptr;
-  rc = sqlite3_prepare_v2(f->db, "PRAGMA application_id", -1, &st, nullptr);
-  int app = 0;
-  if (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) app = sqlite3_column_int(st, 0);
-  rc = sqlite3_errcode(f->db);
-  sqlite3_finalize(st);
-  if (app != kApplicationId) {
-    return (rc == SQLITE_NOTADB || rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
-               ? rm::kNotRecordFile
-               : StatusOf(rc);
-  }
-  std::string definition;
-  rc = sqlite3_prepare_v2(f->db, "SELECT value FROM orv_file WHERE name = 'definition'", -1, &st,
-                          nullptr);
-  if (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
-    definition.assign(static_cast<const char*>(sqlite3_column_blob(st, 0)),
-                      static_cast<size_t>(sqlite3_column_bytes(st, 0)));
-  }
-  sqlite3_finalize(st);
   int status = rm::kOk;
-  auto spec = FileSpec::Parse(definition, &status);
-  if (!spec) return rm::kNotRecordFile;
-  const auto schema = SchemaIn(f->db);
-  if (!schema) return StatusOf(sqlite3_errcode(f->db));
-  auto expected = SchemaOf(*spec);
-  std::sort(expected.begin(), expected.end());
-  if (*schema != expected) return rm::kNotRecordFile;
-  f->spec = std::move(*spec);
-
-  if (options_.journal_mode == "rollback") {
-    Exec(f->db, "PRAGMA journal_mode = DELETE");
-  } else if (!f->read_only) {
-    Exec(f->db, "PRAGMA journal_mode = WAL");
-  }
-  Exec(f->db, "PRAGMA synchronous = NORMAL");
-  Exec(f->db, "PRAGMA cache_size = -16384");
-  if (f->read_only) Exec(f->db, "PRAGMA query_only = 1");
-
-  const int keys = static_cast<int>(f->spec.keys.size());
-  f->scans.resize(static_cast<size_t>(keys));
-  f->begin = Statement(f->db, "BEGIN");
-  f->begin_immediate = Statement(f->db, "BEGIN IMMEDIATE");
-  f->commit = Statement(f->db, "COMMIT");
-  f->rollback = Statement(f->db, "ROLLBACK");
-  f->by_pos = Statement(f->db, "SELECT pos, ver, data FROM records WHERE pos = ?1");
-  f->step_after =
-      Statement(f->db, "SELECT pos, ver, data FROM records WHERE pos > ?1 ORDER BY pos");
-  f->count = Statement(f->db, "SELECT count(*) FROM records");
-  f->kept_count = Statement(f->db, "SELECT value FROM orv_file WHERE name = 'count'");
-  f->add_to_count = Statement(f->db, "UPDATE orv_file SET value = value + ?1 WHERE name = 'count'");
-  f->version_of = Statement(f->db, "SELECT ver FROM records WHERE pos = ?1");
-  f->remove = Statement(f->db, "DELETE FROM records WHERE pos = ?1 AND ver = ?2");
-  std::string ins = "INSERT INTO records(ver, data";
-  std::string vals = ") VALUES (1, ?1";
-  for (int k = 0; k < keys; ++k) {
-    ins += ", k" + std::to_string(k);
-    vals += ", ?" + std::to_string(k + 2);
-  }
-  f->insert = Statement(f->db, ins + vals + ")");
-  if (!f->begin || !f->commit || !f->by_pos || !f->step_after || !f->count || !f->insert ||
-      !f->remove || !f->version_of || !f->kept_count || !f->add_to_count) {
-    return rm::kNotRecordFile;
-  }
-  f->KeepCount();
+  f->store = backend_->Open(path, &f->read_only, &f->spec, &status);
+  if (!f->store) return status;
   if (in_transaction_ && !f->read_only) {
-    if (f->Run(f->begin_immediate) != SQLITE_DONE) return rm::kFileInUse;
-    f->in_write = true;
+    if (f->BeginWrite() != rm::kOk) return rm::kFileInUse;
   }
   if (block.IsOpen()) files_.erase(block.handle_);
   block.handle_ = next_handle_++;
   files_[block.handle_] = std::move(f);
   return rm::kOk;
 }
-
-// A connection that has a file to itself: the exclusive lock on the file
-// is held until it is closed.
-struct RecordManager::Database {
-  sqlite3* db = nullptr;
-  ~Database() { sqlite3_close_v2(db); }
-};
 
 bool RecordManager::IsOpenHere(const std::string& path) const {
   for (const auto& [h, f] : files_) {
@@ -741,78 +333,16 @@ bool RecordManager::IsOpenHere(const std::string& path) const {
   return false;
 }
 
-std::unique_ptr<RecordManager::Database> RecordManager::TakeAlone(const std::string& path,
-                                                                  int* status) {
-  auto d = std::make_unique<Database>();
-  if (OpenDatabase(path, SQLITE_OPEN_READWRITE, &d->db) != SQLITE_OK) {
-    *status = rm::kAccessDenied;
-    return nullptr;
-  }
-  sqlite3_busy_handler(d->db, WaitWhileBusy, &options_.busy_timeout_ms);
-  sqlite3_extended_result_codes(d->db, 0);
-  // In exclusive locking mode the first write transaction takes the file's
-  // exclusive lock and keeps it. In WAL mode every other open connection
-  // holds a shared lock on the file for as long as it is open, so the lock
-  // is only had when no other station has the file open; with a rollback
-  // journal it waits for the other stations' transactions to end.
-  int rc = Exec(d->db, "PRAGMA locking_mode = EXCLUSIVE");
-  if (rc == SQLITE_OK) rc = Exec(d->db, "BEGIN EXCLUSIVE");
-  if (rc == SQLITE_OK) rc = Exec(d->db, "COMMIT");
-  if (rc != SQLITE_OK) {
-    *status = StatusOf(rc);
-    return nullptr;
-  }
-  // Records still only in the write-ahead log go into the file; the log is
-  // left empty.
-  sqlite3_stmt* st = nullptr;
-  rc = sqlite3_prepare_v2(d->db, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &st, nullptr);
-  int busy = 1;
-  if (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) busy = sqlite3_column_int(st, 0);
-  rc = sqlite3_errcode(d->db);
-  sqlite3_finalize(st);
-  if (busy != 0) {
-    *status =
-        rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE ? rm::kFileInUse : StatusOf(rc);
-    return nullptr;
-  }
-  // The journal names are removed by the caller while the lock is held;
-  // closing must not remove files of those names made after the rename.
-  int persist = 1;
-  sqlite3_file_control(d->db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-  return d;
-}
-
 int RecordManager::Remove(const std::string& path) {
   if (path.empty()) return rm::kBadFileName;
   if (IsOpenHere(path)) return rm::kFileInUse;
-  std::unique_ptr<Database> alone;
-  if (FileExists(path) && FileSize(path) > 0) {
-    int status = rm::kOk;
-    alone = TakeAlone(path, &status);
-    if (!alone && status != rm::kNotRecordFile) return status;
-  }
-  bool ok = true;
-  for (const char* suffix : {"-wal", "-shm", "-journal", ""}) ok &= RemoveFile(path + suffix);
-  return ok ? rm::kOk : rm::kAccessDenied;
+  return backend_->Remove(path);
 }
 
 int RecordManager::Rename(const std::string& from, const std::string& to) {
   if (from.empty() || to.empty() || from == to) return rm::kBadFileName;
-  if (!FileExists(from)) return rm::kFileNotFound;
   if (IsOpenHere(from) || IsOpenHere(to)) return rm::kFileInUse;
-  // A file that is no database at all has nothing in a journal to keep.
-  std::unique_ptr<Database> alone;
-  if (FileSize(from) > 0) {
-    int status = rm::kOk;
-    alone = TakeAlone(from, &status);
-    if (!alone && status != rm::kNotRecordFile) return status;
-  }
-  const int replaced = Remove(to);
-  if (replaced != rm::kOk) return replaced;
-  bool ok = true;
-  for (const char* suffix : {"-wal", "-shm", "-journal"}) ok &= RemoveFile(from + suffix);
-  if (!ok || !RenameFile(from, to)) return rm::kAccessDenied;
-  return rm::kOk;
+  return backend_->Rename(from, to);
 }
 
 // Every operation and the member that carries it out; `on_file` when it
@@ -907,7 +437,7 @@ int RecordManager::OpBeginTransaction(Request&) {
     const int st = f->BeginWrite();
     if (st != rm::kOk) {
       for (auto& [h2, g] : files_) {
-        if (g->in_write) g->FinishWrite(false, false);
+        if (g->store->InWrite()) g->FinishWrite(false, false);
       }
       return st;
     }
@@ -922,7 +452,7 @@ int RecordManager::OpEndTransaction(Request& r) {
   in_transaction_ = false;
   int status = rm::kOk;
   for (auto& [h, f] : files_) {
-    if (!f->in_write) continue;
+    if (!f->store->InWrite()) continue;
     f->StopStream();
     const int st = f->FinishWrite(false, r.op == rm::kEndTransaction);
     if (status == rm::kOk) status = st;
@@ -944,15 +474,15 @@ int RecordManager::OpGetByKey(Request& r) {
   f->EnsureRead();
   static constexpr struct {
     int op;
-    Scan scan;
-  } kScanOf[] = {{rm::kGetFirst, kAll},
-                 {rm::kGetLast, kAllDescending},
-                 {rm::kGetEqual, kFromKey},
-                 {rm::kGetGreater, kAfterKey},
-                 {rm::kGetGreaterOrEqual, kFromKey},
-                 {rm::kGetLess, kBeforeKey},
-                 {rm::kGetLessOrEqual, kUpToKey}};
-  Scan scan = kAll;
+    store::Scan scan;
+  } kScanOf[] = {{rm::kGetFirst, store::kAll},
+                 {rm::kGetLast, store::kAllDescending},
+                 {rm::kGetEqual, store::kFromKey},
+                 {rm::kGetGreater, store::kAfterKey},
+                 {rm::kGetGreaterOrEqual, store::kFromKey},
+                 {rm::kGetLess, store::kBeforeKey},
+                 {rm::kGetLessOrEqual, store::kUpToKey}};
+  store::Scan scan = store::kAll;
   for (const auto& s : kScanOf) {
     if (s.op == op) scan = s.scan;
   }
@@ -961,8 +491,8 @@ int RecordManager::OpGetByKey(Request& r) {
   const int old_key = f->key_number;
   const int64_t old_pos = f->pos, old_version = f->version;
   std::string old_bytes = f->key_bytes, old_record = f->record;
-  if (!f->StartScan(k, scan, search, 0)) return rm::kIoError;
-  int st = f->StepStream(k);
+  int st = f->StartScan(k, scan, search, 0);
+  if (st == rm::kOk) st = f->StepStream(k);
   if (st == rm::kOk && op == rm::kGetEqual && f->key_bytes != search) st = rm::kKeyNotFound;
   if (st != rm::kOk) {
     f->StopStream();
@@ -989,9 +519,9 @@ int RecordManager::OpGetNextOrPrevious(Request& r) {
   f->EnsureRead();
   if (!f->StreamContinues(k, forward)) {
     const std::string from = f->key_bytes;
-    if (!f->StartScan(k, forward ? kAfterSameKey : kBeforeSameKey, from, f->pos)) {
-      return rm::kIoError;
-    }
+    const int started =
+        f->StartScan(k, forward ? store::kAfterSameKey : store::kBeforeSameKey, from, f->pos);
+    if (started != rm::kOk) return started;
   }
   // At the end the current place stays where it was.
   const int64_t old_pos = f->pos, old_version = f->version;
@@ -1025,15 +555,10 @@ int RecordManager::OpGetDirect(Request& r) {
                     (static_cast<int64_t>(static_cast<uint8_t>(d[3])) << 24);
   f->EnsureRead();
   f->StopStream();
-  sqlite3_stmt* st = f->by_pos.get();
-  sqlite3_bind_int64(st, 1, p);
-  const int rc = sqlite3_step(st);
-  if (rc != SQLITE_ROW) {
-    sqlite3_reset(st);
-    return rc == SQLITE_DONE ? rm::kBadRecordAddress : StatusOf(rc);
-  }
-  f->TakeRow(st, r.key_number);
-  sqlite3_reset(st);
+  store::Row row;
+  const int st = f->store->ReadAt(p, &row);
+  if (st != rm::kOk) return st;
+  f->TakeRow(row, r.key_number);
   return Deliver(r, r.key_number);
 }
 
@@ -1041,20 +566,19 @@ int RecordManager::OpStepDirect(Request& r) {
   OpenFile* f = r.file;
   const int keys = static_cast<int>(f->spec.keys.size());
   f->EnsureRead();
-  if (!(f->stream.stmt && f->stream.key == keys)) {
-    f->StopStream();
-    sqlite3_stmt* st = f->step_after.get();
-    sqlite3_bind_int64(st, 1, f->has_record || f->positioned ? f->pos : 0);
-    f->stream.stmt = st;
-    f->stream.key = keys;  // marks the physical-order stream
-    f->stream.scan = kAll;
+  if (!(f->stream.active && f->stream.key == keys)) {
+    // The physical-order stream is marked by the key count as its key.
+    const int started = f->StartScan(keys, store::kPhysical, std::string(),
+                                     f->has_record || f->positioned ? f->pos : 0);
+    if (started != rm::kOk) return started;
   }
-  const int rc = sqlite3_step(f->stream.stmt);
-  if (rc != SQLITE_ROW) {
+  store::Row row;
+  const int st = f->store->StepScan(&row);
+  if (st != rm::kOk) {
     f->StopStream();
-    return rc == SQLITE_DONE ? rm::kEndOfFile : StatusOf(rc);
+    return st;
   }
-  f->TakeRow(f->stream.stmt, f->key_number < keys ? f->key_number : 0);
+  f->TakeRow(row, f->key_number < keys ? f->key_number : 0);
   return Deliver(r, -1);
 }
 
@@ -1062,7 +586,7 @@ int RecordManager::OpStat(Request& r) {
   OpenFile* f = r.file;
   f->EnsureRead();
   int status = rm::kOk;
-  const int64_t records = f->Records(&status);
+  const int64_t records = f->store->Records(&status);
   if (records < 0) return status;
   std::string out(16, '\0');
   PutWordAt(out, 0, f->spec.record_length, 2);
@@ -1100,22 +624,20 @@ int RecordManager::OpInsert(Request& r) {
   f->StopStream();
   const std::string_view rec(r.data.data(), rec_len);
   const int keys = static_cast<int>(f->spec.keys.size());
-  sqlite3_stmt* s = f->insert.get();
-  sqlite3_bind_blob(s, 1, rec.data(), rec_len, SQLITE_STATIC);
   std::vector<std::string> k(static_cast<size_t>(keys));
-  for (int i = 0; i < keys; ++i) {
-    k[i] = f->KeyOf(i, rec);
-    sqlite3_bind_blob(s, i + 2, k[i].data(), static_cast<int>(k[i].size()), SQLITE_STATIC);
+  for (int i = 0; i < keys; ++i) k[i] = f->KeyOf(i, rec);
+  int64_t pos = 0;
+  st = f->store->Insert(rec, k, &pos);
+  if (st != rm::kOk) {
+    f->FinishWrite(keep_open, keep_open);
+    return st;
   }
-  st = f->StepWrite(s, keep_open);
-  if (st != rm::kOk) return st;
-  f->pos = sqlite3_last_insert_rowid(f->db);
+  f->pos = pos;
   f->version = 1;
   f->record.assign(rec);
   f->key_number = r.key_number;
   f->key_bytes = k[r.key_number];
   f->positioned = f->has_record = true;
-  ++f->count_change;
   st = f->FinishWrite(keep_open, true);
   if (st != rm::kOk) return st;
   Deliver(r, r.key_number);
@@ -1145,11 +667,9 @@ int RecordManager::WriteCurrent(Request& r, bool remove) {
   const int keys = static_cast<int>(f->spec.keys.size());
   const std::string_view rec(r.data.data(), remove ? 0 : rec_len);
   std::vector<std::string> k;
-  sqlite3_stmt* s = nullptr;
+  bool found = false;
   if (remove) {
-    s = f->remove.get();
-    sqlite3_bind_int64(s, 1, f->pos);
-    sqlite3_bind_int64(s, 2, f->version);
+    st = f->store->Delete(f->pos, f->version, &found);
   } else {
     unsigned mask = 0;
     k.resize(static_cast<size_t>(keys));
@@ -1163,32 +683,16 @@ int RecordManager::WriteCurrent(Request& r, bool remove) {
         mask |= 1u << i;
       }
     }
-    Statement& u = f->updates[mask];
-    if (!u) {
-      std::string sql = "UPDATE records SET ver = ver + 1, data = ?1";
-      for (int i = 0; i < keys; ++i) {
-        if (mask & (1u << i)) sql += ", k" + std::to_string(i) + " = ?" + std::to_string(i + 4);
-      }
-      sql += " WHERE pos = ?2 AND ver = ?3";
-      u = Statement(f->db, sql);
-    }
-    s = u.get();
-    sqlite3_bind_blob(s, 1, rec.data(), rec_len, SQLITE_STATIC);
-    sqlite3_bind_int64(s, 2, f->pos);
-    sqlite3_bind_int64(s, 3, f->version);
-    for (int i = 0; i < keys; ++i) {
-      if (mask & (1u << i)) {
-        sqlite3_bind_blob(s, i + 4, k[i].data(), static_cast<int>(k[i].size()), SQLITE_STATIC);
-      }
-    }
+    st = f->store->Update(f->pos, f->version, rec, mask, k, &found);
   }
-  st = f->StepWrite(s, keep_open);
-  if (st != rm::kOk) return st;
-  if (sqlite3_changes(f->db) == 0) {
+  if (st != rm::kOk) {
+    f->FinishWrite(keep_open, keep_open);
+    return st;
+  }
+  if (!found) {
     f->FinishWrite(keep_open, keep_open);
     return rm::kConflict;
   }
-  if (remove) --f->count_change;
   st = f->FinishWrite(keep_open, true);
   if (st != rm::kOk) return st;
   if (remove) {
@@ -1204,40 +708,19 @@ int RecordManager::WriteCurrent(Request& r, bool remove) {
   return rm::kOk;
 }
 
-namespace {
-
-// The page cache of a bulk load (KiB) and the log size (pages) that starts
-// copying the log into the file. The usual values are Open's.
-constexpr int kBulkCacheKib = 262144;
-constexpr int kBulkCheckpointPages = 65536;
-constexpr int kUsualCacheKib = 16384;
-constexpr int kUsualCheckpointPages = 1000;
-
-}  // namespace
-
 int RecordManager::BeginBulkLoad(const PositionBlock& block) {
   OpenFile* f = Find(block);
   if (!f) return rm::kNotOpen;
   if (f->read_only) return rm::kAccessDenied;
-  const std::string sql = "PRAGMA cache_size = -" + std::to_string(kBulkCacheKib) +
-                          "; PRAGMA wal_autocheckpoint = " + std::to_string(kBulkCheckpointPages);
-  return Exec(f->db, sql.c_str()) == SQLITE_OK ? rm::kOk : rm::kIoError;
+  return f->store->BeginBulkLoad();
 }
 
 int RecordManager::EndBulkLoad(const PositionBlock& block) {
   OpenFile* f = Find(block);
   if (!f) return rm::kNotOpen;
   if (f->read_only) return rm::kAccessDenied;
-  const std::string sql = "PRAGMA cache_size = -" + std::to_string(kUsualCacheKib) +
-                          "; PRAGMA wal_autocheckpoint = " + std::to_string(kUsualCheckpointPages);
-  if (Exec(f->db, sql.c_str()) != SQLITE_OK) return rm::kIoError;
-  // Outside a transaction the log goes into the file now; stations that are
-  // reading keep their snapshot, and what they still need stays in the log.
-  if (!f->in_write) {
-    f->EndRead();
-    sqlite3_wal_checkpoint_v2(f->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-  }
-  return rm::kOk;
+  if (!f->store->InWrite()) f->StopStream();
+  return f->store->EndBulkLoad();
 }
 
 }  // namespace orv

@@ -1,10 +1,11 @@
 #pragma once
 // The keyed record manager: fixed-length records in a file, ordered by
 // several keys made of segments of the record, reached through one routine
-// with the classic operation codes and status numbers. Each file is one
-// SQLite database holding the records, one collated key column per key and
-// the file definition sent to Create; nothing about any particular file is
-// built into this layer.
+// with the classic operation codes and status numbers. The records, one
+// collated key column per key and the file definition sent to Create are
+// kept by a back end (common/recordstore.h; the embedded one keeps each
+// file in one SQLite database); nothing about any particular file is built
+// into this layer.
 //
 // Several processes (stations) may share one file. Update and Delete act on
 // the handle's current record and return kConflict when another handle
@@ -31,6 +32,10 @@
 #include <vector>
 
 namespace orv {
+
+namespace store {
+class Backend;
+}  // namespace store
 
 namespace rm {
 
@@ -258,13 +263,10 @@ class RecordManager {
   int Open(PositionBlock& block, const std::string& path, int mode);
   int Create(const std::string& path, std::string_view definition);
   bool IsOpenHere(const std::string& path) const;
-  // Opens `path` for this process alone (see Rename); nullptr and
-  // `status` when another has it open or it cannot be had.
-  struct Database;
-  std::unique_ptr<Database> TakeAlone(const std::string& path, int* status);
   void CloseAll();
 
   Options options_;
+  std::unique_ptr<store::Backend> backend_;
   std::map<int, std::unique_ptr<OpenFile>> files_;
   int next_handle_ = 1;
   bool in_transaction_ = false;
