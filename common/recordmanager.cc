@@ -13,7 +13,6 @@ namespace {
 constexpr int kMaxKeys = 24;
 constexpr int kMaxRecordLength = 8192;
 
-
 uint16_t Word(std::string_view b, size_t at) {
   return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) |
                                (static_cast<uint8_t>(b[at + 1]) << 8));
@@ -27,7 +26,6 @@ void PutWord(std::string& b, uint16_t w) {
 void PutWordAt(std::string& b, size_t at, uint32_t w, int bytes) {
   for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<char>((w >> (8 * i)) & 0xFF);
 }
-
 
 }  // namespace
 
@@ -127,7 +125,6 @@ std::string PathFromKeyBuffer(std::string_view key) {
   while (!p.empty() && p.back() == ' ') p.pop_back();
   return p;
 }
-
 
 // One open file: its storage, its definition and its cursor.
 struct RecordManager::OpenFile {

@@ -112,8 +112,8 @@ class Backend {
   // Opens `path`; read-only when `read_only`, or when only reading is
   // allowed (`*read_only` is then set). Fills `spec` with the stored
   // definition. nullptr with `status` set when it cannot be opened.
-  virtual std::unique_ptr<FileStore> Open(const std::string& path, bool* read_only,
-                                          FileSpec* spec, int* status) = 0;
+  virtual std::unique_ptr<FileStore> Open(const std::string& path, bool* read_only, FileSpec* spec,
+                                          int* status) = 0;
   // See RecordManager::Remove and Rename; the record manager has made sure
   // that no handle of its own has the files open.
   virtual int Remove(const std::string& path) = 0;

@@ -340,13 +340,11 @@ class SqliteFile : public FileStore {
     return rc == SQLITE_DONE ? rm::kOk : StatusOf(rc);
   }
 
-  int Insert(std::string_view record, const std::vector<std::string>& keys,
-             int64_t* pos) override {
+  int Insert(std::string_view record, const std::vector<std::string>& keys, int64_t* pos) override {
     sqlite3_stmt* s = insert_.get();
     sqlite3_bind_blob(s, 1, record.data(), static_cast<int>(record.size()), SQLITE_STATIC);
     for (int i = 0; i < keys_; ++i) {
-      sqlite3_bind_blob(s, i + 2, keys[i].data(), static_cast<int>(keys[i].size()),
-                        SQLITE_STATIC);
+      sqlite3_bind_blob(s, i + 2, keys[i].data(), static_cast<int>(keys[i].size()), SQLITE_STATIC);
     }
     const int st = StepWrite(s);
     if (st != rm::kOk) return st;
@@ -406,9 +404,9 @@ class SqliteFile : public FileStore {
   }
 
   int EndBulkLoad() override {
-    const std::string sql = "PRAGMA cache_size = -" + std::to_string(kUsualCacheKib) +
-                            "; PRAGMA wal_autocheckpoint = " +
-                            std::to_string(kUsualCheckpointPages);
+    const std::string sql =
+        "PRAGMA cache_size = -" + std::to_string(kUsualCacheKib) +
+        "; PRAGMA wal_autocheckpoint = " + std::to_string(kUsualCheckpointPages);
     if (Exec(db_, sql.c_str()) != SQLITE_OK) return rm::kIoError;
     // Outside a transaction the log goes into the file now; stations that
     // are reading keep their snapshot, and what they still need stays in
@@ -464,8 +462,8 @@ class SqliteFile : public FileStore {
   sqlite3* db_ = nullptr;
   bool read_only_ = false;
   int keys_ = 0;
-  bool in_read_ = false;   // a read transaction of ours is open
-  bool in_write_ = false;  // a write transaction of ours is open
+  bool in_read_ = false;            // a read transaction of ours is open
+  bool in_write_ = false;           // a write transaction of ours is open
   sqlite3_stmt* stream_ = nullptr;  // the scan being stepped
   std::string value_;               // the key value it was started from
   std::string row_copy_;

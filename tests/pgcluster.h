@@ -8,10 +8,10 @@
 // account) Start returns false with the reason in Why(), and the tests
 // that need one skip themselves.
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <pwd.h>
 
 #include <cstdlib>
 #include <filesystem>

@@ -6,15 +6,14 @@
 
 #ifdef ORV_HAVE_LIBPQ
 
+#include "tests/pgcluster.h"
+
+#include <gtest/gtest.h>
 #include <libpq-fe.h>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "tests/pgcluster.h"
 
 namespace orv {
 namespace {
@@ -72,17 +71,20 @@ TEST_F(PostgresPremiseTest, ByteaKeysSortLikeTheEmbeddedStore) {
   ASSERT_EQ(PQresultStatus(r.get()), PGRES_COMMAND_OK) << PQerrorMessage(c.get());
   // Inserted out of order; bytes above 7Fh, NUL bytes, prefixes and
   // duplicates, which must come back by position.
-  const std::vector<std::pair<std::string, std::string>> rows = {
-      {"1", std::string("\x80", 1)}, {"2", std::string("a\0", 2)}, {"3", "a"},
-      {"4", std::string("\x7f", 1)}, {"5", "ab"},                  {"6", "a"},
-      {"7", std::string("\xff\x00", 2)}, {"8", ""}};
+  const std::vector<std::pair<std::string, std::string>> rows = {{"1", std::string("\x80", 1)},
+                                                                 {"2", std::string("a\0", 2)},
+                                                                 {"3", "a"},
+                                                                 {"4", std::string("\x7f", 1)},
+                                                                 {"5", "ab"},
+                                                                 {"6", "a"},
+                                                                 {"7", std::string("\xff\x00", 2)},
+                                                                 {"8", ""}};
   for (const auto& [pos, key] : rows) {
     // The position as text, the key as its bytes.
     const char* v[2] = {pos.c_str(), key.data()};
     const int len[2] = {0, static_cast<int>(key.size())};
     const int fmt[2] = {0, 1};
-    Result ins(
-        PQexecParams(c.get(), "INSERT INTO t VALUES ($1, $2)", 2, nullptr, v, len, fmt, 0));
+    Result ins(PQexecParams(c.get(), "INSERT INTO t VALUES ($1, $2)", 2, nullptr, v, len, fmt, 0));
     ASSERT_EQ(PQresultStatus(ins.get()), PGRES_COMMAND_OK) << PQerrorMessage(c.get());
   }
   Result sel(PQexec(c.get(), "SELECT pos::text FROM t ORDER BY k, pos"));
