@@ -117,6 +117,96 @@ std::string DeviceSettings::JournalMode() const {
   return "wal";
 }
 
+namespace {
+
+// Whether a keyword=value connection string names a password. Values may
+// be quoted with '...' (backslash escapes inside), so a keyword is only
+// read where one can start. False with `well_formed` cleared when the text
+// is not such a string.
+bool ConninfoNamesPassword(const std::string& text, bool* well_formed) {
+  *well_formed = true;
+  size_t i = 0;
+  auto skip_blanks = [&] {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  };
+  bool password = false;
+  for (skip_blanks(); i < text.size(); skip_blanks()) {
+    const size_t start = i;
+    while (i < text.size() && text[i] != '=' &&
+           !std::isspace(static_cast<unsigned char>(text[i]))) {
+      ++i;
+    }
+    const std::string keyword = Upper(text.substr(start, i - start));
+    skip_blanks();
+    if (keyword.empty() || i >= text.size() || text[i] != '=') {
+      *well_formed = false;
+      return false;
+    }
+    ++i;
+    skip_blanks();
+    if (i < text.size() && text[i] == '\'') {
+      for (++i; i < text.size() && text[i] != '\''; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+      if (i >= text.size()) {
+        *well_formed = false;
+        return false;
+      }
+      ++i;
+    } else {
+      while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    }
+    password |= keyword == "PASSWORD";
+  }
+  return password;
+}
+
+// Whether a postgresql:// URI holds a password: in the user part of its
+// authority (user:password@) or as a password= parameter.
+bool UriNamesPassword(const std::string& uri) {
+  const size_t after_scheme = uri.find("://") + 3;
+  const size_t authority_end = uri.find_first_of("/?", after_scheme);
+  const std::string authority = uri.substr(after_scheme, authority_end - after_scheme);
+  const size_t at = authority.rfind('@');
+  if (at != std::string::npos && authority.substr(0, at).find(':') != std::string::npos) {
+    return true;
+  }
+  const size_t query = uri.find('?');
+  if (query == std::string::npos) return false;
+  const std::string params = "&" + Upper(uri.substr(query + 1));
+  return params.find("&PASSWORD=") != std::string::npos;
+}
+
+}  // namespace
+
+std::optional<std::string> DeviceSettings::Database(std::string* error) const {
+  auto v = Get("DATABASE");
+  if (!v) return std::string();
+  const size_t first = v->find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  const std::string value = v->substr(first, v->find_last_not_of(" \t") - first + 1);
+  const std::string upper = Upper(value);
+  bool names_password = false;
+  if (upper.starts_with("POSTGRESQL://") || upper.starts_with("POSTGRES://")) {
+    names_password = UriNamesPassword(value);
+  } else {
+    bool well_formed = true;
+    names_password = ConninfoNamesPassword(value, &well_formed);
+    if (!well_formed) {
+      // The value is not shown: it may hold a password.
+      *error = "DATABASE in " + std::string(kDeviceFileName) +
+               " is not a PostgreSQL connection string (NAME=VALUE pairs or postgresql://...)";
+      return std::nullopt;
+    }
+  }
+  if (names_password) {
+    *error = "DATABASE in " + std::string(kDeviceFileName) +
+             " holds a password; keep it in the PostgreSQL password file (~/.pgpass) instead";
+    return std::nullopt;
+  }
+  return value;
+}
+
 std::string HostDirectory(const std::string& drive, const std::string& path,
                           const DeviceSettings& devices) {
   std::string p = path;

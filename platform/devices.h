@@ -53,6 +53,14 @@ class DeviceSettings {
   // "rollback" when record-manager files are to use the rollback journal
   // (files on network drives), else "wal".
   std::string JournalMode() const;
+  // DATABASE: where the record-manager files live. Empty (no setting, or
+  // a blank one) for files in the data folder; else a PostgreSQL
+  // connection string, either keyword=value pairs ("host=srv
+  // dbname=orvantis") or a URI ("postgresql://srv/orvantis"). A password
+  // never stands in this file: it comes from the PostgreSQL password file
+  // or the environment. nullopt with `error` set for a value that is no
+  // connection string or that holds a password.
+  std::optional<std::string> Database(std::string* error) const;
 
   void Set(const std::string& name, const std::string& value);
 

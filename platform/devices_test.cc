@@ -145,3 +145,48 @@ TEST(DeviceSettingsTest, SerialPortsAndTheDialler) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST(DeviceSettingsTest, DatabaseIsAConnectionStringWithoutAPassword) {
+  const struct {
+    const char* line;  // the DATABASE line, or empty for none
+    bool ok;
+    const char* value_or_message_part;
+  } kCases[] = {
+      {"", true, ""},
+      {"DATABASE=   ", true, ""},
+      {"DATABASE=postgresql:///orvantis", true, "postgresql:///orvantis"},
+      {"database= host=srv dbname=orvantis user=sales ", true,
+       "host=srv dbname=orvantis user=sales"},
+      {"DATABASE=postgres://sales@srv:5432/orvantis?sslmode=require", true,
+       "postgres://sales@srv:5432/orvantis?sslmode=require"},
+      // A quoted value may hold anything, also the word password.
+      {"DATABASE=host=srv application_name='a password=x'", true,
+       "host=srv application_name='a password=x'"},
+      {"DATABASE=host=srv password=secret", false, "holds a password"},
+      {"DATABASE=host=srv PassWord = 'se cret'", false, "holds a password"},
+      {"DATABASE=postgresql://sales:secret@srv/orvantis", false, "holds a password"},
+      {"DATABASE=postgresql://srv/orvantis?sslmode=require&password=secret", false,
+       "holds a password"},
+      {"DATABASE=C:\\ORV\\DATA", false, "is not a PostgreSQL connection string"},
+      {"DATABASE=host=srv password='secret", false, "is not a PostgreSQL connection string"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    const DeviceSettings d = DeviceSettings::FromText(std::string(c.line) + "\n");
+    std::string error;
+    const auto v = d.Database(&error);
+    ASSERT_EQ(v.has_value(), c.ok) << error;
+    if (c.ok) {
+      EXPECT_EQ(*v, c.value_or_message_part);
+    } else {
+      EXPECT_NE(error.find(c.value_or_message_part), std::string::npos) << error;
+      EXPECT_EQ(error.find("secret"), std::string::npos) << "the password is never shown";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orv
