@@ -3,6 +3,7 @@
 // kept ($ORV_BENCH_DIR, default /tmp/orvbench), the demo client files made
 // there, a printer that only counts, and the peak memory of a run.
 
+#include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <cstdio>
@@ -72,6 +73,15 @@ inline double PeakMemoryMb() {
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
   }
+  return 0;
+}
+
+// The main of a benchmark that prints its comparisons through `reporter`
+// after the usual table.
+inline int RunBenchmarks(int argc, char** argv, benchmark::BenchmarkReporter& reporter) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
   return 0;
 }
 

@@ -259,9 +259,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace orv
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   orv::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return orv::bench::RunBenchmarks(argc, argv, reporter);
 }

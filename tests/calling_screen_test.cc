@@ -22,20 +22,7 @@ class CallingTest : public ContactScreenTest {
  protected:
   // A call list TODAY with the three clients in the order A1, A2, A3.
   void MakeList() {
-    ASSERT_TRUE(WriteTextLines(dir_.Path("MASTER.CLM"),
-                               {"TODAY", "TODAY", ".", ".", ".", ".", ".", ".", ".", ".", "3 ", "0",
-                                "0", "0", "0", "0", "0", "0", "0"}));
-    std::vector<std::string> lines;
-    const char* names[] = {"BAKER;ANNA", "Carter Tools Inc", "ADAMS;JOHN"};
-    for (int i = 0; i < 3; ++i) {
-      lines.push_back(FitWidth(std::to_string(i + 1), 2));
-      lines.push_back(FitWidth(names[i], 30));
-      lines.push_back("12/22/26n");
-      lines.push_back(std::string(6, ' '));
-      lines.push_back(FitWidth("A" + std::to_string(i + 1), 20));
-    }
-    lines.push_back("");
-    ASSERT_TRUE(WriteTextLines(dir_.Path("TODAY.CL"), lines));
+    WriteTodayList({{"BAKER;ANNA", "A1"}, {"Carter Tools Inc", "A2"}, {"ADAMS;JOHN", "A3"}});
   }
 
   // The daily log's records in key 0 order.

@@ -180,6 +180,34 @@ class ContactScreenTest : public ::testing::Test {
     return snaps;
   }
 
+  // One entry of a call list as its file stores it: the client's name and
+  // account key, the date and the status mark.
+  struct ListEntry {
+    std::string name;
+    std::string account;
+    std::string date = "12/22/26n";
+    std::string status;
+  };
+  // Makes TODAY the active list of the master list and writes TODAY.CL
+  // with `entries`.
+  void WriteTodayList(const std::vector<ListEntry>& entries) {
+    ASSERT_TRUE(WriteTextLines(
+        dir_.Path("MASTER.CLM"),
+        {"TODAY", "TODAY", ".", ".", ".", ".", ".", ".", ".", ".",
+         FitWidth(std::to_string(entries.size()), 2), "0", "0", "0", "0", "0", "0", "0", "0"}));
+    std::vector<std::string> lines;
+    int number = 0;
+    for (const ListEntry& e : entries) {
+      lines.push_back(FitWidth(std::to_string(++number), 2));
+      lines.push_back(FitWidth(e.name, 30));
+      lines.push_back(e.date);
+      lines.push_back(FitWidth(e.status, 6));
+      lines.push_back(FitWidth(e.account, 20));
+    }
+    lines.push_back("");
+    ASSERT_TRUE(WriteTextLines(dir_.Path("TODAY.CL"), lines));
+  }
+
   // The finished jobs of the spool folder, oldest first, each as its bytes.
   std::vector<std::string> Jobs() {
     std::vector<std::string> names;

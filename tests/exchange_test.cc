@@ -2,9 +2,7 @@
 // its contacts runs it: real processes on files in a scratch folder.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -14,37 +12,13 @@
 #include "common/csvexchange.h"
 #include "common/test_support.h"
 #include "platform/files.h"
+#include "tests/orvautil_fixture.h"
 
 namespace orv {
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out;
-};
-
-class ExchangeTest : public ::testing::Test {
+class ExchangeTest : public OrvautilRunTest {
  protected:
-  Outcome Util(const std::string& args) {
-    const std::string cmd = "cd '" + dir_.path() + "' && ORVA_CLOCK='2026-12-22 10:00:00' '" +
-                            std::string(ORV_BINARY_DIR) + "/apps/orvautil' " + args + " 2>ERR";
-    Outcome r{0, {}};
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return {-1, {}};
-    std::array<char, 65536> buf;
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-  }
-  std::string Err() { return File("ERR"); }
-  std::string File(const std::string& name) {
-    std::ifstream in(dir_.Path(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_.Path(name), std::ios::binary) << bytes;
   }
@@ -63,7 +37,6 @@ class ExchangeTest : public ::testing::Test {
     }
     return out;
   }
-  TempDir dir_;
 };
 
 // Values other tools put in contact lists and that must come back as they

@@ -169,11 +169,7 @@ TEST_F(LettersTest, TabOnTheLetterNumberShowsTheNames) {
 // A printer that fails on the letter of a call from the list: the fault is
 // shown, and the call still gets its mark in the saved call list.
 TEST_F(LettersTest, APrinterFaultOnTheLetterOfACallKeepsTheCallListMark) {
-  ASSERT_TRUE(
-      WriteTextLines(dir_.Path("MASTER.CLM"), {"TODAY", "TODAY", ".", ".", ".", ".", ".", ".", ".",
-                                               ".", "1 ", "0", "0", "0", "0", "0", "0", "0", "0"}));
-  ASSERT_TRUE(WriteTextLines(dir_.Path("TODAY.CL"), {" 1", FitWidth("BAKER;ANNA", 30), "12/22/26n",
-                                                     std::string(6, ' '), FitWidth("A1", 20), ""}));
+  WriteTodayList({{"BAKER;ANNA", "A1"}});
   devices_.Set("LPT1", "command:cat >/dev/null; exit 4");
   const auto snaps =
       Run("<Left><Left>BC<Esc>S"

@@ -4,52 +4,18 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "common/test_support.h"
 #include "platform/files.h"
+#include "tests/orvautil_fixture.h"
 
 namespace orv {
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out;
-};
-
-class OrvautilTest : public ::testing::Test {
- protected:
-  // Runs orvautil in the scratch folder; standard error goes to ERR.
-  Outcome Util(const std::string& args) {
-    const std::string cmd = "cd '" + dir_.path() + "' && ORVA_CLOCK='2026-12-22 10:00:00' '" +
-                            std::string(ORV_BINARY_DIR) + "/apps/orvautil' " + args + " 2>ERR";
-    Outcome r{0, {}};
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return {-1, {}};
-    std::array<char, 65536> buf;
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-  }
-  std::string Err() {
-    std::ifstream in(dir_.Path("ERR"));
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::string File(const std::string& name) {
-    std::ifstream in(dir_.Path(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  TempDir dir_;
-};
+using OrvautilTest = OrvautilRunTest;
 
 TEST_F(OrvautilTest, DemoStatWalkAndRoundTrip) {
   ASSERT_EQ(Util("demo CLIENTS.BTR 2000").status, 0) << Err();

@@ -104,21 +104,12 @@ class ScheduleReportsTest : public ContactScreenTest {
 
   // The active list TODAY with `entries` of (account, status), in order.
   void MakeList(const std::vector<std::pair<std::string, std::string>>& entries) {
-    ASSERT_TRUE(WriteTextLines(
-        dir_.Path("MASTER.CLM"),
-        {"TODAY", "TODAY", ".", ".", ".", ".", ".", ".", ".", ".",
-         FitWidth(std::to_string(entries.size()), 2), "0", "0", "0", "0", "0", "0", "0", "0"}));
-    std::vector<std::string> lines;
-    int number = 0;
+    std::vector<ListEntry> list;
     for (const auto& [account, status] : entries) {
-      lines.push_back(FitWidth(std::to_string(++number), 2));
-      lines.push_back(FitWidth("Client " + account, 30));
-      lines.push_back(status == "Called" ? "12/22/26 " : "12/01/26 ");
-      lines.push_back(FitWidth(status, 6));
-      lines.push_back(FitWidth(account, 20));
+      list.push_back(
+          {"Client " + account, account, status == "Called" ? "12/22/26 " : "12/01/26 ", status});
     }
-    lines.push_back("");
-    ASSERT_TRUE(WriteTextLines(dir_.Path("TODAY.CL"), lines));
+    WriteTodayList(list);
   }
 
   // Compares `job` with the reviewed file tests/golden/`name`; on a

@@ -165,20 +165,8 @@ class SearchScreenTest : public ContactScreenTest {
 
   // The active list TODAY with `count` entries of client A1.
   void MakeList(int count) {
-    ASSERT_TRUE(WriteTextLines(
-        dir_.Path("MASTER.CLM"),
-        {"TODAY", "TODAY", ".", ".", ".", ".", ".", ".", ".", ".",
-         FitWidth(std::to_string(count), 2), "0", "0", "0", "0", "0", "0", "0", "0"}));
-    std::vector<std::string> lines;
-    for (int i = 1; i <= count; ++i) {
-      lines.push_back(FitWidth(std::to_string(i), 2));
-      lines.push_back(FitWidth("BAKER;ANNA", 30));
-      lines.push_back("12/01/26 ");
-      lines.push_back(std::string(6, ' '));
-      lines.push_back(FitWidth("A1", 20));
-    }
-    lines.push_back("");
-    ASSERT_TRUE(WriteTextLines(dir_.Path("TODAY.CL"), lines));
+    WriteTodayList(std::vector<ListEntry>(
+        static_cast<size_t>(count), {.name = "BAKER;ANNA", .account = "A1", .date = "12/01/26 "}));
   }
 
   // Fills the active list through the call-list command with the form's

@@ -458,11 +458,7 @@ TEST_F(SetupScreenTest, ContactManagerShowsTheUpdatedLabels) {
 
   // The objectives during the evaluation of a call, the results in the
   // wrap-up.
-  ASSERT_TRUE(
-      WriteTextLines(dir_.Path("MASTER.CLM"), {"TODAY", "TODAY", ".", ".", ".", ".", ".", ".", ".",
-                                               ".", "1 ", "0", "0", "0", "0", "0", "0", "0", "0"}));
-  ASSERT_TRUE(WriteTextLines(dir_.Path("TODAY.CL"), {" 1", FitWidth("BAKER;ANNA", 30), "12/22/26n",
-                                                     std::string(6, ' '), FitWidth("A1", 20), ""}));
+  WriteTodayList({{"BAKER;ANNA", "A1"}});
   const auto call = Run("<Left><Left>BC<Esc>SC<snap>Y<Enter>N<Enter>P<Enter>R<snap>");
   ASSERT_GE(call.size(), 2u);
   EXPECT_EQ(Cells(call[0], 4, 32, 46), "1=Demo         4=Close sale     7=Get payment ") << call[0];
