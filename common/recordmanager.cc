@@ -273,7 +273,9 @@ struct RecordManager::OpenFile {
 
 RecordManager::RecordManager() : RecordManager(Options{}) {}
 RecordManager::RecordManager(Options options)
-    : options_(std::move(options)), backend_(store::MakeSqliteBackend(options_)) {}
+    : options_(std::move(options)),
+      backend_(options_.database.empty() ? store::MakeSqliteBackend(options_)
+                                         : store::MakePostgresBackend(options_)) {}
 RecordManager::~RecordManager() { CloseAll(); }
 
 void RecordManager::CloseAll() {

@@ -162,6 +162,10 @@ class RecordManager {
   struct Options {
     std::string journal_mode = "wal";  // "wal", or "rollback" for network drives
     int busy_timeout_ms = 10000;
+    // Empty: every file is an SQLite database at its path. Otherwise a
+    // PostgreSQL connection string (libpq keyword=value or a URI) naming
+    // the database that holds every file, each by its path.
+    std::string database;
   };
 
   RecordManager();

@@ -129,5 +129,9 @@ inline constexpr int kPauseForWaitingMs = 4 * kBusyRetryMs;
 // The embedded back end: each file is one SQLite database.
 std::unique_ptr<Backend> MakeSqliteBackend(const RecordManager::Options& options);
 
+// The server back end: every file is a table set in the PostgreSQL
+// database that `options.database` names, found by its path.
+std::unique_ptr<Backend> MakePostgresBackend(const RecordManager::Options& options);
+
 }  // namespace store
 }  // namespace orv

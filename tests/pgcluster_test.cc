@@ -4,8 +4,6 @@
 // ties), values only as bound parameters, and a server that goes away and
 // comes back. Skipped where no cluster can be made.
 
-#ifdef ORV_HAVE_LIBPQ
-
 #include "tests/pgcluster.h"
 
 #include <gtest/gtest.h>
@@ -146,4 +144,3 @@ TEST_F(PostgresPremiseTest, BadConnectionStringsFailWithAMessage) {
 }  // namespace
 }  // namespace orv
 
-#endif  // ORV_HAVE_LIBPQ
