@@ -57,8 +57,10 @@ class ScratchPostgres {
 
   // A libpq connection string for database `dbname` of this cluster.
   std::string Conninfo(const std::string& dbname = "postgres") const {
-    return "host=" + dir_ + " user=" + std::string(kSuperuser) + " dbname=" + dbname;
+    return ServerConninfo() + " dbname=" + dbname;
   }
+  // The server and user, without a database.
+  std::string ServerConninfo() const { return "host=" + dir_ + " user=" + std::string(kSuperuser); }
   const std::string& Why() const { return why_; }
 
  private:

@@ -5,6 +5,7 @@
 // comes back. Skipped where no cluster can be made.
 
 #include "tests/pgcluster.h"
+#include "tests/pgtestdb.h"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -139,6 +140,30 @@ TEST_F(PostgresPremiseTest, BadConnectionStringsFailWithAMessage) {
     EXPECT_EQ(PQstatus(c.get()), CONNECTION_BAD);
     EXPECT_STRNE(PQerrorMessage(c.get()), "");
   }
+}
+
+// Two test databases on the run's server are apart, and each is gone
+// after its test.
+TEST(TestDatabaseTest, EachTestHasItsOwnDatabaseDroppedAfterwards) {
+  std::string name;
+  std::string server;
+  {
+    testing::TestDatabase a, b;
+    if (!a.Available()) GTEST_SKIP() << a.Why();
+    ASSERT_TRUE(b.Available()) << b.Why();
+    ASSERT_NE(a.Conninfo(), b.Conninfo());
+    Conn ca(PQconnectdb(a.Conninfo().c_str()));
+    ASSERT_EQ(PQstatus(ca.get()), CONNECTION_OK) << PQerrorMessage(ca.get());
+    ASSERT_EQ(PQresultStatus(Exec(ca.get(), "CREATE TABLE t (x int)").get()), PGRES_COMMAND_OK);
+    Conn cb(PQconnectdb(b.Conninfo().c_str()));
+    Result r = Exec(cb.get(), "SELECT count(*) FROM pg_class WHERE relname = 't'");
+    EXPECT_STREQ(PQgetvalue(r.get(), 0, 0), "0");
+    name = PQdb(ca.get());
+    server = a.ServerConninfo();
+  }
+  Conn c(PQconnectdb(server.c_str()));
+  Result r = Exec(c.get(), "SELECT count(*) FROM pg_database WHERE datname = $1", {name});
+  EXPECT_STREQ(PQgetvalue(r.get(), 0, 0), "0");
 }
 
 }  // namespace
