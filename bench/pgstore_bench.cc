@@ -69,6 +69,9 @@ constexpr int kPipelineSync = 500;
 const std::vector<int64_t> kWalkKeys = {0, 4};
 const std::vector<int64_t> kSizes = {10000, 100000};
 constexpr const char* kDatabase = "orvbench";
+constexpr Oid kInt8 = 20;
+constexpr Oid kInt4 = 23;
+constexpr Oid kBytea = 17;
 
 // --- the server ---------------------------------------------------------------------
 
@@ -105,7 +108,8 @@ Conn Connect(const std::string& conninfo) {
     return nullptr;
   }
   // No notices ("table ... does not exist, skipping") in the table.
-  PQsetNoticeProcessor(c.get(), [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      c.get(), [](void*, const char*) {}, nullptr);
   return c;
 }
 
@@ -159,51 +163,71 @@ std::vector<std::string> PlainKeys(const FileSpec& spec, const std::string& rec)
   return keys;
 }
 
-// A plain table of the store's shape: position, version, record, one
-// bytea column a key, an index on (key, position) for every key and the
-// account key unique.
-std::string PlainTableSql(const std::string& table) {
+// A plain table for the plain loads: a copy of the store's records table
+// with all its indexes when the store has made it, else one of the same
+// columns for eight keys, an index on (file, key, position) for every key
+// and the account key unique.
+std::string PlainTableSql(PGconn* c, const std::string& table) {
+  Result store(PQexec(c, "SELECT to_regclass('orvantis.records') IS NOT NULL"));
+  if (PQntuples(store.get()) == 1 && PQgetvalue(store.get(), 0, 0)[0] == 't') {
+    return "CREATE TABLE " + table + " (LIKE orvantis.records INCLUDING ALL)";
+  }
   std::string sql = "CREATE TABLE " + table +
-                    "(pos bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, ver bigint NOT NULL,"
-                    " data bytea NOT NULL";
-  for (int k = 0; k < kKeys; ++k) sql += ", k" + std::to_string(k) + " bytea NOT NULL";
-  sql += ");";
+                    " (file bigint NOT NULL, pos bigint NOT NULL, ver bigint NOT NULL,"
+                    " uniq integer NOT NULL, data bytea NOT NULL";
+  for (int k = 0; k < kKeys; ++k) sql += ", k" + std::to_string(k) + " bytea";
+  sql += ", PRIMARY KEY (file, pos));";
   const FileSpec spec = ClientFileSpec();
   for (int k = 0; k < kKeys; ++k) {
     const std::string n = std::to_string(k);
-    if (spec.keys[k].AllowsDuplicates()) {
-      sql += "CREATE INDEX ON " + table + "(k" + n + ", pos);";
-    } else {
-      sql += "CREATE UNIQUE INDEX ON " + table + "(k" + n + ");";
+    sql += "CREATE INDEX ON " + table + " (file, k" + n + ", pos);";
+    if (!spec.keys[k].AllowsDuplicates()) {
+      sql += "CREATE UNIQUE INDEX ON " + table + " (file, k" + n + ");";
     }
   }
   return sql;
 }
 
 std::string PlainInsertSql(const std::string& table) {
-  std::string sql = "INSERT INTO " + table + "(ver, data";
+  std::string sql = "INSERT INTO " + table + " (file, pos, ver, uniq, data";
   for (int k = 0; k < kKeys; ++k) sql += ", k" + std::to_string(k);
-  sql += ") VALUES (1, $1";
-  for (int k = 0; k < kKeys; ++k) sql += ", $" + std::to_string(k + 2);
+  sql += ") VALUES ($1, $2, 1, $3, $4";
+  for (int k = 0; k < kKeys; ++k) sql += ", $" + std::to_string(k + 5);
   return sql + ")";
 }
 
-// The parameters of one row, bound in binary.
+// The parameters of one row (file, position, the bits of the keys without
+// duplicates, record, keys), bound in binary.
 struct RowParams {
+  static constexpr int kCount = kKeys + 4;
   std::string record;
   std::vector<std::string> keys;
-  const char* values[kKeys + 1];
-  int lengths[kKeys + 1];
-  int formats[kKeys + 1];
+  char numbers[3][8];
+  const char* values[kCount];
+  int lengths[kCount];
+  int formats[kCount];
 
-  void Fill(const FileSpec& spec, const DemoClients& demo, uint64_t i) {
+  void Fill(const FileSpec& spec, const DemoClients& demo, int64_t file, uint64_t i) {
     record = demo.Record(i);
     keys = PlainKeys(spec, record);
-    values[0] = record.data();
-    lengths[0] = static_cast<int>(record.size());
+    unsigned unique = 0;
     for (int k = 0; k < kKeys; ++k) {
-      values[k + 1] = keys[k].data();
-      lengths[k + 1] = static_cast<int>(keys[k].size());
+      if (!spec.keys[k].AllowsDuplicates()) unique |= 1u << k;
+    }
+    const uint64_t big[2] = {htobe64(static_cast<uint64_t>(file)), htobe64(i + 1)};
+    const uint32_t small = htobe32(unique);
+    std::memcpy(numbers[0], &big[0], 8);
+    std::memcpy(numbers[1], &big[1], 8);
+    std::memcpy(numbers[2], &small, 4);
+    for (int n = 0; n < 3; ++n) {
+      values[n] = numbers[n];
+      lengths[n] = n < 2 ? 8 : 4;
+    }
+    values[3] = record.data();
+    lengths[3] = static_cast<int>(record.size());
+    for (int k = 0; k < kKeys; ++k) {
+      values[k + 4] = keys[k].data();
+      lengths[k + 4] = static_cast<int>(keys[k].size());
     }
     for (int& f : formats) f = 1;
   }
@@ -212,12 +236,17 @@ struct RowParams {
 // Loads demo clients 0 to n - 1 into a new plain table with one prepared
 // INSERT a row, kLoadBatch rows a transaction; pipelined when `pipeline`.
 // False when a statement fails.
-bool PlainLoad(PGconn* c, const std::string& table, int64_t n, bool pipeline) {
+bool PlainLoad(PGconn* c, const std::string& table, int64_t file, int64_t n, bool pipeline) {
   if (!Exec(c, "DEALLOCATE ALL") || !Exec(c, "DROP TABLE IF EXISTS " + table) ||
-      !Exec(c, PlainTableSql(table))) {
+      !Exec(c, PlainTableSql(c, table))) {
     return false;
   }
-  Result prepared(PQprepare(c, "insert", PlainInsertSql(table).c_str(), kKeys + 1, nullptr));
+  // bigint, bigint, integer, then bytea
+  std::vector<Oid> types(RowParams::kCount, kBytea);
+  types[0] = types[1] = kInt8;
+  types[2] = kInt4;
+  Result prepared(
+      PQprepare(c, "insert", PlainInsertSql(table).c_str(), RowParams::kCount, types.data()));
   if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) return false;
   const FileSpec spec = ClientFileSpec();
   DemoClients demo;
@@ -225,8 +254,9 @@ bool PlainLoad(PGconn* c, const std::string& table, int64_t n, bool pipeline) {
   if (!pipeline) {
     for (int64_t i = 0; i < n; ++i) {
       if (i % kLoadBatch == 0 && !Exec(c, "BEGIN")) return false;
-      row.Fill(spec, demo, static_cast<uint64_t>(i));
-      Result r(PQexecPrepared(c, "insert", kKeys + 1, row.values, row.lengths, row.formats, 0));
+      row.Fill(spec, demo, file, static_cast<uint64_t>(i));
+      Result r(
+          PQexecPrepared(c, "insert", RowParams::kCount, row.values, row.lengths, row.formats, 0));
       if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) return false;
       if ((i % kLoadBatch == kLoadBatch - 1 || i == n - 1) && !Exec(c, "COMMIT")) return false;
     }
@@ -255,8 +285,9 @@ bool PlainLoad(PGconn* c, const std::string& table, int64_t n, bool pipeline) {
   };
   for (int64_t i = 0; i < n && ok; ++i) {
     if (i % kLoadBatch == 0) ok = send("BEGIN");
-    row.Fill(spec, demo, static_cast<uint64_t>(i));
-    ok = ok && PQsendQueryPrepared(c, "insert", kKeys + 1, row.values, row.lengths, row.formats, 0) == 1;
+    row.Fill(spec, demo, file, static_cast<uint64_t>(i));
+    ok = ok && PQsendQueryPrepared(c, "insert", RowParams::kCount, row.values, row.lengths,
+                                   row.formats, 0) == 1;
     ++pending;
     if (ok && (i % kLoadBatch == kLoadBatch - 1 || i == n - 1)) ok = send("COMMIT");
     if (ok && (pending >= kPipelineSync || i == n - 1)) ok = sync();
@@ -277,31 +308,27 @@ std::string ImportPath(bool server) {
   return server ? "/orvbench/IMPORT.BTR" : BenchDir() + "/PGBENCH-IMPORT.BTR";
 }
 
-// The table a plain walk over the demo clients of `n` reads.
-std::map<int64_t, std::string>& WalkTables() {
-  static auto* tables = new std::map<int64_t, std::string>;
-  return *tables;
+// What a plain walk over the demo clients of `n` reads: the rows of file
+// `file` of `table`.
+struct WalkSource {
+  std::string table;
+  int64_t file = 0;
+};
+std::map<int64_t, WalkSource>& WalkSources() {
+  static auto* sources = new std::map<int64_t, WalkSource>;
+  return *sources;
 }
 
-// The store's table of the file at `path` when it can be told (the one
-// table of the database, other than the plain ones, that has the store's
-// columns and holds `n` rows), else "".
-std::string StoreTable(PGconn* c, int64_t n) {
-  Result r(PQexec(c,
-                  "SELECT format('%I.%I', table_schema, table_name) FROM information_schema.columns"
-                  " WHERE column_name IN ('pos', 'ver', 'data', 'k0', 'k4')"
-                  " AND table_schema NOT IN ('pg_catalog', 'information_schema')"
-                  " AND table_name NOT LIKE 'plain%'"
-                  " GROUP BY 1 HAVING count(*) = 5"));
-  for (int i = 0; i < PQntuples(r.get()); ++i) {
-    const std::string t = PQgetvalue(r.get(), i, 0);
-    Result count(PQexec(c, ("SELECT count(*) FROM " + t).c_str()));
-    if (PQresultStatus(count.get()) == PGRES_TUPLES_OK &&
-        std::atoll(PQgetvalue(count.get(), 0, 0)) == n) {
-      return t;
-    }
-  }
-  return "";
+// The id under which the store keeps the file at `path`; 0 when it has no
+// such file.
+int64_t StoreFileId(PGconn* c, const std::string& path) {
+  const char* values[] = {path.data()};
+  const int lengths[] = {static_cast<int>(path.size())};
+  const int formats[] = {1};
+  Result r(PQexecParams(c, "SELECT id FROM orvantis.files WHERE path = $1::bytea", 1, nullptr,
+                        values, lengths, formats, 0));
+  if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1) return 0;
+  return std::atoll(PQgetvalue(r.get(), 0, 0));
 }
 
 // Makes the cluster, the database and the walked files. Benchmarks on the
@@ -332,21 +359,22 @@ void Prepare() {
     const int st = MakeDemoFile(rm, ServerPath(n), n);
     if (st != rm::kOk) {
       s.store_works = false;
-      s.store_problem = "the PostgreSQL store cannot make the demo file: status " +
-                        std::to_string(st);
+      s.store_problem =
+          "the PostgreSQL store cannot make the demo file: status " + std::to_string(st);
     }
-    std::string table = s.store_works ? StoreTable(c.get(), n) : "";
-    if (table.empty()) {
-      table = "plain_walk_" + std::to_string(n);
-      if (!PlainLoad(c.get(), table, n, true)) {
-        std::fprintf(stderr, "cannot load %s\n", table.c_str());
+    WalkSource source{"orvantis.records", s.store_works ? StoreFileId(c.get(), ServerPath(n)) : 0};
+    if (source.file == 0) {
+      source = {"plain_walk_" + std::to_string(n), n};
+      if (!PlainLoad(c.get(), source.table, source.file, n, true)) {
+        std::fprintf(stderr, "cannot load %s\n", source.table.c_str());
         std::exit(1);
       }
     }
-    Exec(c.get(), "VACUUM ANALYZE " + table);
-    std::fprintf(stderr, "plain walks over %lld clients read %s\n", static_cast<long long>(n),
-                 table.c_str());
-    WalkTables()[n] = table;
+    Exec(c.get(), "VACUUM ANALYZE " + source.table);
+    std::fprintf(stderr, "plain walks over %lld clients read file %lld of %s\n",
+                 static_cast<long long>(n), static_cast<long long>(source.file),
+                 source.table.c_str());
+    WalkSources()[n] = source;
   }
   Exec(c.get(), "CHECKPOINT");
 }
@@ -416,10 +444,19 @@ void BM_ServerWalk(benchmark::State& state) { RecordManagerWalk(state, true); }
 BENCHMARK(BM_SqliteWalk)->ArgsProduct({kWalkKeys, kSizes})->Name("SQLite/GetNext")->UseRealTime();
 BENCHMARK(BM_ServerWalk)->ArgsProduct({kWalkKeys, kSizes})->Name("Postgres/GetNext")->UseRealTime();
 
+// The walk's SELECT; the file is its parameter $1.
 std::string WalkSql(int64_t n, int k) {
   const std::string col = "k" + std::to_string(k);
-  return "SELECT pos, ver, data FROM " + WalkTables()[n] + " ORDER BY " + col + ", pos";
+  return "SELECT pos, ver, data FROM " + WalkSources()[n].table + " WHERE file = $1 AND " + col +
+         " IS NOT NULL ORDER BY " + col + ", pos";
 }
+
+// The file of the walk as its text parameter.
+struct FileParam {
+  explicit FileParam(int64_t n) : text(std::to_string(WalkSources()[n].file)) {}
+  std::string text;
+  const char* values[1] = {text.c_str()};
+};
 
 // One walked row, taken out of a binary result as the record manager
 // takes its rows.
@@ -451,8 +488,9 @@ void BM_PlainSingle(benchmark::State& state) {
   Conn c = Connect(s.conninfo);
   Conn monitor = Connect(s.conninfo);
   const std::string sql = WalkSql(n, k);
+  const FileParam file(n);
   auto start = [&]() {
-    return PQsendQueryParams(c.get(), sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1) ==
+    return PQsendQueryParams(c.get(), sql.c_str(), 1, nullptr, file.values, nullptr, nullptr, 1) ==
                1 &&
            PQsetSingleRowMode(c.get()) == 1;
   };
@@ -497,9 +535,11 @@ void BM_PlainFetch(benchmark::State& state) {
   Conn monitor = Connect(s.conninfo);
   const std::string declare = "DECLARE walk NO SCROLL CURSOR FOR " + WalkSql(n, k);
   const std::string fetch = "FETCH " + std::to_string(kFetchBlock) + " FROM walk";
+  const FileParam file(n);
   auto start = [&]() {
-    return Exec(c.get(), "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") &&
-           Exec(c.get(), declare);
+    if (!Exec(c.get(), "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")) return false;
+    Result r(PQexecParams(c.get(), declare.c_str(), 1, nullptr, file.values, nullptr, nullptr, 0));
+    return PQresultStatus(r.get()) == PGRES_COMMAND_OK;
   };
   if (!start()) {
     state.SkipWithError("cannot declare the cursor");
@@ -515,8 +555,7 @@ void BM_PlainFetch(benchmark::State& state) {
       at = 0;
       if (PQresultStatus(block.get()) == PGRES_TUPLES_OK && PQntuples(block.get()) == 0) {
         if (!Exec(c.get(), "COMMIT") || !start()) break;
-        block.reset(
-            PQexecParams(c.get(), fetch.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1));
+        block.reset(PQexecParams(c.get(), fetch.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1));
       }
       if (PQresultStatus(block.get()) != PGRES_TUPLES_OK || PQntuples(block.get()) == 0) {
         state.SkipWithError(PQresultErrorMessage(block.get()));
@@ -583,7 +622,7 @@ void PlainImport(benchmark::State& state, bool pipeline) {
     Exec(c.get(), "DROP TABLE IF EXISTS plain_import");
     ResetPeakMemory();
     state.ResumeTiming();
-    if (!PlainLoad(c.get(), "plain_import", n, pipeline)) {
+    if (!PlainLoad(c.get(), "plain_import", 1, n, pipeline)) {
       state.SkipWithError("the plain load failed");
       break;
     }
