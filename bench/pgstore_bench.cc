@@ -1,5 +1,5 @@
 // The record manager on a PostgreSQL server beside the record manager on
-// SQLite files and beside plain libpq on the same kind of table, in one run.
+// SQLite files and beside plain libpq on the store's own table, in one run.
 //
 // The run makes a throw-away PostgreSQL cluster (initdb in /tmp/orvpg.*, a
 // unix socket there only, fsync off) and removes it at the end. It loads
@@ -19,21 +19,26 @@
 //   Postgres/Import/N      clients into a new file (the demo generator:
 //                          bulk-load settings, 20,000 records a
 //                          transaction), on SQLite and on the server
-//   Libpq/Import/N         the same rows and key columns with plain SQL: a
-//                          new table with the same eight indexes, one
+//   Libpq/Import/N         the same rows and key columns with plain SQL
+//                          into a new table made LIKE the store's records
+//                          table (the same columns and indexes): one
 //                          prepared INSERT a row, 20,000 rows a
 //                          transaction (no COPY)
 //   Libpq/Pipeline/N       the same INSERTs pipelined (a sync every 500),
 //                          the fastest plain form without COPY
+//   Libpq/Narrow/N         the INSERT loop into a table of the client
+//                          file's eight key columns and indexes only (what
+//                          a table set of its own per file would cost)
 //
 // Everything is rated by wall-clock time (the server's work is in another
-// process). The plain walks read the table the store keeps the walked file
-// in when the store's table can be found, else a plain table of the same
-// shape loaded for them. At the end the ratios are printed: record manager
-// on the server / the faster plain walk, and / the plain INSERT loop, with
-// the targets (>= 0.5) marked. Every run reports its peak memory
-// (`maxrss_MB`, VmHWM reset before the run) and, for the server runs, the
-// private memory of the server process serving it (`server_MB`).
+// process). The plain walks read the walked file's rows in the store's
+// own records table. Until the store can make files, a plain table of the
+// same columns stands in. At the end the ratios are printed: record
+// manager on the server / the faster plain walk, and / the plain INSERT
+// loop, with the targets (>= 0.5) marked. Every run reports its peak
+// memory (`maxrss_MB`, VmHWM reset before the run) and, for the server
+// runs, the private memory of the server process serving it
+// (`server_MB`).
 
 #include <benchmark/benchmark.h>
 #include <endian.h>
@@ -164,12 +169,12 @@ std::vector<std::string> PlainKeys(const FileSpec& spec, const std::string& rec)
 }
 
 // A plain table for the plain loads: a copy of the store's records table
-// with all its indexes when the store has made it, else one of the same
-// columns for eight keys, an index on (file, key, position) for every key
-// and the account key unique.
-std::string PlainTableSql(PGconn* c, const std::string& table) {
+// with all its indexes when the store has made it and not `narrow`, else
+// one of the same columns for the client file's eight keys only, an index
+// on (file, key, position) for every key and the account key unique.
+std::string PlainTableSql(PGconn* c, const std::string& table, bool narrow) {
   Result store(PQexec(c, "SELECT to_regclass('orvantis.records') IS NOT NULL"));
-  if (PQntuples(store.get()) == 1 && PQgetvalue(store.get(), 0, 0)[0] == 't') {
+  if (!narrow && PQntuples(store.get()) == 1 && PQgetvalue(store.get(), 0, 0)[0] == 't') {
     return "CREATE TABLE " + table + " (LIKE orvantis.records INCLUDING ALL)";
   }
   std::string sql = "CREATE TABLE " + table +
@@ -233,12 +238,16 @@ struct RowParams {
   }
 };
 
-// Loads demo clients 0 to n - 1 into a new plain table with one prepared
-// INSERT a row, kLoadBatch rows a transaction; pipelined when `pipeline`.
-// False when a statement fails.
-bool PlainLoad(PGconn* c, const std::string& table, int64_t file, int64_t n, bool pipeline) {
+// How a plain load goes: one prepared INSERT a row, each waiting for its
+// answer or pipelined, into a copy of the store's table or a narrow one.
+enum class PlainWay { kInsert, kPipeline, kNarrow };
+
+// Loads demo clients 0 to n - 1 as rows of `file` into a new plain table,
+// kLoadBatch rows a transaction. False when a statement fails.
+bool PlainLoad(PGconn* c, const std::string& table, int64_t file, int64_t n, PlainWay way) {
+  const bool pipeline = way == PlainWay::kPipeline;
   if (!Exec(c, "DEALLOCATE ALL") || !Exec(c, "DROP TABLE IF EXISTS " + table) ||
-      !Exec(c, PlainTableSql(c, table))) {
+      !Exec(c, PlainTableSql(c, table, way == PlainWay::kNarrow))) {
     return false;
   }
   // bigint, bigint, integer, then bytea
@@ -365,7 +374,7 @@ void Prepare() {
     WalkSource source{"orvantis.records", s.store_works ? StoreFileId(c.get(), ServerPath(n)) : 0};
     if (source.file == 0) {
       source = {"plain_walk_" + std::to_string(n), n};
-      if (!PlainLoad(c.get(), source.table, source.file, n, true)) {
+      if (!PlainLoad(c.get(), source.table, source.file, n, PlainWay::kPipeline)) {
         std::fprintf(stderr, "cannot load %s\n", source.table.c_str());
         std::exit(1);
       }
@@ -598,9 +607,10 @@ void RecordManagerImport(benchmark::State& state, bool server) {
       break;
     }
     peak = std::max(peak, PeakMemoryMb());
+    // The store keeps the file's connection for the next Open.
+    if (monitor) server_mb = std::max(server_mb, ServerPrivateMb(monitor.get()));
     state.ResumeTiming();
   }
-  if (monitor) server_mb = ServerPrivateMb(monitor.get());
   state.SetItemsProcessed(state.iterations() * n);
   state.counters["maxrss_MB"] = peak;
   if (monitor) state.counters["server_MB"] = server_mb;
@@ -608,7 +618,7 @@ void RecordManagerImport(benchmark::State& state, bool server) {
 void BM_SqliteImport(benchmark::State& state) { RecordManagerImport(state, false); }
 void BM_ServerImport(benchmark::State& state) { RecordManagerImport(state, true); }
 
-void PlainImport(benchmark::State& state, bool pipeline) {
+void PlainImport(benchmark::State& state, PlainWay way) {
   const int64_t n = state.range(0);
   Server& s = TheServer();
   if (s.conninfo.empty()) {
@@ -622,7 +632,7 @@ void PlainImport(benchmark::State& state, bool pipeline) {
     Exec(c.get(), "DROP TABLE IF EXISTS plain_import");
     ResetPeakMemory();
     state.ResumeTiming();
-    if (!PlainLoad(c.get(), "plain_import", 1, n, pipeline)) {
+    if (!PlainLoad(c.get(), "plain_import", 1, n, way)) {
       state.SkipWithError("the plain load failed");
       break;
     }
@@ -635,8 +645,9 @@ void PlainImport(benchmark::State& state, bool pipeline) {
   Conn monitor = Connect(s.conninfo);
   state.counters["server_MB"] = ServerPrivateMb(monitor.get());
 }
-void BM_PlainImport(benchmark::State& state) { PlainImport(state, false); }
-void BM_PlainPipeline(benchmark::State& state) { PlainImport(state, true); }
+void BM_PlainImport(benchmark::State& state) { PlainImport(state, PlainWay::kInsert); }
+void BM_PlainPipeline(benchmark::State& state) { PlainImport(state, PlainWay::kPipeline); }
+void BM_PlainNarrow(benchmark::State& state) { PlainImport(state, PlainWay::kNarrow); }
 
 #define ORV_IMPORT(fn, name)          \
   BENCHMARK(fn)                       \
@@ -649,6 +660,7 @@ ORV_IMPORT(BM_SqliteImport, "SQLite/Import");
 ORV_IMPORT(BM_ServerImport, "Postgres/Import");
 ORV_IMPORT(BM_PlainImport, "Libpq/Import");
 ORV_IMPORT(BM_PlainPipeline, "Libpq/Pipeline");
+ORV_IMPORT(BM_PlainNarrow, "Libpq/Narrow");
 #undef ORV_IMPORT
 
 // --- the comparison -----------------------------------------------------------------------
@@ -691,15 +703,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
       }
     }
     std::printf("\nbatched import, records per second (median); ratios to the plain INSERT loop\n");
-    std::printf("  %-7s %10s %10s %10s %10s   %-9s %-9s %-9s %s\n", "N", "Postgres", "SQLite",
-                "insert", "pipeline", "PG/insert", "PG/pipe", "SQL/ins", "PG >= 0.5");
+    std::printf("  %-7s %9s %9s %9s %9s %9s   %-9s %-9s %-9s %-9s %s\n", "N", "Postgres", "SQLite",
+                "insert", "pipeline", "narrow", "PG/insert", "PG/pipe", "PG/narrow", "SQL/ins",
+                "PG >= 0.5");
     for (int64_t n : kSizes) {
       const std::string c = std::to_string(n);
       const double pg = Rate("Postgres/Import/" + c), lite = Rate("SQLite/Import/" + c);
       const double insert = Rate("Libpq/Import/" + c), pipe = Rate("Libpq/Pipeline/" + c);
-      std::printf("  %-7s %10.0f %10.0f %10.0f %10.0f   %-9s %-9s %-9s %s\n", c.c_str(), pg, lite,
-                  insert, pipe, Ratio(pg, insert).c_str(), Ratio(pg, pipe).c_str(),
-                  Ratio(lite, insert).c_str(), Target(pg, insert));
+      const double narrow = Rate("Libpq/Narrow/" + c);
+      std::printf("  %-7s %9.0f %9.0f %9.0f %9.0f %9.0f   %-9s %-9s %-9s %-9s %s\n", c.c_str(), pg,
+                  lite, insert, pipe, narrow, Ratio(pg, insert).c_str(), Ratio(pg, pipe).c_str(),
+                  Ratio(pg, narrow).c_str(), Ratio(lite, insert).c_str(), Target(pg, insert));
     }
     std::printf("\npeak memory, MB (this process / the server process serving it)\n");
     for (const auto& [name, mb] : rss_) {
