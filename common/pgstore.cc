@@ -266,6 +266,7 @@ class Link {
 // files that give theirs back when they close.
 struct Pool {
   std::vector<std::unique_ptr<Link>> idle;
+  std::string message;  // the server's words about the last failure
 
   void GiveBack(std::unique_ptr<Link> link, int64_t file_id) {
     if (!link || !link->Idle()) return;
@@ -708,11 +709,19 @@ class PgFile : public FileStore {
   }
 
  private:
+  // Keeps the server's words about a failure for the program to show.
+  void Tell() {
+    if (!link_->message().empty()) pool_->message = link_->message();
+  }
+
   // Connects again when the connection was lost: the next call after the
   // server is back works. A file removed meanwhile is not found.
   int Ready() {
     if (!link_->broken()) return rm::kOk;
-    if (!link_->Reconnect()) return rm::kIoError;
+    if (!link_->Reconnect()) {
+      Tell();
+      return rm::kIoError;
+    }
     Args a;
     a.Int4(kLockSpace).Int4(static_cast<int32_t>(id_));
     if (link_->Once("SELECT pg_catalog.pg_advisory_lock_shared($1, $2)", a) != rm::kOk) {
@@ -729,6 +738,7 @@ class PgFile : public FileStore {
 
   // A failed read: a lost connection ends the snapshot (it is gone).
   int Failed(int st) {
+    Tell();
     if (link_->broken()) {
       in_read_ = false;
       if (in_write_) lost_ = true;
@@ -749,6 +759,7 @@ class PgFile : public FileStore {
   // A write the server refused outside a savepoint: the transaction can
   // only be undone now. A lost connection took it with it.
   int WriteFailed(int st) {
+    Tell();
     if (link_->broken()) {
       lost_ = true;
     } else {
@@ -835,7 +846,7 @@ class PostgresBackend : public Backend {
                                   int* status) override;
   int Remove(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
-  std::string Message() const override { return message_; }
+  std::string Message() const override { return pool_->message; }
 
  private:
   // A connection from the kept ones or a new one; nullptr with the
@@ -846,7 +857,7 @@ class PostgresBackend : public Backend {
       pool_->idle.pop_back();
       if (link->ok()) return link;
     }
-    return Link::Connect(conninfo_, lock_timeout_ms_, &message_);
+    return Link::Connect(conninfo_, lock_timeout_ms_, &pool_->message);
   }
 
   // Opens an admin transaction. A kept connection may have been lost
@@ -854,7 +865,7 @@ class PostgresBackend : public Backend {
   int Begin(Link& link) {
     int st = link.Exec("BEGIN");
     if (st != rm::kOk && link.broken() && link.Reconnect()) st = link.Exec("BEGIN");
-    if (st != rm::kOk) message_ = link.message();
+    if (st != rm::kOk) pool_->message = link.message();
     return st;
   }
 
@@ -862,12 +873,12 @@ class PostgresBackend : public Backend {
   // keeps the server's message of a failure.
   int End(Link& link, int st) {
     if (st != rm::kOk) {
-      message_ = link.message();
+      pool_->message = link.message();
       if (!link.broken()) link.Exec("ROLLBACK");
       return st;
     }
     st = link.Exec("COMMIT");
-    if (st != rm::kOk) message_ = link.message();
+    if (st != rm::kOk) pool_->message = link.message();
     return st;
   }
 
@@ -906,7 +917,6 @@ class PostgresBackend : public Backend {
   std::string conninfo_;
   int lock_timeout_ms_;
   std::shared_ptr<Pool> pool_;
-  std::string message_;
 };
 
 int PostgresBackend::Create(const std::string& path, const FileSpec& spec) {
@@ -961,7 +971,7 @@ std::unique_ptr<FileStore> PostgresBackend::Open(const std::string& path, bool* 
                                                  FileSpec* spec_out, int* status) {
   std::unique_ptr<Link> link = Take();
   auto fail = [&](int s) -> std::unique_ptr<FileStore> {
-    if (link && s != rm::kFileNotFound && s != rm::kNotRecordFile) message_ = link->message();
+    if (link && s != rm::kFileNotFound && s != rm::kNotRecordFile) pool_->message = link->message();
     *status = s;
     return nullptr;
   };
@@ -974,7 +984,7 @@ std::unique_ptr<FileStore> PostgresBackend::Open(const std::string& path, bool* 
   if (schema == Schema::kUnreadable) return fail(st);
   if (schema == Schema::kMissing) return fail(rm::kFileNotFound);
   if (schema == Schema::kForeign) {
-    message_ = "the tables of schema orvantis are not the record manager's own";
+    pool_->message = "the tables of schema orvantis are not the record manager's own";
     return fail(rm::kNotRecordFile);
   }
   int64_t id = 0;
@@ -1000,7 +1010,7 @@ std::unique_ptr<FileStore> PostgresBackend::Open(const std::string& path, bool* 
       " FROM orvantis.files WHERE path = $1",
       a, &r);
   auto fail_open = [&](int s) -> std::unique_ptr<FileStore> {
-    if (s != rm::kFileNotFound && s != rm::kNotRecordFile) message_ = l.message();
+    if (s != rm::kFileNotFound && s != rm::kNotRecordFile) pool_->message = l.message();
     *status = s;
     return nullptr;
   };
