@@ -207,8 +207,7 @@ TEST(PgStore, TableSetMadeBySomethingElseIsRefusedAtOpen) {
       {"a view in the table's place",
        "ALTER TABLE orvantis.records RENAME TO kept;"
        " CREATE VIEW orvantis.records AS SELECT * FROM orvantis.kept"},
-      {"a table inheriting from ours",
-       "CREATE TABLE public.more () INHERITS (orvantis.records)"},
+      {"a table inheriting from ours", "CREATE TABLE public.more () INHERITS (orvantis.records)"},
       {"another table beside ours", "CREATE TABLE orvantis.extra (x integer)"},
       {"a function in the schema",
        "CREATE FUNCTION orvantis.f() RETURNS integer LANGUAGE sql AS 'SELECT 1'"},
@@ -283,16 +282,15 @@ TEST(PgStore, PathFullOfQuotesAndSqlIsStoredAndFoundAsItIs) {
     EXPECT_EQ(s.Open(path.substr(0, path.size() - 1)), rm::kFileNotFound) << "only the whole path";
   }
   EXPECT_EQ(Value(db.Conninfo(), "SELECT count(*) FROM orvantis.files"), "1");
-  EXPECT_EQ(Value(db.Conninfo(), "SELECT encode(path, 'hex') FROM orvantis.files"),
-            [&] {
-              static const char* kHex = "0123456789abcdef";
-              std::string h;
-              for (unsigned char ch : path) {
-                h += kHex[ch >> 4];
-                h += kHex[ch & 15];
-              }
-              return h;
-            }());
+  EXPECT_EQ(Value(db.Conninfo(), "SELECT encode(path, 'hex') FROM orvantis.files"), [&] {
+    static const char* kHex = "0123456789abcdef";
+    std::string h;
+    for (unsigned char ch : path) {
+      h += kHex[ch >> 4];
+      h += kHex[ch & 15];
+    }
+    return h;
+  }());
   Station s(db.Conninfo());
   ASSERT_EQ(s.rm().Rename(path, renamed), rm::kOk);
   EXPECT_EQ(s.Open(path), rm::kFileNotFound);
