@@ -149,8 +149,15 @@ class Link {
   // Connects; nullptr with `message` set when the server cannot be had.
   static std::unique_ptr<Link> Connect(const std::string& conninfo, int lock_timeout_ms,
                                        std::string* message) {
-    const char* keys[] = {"dbname", "fallback_application_name", nullptr};
-    const char* values[] = {conninfo.c_str(), "orvantis", nullptr};
+    // Defaults for a server reached over the network, before the
+    // connection string so that it can set its own: a server that does not
+    // answer is given up after a while, and one that is gone (its machine
+    // off) is noticed within a minute instead of the system's quarter of
+    // an hour.
+    const char* keys[] = {
+        "connect_timeout",  "keepalives_idle", "keepalives_interval",       "keepalives_count",
+        "tcp_user_timeout", "dbname",          "fallback_application_name", nullptr};
+    const char* values[] = {"10", "30", "10", "3", "30000", conninfo.c_str(), "orvantis", nullptr};
     PGconn* pg = PQconnectdbParams(keys, values, 1);
     if (!pg) {
       *message = "out of memory";
@@ -549,7 +556,8 @@ class PgFile : public FileStore {
   }
 
   int64_t Records(int* status) override {
-    int st = Ready();
+    // The count of a write transaction that was lost is no count.
+    int st = lost_ ? rm::kIoError : Ready();
     if (st == rm::kOk) {
       Args a;
       a.Int(id_);
