@@ -335,7 +335,7 @@ std::vector<std::string> ExpectedSchema() {
   return out;
 }
 
-// The statements that make the tables.
+// The statements that make the tables; the first makes the schema.
 std::vector<std::string> MakeSchemaSql() {
   std::vector<std::string> out = {
       "CREATE SCHEMA IF NOT EXISTS orvantis",
@@ -947,9 +947,14 @@ int PostgresBackend::Create(const std::string& path, const FileSpec& spec) {
     st = check;
   }
   if (st == rm::kOk && schema == Schema::kMissing) {
-    for (const std::string& sql : MakeSchemaSql()) {
-      st = link->Exec(sql.c_str());
-      if (st != rm::kOk) break;
+    // A schema made empty for us by the database's owner is used as it
+    // is: making it again would need a right this station may not have.
+    Result r;
+    st = link->Once("SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = 'orvantis'", Args(), &r);
+    const bool have_schema = st == rm::kOk && PQntuples(r.get()) == 1;
+    const std::vector<std::string> make = MakeSchemaSql();
+    for (size_t i = have_schema ? 1 : 0; st == rm::kOk && i < make.size(); ++i) {
+      st = link->Exec(make[i].c_str());
     }
     if (st == rm::kOk) {
       schema = CheckSchema(*link, &check);

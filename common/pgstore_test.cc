@@ -305,6 +305,78 @@ TEST(PgStore, PathFullOfQuotesAndSqlIsStoredAndFoundAsItIs) {
   EXPECT_EQ(Value(db.Conninfo(), "SELECT count(*) FROM orvantis.records"), "0");
 }
 
+// Stations whose database user may not do everything: one that may only
+// read opens the file read-only (writes give status 46); one that may
+// read and write the tables but make nothing uses what the database's
+// owner made; one given only a schema made empty for it makes the tables
+// in it.
+TEST(PgStore, StationsWithFewerRightsUseWhatTheyMay) {
+  testing::TestDatabase db;
+  if (!db.Available()) GTEST_SKIP() << db.Why();
+  const std::string tag = std::to_string(getpid());
+  const std::string reader = "orv_reader_" + tag, clerk = "orv_clerk_" + tag;
+  // The roles belong to the whole server; gone again however the case ends.
+  struct Roles {
+    std::string db, server;
+    std::vector<std::string> names;
+    ~Roles() {
+      for (const auto& n : names) {
+        Sql(db, "DROP OWNED BY " + n);
+        Sql(server, "DROP ROLE IF EXISTS " + n);
+      }
+    }
+  } roles{db.Conninfo(), db.ServerConninfo(), {reader, clerk}};
+  for (const auto& n : roles.names)
+    ASSERT_EQ(Sql(db.ServerConninfo(), "CREATE ROLE " + n + " LOGIN"), "");
+  TempDir dir;
+  const std::string path = dir.Path("CLIENTS.BTR");
+  {
+    Station owner(db.Conninfo());
+    ASSERT_EQ(owner.Create(path), rm::kOk);
+    ASSERT_EQ(owner.Open(path), rm::kOk);
+    ASSERT_EQ(owner.Insert("ANNA", "1"), rm::kOk);
+  }
+  ASSERT_EQ(Sql(db.Conninfo(),
+                "REVOKE CREATE ON SCHEMA public FROM PUBLIC;"
+                " GRANT USAGE ON SCHEMA orvantis TO " +
+                    reader + ", " + clerk + "; GRANT SELECT ON ALL TABLES IN SCHEMA orvantis TO " +
+                    reader +
+                    "; GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA"
+                    " orvantis TO " +
+                    clerk),
+            "");
+
+  Station r(db.Conninfo() + " user=" + reader);
+  ASSERT_EQ(r.Open(path), rm::kOk);
+  EXPECT_EQ(r.Ids(), "1,");
+  EXPECT_EQ(r.Insert("BERT", "2"), rm::kAccessDenied);
+  EXPECT_EQ(r.Count(), 1);
+
+  Station c(db.Conninfo() + " user=" + clerk);
+  ASSERT_EQ(c.Create(dir.Path("DAILY.LOG")), rm::kOk) << c.Message();
+  ASSERT_EQ(c.Open(dir.Path("DAILY.LOG")), rm::kOk);
+  EXPECT_EQ(c.Insert("CALL", "1"), rm::kOk);
+  ASSERT_EQ(c.Open(path), rm::kOk);
+  EXPECT_EQ(c.Insert("BERT", "2"), rm::kOk);
+  EXPECT_EQ(c.Ids(), "1,2,");
+
+  // A fresh database whose owner made the schema empty for the clerk.
+  testing::TestDatabase fresh;
+  ASSERT_TRUE(fresh.Available()) << fresh.Why();
+  roles.db = fresh.Conninfo();  // the grants to drop are in this one now
+  Sql(db.Conninfo(), "DROP OWNED BY " + clerk + "; DROP OWNED BY " + reader);
+  ASSERT_EQ(Sql(fresh.Conninfo(),
+                "REVOKE CREATE ON SCHEMA public FROM PUBLIC;"
+                " CREATE SCHEMA orvantis AUTHORIZATION " +
+                    clerk),
+            "");
+  Station maker(fresh.Conninfo() + " user=" + clerk);
+  ASSERT_EQ(maker.Create(path), rm::kOk) << maker.Message();
+  ASSERT_EQ(maker.Open(path), rm::kOk);
+  EXPECT_EQ(maker.Insert("ANNA", "1"), rm::kOk);
+  EXPECT_EQ(maker.Count(), 1);
+}
+
 // Inside a transaction a write the server refuses for a duplicate key is
 // undone alone: the writes before and after it are committed together.
 TEST(PgStore, DuplicateKeyInsideATransactionUndoesOnlyItself) {
