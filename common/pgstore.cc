@@ -480,8 +480,7 @@ class PgFile : public FileStore {
 
   void EnsureRead() override {
     if (in_read_ || in_write_) return;
-    if (Ready() != rm::kOk) return;
-    if (link_->Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") == rm::kOk) in_read_ = true;
+    if (Begin("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") == rm::kOk) in_read_ = true;
   }
 
   void EndRead() override {
@@ -574,8 +573,7 @@ class PgFile : public FileStore {
   int BeginWrite() override {
     if (in_write_) return rm::kOk;
     EndRead();
-    int st = Ready();
-    if (st == rm::kOk) st = link_->Exec("BEGIN");
+    const int st = Begin("BEGIN");
     if (st != rm::kOk) return Failed(st);
     in_write_ = true;
     lost_ = false;
@@ -748,6 +746,16 @@ class PgFile : public FileStore {
       return rm::kIoError;
     }
     return PQntuples(r.get()) == 1 ? rm::kOk : rm::kFileNotFound;
+  }
+
+  // Opens a transaction. A connection found lost as it starts held
+  // nothing of this station's (the server ended it while the station
+  // waited, or restarted): it is made again at once, unseen.
+  int Begin(const char* sql) {
+    int st = Ready();
+    if (st == rm::kOk) st = link_->Exec(sql);
+    if (st != rm::kOk && link_->broken() && Ready() == rm::kOk) st = link_->Exec(sql);
+    return st;
   }
 
   // A failed read: a lost connection ends the snapshot (it is gone).

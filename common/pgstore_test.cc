@@ -470,6 +470,34 @@ class MessageLine : public ClientFileUi {
   int waits = 0, tones = 0;
 };
 
+// The server ends a station's connection while the station waits for a
+// key (an administrator's command, a restart between two calls): the next
+// read and the next write find out as they begin, connect again and work,
+// with no status shown.
+TEST(PgStore, ConnectionEndedBetweenCallsIsMadeAgainUnseen) {
+  testing::TestDatabase db;
+  if (!db.Available()) GTEST_SKIP() << db.Why();
+  TempDir dir;
+  const std::string path = dir.Path("CLIENTS.BTR");
+  Station s(db.Conninfo());
+  ASSERT_EQ(s.Create(path), rm::kOk);
+  ASSERT_EQ(s.Open(path), rm::kOk);
+  ASSERT_EQ(s.Insert("ANNA", "1"), rm::kOk);
+  auto end_connections = [&] {
+    ASSERT_EQ(Value(db.Conninfo(),
+                    "SELECT count(*) FILTER (WHERE pg_terminate_backend(pid, 5000))"
+                    " FROM pg_stat_activity WHERE datname = current_database()"
+                    " AND application_name = 'orvantis'"),
+              "1");
+  };
+  end_connections();
+  EXPECT_EQ(s.Ids(), "1,");
+  end_connections();
+  EXPECT_EQ(s.Insert("BERT", "2"), rm::kOk);
+  EXPECT_EQ(s.Ids(), "1,2,");
+  EXPECT_EQ(s.Count(), 2);
+}
+
 // A station editing a client when the server goes away: the save shows
 // the client file's message for status 2, what was typed stays in the edit
 // copy, and saving again once the server is back stores it.
