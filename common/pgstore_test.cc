@@ -377,6 +377,64 @@ TEST(PgStore, StationsWithFewerRightsUseWhatTheyMay) {
   EXPECT_EQ(maker.Count(), 1);
 }
 
+// A file with as many keys as a definition may hold: every key column is
+// stored, ordered and checked, the last as well as the first.
+TEST(PgStore, FileWithTwentyFourKeys) {
+  testing::TestDatabase db;
+  if (!db.Available()) GTEST_SKIP() << db.Why();
+  FileSpec spec;
+  spec.record_length = kLength;
+  spec.page_size = 512;
+  // Key k is byte k + 1; odd keys allow duplicates, even keys do not.
+  for (uint16_t k = 0; k < 24; ++k) {
+    const uint16_t flags = rm::kModifiable | (k % 2 ? rm::kDuplicates : 0);
+    spec.keys.push_back({{{static_cast<uint16_t>(k + 1), 1, flags}}});
+  }
+  for (int c = 0; c < 256; ++c) spec.collating[c] = static_cast<uint8_t>(c);
+  TempDir dir;
+  const std::string path = dir.Path("WIDE.BTR");
+  RecordManager::Options options;
+  options.database = db.Conninfo();
+  RecordManager rm(options);
+  PositionBlock b;
+  std::string def = spec.ToCreateBuffer(), key = path + '\0';
+  uint16_t len = static_cast<uint16_t>(def.size());
+  ASSERT_EQ(rm.Call(rm::kCreate, b, def, len, key, 0), rm::kOk);
+  ASSERT_EQ(rm.Call(rm::kOpen, b, def, len, key, 0), rm::kOk);
+  auto call = [&](int op, std::string data, int k, std::string search = std::string(1, ' ')) {
+    data.resize(kLength, ' ');
+    uint16_t n = kLength;
+    search.resize(32, ' ');
+    const int st = rm.Call(op, b, data, n, search, k);
+    return st == rm::kOk ? data : "[" + std::to_string(st) + "]";
+  };
+  // Record i holds byte 'a' + i at every key position but the last,
+  // which runs the other way.
+  for (int i = 0; i < 3; ++i) {
+    std::string r(23, static_cast<char>('a' + i));
+    r += static_cast<char>('z' - i);
+    ASSERT_EQ(call(rm::kInsert, r, 0).substr(0, 24), r);
+  }
+  EXPECT_EQ(call(rm::kGetFirst, "", 23)[0], 'c') << "key 23 orders by its own byte";
+  EXPECT_EQ(call(rm::kGetEqual, "", 22, "b")[0], 'b');
+  std::string clash(24, 'q');
+  clash[22] = 'a';  // key 22 has no duplicates
+  EXPECT_EQ(call(rm::kInsert, clash, 0), "[5]");
+  clash[22] = 'q';
+  clash[23] = 'z';  // key 23 allows them
+  EXPECT_EQ(call(rm::kInsert, clash, 0).substr(0, 24), clash);
+  EXPECT_EQ(call(rm::kGetLast, "", 23).substr(0, 24), clash) << "after the older 'z' record";
+  clash[0] = 'r';  // all else taken by the record just stored
+  EXPECT_EQ(call(rm::kInsert, clash, 0), "[5]");
+  // The last key changed by an update, and found by its new value.
+  ASSERT_EQ(call(rm::kGetEqual, "", 0, "b")[0], 'b');
+  std::string changed(23, 'b');
+  changed += 'm';
+  EXPECT_EQ(call(rm::kUpdate, changed, 0).substr(0, 24), changed);
+  EXPECT_EQ(call(rm::kGetEqual, "", 23, "m").substr(0, 24), changed);
+  EXPECT_EQ(call(rm::kGetEqual, "", 23, "y"), "[4]");
+}
+
 // Inside a transaction a write the server refuses for a duplicate key is
 // undone alone: the writes before and after it are committed together.
 TEST(PgStore, DuplicateKeyInsideATransactionUndoesOnlyItself) {
