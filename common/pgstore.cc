@@ -73,9 +73,15 @@ struct ResultFree {
 };
 using Result = std::unique_ptr<PGresult, ResultFree>;
 
-// The bound parameters of one statement, all sent in binary.
+// The bound parameters of one statement, all sent in binary. The values
+// point into the Args (numbers) or at the caller's bytes, which must live
+// until the statement has run.
 class Args {
  public:
+  Args() = default;
+  Args(const Args&) = delete;
+  Args& operator=(const Args&) = delete;
+
   Args& Int(int64_t v) {
     char* b = ints_[ints_used_++].data();
     for (int i = 0; i < 8; ++i)
