@@ -73,17 +73,25 @@ struct ResultFree {
 };
 using Result = std::unique_ptr<PGresult, ResultFree>;
 
-// The bound parameters of one statement, all sent in binary.
+// The bound parameters of one statement, all sent in binary. The values
+// point into the Args (numbers) or at the caller's bytes, which must live
+// until the statement has run.
 class Args {
  public:
+  Args() = default;
+  Args(const Args&) = delete;
+  Args& operator=(const Args&) = delete;
+
   Args& Int(int64_t v) {
     char* b = ints_[ints_used_++].data();
-    for (int i = 0; i < 8; ++i) b[i] = static_cast<char>((static_cast<uint64_t>(v) >> (56 - 8 * i)));
+    for (int i = 0; i < 8; ++i)
+      b[i] = static_cast<char>((static_cast<uint64_t>(v) >> (56 - 8 * i)));
     return Add(b, 8, kInt8);
   }
   Args& Int4(int32_t v) {
     char* b = ints_[ints_used_++].data();
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((static_cast<uint32_t>(v) >> (24 - 8 * i)));
+    for (int i = 0; i < 4; ++i)
+      b[i] = static_cast<char>((static_cast<uint32_t>(v) >> (24 - 8 * i)));
     return Add(b, 4, kInt4);
   }
   Args& Bytes(std::string_view s) { return Add(s.empty() ? "" : s.data(), s.size(), kBytea); }
@@ -147,8 +155,15 @@ class Link {
   // Connects; nullptr with `message` set when the server cannot be had.
   static std::unique_ptr<Link> Connect(const std::string& conninfo, int lock_timeout_ms,
                                        std::string* message) {
-    const char* keys[] = {"dbname", "fallback_application_name", nullptr};
-    const char* values[] = {conninfo.c_str(), "orvantis", nullptr};
+    // Defaults for a server reached over the network, before the
+    // connection string so that it can set its own: a server that does not
+    // answer is given up after a while, and one that is gone (its machine
+    // off) is noticed within a minute instead of the system's quarter of
+    // an hour.
+    const char* keys[] = {
+        "connect_timeout",  "keepalives_idle", "keepalives_interval",       "keepalives_count",
+        "tcp_user_timeout", "dbname",          "fallback_application_name", nullptr};
+    const char* values[] = {"10", "30", "10", "3", "30000", conninfo.c_str(), "orvantis", nullptr};
     PGconn* pg = PQconnectdbParams(keys, values, 1);
     if (!pg) {
       *message = "out of memory";
@@ -223,7 +238,8 @@ class Link {
   // a built-in), lock waits bounded by the busy timeout, and no notices
   // written to the terminal.
   bool Setup() {
-    PQsetNoticeProcessor(pg_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        pg_, [](void*, const char*) {}, nullptr);
     const std::string timeout = std::to_string(lock_timeout_ms_);
     Args a;
     a.Text(timeout);
@@ -266,6 +282,7 @@ class Link {
 // files that give theirs back when they close.
 struct Pool {
   std::vector<std::unique_ptr<Link>> idle;
+  std::string message;  // the server's words about the last failure
 
   void GiveBack(std::unique_ptr<Link> link, int64_t file_id) {
     if (!link || !link->Idle()) return;
@@ -314,8 +331,8 @@ std::vector<std::string> ExpectedSchema() {
     out.push_back("rel records_" + c + " ip");
     out.push_back("rel records_u" + std::to_string(k) + " ip");
     out.push_back("col records " + std::to_string(6 + k) + " " + c + " bytea");
-    out.push_back("idx CREATE INDEX records_" + c + " ON orvantis.records USING btree (file, " +
-                  c + ", pos) WHERE (" + c + " IS NOT NULL)");
+    out.push_back("idx CREATE INDEX records_" + c + " ON orvantis.records USING btree (file, " + c +
+                  ", pos) WHERE (" + c + " IS NOT NULL)");
     out.push_back("idx CREATE UNIQUE INDEX records_u" + std::to_string(k) +
                   " ON orvantis.records USING btree (file, " + c + ") WHERE ((uniq & " +
                   std::to_string(1u << k) + ") <> 0)");
@@ -324,7 +341,7 @@ std::vector<std::string> ExpectedSchema() {
   return out;
 }
 
-// The statements that make the tables.
+// The statements that make the tables; the first makes the schema.
 std::vector<std::string> MakeSchemaSql() {
   std::vector<std::string> out = {
       "CREATE SCHEMA IF NOT EXISTS orvantis",
@@ -353,9 +370,11 @@ std::vector<std::string> MakeSchemaSql() {
 constexpr const char* kDescribeSchema =
     "WITH ns AS (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname = 'orvantis'),"
     " rels AS (SELECT c.oid, c.relname, c.relkind, c.relpersistence, c.relrowsecurity,"
-    " c.relforcerowsecurity FROM pg_catalog.pg_class c WHERE c.relnamespace IN (SELECT oid FROM ns))"
+    " c.relforcerowsecurity FROM pg_catalog.pg_class c WHERE c.relnamespace IN (SELECT oid FROM "
+    "ns))"
     " SELECT d FROM ("
-    " SELECT 'rel ' || relname || ' ' || relkind::pg_catalog.text || relpersistence::pg_catalog.text ||"
+    " SELECT 'rel ' || relname || ' ' || relkind::pg_catalog.text || "
+    "relpersistence::pg_catalog.text ||"
     " CASE WHEN relrowsecurity OR relforcerowsecurity THEN ' row security' ELSE '' END AS d"
     " FROM rels"
     " UNION ALL SELECT 'col ' || r.relname || ' ' || a.attnum || ' ' || a.attname || ' ' ||"
@@ -421,8 +440,9 @@ std::string ScanSql(int k, Scan scan, bool resume) {
       break;
   }
   const bool forward = scan <= kAll;
-  if (resume) return head + has + "(" + c + ", pos) " + (forward ? ">" : "<") + " ($2, $3)" +
-                     (forward ? up : down);
+  if (resume)
+    return head + has + "(" + c + ", pos) " + (forward ? ">" : "<") + " ($2, $3)" +
+           (forward ? up : down);
   switch (scan) {
     case kAfterKey:
       return head + c + " > $2" + up;
@@ -466,8 +486,7 @@ class PgFile : public FileStore {
 
   void EnsureRead() override {
     if (in_read_ || in_write_) return;
-    if (Ready() != rm::kOk) return;
-    if (link_->Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") == rm::kOk) in_read_ = true;
+    if (Begin("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") == rm::kOk) in_read_ = true;
   }
 
   void EndRead() override {
@@ -530,8 +549,9 @@ class PgFile : public FileStore {
     if (st != rm::kOk) return st;
     Args a;
     a.Int(id_).Int(pos);
-    st = link_->Run("read_at", "SELECT pos, ver, data FROM orvantis.records WHERE file = $1 AND pos = $2",
-                    a, &read_);
+    st = link_->Run("read_at",
+                    "SELECT pos, ver, data FROM orvantis.records WHERE file = $1 AND pos = $2", a,
+                    &read_);
     if (st != rm::kOk) return Failed(st);
     if (PQntuples(read_.get()) == 0) return rm::kBadRecordAddress;
     row->pos = Int8At(read_.get(), 0, 0);
@@ -541,7 +561,8 @@ class PgFile : public FileStore {
   }
 
   int64_t Records(int* status) override {
-    int st = Ready();
+    // The count of a write transaction that was lost is no count.
+    int st = lost_ ? rm::kIoError : Ready();
     if (st == rm::kOk) {
       Args a;
       a.Int(id_);
@@ -558,8 +579,7 @@ class PgFile : public FileStore {
   int BeginWrite() override {
     if (in_write_) return rm::kOk;
     EndRead();
-    int st = Ready();
-    if (st == rm::kOk) st = link_->Exec("BEGIN");
+    const int st = Begin("BEGIN");
     if (st != rm::kOk) return Failed(st);
     in_write_ = true;
     lost_ = false;
@@ -690,9 +710,8 @@ class PgFile : public FileStore {
     Args a;
     a.Int(id_).Int(pos).Int(version);
     Result r;
-    st = link_->Run("delete",
-                    "DELETE FROM orvantis.records WHERE file = $1 AND pos = $2 AND ver = $3", a,
-                    &r);
+    st = link_->Run(
+        "delete", "DELETE FROM orvantis.records WHERE file = $1 AND pos = $2 AND ver = $3", a, &r);
     if (st != rm::kOk) return WriteFailed(st);
     *found = std::strcmp(PQcmdTuples(r.get()), "0") != 0;
     if (*found) --count_change_;
@@ -708,11 +727,19 @@ class PgFile : public FileStore {
   }
 
  private:
+  // Keeps the server's words about a failure for the program to show.
+  void Tell() {
+    if (!link_->message().empty()) pool_->message = link_->message();
+  }
+
   // Connects again when the connection was lost: the next call after the
   // server is back works. A file removed meanwhile is not found.
   int Ready() {
     if (!link_->broken()) return rm::kOk;
-    if (!link_->Reconnect()) return rm::kIoError;
+    if (!link_->Reconnect()) {
+      Tell();
+      return rm::kIoError;
+    }
     Args a;
     a.Int4(kLockSpace).Int4(static_cast<int32_t>(id_));
     if (link_->Once("SELECT pg_catalog.pg_advisory_lock_shared($1, $2)", a) != rm::kOk) {
@@ -727,8 +754,19 @@ class PgFile : public FileStore {
     return PQntuples(r.get()) == 1 ? rm::kOk : rm::kFileNotFound;
   }
 
+  // Opens a transaction. A connection found lost as it starts held
+  // nothing of this station's (the server ended it while the station
+  // waited, or restarted): it is made again at once, unseen.
+  int Begin(const char* sql) {
+    int st = Ready();
+    if (st == rm::kOk) st = link_->Exec(sql);
+    if (st != rm::kOk && link_->broken() && Ready() == rm::kOk) st = link_->Exec(sql);
+    return st;
+  }
+
   // A failed read: a lost connection ends the snapshot (it is gone).
   int Failed(int st) {
+    Tell();
     if (link_->broken()) {
       in_read_ = false;
       if (in_write_) lost_ = true;
@@ -749,6 +787,7 @@ class PgFile : public FileStore {
   // A write the server refused outside a savepoint: the transaction can
   // only be undone now. A lost connection took it with it.
   int WriteFailed(int st) {
+    Tell();
     if (link_->broken()) {
       lost_ = true;
     } else {
@@ -765,8 +804,8 @@ class PgFile : public FileStore {
     const int key_index = scan_.kind == kPhysical ? kKeyColumns : scan_.key;
     std::string& sql = scan_sql_[{key_index, scan_.kind, resume}];
     if (sql.empty()) sql = ScanSql(scan_.key, scan_.kind, resume);
-    const std::string name = "scan" + std::to_string(key_index) + "_" +
-                             std::to_string(scan_.kind) + (resume ? "r" : "");
+    const std::string name =
+        "scan" + std::to_string(key_index) + "_" + std::to_string(scan_.kind) + (resume ? "r" : "");
     Args a;
     a.Int(id_).Bytes(scan_.value).Int(scan_.pos).Int(scan_.limit);
     Result r;
@@ -781,8 +820,7 @@ class PgFile : public FileStore {
       // The next page starts after the last row of this one.
       const int last = scan_.rows - 1;
       scan_.pos = Int8At(scan_.page.get(), last, 0);
-      if (scan_.kind != kPhysical && scan_.kind != kAfterSameKey &&
-          scan_.kind != kBeforeSameKey) {
+      if (scan_.kind != kPhysical && scan_.kind != kAfterSameKey && scan_.kind != kBeforeSameKey) {
         scan_.value.assign(BytesAt(scan_.page.get(), last, 3));
       }
     }
@@ -835,7 +873,7 @@ class PostgresBackend : public Backend {
                                   int* status) override;
   int Remove(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
-  std::string Message() const override { return message_; }
+  std::string Message() const override { return pool_->message; }
 
  private:
   // A connection from the kept ones or a new one; nullptr with the
@@ -846,7 +884,7 @@ class PostgresBackend : public Backend {
       pool_->idle.pop_back();
       if (link->ok()) return link;
     }
-    return Link::Connect(conninfo_, lock_timeout_ms_, &message_);
+    return Link::Connect(conninfo_, lock_timeout_ms_, &pool_->message);
   }
 
   // Opens an admin transaction. A kept connection may have been lost
@@ -854,7 +892,7 @@ class PostgresBackend : public Backend {
   int Begin(Link& link) {
     int st = link.Exec("BEGIN");
     if (st != rm::kOk && link.broken() && link.Reconnect()) st = link.Exec("BEGIN");
-    if (st != rm::kOk) message_ = link.message();
+    if (st != rm::kOk) pool_->message = link.message();
     return st;
   }
 
@@ -862,12 +900,12 @@ class PostgresBackend : public Backend {
   // keeps the server's message of a failure.
   int End(Link& link, int st) {
     if (st != rm::kOk) {
-      message_ = link.message();
+      pool_->message = link.message();
       if (!link.broken()) link.Exec("ROLLBACK");
       return st;
     }
     st = link.Exec("COMMIT");
-    if (st != rm::kOk) message_ = link.message();
+    if (st != rm::kOk) pool_->message = link.message();
     return st;
   }
 
@@ -906,7 +944,6 @@ class PostgresBackend : public Backend {
   std::string conninfo_;
   int lock_timeout_ms_;
   std::shared_ptr<Pool> pool_;
-  std::string message_;
 };
 
 int PostgresBackend::Create(const std::string& path, const FileSpec& spec) {
@@ -924,9 +961,14 @@ int PostgresBackend::Create(const std::string& path, const FileSpec& spec) {
     st = check;
   }
   if (st == rm::kOk && schema == Schema::kMissing) {
-    for (const std::string& sql : MakeSchemaSql()) {
-      st = link->Exec(sql.c_str());
-      if (st != rm::kOk) break;
+    // A schema made empty for us by the database's owner is used as it
+    // is: making it again would need a right this station may not have.
+    Result r;
+    st = link->Once("SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = 'orvantis'", Args(), &r);
+    const bool have_schema = st == rm::kOk && PQntuples(r.get()) == 1;
+    const std::vector<std::string> make = MakeSchemaSql();
+    for (size_t i = have_schema ? 1 : 0; st == rm::kOk && i < make.size(); ++i) {
+      st = link->Exec(make[i].c_str());
     }
     if (st == rm::kOk) {
       schema = CheckSchema(*link, &check);
@@ -961,7 +1003,7 @@ std::unique_ptr<FileStore> PostgresBackend::Open(const std::string& path, bool* 
                                                  FileSpec* spec_out, int* status) {
   std::unique_ptr<Link> link = Take();
   auto fail = [&](int s) -> std::unique_ptr<FileStore> {
-    if (link && s != rm::kFileNotFound && s != rm::kNotRecordFile) message_ = link->message();
+    if (link && s != rm::kFileNotFound && s != rm::kNotRecordFile) pool_->message = link->message();
     *status = s;
     return nullptr;
   };
@@ -974,7 +1016,7 @@ std::unique_ptr<FileStore> PostgresBackend::Open(const std::string& path, bool* 
   if (schema == Schema::kUnreadable) return fail(st);
   if (schema == Schema::kMissing) return fail(rm::kFileNotFound);
   if (schema == Schema::kForeign) {
-    message_ = "the tables of schema orvantis are not the record manager's own";
+    pool_->message = "the tables of schema orvantis are not the record manager's own";
     return fail(rm::kNotRecordFile);
   }
   int64_t id = 0;
@@ -1000,7 +1042,7 @@ std::unique_ptr<FileStore> PostgresBackend::Open(const std::string& path, bool* 
       " FROM orvantis.files WHERE path = $1",
       a, &r);
   auto fail_open = [&](int s) -> std::unique_ptr<FileStore> {
-    if (s != rm::kFileNotFound && s != rm::kNotRecordFile) message_ = l.message();
+    if (s != rm::kFileNotFound && s != rm::kNotRecordFile) pool_->message = l.message();
     *status = s;
     return nullptr;
   };
@@ -1009,8 +1051,8 @@ std::unique_ptr<FileStore> PostgresBackend::Open(const std::string& path, bool* 
     return fail_open(rm::kFileNotFound);
   }
   size_t n = 0;
-  unsigned char* raw = PQunescapeBytea(
-      reinterpret_cast<const unsigned char*>(PQgetvalue(r.get(), 0, 1)), &n);
+  unsigned char* raw =
+      PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(r.get(), 0, 1)), &n);
   const std::string definition(reinterpret_cast<const char*>(raw), raw ? n : 0);
   PQfreemem(raw);
   int parsed = rm::kOk;
