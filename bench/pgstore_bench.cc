@@ -20,10 +20,12 @@
 //                          bulk-load settings, 20,000 records a
 //                          transaction), on SQLite and on the server
 //   Libpq/Import/N         the same rows and key columns with plain SQL
-//                          into a new table made LIKE the store's records
-//                          table (the same columns and indexes): one
+//                          into the store's own records table, as the
+//                          rows of a file id the store does not use (the
+//                          same table, indexes and other files' rows): one
 //                          prepared INSERT a row, 20,000 rows a
-//                          transaction (no COPY)
+//                          transaction (no COPY); taken out again before
+//                          the next run, as the store's Remove does
 //   Libpq/Pipeline/N       the same INSERTs pipelined (a sync every 500),
 //                          the fastest plain form without COPY
 //   Libpq/Narrow/N         the INSERT loop into a table of the client
@@ -168,15 +170,11 @@ std::vector<std::string> PlainKeys(const FileSpec& spec, const std::string& rec)
   return keys;
 }
 
-// A plain table for the plain loads: a copy of the store's records table
-// with all its indexes when the store has made it and not `narrow`, else
-// one of the same columns for the client file's eight keys only, an index
-// on (file, key, position) for every key and the account key unique.
-std::string PlainTableSql(PGconn* c, const std::string& table, bool narrow) {
-  Result store(PQexec(c, "SELECT to_regclass('orvantis.records') IS NOT NULL"));
-  if (!narrow && PQntuples(store.get()) == 1 && PQgetvalue(store.get(), 0, 0)[0] == 't') {
-    return "CREATE TABLE " + table + " (LIKE orvantis.records INCLUDING ALL)";
-  }
+// A plain table of the store's columns for the client file's eight keys
+// only, an index on (file, key, position) for every key and the account
+// key unique: what the plain walks read until the store can make files,
+// and what a table set of its own per file would cost a load.
+std::string PlainTableSql(const std::string& table) {
   std::string sql = "CREATE TABLE " + table +
                     " (file bigint NOT NULL, pos bigint NOT NULL, ver bigint NOT NULL,"
                     " uniq integer NOT NULL, data bytea NOT NULL";
@@ -191,6 +189,10 @@ std::string PlainTableSql(PGconn* c, const std::string& table, bool narrow) {
     }
   }
   return sql;
+}
+
+bool MakePlainTable(PGconn* c, const std::string& table) {
+  return Exec(c, "DROP TABLE IF EXISTS " + table) && Exec(c, PlainTableSql(table));
 }
 
 std::string PlainInsertSql(const std::string& table) {
@@ -238,18 +240,11 @@ struct RowParams {
   }
 };
 
-// How a plain load goes: one prepared INSERT a row, each waiting for its
-// answer or pipelined, into a copy of the store's table or a narrow one.
-enum class PlainWay { kInsert, kPipeline, kNarrow };
-
-// Loads demo clients 0 to n - 1 as rows of `file` into a new plain table,
-// kLoadBatch rows a transaction. False when a statement fails.
-bool PlainLoad(PGconn* c, const std::string& table, int64_t file, int64_t n, PlainWay way) {
-  const bool pipeline = way == PlainWay::kPipeline;
-  if (!Exec(c, "DEALLOCATE ALL") || !Exec(c, "DROP TABLE IF EXISTS " + table) ||
-      !Exec(c, PlainTableSql(c, table, way == PlainWay::kNarrow))) {
-    return false;
-  }
+// Inserts demo clients 0 to n - 1 as the rows of `file` into `table`, one
+// prepared INSERT a row, kLoadBatch rows a transaction, each INSERT
+// waiting for its answer or all pipelined. False when a statement fails.
+bool PlainLoad(PGconn* c, const std::string& table, int64_t file, int64_t n, bool pipeline) {
+  if (!Exec(c, "DEALLOCATE ALL")) return false;
   // bigint, bigint, integer, then bytea
   std::vector<Oid> types(RowParams::kCount, kBytea);
   types[0] = types[1] = kInt8;
@@ -374,7 +369,8 @@ void Prepare() {
     WalkSource source{"orvantis.records", s.store_works ? StoreFileId(c.get(), ServerPath(n)) : 0};
     if (source.file == 0) {
       source = {"plain_walk_" + std::to_string(n), n};
-      if (!PlainLoad(c.get(), source.table, source.file, n, PlainWay::kPipeline)) {
+      if (!MakePlainTable(c.get(), source.table) ||
+          !PlainLoad(c.get(), source.table, source.file, n, true)) {
         std::fprintf(stderr, "cannot load %s\n", source.table.c_str());
         std::exit(1);
       }
@@ -618,6 +614,12 @@ void RecordManagerImport(benchmark::State& state, bool server) {
 void BM_SqliteImport(benchmark::State& state) { RecordManagerImport(state, false); }
 void BM_ServerImport(benchmark::State& state) { RecordManagerImport(state, true); }
 
+// How a plain load goes: into the store's own records table (as the rows
+// of a file id the store never hands out here), each INSERT waiting for
+// its answer or pipelined; or into a new narrow table.
+enum class PlainWay { kInsert, kPipeline, kNarrow };
+constexpr int64_t kPlainFile = 1000000;
+
 void PlainImport(benchmark::State& state, PlainWay way) {
   const int64_t n = state.range(0);
   Server& s = TheServer();
@@ -626,24 +628,37 @@ void PlainImport(benchmark::State& state, PlainWay way) {
     return;
   }
   Conn c = Connect(s.conninfo);
+  Result has_store(PQexec(c.get(), "SELECT to_regclass('orvantis.records') IS NOT NULL"));
+  const bool in_store = way != PlainWay::kNarrow && PQntuples(has_store.get()) == 1 &&
+                        PQgetvalue(has_store.get(), 0, 0)[0] == 't';
+  const std::string table = in_store                   ? "orvantis.records"
+                            : way == PlainWay::kNarrow ? "plain_narrow"
+                                                       : "plain_import";
+  const std::string clear =
+      "DELETE FROM orvantis.records WHERE file = " + std::to_string(kPlainFile);
   double peak = 0;
+  bool ok = true;
   for (auto _ : state) {
     state.PauseTiming();
-    Exec(c.get(), "DROP TABLE IF EXISTS plain_import");
+    ok = in_store ? Exec(c.get(), clear) : Exec(c.get(), "DROP TABLE IF EXISTS " + table);
     ResetPeakMemory();
     state.ResumeTiming();
-    if (!PlainLoad(c.get(), "plain_import", 1, n, way)) {
-      state.SkipWithError("the plain load failed");
-      break;
-    }
+    // Like the store's Create, a new table is part of the load.
+    if (ok && !in_store) ok = MakePlainTable(c.get(), table);
+    ok = ok && PlainLoad(c.get(), table, kPlainFile, n, way == PlainWay::kPipeline);
     state.PauseTiming();
     peak = std::max(peak, PeakMemoryMb());
     state.ResumeTiming();
+    if (!ok) {
+      state.SkipWithError("the plain load failed");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * n);
   state.counters["maxrss_MB"] = peak;
   Conn monitor = Connect(s.conninfo);
   state.counters["server_MB"] = ServerPrivateMb(monitor.get());
+  if (in_store) Exec(c.get(), clear);
 }
 void BM_PlainImport(benchmark::State& state) { PlainImport(state, PlainWay::kInsert); }
 void BM_PlainPipeline(benchmark::State& state) { PlainImport(state, PlainWay::kPipeline); }
