@@ -232,6 +232,7 @@ TEST(PgStore, TableSetMadeBySomethingElseIsRefusedAtOpen) {
     Station s(db.Conninfo());
     EXPECT_EQ(s.Open(path), rm::kNotRecordFile);
     if (c.schema_foreign) {
+      EXPECT_EQ(s.Message(), "the tables of schema orvantis are not the record manager's own");
       EXPECT_NE(s.Create(dir.Path("OTHER.BTR")), rm::kOk) << "nothing is made beside it";
     }
   }
