@@ -199,6 +199,10 @@ class RecordManager {
   // The definition of an open file, or nullptr.
   const FileSpec* Definition(const PositionBlock& block) const;
 
+  // True when the files live on a database server (Options::database),
+  // false for SQLite files at their paths.
+  bool OnServer() const { return !options_.database.empty(); }
+
   // Removes a record file with its journal files (-wal, -shm, -journal).
   // kOk when it is gone, also when it was never there; kFileInUse when a
   // handle here or another station has it open, and nothing is removed.
@@ -279,5 +283,11 @@ class RecordManager {
 // The path in an Open or Create key buffer: everything before the first
 // NUL, trailing blanks removed.
 std::string PathFromKeyBuffer(std::string_view key);
+
+// Whether a record file is at `path`, to decide between Create (which
+// replaces a file) and Open: for SQLite a file that is there and not
+// empty; on a server a file that Open does not report missing (status
+// 12), so a server that cannot be reached never leads to a Create.
+bool RecordFileExists(RecordManager& rm, const std::string& path);
 
 }  // namespace orv
