@@ -189,6 +189,10 @@ class RecordManager {
   // other stations have written meanwhile.
   void EndReadSnapshot();
 
+  // True when the files live on a database server (Options::database),
+  // false for SQLite files at their paths.
+  bool OnServer() const { return !options_.database.empty(); }
+
   // A station waiting to write a file that another is writing tries again
   // every few milliseconds until its busy timeout. This pause, a little
   // longer than that interval, gives the waiting stations their turn: a
@@ -198,10 +202,6 @@ class RecordManager {
 
   // The definition of an open file, or nullptr.
   const FileSpec* Definition(const PositionBlock& block) const;
-
-  // True when the files live on a database server (Options::database),
-  // false for SQLite files at their paths.
-  bool OnServer() const { return !options_.database.empty(); }
 
   // Removes a record file with its journal files (-wal, -shm, -journal).
   // kOk when it is gone, also when it was never there; kFileInUse when a

@@ -32,4 +32,9 @@ void ShowClient(ContactContext& ctx) {
   ctx.file->RememberPosition();
 }
 
+void KeepUnsavedEdit(ContactContext& ctx) {
+  ShowClientPage(ctx, ctx.title);
+  ctx.line.Say("Not saved--what you typed is kept: save again, or Q to leave it");
+}
+
 }  // namespace orv

@@ -69,7 +69,8 @@ int ClientCalls::Report(int call_site, int op, int status, int key_number) {
       ctx_.kit.Beep();
       return status;
     case rm::kIoError:
-      ctx_.line.Say("Hardware Problem ");
+      ctx_.line.Say(ctx_.rm && ctx_.rm->OnServer() ? "Database Server Problem "
+                                                   : "Hardware Problem ");
       ctx_.kit.Beep();
       PressAnyKeyToContinue(ctx_);
       return status;

@@ -1,0 +1,152 @@
+// Both programs with their client file on a database server: a refused
+// setting, a server that cannot be reached at start-up, and a server that
+// goes away while a client is being edited and comes back.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "tests/contact_fixture.h"
+#include "tests/pgcluster.h"
+#include "tests/sysmenu_fixture.h"
+
+namespace orv {
+namespace {
+
+// Every file of the data directory with its size and time of change.
+std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> FolderState(
+    const std::string& dir) {
+  std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> state;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    state[e.path().string()] = {e.is_regular_file() ? e.file_size() : 0, e.last_write_time()};
+  }
+  return state;
+}
+
+struct RefusedSetting {
+  const char* line;
+  const char* says;
+};
+constexpr RefusedSetting kRefused[] = {
+    {"DATABASE=host=srv dbname=orvantis password=secret", "holds a password"},
+    {"DATABASE=postgresql://sales:secret@srv/orvantis", "holds a password"},
+    {"DATABASE=\\\\SERVER\\ORVANTIS", "is not a PostgreSQL connection string"},
+};
+
+// The message on the rows of a snapshot, joined with blanks.
+std::string ScreenText(const std::string& snap) {
+  std::string text;
+  for (int row = 1; row <= 25; ++row) text += TrimRight(ContactScreenTest::Row(snap, row)) + " ";
+  return text;
+}
+
+TEST_F(ContactScreenTest, ARefusedDatabaseSettingEndsTheProgramBeforeAnyFileIsOpened) {
+  for (const RefusedSetting& c : kRefused) {
+    devices_ = DeviceSettings::FromText(std::string(c.line) + "\n");
+    const auto before = FolderState(dir_.path());
+    const auto snaps = Run("<snap> ");
+    ASSERT_FALSE(snaps.empty()) << c.line;
+    const std::string text = ScreenText(snaps.front());
+    EXPECT_NE(text.find("DATABASE in ORVADEV.DAT " + std::string(c.says)), std::string::npos)
+        << c.line << "\n"
+        << snaps.front();
+    EXPECT_EQ(text.find("secret"), std::string::npos) << "the setting is never shown";
+    EXPECT_NE(status_, 0) << c.line;
+    EXPECT_EQ(snaps.size(), 1u) << c.line << ": the program ends";
+    EXPECT_EQ(FolderState(dir_.path()), before) << c.line << ": nothing was written";
+  }
+}
+
+using SystemMenuDatabaseTest = SystemMenuScreenTest;
+
+TEST_F(SystemMenuDatabaseTest, ARefusedDatabaseSettingEndsTheMenuBeforeAnyFileIsOpened) {
+  for (const RefusedSetting& c : kRefused) {
+    devices_ = DeviceSettings::FromText(std::string(c.line) + "\n");
+    const auto before = FolderState(dir_.path());
+    const auto snaps = RunMenu("<snap> ");
+    ASSERT_FALSE(snaps.empty()) << c.line;
+    const std::string text = ScreenText(snaps.front());
+    EXPECT_NE(text.find("DATABASE in ORVADEV.DAT " + std::string(c.says)), std::string::npos)
+        << c.line << "\n"
+        << snaps.front();
+    EXPECT_NE(status_, 0) << c.line;
+    EXPECT_EQ(snaps.size(), 1u) << c.line << ": the program ends";
+    EXPECT_EQ(FolderState(dir_.path()), before) << c.line << ": nothing was written";
+  }
+}
+
+TEST_F(ContactScreenTest, AServerThatCannotBeReachedEndsTheStartWithTheClientFileMessage) {
+  // A socket folder with no server in it: the connection is refused at once.
+  devices_ = DeviceSettings::FromText("DATABASE=host=" + dir_.Path("no-server") +
+                                      " dbname=orvantis\n");
+  const auto snaps = Run("<snap> <snap>");
+  ASSERT_GE(snaps.size(), 2u);
+  EXPECT_NE(Row(snaps[0], 25).find("Database Server Problem Press <anykey> to continue"),
+            std::string::npos)
+      << snaps[0];
+  EXPECT_NE(
+      Row(snaps.back(), 1).find("Client Data File: CLIENTS.BTR on the database server cannot"),
+      std::string::npos)
+      << snaps.back();
+  EXPECT_NE(status_, 0);
+}
+
+// The client file on a cluster of the test's own, which the test stops and
+// starts again while the contact manager runs.
+class ServerGoesAwayTest : public ContactScreenTest {
+ protected:
+  ServerGoesAwayTest() {
+    if (cluster_.Start()) store_.database = cluster_.Conninfo();
+  }
+  void SetUp() override {
+    if (store_.database.empty()) GTEST_SKIP() << cluster_.Why();
+    ContactScreenTest::SetUp();
+    ASSERT_TRUE(WriteTextLines(dir_.Path("ORVADEV.DAT"), {"DATABASE=" + store_.database}));
+    devices_ = DeviceSettings::LoadFile(dir_.Path("ORVADEV.DAT"));
+  }
+
+  testing::ScratchPostgres cluster_;
+};
+
+TEST_F(ServerGoesAwayTest, ASaveWhileTheServerIsAwayKeepsTheFormAndSavesWhenItIsBack) {
+  // Update ADAMS: line 2 of address 1 (field 22, row 20) gets "Suite 9";
+  // the server stops while the add/update menu waits, so S meets no
+  // server; once the message has been answered the server is started
+  // again and S stores the client.
+  bool stopped = false, restarted = false;
+  on_key_wait_ = [&](size_t snaps) {
+    if (snaps == 1 && !stopped) {
+      cluster_.Stop();
+      stopped = true;
+    } else if (snaps == 2 && stopped && !restarted) {
+      restarted = cluster_.Start();
+    }
+  };
+  const auto snaps = Run(
+      "U<Esc>1<Enter>Suite 9<snap><Esc>S"
+      "<snap> "
+      "<snap><Esc>S"
+      "<snap>");
+  ASSERT_TRUE(stopped && restarted) << cluster_.Why();
+  ASSERT_GE(snaps.size(), 4u);
+  EXPECT_NE(Row(snaps[0], 20).find("Suite 9"), std::string::npos) << snaps[0];
+  // The save meets no server: the status path says so and waits.
+  EXPECT_NE(Row(snaps[1], 25).find("Database Server Problem Press <anykey> to continue"),
+            std::string::npos)
+      << snaps[1];
+  // The form is back with what was typed, and the message line says it.
+  EXPECT_NE(Row(snaps[2], 20).find("Suite 9"), std::string::npos) << snaps[2];
+  EXPECT_NE(Row(snaps[2], 1 + 24).find("Not saved--what you typed is kept"), std::string::npos)
+      << snaps[2];
+  // Saved on the second try: the main menu again, and the client stored.
+  EXPECT_EQ(Row(snaps[3], 25).find("Not saved"), std::string::npos) << snaps[3];
+  StoredNames();
+  ASSERT_TRUE(records_.contains("ADAMS;JOHN"));
+  EXPECT_EQ(TrimRight(GetField(records_["ADAMS;JOHN"], 22)), "Suite 9");
+  EXPECT_EQ(records_.size(), 3u);
+}
+
+}  // namespace
+}  // namespace orv
