@@ -9,9 +9,14 @@
 #include <deque>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "common/test_support.h"
 #include "platform/files.h"
+#include "tests/teststore.h"
+
+// ClientFileTest runs every case on SQLite files and on a PostgreSQL
+// database (tests/teststore.h); none of them looks into a file itself.
 
 namespace orv {
 namespace {
@@ -64,12 +69,16 @@ class CountingLog : public ClientFileLog {
 // other station would wait for it).
 class InterleavingRecordManager : public RecordManager {
  public:
+  using RecordManager::RecordManager;
   int Call(int op, PositionBlock& block, std::string& data, uint16_t& length, std::string& key,
            int key_number) override {
     const int st = RecordManager::Call(op, block, data, length, key, key_number);
     if (op == rm::kBeginTransaction && st == rm::kOk) holding_ = true;
     if (op == rm::kEndTransaction || op == rm::kAbortTransaction) holding_ = false;
-    if (op == rm::kUpdate && st == rm::kConflict) refused_ = true;
+    if (op == rm::kUpdate && st == rm::kConflict) {
+      refused_ = true;
+      ++conflicts;
+    }
     if (op == rm::kGetDirect && refused_) {
       refused_ = false;
       if (holding_ || after_reread.empty()) return st;
@@ -80,6 +89,7 @@ class InterleavingRecordManager : public RecordManager {
     return st;
   }
   std::deque<std::function<void()>> after_reread;
+  int conflicts = 0;  // Updates refused because the record had changed
 
  private:
   bool refused_ = false;
@@ -88,7 +98,9 @@ class InterleavingRecordManager : public RecordManager {
 
 class Station {
  public:
-  Station(const std::string& path, Clock& clock, ClientFileSettings s = {}) {
+  Station(const std::string& path, Clock& clock, const RecordManager::Options& options,
+          ClientFileSettings s = {})
+      : rm_(options) {
     s.path = path;
     file_ = std::make_unique<ClientFile>(rm_, ui_, clock, s);
   }
@@ -113,11 +125,13 @@ void AddHistoryLine(ClientFile& f, const std::string& line) {
   SetHistoryCount(f.record(), static_cast<int>(lines.size()));
 }
 
-class ClientFileTest : public ::testing::Test {
+class ClientFileTest : public StoreTest {
  protected:
   void SetUp() override {
+    StoreTest::SetUp();
+    if (IsSkipped()) return;
     path_ = dir_.Path("CLIENTS.BTR");
-    RecordManager rm;
+    RecordManager rm(options());
     PositionBlock b;
     std::string def = ClientFileSpec().ToCreateBuffer();
     uint16_t len = static_cast<uint16_t>(def.size());
@@ -142,14 +156,14 @@ class ClientFileTest : public ::testing::Test {
   std::unique_ptr<Clock> clock_ = MakeFixedClock(DateTime{2026, 12, 22, 10, 5, 0});
 };
 
-TEST_F(ClientFileTest, MissingFileEndsTheProgramWithItsMessage) {
-  Station s(dir_.Path("NOPE.BTR"), *clock_);
+TEST_P(ClientFileTest, MissingFileEndsTheProgramWithItsMessage) {
+  Station s(dir_.Path("NOPE.BTR"), *clock_, options());
   EXPECT_THROW(s.f().Open(), ProgramEnd);
   EXPECT_EQ(s.ui_.screen_, "Client Data File: " + dir_.Path("NOPE.BTR") + " Not found");
 }
 
-TEST_F(ClientFileTest, NewClientsInTheSameSecondGetTimestampThenMarkedKey) {
-  Station s(path_, *clock_);
+TEST_P(ClientFileTest, NewClientsInTheSameSecondGetTimestampThenMarkedKey) {
+  Station s(path_, *clock_, options());
   ASSERT_EQ(s.f().Open(), rm::kOk);
   Add(s.f(), "First");
   Add(s.f(), "Second");
@@ -166,12 +180,12 @@ TEST_F(ClientFileTest, NewClientsInTheSameSecondGetTimestampThenMarkedKey) {
   EXPECT_EQ(HistoryCount(s.f().record()), "00");
 }
 
-TEST_F(ClientFileTest, AutomaticAccountNumbersCountOnFromTheFile) {
+TEST_P(ClientFileTest, AutomaticAccountNumbersCountOnFromTheFile) {
   ClientFileSettings settings;
   settings.auto_account_numbers = true;
   settings.account_number_file = dir_.Path("ACCOUNT#.DAT");
   ASSERT_TRUE(WriteTextLines(settings.account_number_file, {" 1000 "}));
-  Station s(path_, *clock_, settings);
+  Station s(path_, *clock_, options(), settings);
   ASSERT_EQ(s.f().Open(), rm::kOk);
   Add(s.f(), "Auto");
   EXPECT_EQ(TrimRight(GetField(s.f().record(), field::kAccountNumber)), "1001");
@@ -183,18 +197,18 @@ TEST_F(ClientFileTest, AutomaticAccountNumbersCountOnFromTheFile) {
   EXPECT_EQ(Trim((*lines)[0]), "1001");
 }
 
-TEST_F(ClientFileTest, SwitchTwentyNineNKeepsTheTimestampKey) {
+TEST_P(ClientFileTest, SwitchTwentyNineNKeepsTheTimestampKey) {
   ClientFileSettings settings;
   settings.account_handling = "N";
-  Station s(path_, *clock_, settings);
+  Station s(path_, *clock_, options(), settings);
   ASSERT_EQ(s.f().Open(), rm::kOk);
   Add(s.f(), "Typed", "A-77");
   EXPECT_EQ(TrimRight(GetField(s.f().record(), field::kAccountKey)), "261222100500");
   EXPECT_EQ(TrimRight(GetField(s.f().record(), field::kAccountNumber)), "A-77");
 }
 
-TEST_F(ClientFileTest, BrowseStopsAtTheBoundaryWithMessageAndTone) {
-  Station s(path_, *clock_);
+TEST_P(ClientFileTest, BrowseStopsAtTheBoundaryWithMessageAndTone) {
+  Station s(path_, *clock_, options());
   ASSERT_EQ(s.f().Open(), rm::kOk);
   Add(s.f(), "bravo", "2");
   Add(s.f(), "Alpha", "1");
@@ -210,8 +224,8 @@ TEST_F(ClientFileTest, BrowseStopsAtTheBoundaryWithMessageAndTone) {
   EXPECT_EQ(Name(s.f()), "Alpha");
 }
 
-TEST_F(ClientFileTest, FindByRecallDateUsesThePartialKeyThenTheLast) {
-  Station s(path_, *clock_);
+TEST_P(ClientFileTest, FindByRecallDateUsesThePartialKeyThenTheLast) {
+  Station s(path_, *clock_, options());
   ASSERT_EQ(s.f().Open(), rm::kOk);
   Add(s.f(), "Late", "1", "03/01/27");
   Add(s.f(), "Early", "2", "12/24/26");
@@ -232,8 +246,8 @@ TEST_F(ClientFileTest, FindByRecallDateUsesThePartialKeyThenTheLast) {
   EXPECT_EQ(Name(s.f()), "Early") << "the name key ignores case";
 }
 
-TEST_F(ClientFileTest, DeletingTheOnlyClientLeavesCountZero) {
-  Station s(path_, *clock_);
+TEST_P(ClientFileTest, DeletingTheOnlyClientLeavesCountZero) {
+  Station s(path_, *clock_, options());
   ASSERT_EQ(s.f().Open(), rm::kOk);
   Add(s.f(), "Only");
   ASSERT_EQ(s.f().First(), rm::kOk);
@@ -243,15 +257,15 @@ TEST_F(ClientFileTest, DeletingTheOnlyClientLeavesCountZero) {
   EXPECT_EQ(s.f().client_count(), 0);
 }
 
-TEST_F(ClientFileTest, ReadOnlyOpenShowsTheMessageAndStoresNothing) {
+TEST_P(ClientFileTest, ReadOnlyOpenShowsTheMessageAndStoresNothing) {
   {
-    Station w(path_, *clock_);
+    Station w(path_, *clock_, options());
     ASSERT_EQ(w.f().Open(), rm::kOk);
     Add(w.f(), "Kept");
   }
   ClientFileSettings settings;
   settings.read_only = true;
-  Station s(path_, *clock_, settings);
+  Station s(path_, *clock_, options(), settings);
   ASSERT_EQ(s.f().Open(), rm::kOk);
   ASSERT_EQ(s.f().First(), rm::kOk);
   s.f().LoadEditCopy();
@@ -266,12 +280,12 @@ TEST_F(ClientFileTest, ReadOnlyOpenShowsTheMessageAndStoresNothing) {
   EXPECT_EQ(Name(s.f()), "Kept");
 }
 
-TEST_F(ClientFileTest, BadPositioningTurnsIntoGetFirstOnTheNameKey) {
-  Station s(path_, *clock_);
+TEST_P(ClientFileTest, BadPositioningTurnsIntoGetFirstOnTheNameKey) {
+  Station s(path_, *clock_, options());
   ASSERT_EQ(s.f().Open(), rm::kOk);
   Add(s.f(), "B", "2");
   Add(s.f(), "A", "1");
-  Station t(path_, *clock_);
+  Station t(path_, *clock_, options());
   ASSERT_EQ(t.f().Open(), rm::kOk);
   t.f().set_key_number(3);
   EXPECT_EQ(t.f().Next(), rm::kOk) << "Get Next without a current record";
@@ -279,8 +293,8 @@ TEST_F(ClientFileTest, BadPositioningTurnsIntoGetFirstOnTheNameKey) {
   EXPECT_EQ(t.f().key_number(), 0);
 }
 
-TEST_F(ClientFileTest, OtherStatusesShowFileErrorAndTildeEnds) {
-  Station s(path_, *clock_);
+TEST_P(ClientFileTest, OtherStatusesShowFileErrorAndTildeEnds) {
+  Station s(path_, *clock_, options());
   ASSERT_EQ(s.f().Open(), rm::kOk);
   Add(s.f(), "A");
   ASSERT_EQ(s.f().First(), rm::kOk);
@@ -292,8 +306,8 @@ TEST_F(ClientFileTest, OtherStatusesShowFileErrorAndTildeEnds) {
   EXPECT_THROW(s.f().CallClientFile(kClientSlot, rm::kGetDirect, 0, "", 28), ProgramEnd);
 }
 
-TEST_F(ClientFileTest, ChangeLogHookOnlyForNumberedClients) {
-  Station s(path_, *clock_);
+TEST_P(ClientFileTest, ChangeLogHookOnlyForNumberedClients) {
+  Station s(path_, *clock_, options());
   CountingLog log;
   s.f().SetLog(&log);
   ASSERT_EQ(s.f().Open(), rm::kOk);
@@ -315,8 +329,8 @@ TEST_F(ClientFileTest, ChangeLogHookOnlyForNumberedClients) {
 // Two stations edit the same client. The second save meets the first
 // station's change: only the fields it changed are taken from it, and
 // both stations' history lines are kept.
-TEST_F(ClientFileTest, ConflictMergesChangedFieldsAndBothHistories) {
-  Station a(path_, *clock_), b(path_, *clock_);
+TEST_P(ClientFileTest, ConflictMergesChangedFieldsAndBothHistories) {
+  Station a(path_, *clock_, options()), b(path_, *clock_, options());
   ASSERT_EQ(a.f().Open(), rm::kOk);
   ASSERT_EQ(b.f().Open(), rm::kOk);
   a.f().NewClient();
@@ -345,7 +359,7 @@ TEST_F(ClientFileTest, ConflictMergesChangedFieldsAndBothHistories) {
   SetHistoryCount(a.f().record(), 2);
   ASSERT_EQ(a.f().SaveEdited(), rm::kOk);
 
-  Station c(path_, *clock_);
+  Station c(path_, *clock_, options());
   ASSERT_EQ(c.f().Open(), rm::kOk);
   ASSERT_EQ(c.f().First(), rm::kOk);
   const std::string& r = c.f().record();
@@ -358,10 +372,10 @@ TEST_F(ClientFileTest, ConflictMergesChangedFieldsAndBothHistories) {
   EXPECT_EQ(TrimRight(GetField(r, 57)), "12/22/26  10:01   004 ABC call by a");
 }
 
-TEST_F(ClientFileTest, PrepareForWriteBlanksLetterFlagAndTrailer) {
+TEST_P(ClientFileTest, PrepareForWriteBlanksLetterFlagAndTrailer) {
   ClientFileSettings settings;
   settings.store_letters = "Y";
-  Station s(path_, *clock_, settings);
+  Station s(path_, *clock_, options(), settings);
   ASSERT_EQ(s.f().Open(), rm::kOk);
   s.f().NewClient();
   s.f().edit()[field::kName] = std::string(40, 'x');
@@ -412,6 +426,7 @@ namespace {
 // Fails the next call of operation `op` with `status`, once.
 class FailingRecordManager : public RecordManager {
  public:
+  using RecordManager::RecordManager;
   int Call(int op, PositionBlock& block, std::string& data, uint16_t& length, std::string& key,
            int key_number) override {
     if (op == fail_op_ && fail_status_ != 0) {
@@ -425,7 +440,7 @@ class FailingRecordManager : public RecordManager {
   int fail_status_ = 0;
 };
 
-TEST_F(ClientFileTest, EveryFailingStatusGetsItsMessage) {
+TEST_P(ClientFileTest, EveryFailingStatusGetsItsMessage) {
   const struct {
     int status;
     const char* shown;  // the message line when the key wait came (or last)
@@ -445,7 +460,7 @@ TEST_F(ClientFileTest, EveryFailingStatusGetsItsMessage) {
       {rm::kFileInUse, "File Error ( 14  6  85  0  1 ) Press <anykey> to continue ", 0, 1, false},
   };
   for (const auto& c : cases) {
-    FailingRecordManager rm;
+    FailingRecordManager rm(options());
     RecordingUi ui;
     ClientFileSettings settings;
     settings.path = path_;
@@ -470,8 +485,8 @@ TEST_F(ClientFileTest, EveryFailingStatusGetsItsMessage) {
   }
 }
 
-TEST_F(ClientFileTest, DuplicateOnUpdateStoresUnderAMarkedKey) {
-  Station s(path_, *clock_);
+TEST_P(ClientFileTest, DuplicateOnUpdateStoresUnderAMarkedKey) {
+  Station s(path_, *clock_, options());
   ASSERT_EQ(s.f().Open(), rm::kOk);
   Add(s.f(), "A", "100");
   Add(s.f(), "B", "200");
@@ -489,8 +504,8 @@ TEST_F(ClientFileTest, DuplicateOnUpdateStoresUnderAMarkedKey) {
 namespace orv {
 namespace {
 
-TEST_F(ClientFileTest, DeleteOfAClientChangedElsewhereDeletesNothing) {
-  Station a(path_, *clock_), b(path_, *clock_);
+TEST_P(ClientFileTest, DeleteOfAClientChangedElsewhereDeletesNothing) {
+  Station a(path_, *clock_, options()), b(path_, *clock_, options());
   ASSERT_EQ(a.f().Open(), rm::kOk);
   ASSERT_EQ(b.f().Open(), rm::kOk);
   Add(a.f(), "Kept", "K1");
@@ -513,14 +528,14 @@ TEST_F(ClientFileTest, DeleteOfAClientChangedElsewhereDeletesNothing) {
 // station's change must be in the file afterwards, b's history line once.
 // With many stations waiting b holds the file for its last retry, and gets
 // through.
-TEST_F(ClientFileTest, NestedConflictsKeepEveryStationsChange) {
+TEST_P(ClientFileTest, NestedConflictsKeepEveryStationsChange) {
   const std::vector<int> their_fields = {4, 21, 86, 8, 23, 70};
   for (size_t others = 0; others <= their_fields.size(); ++others) {
     SCOPED_TRACE("stations saving meanwhile: " + std::to_string(others));
     TempDir dir;
     const std::string path = dir.Path("CLIENTS.BTR");
     {
-      RecordManager rm;
+      RecordManager rm(options());
       PositionBlock b;
       std::string def = ClientFileSpec().ToCreateBuffer();
       uint16_t len = static_cast<uint16_t>(def.size());
@@ -530,7 +545,7 @@ TEST_F(ClientFileTest, NestedConflictsKeepEveryStationsChange) {
     // The client as everybody first reads it: every stored field set.
     std::map<int, std::string> expected;
     {
-      Station setup(path, *clock_);
+      Station setup(path, *clock_, options());
       ASSERT_EQ(setup.f().Open(), rm::kOk);
       setup.f().NewClient();
       for (int n = 1; n <= kFieldCount; ++n) {
@@ -549,13 +564,13 @@ TEST_F(ClientFileTest, NestedConflictsKeepEveryStationsChange) {
     }
     std::vector<std::string> history = {"12/20/26  09:00   003 ABC first"};
 
-    Station b(path, *clock_);
+    Station b(path, *clock_, options());
     ASSERT_EQ(b.f().Open(), rm::kOk);
     ASSERT_EQ(b.f().First(), rm::kOk);
     b.f().LoadEditCopy();
 
     auto save_by_other = [&](size_t i) {
-      Station other(path, *clock_);
+      Station other(path, *clock_, options());
       ASSERT_EQ(other.f().Open(), rm::kOk);
       ASSERT_EQ(other.f().First(), rm::kOk);
       other.f().LoadEditCopy();
@@ -585,7 +600,7 @@ TEST_F(ClientFileTest, NestedConflictsKeepEveryStationsChange) {
       expected[kFirstHistoryField + i] = i < static_cast<int>(history.size()) ? history[i] : "";
     }
 
-    Station reader(path, *clock_);
+    Station reader(path, *clock_, options());
     ASSERT_EQ(reader.f().Open(), rm::kOk);
     ASSERT_EQ(reader.f().First(), rm::kOk);
     const std::string& r = reader.f().record();
@@ -602,12 +617,12 @@ TEST_F(ClientFileTest, NestedConflictsKeepEveryStationsChange) {
 // one it has read before, and at the end every field holds its last value.
 // Every station also records a call with each save: no history line may
 // ever appear twice.
-TEST_F(ClientFileTest, ThreeStationsSavingOneClientNeverLoseAValue) {
+TEST_P(ClientFileTest, ThreeStationsSavingOneClientNeverLoseAValue) {
   constexpr int kStations = 3;
   constexpr int kSaves = 300;
   constexpr int kFields[kStations] = {2, 6, 10};
   {
-    Station setup(path_, *clock_);
+    Station setup(path_, *clock_, options());
     ASSERT_EQ(setup.f().Open(), rm::kOk);
     setup.f().NewClient();
     setup.f().edit()[field::kName] = "Shared";
@@ -615,7 +630,7 @@ TEST_F(ClientFileTest, ThreeStationsSavingOneClientNeverLoseAValue) {
     ASSERT_EQ(setup.f().SaveNew(), rm::kOk);
   }
   auto run = [&](int me) -> std::string {
-    Station s(path_, *clock_);
+    Station s(path_, *clock_, options());
     if (s.f().Open() != rm::kOk) return "open failed";
     int seen[kStations] = {0, 0, 0};
     auto check = [&](const std::string& when) -> std::string {
@@ -687,13 +702,151 @@ TEST_F(ClientFileTest, ThreeStationsSavingOneClientNeverLoseAValue) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "station " << me << ": " << (error && !error->empty() ? (*error)[0] : "crashed");
   }
-  Station reader(path_, *clock_);
+  Station reader(path_, *clock_, options());
   ASSERT_EQ(reader.f().Open(), rm::kOk);
   ASSERT_EQ(reader.f().First(), rm::kOk);
   for (int f : kFields) {
     EXPECT_EQ(TrimRight(GetField(reader.f().record(), f)), std::to_string(kSaves)) << "field " << f;
   }
 }
+
+// Two stations, each a process of its own in a data directory of its own,
+// record calls on the same 50 clients through one client file: 500 calls
+// each, walking the clients in the same order, so that they keep meeting
+// on one client. A call sets the station's own field to the number of the
+// call and adds a history line. While they work neither ever reads the
+// other's value go back; afterwards every client holds both stations'
+// last values, and its ten history lines are the newest calls of both:
+// of each station's calls on that client the last ones, in their order,
+// none lost and none twice.
+TEST_P(ClientFileTest, TwoStationsRecordingCallsOnFiftyClientsLoseNothing) {
+  constexpr int kStations = 2;
+  constexpr int kClients = 50;
+  constexpr int kCalls = 500;
+  constexpr int kFields[kStations] = {2, 6};
+  auto account = [](int c) { return "C" + std::to_string(100 + c); };
+  auto line = [](int me, int c, int call) {
+    return "12/22/26  10:00   001 S" + std::to_string(me) + "  client " + std::to_string(c) +
+           " call " + std::to_string(call);
+  };
+  {
+    Station setup(path_, *clock_, options());
+    ASSERT_EQ(setup.f().Open(), rm::kOk);
+    for (int c = 0; c < kClients; ++c) {
+      setup.f().NewClient();
+      setup.f().edit()[field::kName] = "Client " + std::to_string(c);
+      setup.f().edit()[field::kAccountNumber] = account(c);
+      for (int f : kFields) setup.f().edit()[f] = "0";
+      ASSERT_EQ(setup.f().SaveNew(), rm::kOk);
+    }
+  }
+  TempDir data_dirs[kStations];
+  // Station `me`: "" when all went well, else what went wrong; the count
+  // of Updates that met the other station's change in `conflicts`.
+  auto run = [&](int me, int* conflicts) -> std::string {
+    if (::chdir(data_dirs[me].path().c_str()) != 0) return "no data directory";
+    Station s(path_, *clock_, options());
+    if (s.f().Open() != rm::kOk) return "open failed";
+    const int other = 1 - me;
+    std::vector<int> seen(kClients, 0);
+    for (int call = 1; call <= kCalls; ++call) {
+      const int c = (call - 1) % kClients;
+      const std::string when = "call " + std::to_string(call) + " on client " + std::to_string(c);
+      s.rm_.EndReadSnapshot();
+      if (s.f().ReadByAccount(account(c)) != rm::kOk) return when + ": read failed";
+      auto check_other = [&](const std::string& at) -> std::string {
+        const int v = std::stoi(TrimRight(GetField(s.f().record(), kFields[other])));
+        if (v < seen[c]) {
+          return when + ", " + at + ": the other station's value went back from " +
+                 std::to_string(seen[c]) + " to " + std::to_string(v);
+        }
+        seen[c] = v;
+        return "";
+      };
+      if (std::string e = check_other("before"); !e.empty()) return e;
+      s.f().LoadEditCopy();
+      s.f().edit()[kFields[me]] = std::to_string(call);
+      AddHistoryLine(s.f(), line(me, c, call));
+      ::usleep(100);  // the call itself: the other station saves meanwhile
+      if (const int st = s.f().SaveEdited(); st != rm::kOk) {
+        return when + ": status " + std::to_string(st) + " " + s.ui_.Shown();
+      }
+      if (std::string e = check_other("after"); !e.empty()) return e;
+      if (TrimRight(GetField(s.f().record(), kFields[me])) != std::to_string(call)) {
+        return when + ": its own value is not in the stored client";
+      }
+    }
+    *conflicts = s.rm_.conflicts;
+    return "";
+  };
+  int gate[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  std::vector<pid_t> children;
+  for (int me = 0; me < kStations; ++me) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(gate[1]);
+      char ch;
+      while (::read(gate[0], &ch, 1) < 0 && errno == EINTR) {
+      }
+      int conflicts = 0;
+      const std::string error = run(me, &conflicts);
+      std::ofstream(dir_.Path("station" + std::to_string(me) + ".txt"))
+          << (error.empty() ? std::to_string(conflicts) : "error: " + error);
+      ::_exit(error.empty() ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  ::close(gate[0]);
+  ::close(gate[1]);
+  int conflicts = 0;
+  for (int me = 0; me < kStations; ++me) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(children[static_cast<size_t>(me)], &status, 0),
+              children[static_cast<size_t>(me)]);
+    const auto said = ReadTextLines(dir_.Path("station" + std::to_string(me) + ".txt"));
+    const std::string text = said && !said->empty() ? (*said)[0] : "crashed";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "station " << me << ": " << text;
+    conflicts += std::stoi(text);
+  }
+  EXPECT_GT(conflicts, 0) << "the stations never met on a client";
+  Station reader(path_, *clock_, options());
+  ASSERT_EQ(reader.f().Open(), rm::kOk);
+  for (int c = 0; c < kClients; ++c) {
+    SCOPED_TRACE("client " + std::to_string(c));
+    ASSERT_EQ(reader.f().ReadByAccount(account(c)), rm::kOk);
+    const std::string& r = reader.f().record();
+    // Each station's calls on this client, oldest first.
+    std::vector<std::string> calls[kStations];
+    for (int me = 0; me < kStations; ++me) {
+      for (int call = 1; call <= kCalls; ++call) {
+        if ((call - 1) % kClients == c) calls[me].push_back(line(me, c, call));
+      }
+      EXPECT_EQ(TrimRight(GetField(r, kFields[me])),
+                std::to_string(kCalls - (kCalls - 1 - c) % kClients))
+          << "station " << me << "'s last value";
+    }
+    std::vector<std::string> kept[kStations];
+    std::set<std::string> distinct;
+    for (int n = kFirstHistoryField; n <= kLastHistoryField; ++n) {
+      const std::string l = TrimRight(GetField(r, n));
+      if (l.empty()) continue;
+      EXPECT_TRUE(distinct.insert(l).second) << "twice: " << l;
+      kept[l.find(" S1 ") != std::string::npos ? 1 : 0].push_back(l);
+    }
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(kHistoryLines));
+    EXPECT_EQ(HistoryCountValue(r), kHistoryLines);
+    for (int me = 0; me < kStations; ++me) {
+      ASSERT_LE(kept[me].size(), calls[me].size());
+      const std::vector<std::string> newest(calls[me].end() - static_cast<std::ptrdiff_t>(kept[me].size()),
+                                            calls[me].end());
+      EXPECT_EQ(kept[me], newest) << "station " << me << "'s newest calls, in order";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ClientFileTest, ::testing::Values(kSqlite, kPostgres), StoreName);
 
 }  // namespace
 }  // namespace orv

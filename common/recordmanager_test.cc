@@ -14,6 +14,17 @@
 #include "common/clientrecord.h"
 #include "common/test_support.h"
 #include "platform/files.h"
+#include "tests/teststore.h"
+
+// Every case with a store parameter runs on SQLite files and on a
+// PostgreSQL database (tests/teststore.h). SQLite only, as they look into
+// the file itself: the modes of a new file and its journals
+// (NewFilesAndTheirJournalsFollowTheUmask), schema objects added behind
+// the record manager's back (RecordManagerSchema), a file from before the
+// kept count (RecordManagerSqliteTest), and the parts of
+// BadFilesGetClearStatuses and RecordFilesTest about what lies in the
+// folder (text where a file should be, a file cut short, the write-ahead
+// log).
 
 namespace orv {
 namespace {
@@ -52,9 +63,11 @@ void Tamper(const std::string& path, const std::string& sql) {
   sqlite3_close(db);
 }
 
-class RecordManagerTest : public ::testing::Test {
+class RecordManagerTest : public StoreTest {
  protected:
   void SetUp() override {
+    StoreTest::SetUp();
+    if (IsSkipped()) return;
     path_ = dir_.Path("SMALL.BTR");
     std::string def = SmallSpec().ToCreateBuffer();
     uint16_t len = static_cast<uint16_t>(def.size());
@@ -119,11 +132,11 @@ class RecordManagerTest : public ::testing::Test {
 
   TempDir dir_;
   std::string path_;
-  RecordManager rm_;
+  RecordManager rm_{options()};
   PositionBlock block_;
 };
 
-TEST_F(RecordManagerTest, KeyOrdersCaseFoldingDuplicatesAndSegments) {
+TEST_P(RecordManagerTest, KeyOrdersCaseFoldingDuplicatesAndSegments) {
   ASSERT_EQ(Insert(Rec("smith", "3", "0105", 'B')), rm::kOk);
   ASSERT_EQ(Insert(Rec("Adams", "1", "0101", 'B')), rm::kOk);
   ASSERT_EQ(Insert(Rec("SMITH", "2", "0101", 'A')), rm::kOk);
@@ -136,7 +149,7 @@ TEST_F(RecordManagerTest, KeyOrdersCaseFoldingDuplicatesAndSegments) {
   EXPECT_EQ(Walk(2), "SMITH,baker,Adams,smith,");
 }
 
-TEST_F(RecordManagerTest, PartialGreaterOrEqualAndEqual) {
+TEST_P(RecordManagerTest, PartialGreaterOrEqualAndEqual) {
   for (const char* n : {"Adams", "Baker", "Bates", "Carter"}) ASSERT_EQ(Insert(Rec(n, n, "0101", 'A')), rm::kOk);
   std::string d;
   EXPECT_EQ(Do(rm::kGetGreaterOrEqual, d, FitWidth("ba", 32)), rm::kOk);
@@ -153,7 +166,7 @@ TEST_F(RecordManagerTest, PartialGreaterOrEqualAndEqual) {
   EXPECT_EQ(Do(rm::kGetNext, d, FitWidth("", 32), 0), rm::kDifferentKeyNumber);
 }
 
-TEST_F(RecordManagerTest, EndOfFileKeepsPlaceAndEmptyFile) {
+TEST_P(RecordManagerTest, EndOfFileKeepsPlaceAndEmptyFile) {
   std::string d;
   EXPECT_EQ(Do(rm::kGetFirst, d), rm::kEndOfFile);
   EXPECT_EQ(Do(rm::kGetNext, d), rm::kBadPositioning);
@@ -165,7 +178,7 @@ TEST_F(RecordManagerTest, EndOfFileKeepsPlaceAndEmptyFile) {
   EXPECT_EQ(d[0], 'A');
 }
 
-TEST_F(RecordManagerTest, DeleteTheOnlyRecordThenNextAndPreviousEndTheFile) {
+TEST_P(RecordManagerTest, DeleteTheOnlyRecordThenNextAndPreviousEndTheFile) {
   ASSERT_EQ(Insert(Rec("Only", "1", "0101", 'A')), rm::kOk);
   std::string d;
   ASSERT_EQ(Do(rm::kGetFirst, d), rm::kOk);
@@ -175,7 +188,7 @@ TEST_F(RecordManagerTest, DeleteTheOnlyRecordThenNextAndPreviousEndTheFile) {
   EXPECT_EQ(Do(rm::kDelete, d), rm::kBadPositioning);
 }
 
-TEST_F(RecordManagerTest, DeleteInTheMiddleMovesOnToTheNeighbour) {
+TEST_P(RecordManagerTest, DeleteInTheMiddleMovesOnToTheNeighbour) {
   for (const char* n : {"A", "B", "C"}) ASSERT_EQ(Insert(Rec(n, n, "0101", 'A')), rm::kOk);
   std::string d;
   ASSERT_EQ(Do(rm::kGetEqual, d, FitWidth("B", 32)), rm::kOk);
@@ -185,7 +198,7 @@ TEST_F(RecordManagerTest, DeleteInTheMiddleMovesOnToTheNeighbour) {
   EXPECT_EQ(Walk(0), "A,C,");
 }
 
-TEST_F(RecordManagerTest, DuplicateUniqueKeyAndUpdateOfKeys) {
+TEST_P(RecordManagerTest, DuplicateUniqueKeyAndUpdateOfKeys) {
   ASSERT_EQ(Insert(Rec("A", "1", "0101", 'A')), rm::kOk);
   EXPECT_EQ(Insert(Rec("B", "1", "0101", 'A')), rm::kDuplicateKey);
   ASSERT_EQ(Insert(Rec("B", "2", "0101", 'A')), rm::kOk);
@@ -199,7 +212,7 @@ TEST_F(RecordManagerTest, DuplicateUniqueKeyAndUpdateOfKeys) {
   EXPECT_EQ(Walk(1), "A,Zed,");
 }
 
-TEST_F(RecordManagerTest, PositionDirectAndStep) {
+TEST_P(RecordManagerTest, PositionDirectAndStep) {
   for (const char* n : {"C", "A", "B"}) ASSERT_EQ(Insert(Rec(n, n, "0101", 'A')), rm::kOk);
   std::string d;
   ASSERT_EQ(Do(rm::kGetEqual, d, FitWidth("A", 32)), rm::kOk);
@@ -224,7 +237,7 @@ TEST_F(RecordManagerTest, PositionDirectAndStep) {
   EXPECT_EQ(Do(rm::kGetDirect, bad), rm::kBadRecordAddress);
 }
 
-TEST_F(RecordManagerTest, StatReportsDefinitionAndCount) {
+TEST_P(RecordManagerTest, StatReportsDefinitionAndCount) {
   for (int i = 0; i < 5; ++i) ASSERT_EQ(Insert(Rec("N", std::to_string(i), "0101", 'A')), rm::kOk);
   std::string d(512, '\0');
   uint16_t len = 512;
@@ -238,9 +251,9 @@ TEST_F(RecordManagerTest, StatReportsDefinitionAndCount) {
   EXPECT_EQ(len, 16 + 4 * 16 + 265);
 }
 
-TEST_F(RecordManagerTest, ReadOnlyOpenRefusesWrites) {
+TEST_P(RecordManagerTest, ReadOnlyOpenRefusesWrites) {
   ASSERT_EQ(Insert(Rec("A", "1", "0101", 'A')), rm::kOk);
-  RecordManager other;
+  RecordManager other(options());
   PositionBlock b;
   ASSERT_EQ(Open(other, b, rm::kOpenReadOnly), rm::kOk);
   std::string d;
@@ -250,9 +263,9 @@ TEST_F(RecordManagerTest, ReadOnlyOpenRefusesWrites) {
   EXPECT_EQ(Do(rm::kDelete, d, FitWidth("", 32), 0, &other, &b), rm::kAccessDenied);
 }
 
-TEST_F(RecordManagerTest, ConflictWhenAnotherHandleChangedTheRecord) {
+TEST_P(RecordManagerTest, ConflictWhenAnotherHandleChangedTheRecord) {
   ASSERT_EQ(Insert(Rec("A", "1", "0101", 'A')), rm::kOk);
-  RecordManager station2;
+  RecordManager station2(options());
   PositionBlock b2;
   ASSERT_EQ(Open(station2, b2), rm::kOk);
   std::string mine, theirs;
@@ -273,9 +286,9 @@ TEST_F(RecordManagerTest, ConflictWhenAnotherHandleChangedTheRecord) {
   EXPECT_EQ(Do(rm::kDelete, theirs, FitWidth("", 32), 0, &station2, &b2), rm::kConflict);
 }
 
-TEST_F(RecordManagerTest, SnapshotHeldUntilEnded) {
+TEST_P(RecordManagerTest, SnapshotHeldUntilEnded) {
   ASSERT_EQ(Insert(Rec("A", "1", "0101", 'A')), rm::kOk);
-  RecordManager station2;
+  RecordManager station2(options());
   PositionBlock b2;
   ASSERT_EQ(Open(station2, b2), rm::kOk);
   std::string d;
@@ -287,12 +300,12 @@ TEST_F(RecordManagerTest, SnapshotHeldUntilEnded) {
   EXPECT_EQ(d[0], 'B');
 }
 
-TEST_F(RecordManagerTest, TwoProcessesShareTheFile) {
+TEST_P(RecordManagerTest, TwoProcessesShareTheFile) {
   rm_.EndReadSnapshot();
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    RecordManager rm;
+    RecordManager rm(options());
     PositionBlock b;
     int bad = Open(rm, b) != rm::kOk;
     for (int i = 0; i < 200 && !bad; ++i) {
@@ -316,7 +329,7 @@ TEST_F(RecordManagerTest, TwoProcessesShareTheFile) {
   EXPECT_EQ(static_cast<uint8_t>(d[6]) + 256 * static_cast<uint8_t>(d[7]), 400);
 }
 
-TEST_F(RecordManagerTest, TransactionsCommitAndAbort) {
+TEST_P(RecordManagerTest, TransactionsCommitAndAbort) {
   std::string d, key(32, ' ');
   uint16_t len = 0;
   ASSERT_EQ(rm_.Call(rm::kEndTransaction, block_, d, len, key, 0), rm::kNoTransaction);
@@ -332,9 +345,11 @@ TEST_F(RecordManagerTest, TransactionsCommitAndAbort) {
   EXPECT_EQ(Walk(0), "C,");
 }
 
-TEST(RecordManagerFiles, BadFilesGetClearStatuses) {
+class RecordManagerFilesTest : public StoreTest {};
+
+TEST_P(RecordManagerFilesTest, BadFilesGetClearStatuses) {
   TempDir dir;
-  RecordManager rm;
+  RecordManager rm(options());
   PositionBlock b;
   std::string d, key;
   uint16_t len = 0;
@@ -343,17 +358,20 @@ TEST(RecordManagerFiles, BadFilesGetClearStatuses) {
     return rm.Call(rm::kOpen, b, d, len, key, 0);
   };
   EXPECT_EQ(open(dir.Path("MISSING.BTR")), rm::kFileNotFound);
-  std::ofstream(dir.Path("TEXT.BTR")) << "this is not a record file at all\r\n";
-  EXPECT_EQ(open(dir.Path("TEXT.BTR")), rm::kNotRecordFile);
-  std::ofstream(dir.Path("EMPTY.BTR"));
-  EXPECT_EQ(open(dir.Path("EMPTY.BTR")), rm::kNotRecordFile);
-  // A real file cut short.
   std::string def = SmallSpec().ToCreateBuffer();
-  len = static_cast<uint16_t>(def.size());
-  key = dir.Path("CUT.BTR") + '\0';
-  ASSERT_EQ(rm.Call(rm::kCreate, b, def, len, key, 0), rm::kOk);
-  std::filesystem::resize_file(dir.Path("CUT.BTR"), 1000);
-  EXPECT_NE(open(dir.Path("CUT.BTR")), rm::kOk);
+  if (OnSqlite()) {
+    // Files in the folder that are no record files.
+    std::ofstream(dir.Path("TEXT.BTR")) << "this is not a record file at all\r\n";
+    EXPECT_EQ(open(dir.Path("TEXT.BTR")), rm::kNotRecordFile);
+    std::ofstream(dir.Path("EMPTY.BTR"));
+    EXPECT_EQ(open(dir.Path("EMPTY.BTR")), rm::kNotRecordFile);
+    // A real file cut short.
+    len = static_cast<uint16_t>(def.size());
+    key = dir.Path("CUT.BTR") + '\0';
+    ASSERT_EQ(rm.Call(rm::kCreate, b, def, len, key, 0), rm::kOk);
+    std::filesystem::resize_file(dir.Path("CUT.BTR"), 1000);
+    EXPECT_NE(open(dir.Path("CUT.BTR")), rm::kOk);
+  }
   // Calls on a block that is not open.
   PositionBlock closed;
   EXPECT_EQ(rm.Call(rm::kGetFirst, closed, d, len, key, 0), rm::kNotOpen);
@@ -362,6 +380,24 @@ TEST(RecordManagerFiles, BadFilesGetClearStatuses) {
   len = 2;
   key = dir.Path("JUNK.BTR") + '\0';
   EXPECT_NE(rm.Call(rm::kCreate, b, junk, len, key, 0), rm::kOk);
+  // A file made again over one with records in it starts empty.
+  auto create = [&](const std::string& p) {
+    std::string buffer = def;
+    len = static_cast<uint16_t>(buffer.size());
+    key = p + '\0';
+    return rm.Call(rm::kCreate, b, buffer, len, key, 0);
+  };
+  ASSERT_EQ(create(dir.Path("TWICE.BTR")), rm::kOk);
+  ASSERT_EQ(open(dir.Path("TWICE.BTR")), rm::kOk);
+  std::string rec = Rec("A", "1", "0101", 'A'), k(32, ' ');
+  len = 24;
+  ASSERT_EQ(rm.Call(rm::kInsert, b, rec, len, k, 0), rm::kOk);
+  len = 0;
+  ASSERT_EQ(rm.Call(rm::kClose, b, d, len, k, 0), rm::kOk);
+  ASSERT_EQ(create(dir.Path("TWICE.BTR")), rm::kOk);
+  ASSERT_EQ(open(dir.Path("TWICE.BTR")), rm::kOk);
+  len = 24;
+  EXPECT_EQ(rm.Call(rm::kGetFirst, b, rec, len, k, 0), rm::kEndOfFile);
 }
 
 // A file made by one member of a group is written by the others: its mode,
@@ -430,7 +466,7 @@ TEST(RecordManagerSchema, FilesWithForeignSchemaObjectsAreRefused) {
   }
 }
 
-TEST_F(RecordManagerTest, FileOpensAgainAfterManyOperations) {
+TEST_P(RecordManagerTest, FileOpensAgainAfterManyOperations) {
   std::string d, key(32, ' ');
   uint16_t len = 0;
   ASSERT_EQ(rm_.Call(rm::kBeginTransaction, block_, d, len, key, 0), rm::kOk);
@@ -446,7 +482,7 @@ TEST_F(RecordManagerTest, FileOpensAgainAfterManyOperations) {
   len = 0;
   ASSERT_EQ(rm_.Call(rm::kClose, block_, d, len, key, 0), rm::kOk);
   ASSERT_EQ(Open(rm_, block_), rm::kOk);
-  RecordManager other;
+  RecordManager other(options());
   PositionBlock b;
   EXPECT_EQ(Open(other, b, rm::kOpenReadOnly), rm::kOk);
 }
@@ -487,8 +523,8 @@ TEST(RecordManagerSchema, ClientFileWithATriggerIsRefusedWithItsMessage) {
   EXPECT_EQ(ui.shown_, "File Error ( 1  0  30  0  1 ) Press <anykey> to continue ");
 }
 
-TEST_F(RecordManagerTest, KeptCountFollowsEveryWrite) {
-  RecordManager station2;
+TEST_P(RecordManagerTest, KeptCountFollowsEveryWrite) {
+  RecordManager station2(options());
   PositionBlock b2;
   ASSERT_EQ(Open(station2, b2), rm::kOk);
   std::string d, theirs;
@@ -567,7 +603,10 @@ TEST_F(RecordManagerTest, KeptCountFollowsEveryWrite) {
   EXPECT_EQ(WalkCount(), 7);
 }
 
-TEST_F(RecordManagerTest, FileWithoutAKeptCountGetsItOnce) {
+// Cases that look into the SQLite file itself.
+class RecordManagerSqliteTest : public RecordManagerTest {};
+
+TEST_P(RecordManagerSqliteTest, FileWithoutAKeptCountGetsItOnce) {
   for (int i = 0; i < 5; ++i) ASSERT_EQ(Insert(Rec("n", std::to_string(i), "0101", 'A')), 0);
   rm_.EndReadSnapshot();
   std::string d, key(32, ' ');
@@ -575,7 +614,7 @@ TEST_F(RecordManagerTest, FileWithoutAKeptCountGetsItOnce) {
   ASSERT_EQ(rm_.Call(rm::kClose, block_, d, len, key, 0), rm::kOk);
   // As a file made before the count was kept.
   Tamper(path_, "DELETE FROM orv_file WHERE name = 'count'");
-  RecordManager reader;
+  RecordManager reader(options());
   PositionBlock rb;
   ASSERT_EQ(Open(reader, rb, rm::kOpenReadOnly), rm::kOk);
   EXPECT_EQ(StatCount(&reader, &rb), 5) << "counted while the file cannot be written";
@@ -598,7 +637,7 @@ TEST_F(RecordManagerTest, FileWithoutAKeptCountGetsItOnce) {
 
 // Three processes insert and delete at once, some of it in transactions
 // that are ended or aborted; the count stays exact.
-TEST_F(RecordManagerTest, CountStaysExactWithSeveralWritersAtOnce) {
+TEST_P(RecordManagerTest, CountStaysExactWithSeveralWritersAtOnce) {
   rm_.EndReadSnapshot();
   constexpr int kRounds = 120;
   // Each writer keeps (rounds - rounds/3 deleted - aborted rounds) records.
@@ -641,7 +680,7 @@ TEST_F(RecordManagerTest, CountStaysExactWithSeveralWritersAtOnce) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      RecordManager rm;
+      RecordManager rm(options());
       PositionBlock b;
       const int kept = Open(rm, b) == rm::kOk ? writer(rm, b, me) : -1;
       _exit(kept < 0 ? 255 : kept);
@@ -664,11 +703,11 @@ TEST_F(RecordManagerTest, CountStaysExactWithSeveralWritersAtOnce) {
 
 // Record files are moved and removed by the record manager with their
 // journal files.
-class RecordFilesTest : public ::testing::Test {
+class RecordFilesTest : public StoreTest {
  protected:
   std::string Make(const std::string& name, int records) {
     const std::string path = dir_.Path(name);
-    RecordManager rm;
+    RecordManager rm(options());
     PositionBlock b;
     std::string def = SmallSpec().ToCreateBuffer(), key = path + '\0';
     uint16_t len = static_cast<uint16_t>(def.size());
@@ -689,8 +728,8 @@ class RecordFilesTest : public ::testing::Test {
     return rm.Call(rm::kInsert, b, d, len, key, 0);
   }
   // The ids in the file along key 1, or "missing".
-  static std::string Ids(const std::string& path) {
-    RecordManager rm;
+  std::string Ids(const std::string& path) {
+    RecordManager rm(options());
     PositionBlock b;
     if (Open(rm, b, path) != rm::kOk) return "missing";
     std::string out, d(24, ' '), key(32, ' ');
@@ -702,12 +741,12 @@ class RecordFilesTest : public ::testing::Test {
     return out;
   }
   // A station that appends a record and is killed before it closes the
-  // file: the record is only in the write-ahead log.
-  static void AppendAndDie(const std::string& path, const std::string& id) {
+  // file: in SQLite the record is only in the write-ahead log.
+  void AppendAndDie(const std::string& path, const std::string& id) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      RecordManager rm;
+      RecordManager rm(options());
       PositionBlock b;
       _exit(Open(rm, b, path) == rm::kOk && Add(rm, b, id) == rm::kOk ? 0 : 1);
     }
@@ -715,31 +754,36 @@ class RecordFilesTest : public ::testing::Test {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
-    ASSERT_GT(FileSize(path + "-wal"), 0) << "the record waits in the log";
+    if (OnSqlite()) {
+      ASSERT_GT(FileSize(path + "-wal"), 0) << "the record waits in the log";
+    }
   }
+  // No file at `path`, nor any journal of one, and none to open.
   bool Gone(const std::string& path) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
       if (FileExists(path + suffix)) return false;
     }
-    return true;
+    RecordManager rm(options());
+    PositionBlock b;
+    return Open(rm, b, path) == rm::kFileNotFound;
   }
 
   TempDir dir_;
 };
 
-TEST_F(RecordFilesTest, RenameKeepsRecordsStillInTheWriteAheadLog) {
+TEST_P(RecordFilesTest, RenameKeepsRecordsStillInTheWriteAheadLog) {
   const std::string from = Make("A.LOG", 2);
   AppendAndDie(from, "late");
   const std::string to = Make("A.OLD", 1);
   AppendAndDie(to, "stale");
-  RecordManager rm;
+  RecordManager rm(options());
   ASSERT_EQ(rm.Rename(from, to), rm::kOk);
   EXPECT_TRUE(Gone(from));
   EXPECT_FALSE(FileExists(to + "-wal") && FileSize(to + "-wal") > 0);
-  EXPECT_EQ(Ids(to), "A0,A1,late,") << "the old file's journal did not come back";
+  EXPECT_EQ(Ids(to), "A0,A1,late,") << "nothing of the file renamed over came back";
 }
 
-TEST_F(RecordFilesTest, RenameAndRemoveRefuseAFileAnotherStationHasOpen) {
+TEST_P(RecordFilesTest, RenameAndRemoveRefuseAFileAnotherStationHasOpen) {
   const std::string from = Make("B.LOG", 1);
   const std::string to = Make("OB.OLD", 1);
   for (const std::string& held : {from, to}) {
@@ -750,7 +794,7 @@ TEST_F(RecordFilesTest, RenameAndRemoveRefuseAFileAnotherStationHasOpen) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      RecordManager rm;
+      RecordManager rm(options());
       PositionBlock b;
       std::string d(24, ' '), key(32, ' ');
       uint16_t len = 24;
@@ -764,9 +808,9 @@ TEST_F(RecordFilesTest, RenameAndRemoveRefuseAFileAnotherStationHasOpen) {
     char c = 0;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     EXPECT_EQ(c, 'y');
-    RecordManager::Options options;
-    options.busy_timeout_ms = 50;
-    RecordManager rm(options);
+    RecordManager::Options waiting_briefly = options();
+    waiting_briefly.busy_timeout_ms = 50;
+    RecordManager rm(waiting_briefly);
     EXPECT_EQ(rm.Rename(from, to), rm::kFileInUse);
     EXPECT_EQ(rm.Remove(held), rm::kFileInUse);
     ASSERT_EQ(write(done[1], &c, 1), 1);
@@ -777,7 +821,7 @@ TEST_F(RecordFilesTest, RenameAndRemoveRefuseAFileAnotherStationHasOpen) {
     EXPECT_EQ(Ids(to), "O0,");
   }
   // Nor while this process has it open; once closed it goes.
-  RecordManager rm;
+  RecordManager rm(options());
   PositionBlock b;
   ASSERT_EQ(Open(rm, b, from), rm::kOk);
   EXPECT_EQ(rm.Rename(from, to), rm::kFileInUse);
@@ -789,14 +833,15 @@ TEST_F(RecordFilesTest, RenameAndRemoveRefuseAFileAnotherStationHasOpen) {
   EXPECT_EQ(Ids(to), "B0,");
 }
 
-TEST_F(RecordFilesTest, RemoveAndRenameOfOtherFiles) {
-  RecordManager rm;
+TEST_P(RecordFilesTest, RemoveAndRenameOfOtherFiles) {
+  RecordManager rm(options());
   const std::string kept = Make("C.LOG", 1);
   AppendAndDie(kept, "late");
   ASSERT_EQ(rm.Remove(kept), rm::kOk);
   EXPECT_TRUE(Gone(kept));
   EXPECT_EQ(rm.Remove(kept), rm::kOk) << "nothing there is gone as well";
   EXPECT_EQ(rm.Rename(kept, dir_.Path("C.OLD")), rm::kFileNotFound);
+  if (!OnSqlite()) return;
   // A damaged file that is no database moves as it is.
   ASSERT_TRUE(WriteTextLines(dir_.Path("D.LOG"), {"not records"}));
   EXPECT_EQ(rm.Rename(dir_.Path("D.LOG"), dir_.Path("D.OLD")), rm::kOk);
@@ -805,6 +850,14 @@ TEST_F(RecordFilesTest, RemoveAndRenameOfOtherFiles) {
   EXPECT_EQ(rm.Remove(dir_.Path("D.OLD")), rm::kOk);
   EXPECT_TRUE(Gone(dir_.Path("D.OLD")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, RecordManagerTest, ::testing::Values(kSqlite, kPostgres),
+                         StoreName);
+INSTANTIATE_TEST_SUITE_P(Stores, RecordManagerFilesTest, ::testing::Values(kSqlite, kPostgres),
+                         StoreName);
+INSTANTIATE_TEST_SUITE_P(Stores, RecordFilesTest, ::testing::Values(kSqlite, kPostgres),
+                         StoreName);
+INSTANTIATE_TEST_SUITE_P(Stores, RecordManagerSqliteTest, ::testing::Values(kSqlite), StoreName);
 
 TEST(FileSpecTest, CreateBufferRoundTrip) {
   const FileSpec s = SmallSpec();

@@ -2,10 +2,12 @@
 # Builds everything and runs every test. Prints the build only when it fails,
 # then one line per test that did not pass (with its whole output when it
 # failed) and the totals. The full log of the last run stays in
-# build/Testing/Temporary/LastTest.log.
+# build/Testing/Temporary/LastTest.log. The tests that need PostgreSQL share
+# one throw-away server for the run, and skip themselves where none can be
+# made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs="$(nproc)"
+jobs="${ORV_JOBS:-$(nproc)}"  # ORV_JOBS: fewer on a shared machine
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 if ! cmake --build build -j"$jobs" >build/build-output.txt 2>&1; then
   cat build/build-output.txt

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -23,6 +24,12 @@ namespace orv::testing {
 // started here on first use. "" with `why` set when there is none.
 inline std::string TestServerConninfo(std::string* why) {
   if (const char* host = std::getenv("ORV_TEST_PGHOST"); host && *host) {
+    // The run's fixture could not make a server: it left the reason.
+    std::ifstream unavailable(std::string(host) + "/unavailable");
+    if (std::string reason; std::getline(unavailable, reason)) {
+      *why = "no test server: " + reason;
+      return "";
+    }
     return std::string("host=") + host + " user=orvtest";
   }
   // Stopped and removed when this process ends, never by a child it
