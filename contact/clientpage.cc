@@ -34,7 +34,9 @@ void ShowClient(ContactContext& ctx) {
 
 void KeepUnsavedEdit(ContactContext& ctx) {
   ShowClientPage(ctx, ctx.title);
-  ctx.line.Say("Not saved--what you typed is kept: save again, or Q to leave it");
+  // In the title's place, where it stays while the editing goes on (the
+  // message line is the field editor's).
+  ShowSavingTitle(ctx, "Not Saved - Save Again");
 }
 
 }  // namespace orv

@@ -20,8 +20,8 @@ void ShowClientPage(ContactContext& ctx, const std::string& title);
 // position.
 void ShowClient(ContactContext& ctx);
 // After a save that did not store the client (the client-file routine has
-// shown why): the client page again from the edit copy, with a word on the
-// message line that nothing typed is lost and the save can be repeated.
+// shown why): the client page again from the edit copy, its title saying
+// that the client is not saved, so that the save can be repeated.
 void KeepUnsavedEdit(ContactContext& ctx);
 
 }  // namespace orv

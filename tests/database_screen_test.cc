@@ -136,12 +136,12 @@ TEST_F(ServerGoesAwayTest, ASaveWhileTheServerIsAwayKeepsTheFormAndSavesWhenItIs
   EXPECT_NE(Row(snaps[1], 25).find("Database Server Problem Press <anykey> to continue"),
             std::string::npos)
       << snaps[1];
-  // The form is back with what was typed, and the message line says it.
+  // The form is back with what was typed, and its title says it is not
+  // saved.
   EXPECT_NE(Row(snaps[2], 20).find("Suite 9"), std::string::npos) << snaps[2];
-  EXPECT_NE(Row(snaps[2], 1 + 24).find("Not saved--what you typed is kept"), std::string::npos)
-      << snaps[2];
+  EXPECT_NE(Row(snaps[2], 3).find("Not Saved - Save Again"), std::string::npos) << snaps[2];
   // Saved on the second try: the main menu again, and the client stored.
-  EXPECT_EQ(Row(snaps[3], 25).find("Not saved"), std::string::npos) << snaps[3];
+  EXPECT_EQ(snaps[3].find("Not Saved"), std::string::npos) << snaps[3];
   StoredNames();
   ASSERT_TRUE(records_.contains("ADAMS;JOHN"));
   EXPECT_EQ(TrimRight(GetField(records_["ADAMS;JOHN"], 22)), "Suite 9");
