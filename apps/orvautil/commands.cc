@@ -105,6 +105,16 @@ std::string StatusText(int status) {
          (it != kTexts.end() ? std::string(": ") + it->second : "");
 }
 
+// A status with the storage's own words about the failure when it has any
+// (a database server's message), on one line.
+std::string StatusText(const RecordManager& rm, int status) {
+  std::string why = TrimRight(rm.StoreMessage());
+  for (char& c : why) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  }
+  return StatusText(status) + (why.empty() ? "" : " (" + why + ")");
+}
+
 int Fail(const std::string& message) {
   std::fprintf(stderr, "orvautil: %s\n", message.c_str());
   return 1;
@@ -171,7 +181,7 @@ int CmdCreate(const std::vector<std::string>& a) {
   if (a.size() != 1) return Fail("create takes one FILE");
   RecordManager rm(Options());
   const int st = CreateClientFile(rm, a[0]);
-  if (st != rm::kOk) return Fail("cannot create " + a[0] + ": " + StatusText(st));
+  if (st != rm::kOk) return Fail("cannot create " + a[0] + ": " + StatusText(rm, st));
   return 0;
 }
 
@@ -180,8 +190,8 @@ int CmdStat(const std::vector<std::string>& a) {
   RecordManager rm(Options());
   File f(rm);
   int st = f.Open(a[0]);
-  if (st != rm::kOk) return Fail("cannot open " + a[0] + ": " + StatusText(st));
-  if ((st = f.Call(rm::kStat)) != rm::kOk) return Fail("stat failed: " + StatusText(st));
+  if (st != rm::kOk) return Fail("cannot open " + a[0] + ": " + StatusText(rm, st));
+  if ((st = f.Call(rm::kStat)) != rm::kOk) return Fail("stat failed: " + StatusText(rm, st));
   const std::string& d = f.data();
   auto word = [&](size_t at) {
     return static_cast<unsigned>(static_cast<uint8_t>(d[at]) | static_cast<uint8_t>(d[at + 1])
@@ -294,7 +304,7 @@ int CmdDemo(const std::vector<std::string>& a) {
   if (!n) return Fail("N must be a number from 0 to 16000000");
   RecordManager rm(Options());
   const int st = MakeDemo(rm, a[0], *n);
-  if (st != rm::kOk) return Fail("demo stopped: " + StatusText(st));
+  if (st != rm::kOk) return Fail("demo stopped: " + StatusText(rm, st));
   std::printf("%lld demo clients in %s\n", *n, a[0].c_str());
   return 0;
 }
@@ -375,7 +385,7 @@ int CmdSetup(const std::vector<std::string>& a) {
     }
   }
   const int st = demo ? MakeDemo(rm, client_file, *demo) : CreateClientFile(rm, client_file);
-  if (st != rm::kOk) return Fail("cannot make " + client_file + ": " + StatusText(st));
+  if (st != rm::kOk) return Fail("cannot make " + client_file + ": " + StatusText(rm, st));
   std::printf("%s is ready: %d installation files, %s with %lld clients\n", dir.c_str(), copied,
               (name + ".BTR").c_str(), demo.value_or(0));
   return 0;
@@ -389,7 +399,7 @@ int CmdWalk(const std::vector<std::string>& a) {
   RecordManager rm(Options());
   File f(rm);
   int st = f.Open(a[0]);
-  if (st != rm::kOk) return Fail("cannot open " + a[0] + ": " + StatusText(st));
+  if (st != rm::kOk) return Fail("cannot open " + a[0] + ": " + StatusText(rm, st));
   const FileSpec* spec = f.Definition();
   const size_t key_length = static_cast<size_t>(spec->keys[static_cast<size_t>(k)].Length());
   std::string out;
@@ -404,7 +414,7 @@ int CmdWalk(const std::vector<std::string>& a) {
     }
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
-  if (st != rm::kEndOfFile) return Fail("walk stopped: " + StatusText(st));
+  if (st != rm::kEndOfFile) return Fail("walk stopped: " + StatusText(rm, st));
   return 0;
 }
 
@@ -457,7 +467,7 @@ int CmdGetOrSet(const std::vector<std::string>& a, bool set) {
   int st = rm::kOk;
   try {
     st = file.Open();
-    if (st != rm::kOk) return Fail("cannot open " + a[0] + ": " + StatusText(st));
+    if (st != rm::kOk) return Fail("cannot open " + a[0] + ": " + StatusText(rm, st));
     st = file.ReadByAccount(a[1]);
     if (st != rm::kOk) return Fail("no client with account key " + a[1]);
     if (set) {
@@ -465,7 +475,7 @@ int CmdGetOrSet(const std::vector<std::string>& a, bool set) {
       for (const auto& [n, v] : changes) file.edit()[n] = v;
       rm.EndReadSnapshot();
       st = file.SaveEdited();
-      if (st != rm::kOk) return Fail("not saved: " + StatusText(st));
+      if (st != rm::kOk) return Fail("not saved: " + StatusText(rm, st));
     }
   } catch (const ProgramEnd&) {
     return 1;
@@ -706,7 +716,7 @@ int RunImport(const std::string& client_path, const std::string& source,
   ImportOutcome r;
   try {
     const int st = file.Open();
-    if (st != rm::kOk) return Fail("cannot open " + client_path + ": " + StatusText(st));
+    if (st != rm::kOk) return Fail("cannot open " + client_path + ": " + StatusText(rm, st));
     r = ImportClients(rm, file, next, options);
     file.Close();
   } catch (const ProgramEnd&) {
@@ -944,10 +954,10 @@ int MigrateFile(const Side& from, const Side& to, int batch, bool skip_missing, 
     *missing = true;
     return 1;
   }
-  if (st != rm::kOk) return Fail("cannot open " + Where(from) + ": " + StatusText(st));
+  if (st != rm::kOk) return Fail("cannot open " + Where(from) + ": " + StatusText(source_rm, st));
   const FileSpec spec = *source.Definition();
   if ((st = source.Call(rm::kStat)) != rm::kOk) {
-    return Fail("cannot count the records of " + Where(from) + ": " + StatusText(st));
+    return Fail("cannot count the records of " + Where(from) + ": " + StatusText(source_rm, st));
   }
   const long long total = StatRecords(source.data());
 
@@ -957,14 +967,15 @@ int MigrateFile(const Side& from, const Side& to, int batch, bool skip_missing, 
     st = existing.Open(to.path);
     if (st == rm::kOk) {
       if ((st = existing.Call(rm::kStat)) != rm::kOk) {
-        return Fail("cannot count the records of " + Where(to) + ": " + StatusText(st));
+        return Fail("cannot count the records of " + Where(to) + ": " + StatusText(target_rm, st));
       }
       if (const long long held = StatRecords(existing.data()); held > 0) {
         return Fail(Where(to) + " holds " + std::to_string(held) +
                     " records already; nothing copied (remove it first to replace it)");
       }
     } else if (st != rm::kFileNotFound) {
-      return Fail("cannot look at " + Where(to) + ": " + StatusText(st) + "; nothing copied");
+      return Fail("cannot look at " + Where(to) + ": " + StatusText(target_rm, st) +
+                  "; nothing copied");
     }
   }
 
@@ -975,7 +986,7 @@ int MigrateFile(const Side& from, const Side& to, int batch, bool skip_missing, 
     uint16_t len = static_cast<uint16_t>(def.size());
     std::string key = temp.path + '\0';
     if ((st = target_rm.Call(rm::kCreate, none, def, len, key, 0)) != rm::kOk) {
-      return Fail("cannot make " + Where(temp) + ": " + StatusText(st));
+      return Fail("cannot make " + Where(temp) + ": " + StatusText(target_rm, st));
     }
   }
   long long copied = 0;
@@ -1044,13 +1055,13 @@ int MigrateFile(const Side& from, const Side& to, int batch, bool skip_missing, 
     if (st != rm::kOk) {
       target.Call(rm::kClose);
       target_rm.Remove(temp.path);
-      return Fail(stopped + ": " + StatusText(st) + "; " + Where(to) + " is unchanged");
+      return Fail(stopped + ": " + StatusText(target_rm, st) + "; " + Where(to) + " is unchanged");
     }
   }
   st = target_rm.Rename(temp.path, to.path);
   if (st != rm::kOk) {
     target_rm.Remove(temp.path);
-    return Fail("the copy could not take the name " + Where(to) + ": " + StatusText(st) +
+    return Fail("the copy could not take the name " + Where(to) + ": " + StatusText(target_rm, st) +
                 "; nothing changed");
   }
   std::printf("%lld records of %s copied to %s\n", copied, Where(from).c_str(), Where(to).c_str());
