@@ -1,6 +1,7 @@
 // Both programs with their client file on a database server: a refused
-// setting, a server that cannot be reached at start-up, and a server that
-// goes away while a client is being edited and comes back.
+// setting, a server that cannot be reached at start-up, a server that goes
+// away while a client is being edited and comes back, and the daily log
+// kept from call to call on the server.
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,10 @@
 #include <map>
 #include <string>
 
+#include "contact/dailylog.h"
 #include "tests/contact_fixture.h"
 #include "tests/pgcluster.h"
+#include "tests/pgtestdb.h"
 #include "tests/sysmenu_fixture.h"
 
 namespace orv {
@@ -146,6 +149,73 @@ TEST_F(ServerGoesAwayTest, ASaveWhileTheServerIsAwayKeepsTheFormAndSavesWhenItIs
   ASSERT_TRUE(records_.contains("ADAMS;JOHN"));
   EXPECT_EQ(TrimRight(GetField(records_["ADAMS;JOHN"], 22)), "Suite 9");
   EXPECT_EQ(records_.size(), 3u);
+}
+
+// The contact manager with its files on the run's test server.
+class OnServerTest : public ContactScreenTest {
+ protected:
+  OnServerTest() {
+    if (db_.Available()) store_.database = db_.Conninfo();
+  }
+  void SetUp() override {
+    if (!db_.Available()) GTEST_SKIP() << db_.Why();
+    ContactScreenTest::SetUp();
+    devices_ = DeviceSettings::FromText("DATABASE=" + db_.Conninfo() + "\n");
+  }
+  // The account keys of the calls in a daily log on the server; "missing"
+  // when there is none.
+  std::string Calls(const std::string& name) {
+    RecordManager rm(store_);
+    PositionBlock b;
+    std::string data(kDailyLogLength, ' '), key = name + '\0';
+    uint16_t len = 0;
+    if (rm.Call(rm::kOpen, b, data, len, key, 0) != rm::kOk) return "missing";
+    std::string out;
+    key.assign(128, ' ');
+    for (int op = rm::kGetFirst;; op = rm::kGetNext) {
+      len = kDailyLogLength;
+      if (rm.Call(op, b, data, len, key, 0) != rm::kOk) break;
+      out += TrimRight(data.substr(125, 20)) + ",";  // the account key
+    }
+    return out;
+  }
+
+  testing::TestDatabase db_;
+};
+
+TEST_F(OnServerTest, TheDailyLogIsMadeOnceAndKeepsEveryCall) {
+  // The shown client (A3) is logged twice, the log is cleared to DS.OLD,
+  // and one more call goes into the new log.
+  const auto snaps = Run("<snap>", [](ContactContext& ctx) {
+    AppendDailyLog(ctx);
+    AppendDailyLog(ctx);
+    CreateDailyLog(ctx);
+    AppendDailyLog(ctx);
+  });
+  ASSERT_EQ(status_, 0) << (snaps.empty() ? "" : snaps.back());
+  EXPECT_EQ(Calls("DS.OLD"), "A3,A3,");
+  EXPECT_EQ(Calls("DS.LOG"), "A3,");
+  EXPECT_FALSE(FileExists(dir_.Path("DS.LOG"))) << "nothing of the log is a local file";
+}
+
+TEST_F(OnServerTest, AFileIsThereWhenTheServerHasIt) {
+  RecordManager rm(store_);
+  EXPECT_TRUE(RecordFileExists(rm, "CLIENTS.BTR"));
+  EXPECT_FALSE(RecordFileExists(rm, "NOSUCH.BTR"));
+  // A local file of the name does not make it one of the server's.
+  ASSERT_TRUE(WriteTextLines(dir_.Path("LOCAL.BTR"), {"x"}));
+  EXPECT_FALSE(RecordFileExists(rm, dir_.Path("LOCAL.BTR")));
+  // A server that cannot be reached never makes a file look missing.
+  RecordManager::Options away;
+  away.database = "host=" + dir_.Path("no-server") + " dbname=orvantis";
+  RecordManager unreachable(away);
+  EXPECT_TRUE(RecordFileExists(unreachable, "CLIENTS.BTR"));
+  // Local files: there and not empty.
+  RecordManager local;
+  EXPECT_TRUE(RecordFileExists(local, dir_.Path("LOCAL.BTR")));
+  ASSERT_TRUE(WriteTextLines(dir_.Path("EMPTY.BTR"), {}));
+  EXPECT_FALSE(RecordFileExists(local, dir_.Path("EMPTY.BTR")));
+  EXPECT_FALSE(RecordFileExists(local, dir_.Path("NOSUCH.BTR")));
 }
 
 }  // namespace
