@@ -9,7 +9,10 @@
 #include <map>
 #include <string>
 
+#include "common/errors.h"
 #include "contact/dailylog.h"
+#include "sysmenu/createtransfer.h"
+#include "sysmenu/frame.h"
 #include "tests/contact_fixture.h"
 #include "tests/pgcluster.h"
 #include "tests/pgtestdb.h"
@@ -216,6 +219,56 @@ TEST_F(OnServerTest, AFileIsThereWhenTheServerHasIt) {
   ASSERT_TRUE(WriteTextLines(dir_.Path("EMPTY.BTR"), {}));
   EXPECT_FALSE(RecordFileExists(local, dir_.Path("EMPTY.BTR")));
   EXPECT_FALSE(RecordFileExists(local, dir_.Path("NOSUCH.BTR")));
+}
+
+// The system menu with the client file on the run's test server.
+class SystemMenuOnServerTest : public SystemMenuScreenTest {
+ protected:
+  SystemMenuOnServerTest() {
+    if (db_.Available()) store_.database = db_.Conninfo();
+  }
+  void SetUp() override {
+    if (!db_.Available()) GTEST_SKIP() << db_.Why();
+    SystemMenuScreenTest::SetUp();
+    devices_ = DeviceSettings::FromText("DATABASE=" + db_.Conninfo() + "\n");
+  }
+  // The client file functions of section 3 with `keys`.
+  std::vector<std::string> Transfer(const std::string& keys) {
+    return RunMenu(keys, [](SystemMenuContext& c) {
+      ShowMenuScreen(c);
+      try {
+        CreateAndTransfer(c);
+      } catch (const BackToMenu&) {
+      }
+    });
+  }
+  // The number of clients in CLIENTS.BTR on the server, -1 when it cannot
+  // be opened.
+  long long Clients(const std::string& name) {
+    RecordManager rm(store_);
+    PositionBlock b;
+    std::string data(kClientRecordLength, ' '), key = name + '\0';
+    uint16_t len = 0;
+    if (rm.Call(rm::kOpen, b, data, len, key, rm::kOpenReadOnly) != rm::kOk) return -1;
+    len = kClientRecordLength;
+    if (rm.Call(rm::kStat, b, data, len, key, 0) != rm::kOk) return -1;
+    return static_cast<uint8_t>(data[6]) + 256 * static_cast<uint8_t>(data[7]);
+  }
+
+  testing::TestDatabase db_;
+};
+
+TEST_F(SystemMenuOnServerTest, ANewClientFileOverTheServersOneIsAskedFirst) {
+  ASSERT_EQ(Clients("CLIENTS.BTR"), 3);
+  auto snaps = Transfer("CYCLIENTS<Enter><snap>N");
+  ASSERT_FALSE(snaps.empty());
+  EXPECT_EQ(TrimRight(Row(snaps.front(), 25)),
+            "File of that name already exists. Overwrite it (Y/N)?");
+  EXPECT_EQ(Clients("CLIENTS.BTR"), 3) << "answered N";
+  Transfer("CYCLIENTS<Enter>YY");
+  EXPECT_EQ(Clients("CLIENTS.BTR"), 0) << "answered Y twice: a new, empty file";
+  EXPECT_EQ(Clients("CLIENTS.BTR.NEW"), -1);
+  EXPECT_FALSE(FileExists(dir_.Path("CLIENTS.BTR"))) << "nothing of it is a local file";
 }
 
 }  // namespace
