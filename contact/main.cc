@@ -397,11 +397,11 @@ bool StartContactManager(ContactContext& ctx) {
   // cannot be used at all ends it too, rather than letting the user type
   // clients that could never be stored.
   if (const int st = ctx.file->Open(); st != rm::kOk) {
-    std::string message = "Client Data File: " + cfg.client_file_path +
-                          (ctx.rm->OnServer() ? " on the database server" : "") +
-                          (st == rm::kNotRecordFile
-                               ? " is not a client data file or is damaged"
-                               : " cannot be opened (status " + NumberText(st) + ")");
+    std::string message =
+        "Client Data File: " + cfg.client_file_path +
+        (ctx.rm->OnServer() ? " on the database server" : "") +
+        (st == rm::kNotRecordFile ? " is not a client data file or is damaged"
+                                  : " cannot be opened (status " + NumberText(st) + ")");
     if (!ctx.rm->OnServer()) return EndWith(ctx, message);
     // The server's own words say what is wrong: no such database, a login
     // refused, no server at that address.

@@ -85,8 +85,8 @@ TEST_F(SystemMenuDatabaseTest, ARefusedDatabaseSettingEndsTheMenuBeforeAnyFileIs
 
 TEST_F(ContactScreenTest, AServerThatCannotBeReachedEndsTheStartWithTheClientFileMessage) {
   // A socket folder with no server in it: the connection is refused at once.
-  devices_ = DeviceSettings::FromText("DATABASE=host=" + dir_.Path("no-server") +
-                                      " dbname=orvantis\n");
+  devices_ =
+      DeviceSettings::FromText("DATABASE=host=" + dir_.Path("no-server") + " dbname=orvantis\n");
   const auto snaps = Run("<snap> <snap>");
   ASSERT_GE(snaps.size(), 2u);
   EXPECT_NE(Row(snaps[0], 25).find("Database Server Problem Press <anykey> to continue"),
@@ -130,11 +130,11 @@ TEST_F(ServerGoesAwayTest, ASaveWhileTheServerIsAwayKeepsTheFormAndSavesWhenItIs
       restarted = cluster_.Start();
     }
   };
-  const auto snaps = Run(
-      "U<Esc>1<Enter>Suite 9<snap><Esc>S"
-      "<snap> "
-      "<snap><Esc>S"
-      "<snap>");
+  const auto snaps =
+      Run("U<Esc>1<Enter>Suite 9<snap><Esc>S"
+          "<snap> "
+          "<snap><Esc>S"
+          "<snap>");
   ASSERT_TRUE(stopped && restarted) << cluster_.Why();
   ASSERT_GE(snaps.size(), 4u);
   EXPECT_NE(Row(snaps[0], 20).find("Suite 9"), std::string::npos) << snaps[0];

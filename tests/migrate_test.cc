@@ -45,7 +45,8 @@ class MigrateTest : public OrvautilRunTest {
     uint16_t len = 0;
     std::vector<std::string> out;
     if (rm.Call(rm::kOpen, b, data, len, key, rm::kOpenReadOnly) != rm::kOk) return out;
-    const size_t key_length = static_cast<size_t>(rm.Definition(b)->keys[static_cast<size_t>(k)].Length());
+    const size_t key_length =
+        static_cast<size_t>(rm.Definition(b)->keys[static_cast<size_t>(k)].Length());
     key.assign(128, ' ');
     for (int op = rm::kGetFirst;; op = rm::kGetNext) {
       len = kClientRecordLength;
@@ -85,8 +86,8 @@ TEST_F(MigrateTest, ARefusedDatabaseSettingStopsEveryCommandBeforeAnyFileIsMade)
   };
   for (const auto& c : kCases) {
     Devices({c.line});
-    for (const std::string command : {"create NEW.BTR", "demo NEW.BTR 3", "stat NEW.BTR",
-                                      "setup SUB", "migrate --to-server"}) {
+    for (const std::string command :
+         {"create NEW.BTR", "demo NEW.BTR 3", "stat NEW.BTR", "setup SUB", "migrate --to-server"}) {
       const Outcome r = Util(command);
       EXPECT_NE(r.status, 0) << c.line << ": " << command;
       EXPECT_NE(Err().find("orvautil: DATABASE in ORVADEV.DAT " + std::string(c.says)),
@@ -96,6 +97,18 @@ TEST_F(MigrateTest, ARefusedDatabaseSettingStopsEveryCommandBeforeAnyFileIsMade)
       EXPECT_FALSE(FileExists(dir_.Path("NEW.BTR"))) << command;
       EXPECT_FALSE(FileExists(dir_.Path("SUB/ORVAFILE.DAT"))) << command;
     }
+  }
+}
+
+TEST_F(MigrateTest, AServerThatCannotBeReachedIsReportedWithItsOwnWords) {
+  Devices({"DATABASE=host=" + dir_.Path("no-server") + " dbname=orvantis"});
+  for (const std::string command : {"stat CLIENTS.BTR", "walk CLIENTS.BTR C"}) {
+    const Outcome r = Util(command);
+    EXPECT_NE(r.status, 0) << command;
+    EXPECT_NE(Err().find("orvautil: cannot open CLIENTS.BTR: status 2: input/output error ("),
+              std::string::npos)
+        << command << ": " << Err();
+    EXPECT_NE(Err().find("no-server"), std::string::npos) << "the server's message: " << Err();
   }
 }
 
@@ -110,8 +123,7 @@ TEST_F(MigrateTest, RefusalsLeaveBothSidesAsTheyWere) {
       {"migrate A.BTR B.BTR", "B.BTR holds 5 records already; nothing copied"},
       {"migrate A.BTR A.BTR", "A.BTR is both FROM and TO"},
       {"migrate MISSING.BTR C.BTR", "cannot open MISSING.BTR: status 12"},
-      {"migrate A.BTR C.BTR --to-database 'host=srv password=x'",
-       "--to-database holds a password"},
+      {"migrate A.BTR C.BTR --to-database 'host=srv password=x'", "--to-database holds a password"},
       {"migrate A.BTR C.BTR --to-database nonsense", "--to-database is not a PostgreSQL"},
       {"migrate A.BTR C.BTR --to-server", "name no DATABASE for --to-server"},
       {"migrate A.BTR C.BTR --to-server --to-database host=srv", "name one side twice"},
@@ -138,7 +150,8 @@ TEST_F(MigrateTest, LocalToServerAndBackKeepsEveryRecordKeyOrderAndTheDefinition
   // anything else: the copy keeps them in insertion order.
   std::vector<std::string> accounts;
   std::istringstream walk(Util("walk A.BTR A").out);
-  for (std::string line; std::getline(walk, line);) accounts.push_back(TrimRight(line.substr(0, 20)));
+  for (std::string line; std::getline(walk, line);)
+    accounts.push_back(TrimRight(line.substr(0, 20)));
   ASSERT_EQ(accounts.size(), 150u);
   for (const size_t i : {100u, 5u, 60u}) {
     ASSERT_EQ(Util("set A.BTR '" + accounts[i] + "' '1=SAME;NAME'").status, 0) << Err();
@@ -182,7 +195,7 @@ TEST_F(MigrateTest, ToServerMovesTheDataDirectoryFilesUnderTheNamesTheStationsOp
   ASSERT_EQ(Util("demo D/" + log + " 0").status, 0) << Err();
 
   Devices({"DATABASE=" + db.Conninfo()});
-Outcome r = Util("stat D/" + client);
+  Outcome r = Util("stat D/" + client);
   EXPECT_NE(r.status, 0) << "the server has no such file yet";
   const std::string cmd = "cd '" + dir_.Path("D") + "' && ORVA_CLOCK='2026-12-22 10:00:00' '" +
                           std::string(ORV_BINARY_DIR) + "/apps/orvautil' migrate --to-server";

@@ -376,8 +376,9 @@ int CmdSetup(const std::vector<std::string>& a) {
     client_file = files.PathOf(FilesTable::kClientFile, name + ".BTR");
     if (RecordFileExists(rm, client_file)) {
       if (demo) {
-        return Fail(client_file + " is on the database server already; not replaced by demo "
-                                  "clients");
+        return Fail(client_file +
+                    " is on the database server already; not replaced by demo "
+                    "clients");
       }
       std::printf("%s is ready: %d installation files; %s on the database server is kept\n",
                   dir.c_str(), copied, client_file.c_str());
@@ -991,7 +992,8 @@ int MigrateFile(const Side& from, const Side& to, int batch, bool skip_missing, 
   }
   long long copied = 0;
   const auto progress = [&] {
-    if (ShowProgress()) std::fprintf(stderr, "\r%-30s %lld of %lld", from.path.c_str(), copied, total);
+    if (ShowProgress())
+      std::fprintf(stderr, "\r%-30s %lld of %lld", from.path.c_str(), copied, total);
   };
   {
     File target(target_rm);
@@ -1085,8 +1087,8 @@ std::optional<std::string> ServerOf(const Arguments& args, const std::string& di
       return std::nullopt;
     }
     if (Station().options.database.empty()) {
-      Fail("the device settings (" + DeviceSettings::FileToLoad() +
-           ") name no DATABASE for --" + direction + "-server");
+      Fail("the device settings (" + DeviceSettings::FileToLoad() + ") name no DATABASE for --" +
+           direction + "-server");
       return std::nullopt;
     }
     return Station().options.database;
@@ -1116,8 +1118,7 @@ std::optional<std::pair<std::string, std::string>> DataDirectoryFiles() {
       ControlFile::Load(std::string(kControlFileName), ControlFile::Reading::kWhole);
   if (!files || !control || !FileExists(std::string(kControlFileName))) return std::nullopt;
   return std::make_pair(
-      files->PathOf(FilesTable::kClientFile,
-                    TrimRight(control->Line(kControlClientFile)) + ".BTR"),
+      files->PathOf(FilesTable::kClientFile, TrimRight(control->Line(kControlClientFile)) + ".BTR"),
       files->PathOf(FilesTable::kDailyLog, TrimRight(control->Line(kControlInitials)) + ".LOG"));
 }
 
@@ -1138,8 +1139,8 @@ int CmdMigrate(const std::vector<std::string>& a) {
   }
   if (args.positional.size() == 2) {
     bool missing = false;
-    return MigrateFile({args.positional[0], *from_db}, {args.positional[1], *to_db}, batch,
-                       false, &missing);
+    return MigrateFile({args.positional[0], *from_db}, {args.positional[1], *to_db}, batch, false,
+                       &missing);
   }
   if (!args.positional.empty()) return Fail("migrate takes FROM and TO, or no file at all");
   if (from_named == to_named) {
