@@ -10,7 +10,9 @@
 #include <string>
 
 #include "common/errors.h"
+#include "contact/clientcall.h"
 #include "contact/dailylog.h"
+#include "contact/wrapup.h"
 #include "sysmenu/createtransfer.h"
 #include "sysmenu/frame.h"
 #include "tests/contact_fixture.h"
@@ -152,6 +154,30 @@ TEST_F(ServerGoesAwayTest, ASaveWhileTheServerIsAwayKeepsTheFormAndSavesWhenItIs
   ASSERT_TRUE(records_.contains("ADAMS;JOHN"));
   EXPECT_EQ(TrimRight(GetField(records_["ADAMS;JOHN"], 22)), "Suite 9");
   EXPECT_EQ(records_.size(), 3u);
+}
+
+TEST_F(ServerGoesAwayTest, ACallThatCannotBeSavedIsOfferedToBeSavedAgain) {
+  // The call's record meets no server; the user answers the message, is
+  // asked whether to save it again, and the server is back by the time Y
+  // is pressed.
+  bool restarted = false;
+  on_key_wait_ = [&](size_t snaps) {
+    if (snaps == 1 && !restarted) restarted = cluster_.Start();
+  };
+  const auto snaps = Run("<snap> <snap>Y<snap>", [&](ContactContext& ctx) {
+    ctx.file->LoadEditCopy();
+    ctx.file->edit()[22] = "Call note";
+    cluster_.Stop();
+    SaveCall(ctx, CallKind::kSingle);
+  });
+  ASSERT_TRUE(restarted) << cluster_.Why();
+  ASSERT_GE(snaps.size(), 3u);
+  EXPECT_NE(Row(snaps[0], 25).find("Database Server Problem Press <anykey> to continue"),
+            std::string::npos)
+      << snaps[0];
+  EXPECT_EQ(TrimRight(Row(snaps[1], 25)), "Call Not Saved--Save it again (Y/N)?") << snaps[1];
+  StoredNames();
+  EXPECT_EQ(TrimRight(GetField(records_["ADAMS;JOHN"], 22)), "Call note");
 }
 
 // The contact manager with its files on the run's test server.
