@@ -222,6 +222,29 @@ TEST_F(MigrateTest, ToServerMovesTheDataDirectoryFilesUnderTheNamesTheStationsOp
       << Err();
 }
 
+TEST_F(MigrateTest, SetupOnAServerNamesTheFileAsTheStationsDoAndNeverReplacesIt) {
+  testing::TestDatabase db;
+  if (!db.Available()) GTEST_SKIP() << db.Why();
+  Devices({"DATABASE=" + db.Conninfo()});
+  Outcome r = Util("setup D --demo 12");
+  ASSERT_EQ(r.status, 0) << Err();
+  EXPECT_FALSE(FileExists(dir_.Path("D/CLIENTS.BTR"))) << "no local client file";
+  EXPECT_EQ(Walk(db.Conninfo(), "CLIENTS.BTR", 0).size(), 12u)
+      << "named as a station working in D opens it";
+  // A second data directory for another station finds the office's file.
+  r = Util("setup E");
+  ASSERT_EQ(r.status, 0) << Err();
+  EXPECT_NE(r.out.find("CLIENTS.BTR on the database server is kept"), std::string::npos) << r.out;
+  r = Util("setup F --demo 3");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(Err().find("CLIENTS.BTR is on the database server already; not replaced"),
+            std::string::npos)
+      << Err();
+  r = Util("setup D --force");
+  EXPECT_EQ(r.status, 0) << Err();
+  EXPECT_EQ(Walk(db.Conninfo(), "CLIENTS.BTR", 0).size(), 12u);
+}
+
 TEST_F(MigrateTest, AKilledMigrationNeverLeavesTheTargetLookingComplete) {
   ASSERT_EQ(Util("demo A.BTR 3000").status, 0) << Err();
   const std::string cmd = "cd '" + dir_.path() + "' && exec '" + std::string(ORV_BINARY_DIR) +
