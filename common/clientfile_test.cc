@@ -839,8 +839,8 @@ TEST_P(ClientFileTest, TwoStationsRecordingCallsOnFiftyClientsLoseNothing) {
     EXPECT_EQ(HistoryCountValue(r), kHistoryLines);
     for (int me = 0; me < kStations; ++me) {
       ASSERT_LE(kept[me].size(), calls[me].size());
-      const std::vector<std::string> newest(calls[me].end() - static_cast<std::ptrdiff_t>(kept[me].size()),
-                                            calls[me].end());
+      const std::vector<std::string> newest(
+          calls[me].end() - static_cast<std::ptrdiff_t>(kept[me].size()), calls[me].end());
       EXPECT_EQ(kept[me], newest) << "station " << me << "'s newest calls, in order";
     }
   }
