@@ -293,6 +293,8 @@ const FileSpec* RecordManager::Definition(const PositionBlock& block) const {
   return f ? &f->spec : nullptr;
 }
 
+std::string RecordManager::StoreMessage() const { return backend_->Message(); }
+
 void RecordManager::PauseForWaitingStations() {
   std::this_thread::sleep_for(std::chrono::milliseconds(store::kPauseForWaitingMs));
 }

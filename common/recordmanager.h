@@ -199,6 +199,11 @@ class RecordManager {
   // The definition of an open file, or nullptr.
   const FileSpec* Definition(const PositionBlock& block) const;
 
+  // The storage's own words about the last failure it met, for a program
+  // to show beside the status (a database server's message when the
+  // server cannot be reached or refused a call); empty when it has none.
+  std::string StoreMessage() const;
+
   // Removes a record file with its journal files (-wal, -shm, -journal).
   // kOk when it is gone, also when it was never there; kFileInUse when a
   // handle here or another station has it open, and nothing is removed.

@@ -118,6 +118,10 @@ class Backend {
   // that no handle of its own has the files open.
   virtual int Remove(const std::string& path) = 0;
   virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // The storage's own words about the last failure it met (a database
+  // server's message, never with a password), for a program to show beside
+  // the status; empty when it has none.
+  virtual std::string Message() const { return {}; }
 };
 
 // How often a station waiting for a file that another station is writing
