@@ -78,12 +78,14 @@ class Args {
  public:
   Args& Int(int64_t v) {
     char* b = ints_[ints_used_++].data();
-    for (int i = 0; i < 8; ++i) b[i] = static_cast<char>((static_cast<uint64_t>(v) >> (56 - 8 * i)));
+    for (int i = 0; i < 8; ++i)
+      b[i] = static_cast<char>((static_cast<uint64_t>(v) >> (56 - 8 * i)));
     return Add(b, 8, kInt8);
   }
   Args& Int4(int32_t v) {
     char* b = ints_[ints_used_++].data();
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((static_cast<uint32_t>(v) >> (24 - 8 * i)));
+    for (int i = 0; i < 4; ++i)
+      b[i] = static_cast<char>((static_cast<uint32_t>(v) >> (24 - 8 * i)));
     return Add(b, 4, kInt4);
   }
   Args& Bytes(std::string_view s) { return Add(s.empty() ? "" : s.data(), s.size(), kBytea); }
@@ -147,8 +149,15 @@ class Link {
   // Connects; nullptr with `message` set when the server cannot be had.
   static std::unique_ptr<Link> Connect(const std::string& conninfo, int lock_timeout_ms,
                                        std::string* message) {
-    const char* keys[] = {"dbname", "fallback_application_name", nullptr};
-    const char* values[] = {conninfo.c_str(), "orvantis", nullptr};
+    // Defaults for a server reached over the network, before the
+    // connection string so that it can set its own: a server that does not
+    // answer is given up after a while, and one that is gone (its machine
+    // off) is noticed within a minute instead of the system's quarter of
+    // an hour.
+    const char* keys[] = {
+        "connect_timeout",  "keepalives_idle", "keepalives_interval",       "keepalives_count",
+        "tcp_user_timeout", "dbname",          "fallback_application_name", nullptr};
+    const char* values[] = {"10", "30", "10", "3", "30000", conninfo.c_str(), "orvantis", nullptr};
     PGconn* pg = PQconnectdbParams(keys, values, 1);
     if (!pg) {
       *message = "out of memory";
@@ -223,7 +232,8 @@ class Link {
   // a built-in), lock waits bounded by the busy timeout, and no notices
   // written to the terminal.
   bool Setup() {
-    PQsetNoticeProcessor(pg_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        pg_, [](void*, const char*) {}, nullptr);
     const std::string timeout = std::to_string(lock_timeout_ms_);
     Args a;
     a.Text(timeout);
@@ -315,8 +325,8 @@ std::vector<std::string> ExpectedSchema() {
     out.push_back("rel records_" + c + " ip");
     out.push_back("rel records_u" + std::to_string(k) + " ip");
     out.push_back("col records " + std::to_string(6 + k) + " " + c + " bytea");
-    out.push_back("idx CREATE INDEX records_" + c + " ON orvantis.records USING btree (file, " +
-                  c + ", pos) WHERE (" + c + " IS NOT NULL)");
+    out.push_back("idx CREATE INDEX records_" + c + " ON orvantis.records USING btree (file, " + c +
+                  ", pos) WHERE (" + c + " IS NOT NULL)");
     out.push_back("idx CREATE UNIQUE INDEX records_u" + std::to_string(k) +
                   " ON orvantis.records USING btree (file, " + c + ") WHERE ((uniq & " +
                   std::to_string(1u << k) + ") <> 0)");
@@ -354,9 +364,11 @@ std::vector<std::string> MakeSchemaSql() {
 constexpr const char* kDescribeSchema =
     "WITH ns AS (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname = 'orvantis'),"
     " rels AS (SELECT c.oid, c.relname, c.relkind, c.relpersistence, c.relrowsecurity,"
-    " c.relforcerowsecurity FROM pg_catalog.pg_class c WHERE c.relnamespace IN (SELECT oid FROM ns))"
+    " c.relforcerowsecurity FROM pg_catalog.pg_class c WHERE c.relnamespace IN (SELECT oid FROM "
+    "ns))"
     " SELECT d FROM ("
-    " SELECT 'rel ' || relname || ' ' || relkind::pg_catalog.text || relpersistence::pg_catalog.text ||"
+    " SELECT 'rel ' || relname || ' ' || relkind::pg_catalog.text || "
+    "relpersistence::pg_catalog.text ||"
     " CASE WHEN relrowsecurity OR relforcerowsecurity THEN ' row security' ELSE '' END AS d"
     " FROM rels"
     " UNION ALL SELECT 'col ' || r.relname || ' ' || a.attnum || ' ' || a.attname || ' ' ||"
@@ -422,8 +434,9 @@ std::string ScanSql(int k, Scan scan, bool resume) {
       break;
   }
   const bool forward = scan <= kAll;
-  if (resume) return head + has + "(" + c + ", pos) " + (forward ? ">" : "<") + " ($2, $3)" +
-                     (forward ? up : down);
+  if (resume)
+    return head + has + "(" + c + ", pos) " + (forward ? ">" : "<") + " ($2, $3)" +
+           (forward ? up : down);
   switch (scan) {
     case kAfterKey:
       return head + c + " > $2" + up;
@@ -531,8 +544,9 @@ class PgFile : public FileStore {
     if (st != rm::kOk) return st;
     Args a;
     a.Int(id_).Int(pos);
-    st = link_->Run("read_at", "SELECT pos, ver, data FROM orvantis.records WHERE file = $1 AND pos = $2",
-                    a, &read_);
+    st = link_->Run("read_at",
+                    "SELECT pos, ver, data FROM orvantis.records WHERE file = $1 AND pos = $2", a,
+                    &read_);
     if (st != rm::kOk) return Failed(st);
     if (PQntuples(read_.get()) == 0) return rm::kBadRecordAddress;
     row->pos = Int8At(read_.get(), 0, 0);
@@ -542,7 +556,8 @@ class PgFile : public FileStore {
   }
 
   int64_t Records(int* status) override {
-    int st = Ready();
+    // The count of a write transaction that was lost is no count.
+    int st = lost_ ? rm::kIoError : Ready();
     if (st == rm::kOk) {
       Args a;
       a.Int(id_);
@@ -691,9 +706,8 @@ class PgFile : public FileStore {
     Args a;
     a.Int(id_).Int(pos).Int(version);
     Result r;
-    st = link_->Run("delete",
-                    "DELETE FROM orvantis.records WHERE file = $1 AND pos = $2 AND ver = $3", a,
-                    &r);
+    st = link_->Run(
+        "delete", "DELETE FROM orvantis.records WHERE file = $1 AND pos = $2 AND ver = $3", a, &r);
     if (st != rm::kOk) return WriteFailed(st);
     *found = std::strcmp(PQcmdTuples(r.get()), "0") != 0;
     if (*found) --count_change_;
@@ -776,8 +790,8 @@ class PgFile : public FileStore {
     const int key_index = scan_.kind == kPhysical ? kKeyColumns : scan_.key;
     std::string& sql = scan_sql_[{key_index, scan_.kind, resume}];
     if (sql.empty()) sql = ScanSql(scan_.key, scan_.kind, resume);
-    const std::string name = "scan" + std::to_string(key_index) + "_" +
-                             std::to_string(scan_.kind) + (resume ? "r" : "");
+    const std::string name =
+        "scan" + std::to_string(key_index) + "_" + std::to_string(scan_.kind) + (resume ? "r" : "");
     Args a;
     a.Int(id_).Bytes(scan_.value).Int(scan_.pos).Int(scan_.limit);
     Result r;
@@ -792,8 +806,7 @@ class PgFile : public FileStore {
       // The next page starts after the last row of this one.
       const int last = scan_.rows - 1;
       scan_.pos = Int8At(scan_.page.get(), last, 0);
-      if (scan_.kind != kPhysical && scan_.kind != kAfterSameKey &&
-          scan_.kind != kBeforeSameKey) {
+      if (scan_.kind != kPhysical && scan_.kind != kAfterSameKey && scan_.kind != kBeforeSameKey) {
         scan_.value.assign(BytesAt(scan_.page.get(), last, 3));
       }
     }
@@ -1019,8 +1032,8 @@ std::unique_ptr<FileStore> PostgresBackend::Open(const std::string& path, bool* 
     return fail_open(rm::kFileNotFound);
   }
   size_t n = 0;
-  unsigned char* raw = PQunescapeBytea(
-      reinterpret_cast<const unsigned char*>(PQgetvalue(r.get(), 0, 1)), &n);
+  unsigned char* raw =
+      PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(r.get(), 0, 1)), &n);
   const std::string definition(reinterpret_cast<const char*>(raw), raw ? n : 0);
   PQfreemem(raw);
   int parsed = rm::kOk;

@@ -15,8 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "common/clientfile.h"
+#include "common/clientrecord.h"
 #include "common/recordmanager.h"
 #include "common/test_support.h"
+#include "platform/clock.h"
 #include "tests/pgcluster.h"
 #include "tests/pgtestdb.h"
 
@@ -207,8 +210,7 @@ TEST(PgStore, TableSetMadeBySomethingElseIsRefusedAtOpen) {
       {"a view in the table's place",
        "ALTER TABLE orvantis.records RENAME TO kept;"
        " CREATE VIEW orvantis.records AS SELECT * FROM orvantis.kept"},
-      {"a table inheriting from ours",
-       "CREATE TABLE public.more () INHERITS (orvantis.records)"},
+      {"a table inheriting from ours", "CREATE TABLE public.more () INHERITS (orvantis.records)"},
       {"another table beside ours", "CREATE TABLE orvantis.extra (x integer)"},
       {"a function in the schema",
        "CREATE FUNCTION orvantis.f() RETURNS integer LANGUAGE sql AS 'SELECT 1'"},
@@ -283,16 +285,15 @@ TEST(PgStore, PathFullOfQuotesAndSqlIsStoredAndFoundAsItIs) {
     EXPECT_EQ(s.Open(path.substr(0, path.size() - 1)), rm::kFileNotFound) << "only the whole path";
   }
   EXPECT_EQ(Value(db.Conninfo(), "SELECT count(*) FROM orvantis.files"), "1");
-  EXPECT_EQ(Value(db.Conninfo(), "SELECT encode(path, 'hex') FROM orvantis.files"),
-            [&] {
-              static const char* kHex = "0123456789abcdef";
-              std::string h;
-              for (unsigned char ch : path) {
-                h += kHex[ch >> 4];
-                h += kHex[ch & 15];
-              }
-              return h;
-            }());
+  EXPECT_EQ(Value(db.Conninfo(), "SELECT encode(path, 'hex') FROM orvantis.files"), [&] {
+    static const char* kHex = "0123456789abcdef";
+    std::string h;
+    for (unsigned char ch : path) {
+      h += kHex[ch >> 4];
+      h += kHex[ch & 15];
+    }
+    return h;
+  }());
   Station s(db.Conninfo());
   ASSERT_EQ(s.rm().Rename(path, renamed), rm::kOk);
   EXPECT_EQ(s.Open(path), rm::kFileNotFound);
@@ -376,6 +377,78 @@ TEST(PgStore, ServerThatGoesAwayAndComesBack) {
   ASSERT_EQ(day.Open(log), rm::kOk);
   EXPECT_EQ(day.Insert("CALL", "1"), rm::kOk);
   EXPECT_EQ(day.Count(), 1);
+}
+
+// What the client file shows on the message line, with its tones and key
+// waits.
+class MessageLine : public ClientFileUi {
+ public:
+  void ClearMessageLine() override { line.clear(); }
+  void ShowMessage(std::string_view text) override {
+    line += text;
+    shown += "[" + line + "]";
+  }
+  Key WaitKey() override {
+    ++waits;
+    return Key::Char(' ');
+  }
+  void ErrorTone() override { ++tones; }
+  void ClearScreenWith(std::string_view text) override { screen = text; }
+  std::string line, shown, screen;
+  int waits = 0, tones = 0;
+};
+
+// A station editing a client when the server goes away: the save shows
+// the client file's message for status 2, what was typed stays in the edit
+// copy, and saving again once the server is back stores it.
+TEST(PgStore, ClientFileTellsOfTheServerGoneAndKeepsWhatWasTyped) {
+  testing::ScratchPostgres cluster;
+  if (!cluster.Start()) GTEST_SKIP() << cluster.Why();
+  ASSERT_EQ(Sql(cluster.Conninfo(), "CREATE DATABASE orv"), "");
+  RecordManager::Options options;
+  options.database = cluster.Conninfo("orv");
+  options.busy_timeout_ms = 2000;
+  TempDir dir;
+  ClientFileSettings settings;
+  settings.path = dir.Path("CLIENTS.BTR");
+  {
+    RecordManager rm(options);
+    PositionBlock b;
+    std::string def = ClientFileSpec().ToCreateBuffer();
+    uint16_t len = static_cast<uint16_t>(def.size());
+    std::string key = settings.path + '\0';
+    ASSERT_EQ(rm.Call(rm::kCreate, b, def, len, key, 0), rm::kOk);
+  }
+  RecordManager rm(options);
+  MessageLine ui;
+  auto clock = MakeFixedClock(DateTime{2026, 12, 22, 10, 5, 0});
+  ClientFile f(rm, ui, *clock, settings);
+  ASSERT_EQ(f.Open(), rm::kOk);
+  f.NewClient();
+  f.edit()[field::kName] = "Anna Arden";
+  ASSERT_EQ(f.SaveNew(), rm::kOk);
+  ASSERT_EQ(f.First(), rm::kOk);
+  f.LoadEditCopy();
+  f.edit()[field::kName] = "Anna Typed";
+  f.edit()[field::kPhone1] = "555-0101";
+
+  cluster.Stop();
+  EXPECT_EQ(f.SaveEdited(), rm::kIoError);
+  EXPECT_EQ(ui.shown, "[Hardware Problem ][Hardware Problem Press <anykey> to continue ]");
+  EXPECT_EQ(ui.tones, 1);
+  EXPECT_EQ(ui.waits, 1);
+  EXPECT_EQ(f.edit()[field::kName], "Anna Typed") << "what was typed is still there";
+  EXPECT_EQ(f.edit()[field::kPhone1], "555-0101");
+
+  ASSERT_TRUE(cluster.Start()) << cluster.Why();
+  ui.shown.clear();
+  ASSERT_EQ(f.SaveEdited(), rm::kOk);
+  EXPECT_EQ(ui.shown, "");
+  ASSERT_EQ(f.First(), rm::kOk);
+  EXPECT_EQ(TrimRight(GetField(f.record(), field::kName)), "Anna Typed");
+  EXPECT_EQ(TrimRight(GetField(f.record(), field::kPhone1)), "555-0101");
+  EXPECT_EQ(f.CountClients(), rm::kOk);
+  EXPECT_EQ(f.client_count(), 1);
 }
 
 // Two processes, each a station with its own connections. Their first

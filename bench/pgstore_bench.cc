@@ -1,0 +1,762 @@
+// The record manager on a PostgreSQL server beside the record manager on
+// SQLite files and beside plain libpq on the same kind of table, in one run.
+//
+// The run makes a throw-away PostgreSQL cluster (initdb in /tmp/orvpg.*, a
+// unix socket there only, fsync off) and removes it at the end. It loads
+// 10,000 and 100,000 demo clients into an SQLite client file (kept in
+// $ORV_BENCH_DIR, default /tmp/orvbench) and into the server, and then
+// measures, all repetitions in random interleaved order:
+//
+//   SQLite/GetNext/K/N     Get First, then Get Next along key K (0: the
+//                          name, 4: the two-letter state, many duplicates)
+//                          of N clients, the record manager on SQLite
+//   Postgres/GetNext/K/N   the same, the record manager on the server
+//   Libpq/Single/K/N       what a careful libpq program does for the same
+//                          walk: one SELECT pos, ver, data ... ORDER BY kK,
+//                          pos in single-row mode, binary results
+//   Libpq/Fetch/K/N        the same SELECT as a cursor read by FETCH 1000
+//   SQLite/Import/N        the record manager's batched load of N demo
+//   Postgres/Import/N      clients into a new file (the demo generator:
+//                          bulk-load settings, 20,000 records a
+//                          transaction), on SQLite and on the server
+//   Libpq/Import/N         the same rows and key columns with plain SQL: a
+//                          new table with the same eight indexes, one
+//                          prepared INSERT a row, 20,000 rows a
+//                          transaction (no COPY)
+//   Libpq/Pipeline/N       the same INSERTs pipelined (a sync every 500),
+//                          the fastest plain form without COPY
+//
+// Everything is rated by wall-clock time (the server's work is in another
+// process). The plain walks read the table the store keeps the walked file
+// in when the store's table can be found, else a plain table of the same
+// shape loaded for them. At the end the ratios are printed: record manager
+// on the server / the faster plain walk, and / the plain INSERT loop, with
+// the targets (>= 0.5) marked. Every run reports its peak memory
+// (`maxrss_MB`, VmHWM reset before the run) and, for the server runs, the
+// private memory of the server process serving it (`server_MB`).
+
+#include <benchmark/benchmark.h>
+#include <endian.h>
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "common/asciitransfer.h"
+#include "common/clientrecord.h"
+#include "common/demodata.h"
+#include "common/recordmanager.h"
+#include "tests/pgcluster.h"
+
+namespace orv {
+namespace {
+
+using bench::BenchDir;
+using bench::PeakMemoryMb;
+using bench::ResetPeakMemory;
+
+constexpr int kKeys = 8;
+constexpr int kFetchBlock = 1000;
+constexpr int kPipelineSync = 500;
+const std::vector<int64_t> kWalkKeys = {0, 4};
+const std::vector<int64_t> kSizes = {10000, 100000};
+constexpr const char* kDatabase = "orvbench";
+constexpr Oid kInt8 = 20;
+constexpr Oid kInt4 = 23;
+constexpr Oid kBytea = 17;
+
+// --- the server ---------------------------------------------------------------------
+
+struct Server {
+  testing::ScratchPostgres cluster;
+  std::string conninfo;  // of the benchmark database; empty when there is no server
+  std::string why;
+  bool store_works = false;
+  std::string store_problem;
+};
+
+// Destroyed (the cluster stopped and removed) at the end of main, or by
+// exit() when the run cannot go on.
+std::unique_ptr<Server>& ServerSlot() {
+  static std::unique_ptr<Server> s = std::make_unique<Server>();
+  return s;
+}
+Server& TheServer() { return *ServerSlot(); }
+
+struct ConnDeleter {
+  void operator()(PGconn* c) const { PQfinish(c); }
+};
+using Conn = std::unique_ptr<PGconn, ConnDeleter>;
+
+struct ResultDeleter {
+  void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+Conn Connect(const std::string& conninfo) {
+  Conn c(PQconnectdb(conninfo.c_str()));
+  if (PQstatus(c.get()) != CONNECTION_OK) {
+    std::fprintf(stderr, "cannot connect: %s", PQerrorMessage(c.get()));
+    return nullptr;
+  }
+  // No notices ("table ... does not exist, skipping") in the table.
+  PQsetNoticeProcessor(
+      c.get(), [](void*, const char*) {}, nullptr);
+  return c;
+}
+
+// Runs a statement without parameters; false (with the message printed)
+// when it fails.
+bool Exec(PGconn* c, const std::string& sql) {
+  Result r(PQexec(c, sql.c_str()));
+  const ExecStatusType s = PQresultStatus(r.get());
+  if (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK) return true;
+  std::fprintf(stderr, "%s: %s", sql.c_str(), PQresultErrorMessage(r.get()));
+  return false;
+}
+
+// The private memory (MB) of the server processes serving the benchmark
+// database, other than `except` (the connection asking).
+double ServerPrivateMb(PGconn* monitor) {
+  Result r(PQexecParams(monitor,
+                        "SELECT pid FROM pg_stat_activity WHERE datname = $1 AND pid <> "
+                        "pg_backend_pid()",
+                        1, nullptr, std::vector<const char*>{kDatabase}.data(), nullptr, nullptr,
+                        0));
+  double mb = 0;
+  for (int i = 0; i < PQntuples(r.get()); ++i) {
+    std::ifstream in(std::string("/proc/") + PQgetvalue(r.get(), i, 0) + "/status");
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("RssAnon:", 0) == 0) mb += std::stod(line.substr(8)) / 1024.0;
+    }
+  }
+  return mb;
+}
+
+// --- the demo clients as plain rows --------------------------------------------------
+
+// The collated key columns of a client record, as the record manager
+// stores them: segments in order, case folded where the key asks for it.
+std::vector<std::string> PlainKeys(const FileSpec& spec, const std::string& rec) {
+  std::vector<std::string> keys;
+  for (const auto& k : spec.keys) {
+    std::string key;
+    for (const auto& s : k.segments) {
+      const size_t start = key.size();
+      key.append(rec, s.position - 1, s.length);
+      if (s.flags & rm::kAltCollating) {
+        for (size_t i = start; i < key.size(); ++i) {
+          key[i] = static_cast<char>(spec.collating[static_cast<uint8_t>(key[i])]);
+        }
+      }
+    }
+    keys.push_back(std::move(key));
+  }
+  return keys;
+}
+
+// A plain table for the plain loads: a copy of the store's records table
+// with all its indexes when the store has made it, else one of the same
+// columns for eight keys, an index on (file, key, position) for every key
+// and the account key unique.
+std::string PlainTableSql(PGconn* c, const std::string& table) {
+  Result store(PQexec(c, "SELECT to_regclass('orvantis.records') IS NOT NULL"));
+  if (PQntuples(store.get()) == 1 && PQgetvalue(store.get(), 0, 0)[0] == 't') {
+    return "CREATE TABLE " + table + " (LIKE orvantis.records INCLUDING ALL)";
+  }
+  std::string sql = "CREATE TABLE " + table +
+                    " (file bigint NOT NULL, pos bigint NOT NULL, ver bigint NOT NULL,"
+                    " uniq integer NOT NULL, data bytea NOT NULL";
+  for (int k = 0; k < kKeys; ++k) sql += ", k" + std::to_string(k) + " bytea";
+  sql += ", PRIMARY KEY (file, pos));";
+  const FileSpec spec = ClientFileSpec();
+  for (int k = 0; k < kKeys; ++k) {
+    const std::string n = std::to_string(k);
+    sql += "CREATE INDEX ON " + table + " (file, k" + n + ", pos);";
+    if (!spec.keys[k].AllowsDuplicates()) {
+      sql += "CREATE UNIQUE INDEX ON " + table + " (file, k" + n + ");";
+    }
+  }
+  return sql;
+}
+
+std::string PlainInsertSql(const std::string& table) {
+  std::string sql = "INSERT INTO " + table + " (file, pos, ver, uniq, data";
+  for (int k = 0; k < kKeys; ++k) sql += ", k" + std::to_string(k);
+  sql += ") VALUES ($1, $2, 1, $3, $4";
+  for (int k = 0; k < kKeys; ++k) sql += ", $" + std::to_string(k + 5);
+  return sql + ")";
+}
+
+// The parameters of one row (file, position, the bits of the keys without
+// duplicates, record, keys), bound in binary.
+struct RowParams {
+  static constexpr int kCount = kKeys + 4;
+  std::string record;
+  std::vector<std::string> keys;
+  char numbers[3][8];
+  const char* values[kCount];
+  int lengths[kCount];
+  int formats[kCount];
+
+  void Fill(const FileSpec& spec, const DemoClients& demo, int64_t file, uint64_t i) {
+    record = demo.Record(i);
+    keys = PlainKeys(spec, record);
+    unsigned unique = 0;
+    for (int k = 0; k < kKeys; ++k) {
+      if (!spec.keys[k].AllowsDuplicates()) unique |= 1u << k;
+    }
+    const uint64_t big[2] = {htobe64(static_cast<uint64_t>(file)), htobe64(i + 1)};
+    const uint32_t small = htobe32(unique);
+    std::memcpy(numbers[0], &big[0], 8);
+    std::memcpy(numbers[1], &big[1], 8);
+    std::memcpy(numbers[2], &small, 4);
+    for (int n = 0; n < 3; ++n) {
+      values[n] = numbers[n];
+      lengths[n] = n < 2 ? 8 : 4;
+    }
+    values[3] = record.data();
+    lengths[3] = static_cast<int>(record.size());
+    for (int k = 0; k < kKeys; ++k) {
+      values[k + 4] = keys[k].data();
+      lengths[k + 4] = static_cast<int>(keys[k].size());
+    }
+    for (int& f : formats) f = 1;
+  }
+};
+
+// Loads demo clients 0 to n - 1 into a new plain table with one prepared
+// INSERT a row, kLoadBatch rows a transaction; pipelined when `pipeline`.
+// False when a statement fails.
+bool PlainLoad(PGconn* c, const std::string& table, int64_t file, int64_t n, bool pipeline) {
+  if (!Exec(c, "DEALLOCATE ALL") || !Exec(c, "DROP TABLE IF EXISTS " + table) ||
+      !Exec(c, PlainTableSql(c, table))) {
+    return false;
+  }
+  // bigint, bigint, integer, then bytea
+  std::vector<Oid> types(RowParams::kCount, kBytea);
+  types[0] = types[1] = kInt8;
+  types[2] = kInt4;
+  Result prepared(
+      PQprepare(c, "insert", PlainInsertSql(table).c_str(), RowParams::kCount, types.data()));
+  if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) return false;
+  const FileSpec spec = ClientFileSpec();
+  DemoClients demo;
+  RowParams row;
+  if (!pipeline) {
+    for (int64_t i = 0; i < n; ++i) {
+      if (i % kLoadBatch == 0 && !Exec(c, "BEGIN")) return false;
+      row.Fill(spec, demo, file, static_cast<uint64_t>(i));
+      Result r(
+          PQexecPrepared(c, "insert", RowParams::kCount, row.values, row.lengths, row.formats, 0));
+      if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) return false;
+      if ((i % kLoadBatch == kLoadBatch - 1 || i == n - 1) && !Exec(c, "COMMIT")) return false;
+    }
+    return true;
+  }
+  // Results are read at every sync, so that neither side's buffers fill
+  // while the other waits.
+  if (PQenterPipelineMode(c) != 1) return false;
+  bool ok = true;
+  int pending = 0;  // statements sent since the last sync
+  auto sync = [&]() {
+    if (PQpipelineSync(c) != 1) return false;
+    for (;;) {
+      Result r(PQgetResult(c));
+      if (!r) continue;  // the end of one statement's results
+      const ExecStatusType s = PQresultStatus(r.get());
+      if (s == PGRES_PIPELINE_SYNC) break;
+      if (s != PGRES_COMMAND_OK) ok = false;
+    }
+    pending = 0;
+    return ok;
+  };
+  auto send = [&](const char* sql) {
+    ++pending;
+    return PQsendQueryParams(c, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+  };
+  for (int64_t i = 0; i < n && ok; ++i) {
+    if (i % kLoadBatch == 0) ok = send("BEGIN");
+    row.Fill(spec, demo, file, static_cast<uint64_t>(i));
+    ok = ok && PQsendQueryPrepared(c, "insert", RowParams::kCount, row.values, row.lengths,
+                                   row.formats, 0) == 1;
+    ++pending;
+    if (ok && (i % kLoadBatch == kLoadBatch - 1 || i == n - 1)) ok = send("COMMIT");
+    if (ok && (pending >= kPipelineSync || i == n - 1)) ok = sync();
+  }
+  PQexitPipelineMode(c);
+  return ok;
+}
+
+// --- the files walked ----------------------------------------------------------------
+
+std::string SqlitePath(int64_t n) { return bench::DemoClientFile("PGBENCH", n); }
+
+// The path the server's demo file is opened by; the store names its
+// table set after it.
+std::string ServerPath(int64_t n) { return "/orvbench/PGBENCH-" + std::to_string(n) + ".BTR"; }
+
+std::string ImportPath(bool server) {
+  return server ? "/orvbench/IMPORT.BTR" : BenchDir() + "/PGBENCH-IMPORT.BTR";
+}
+
+// What a plain walk over the demo clients of `n` reads: the rows of file
+// `file` of `table`.
+struct WalkSource {
+  std::string table;
+  int64_t file = 0;
+};
+std::map<int64_t, WalkSource>& WalkSources() {
+  static auto* sources = new std::map<int64_t, WalkSource>;
+  return *sources;
+}
+
+// The id under which the store keeps the file at `path`; 0 when it has no
+// such file.
+int64_t StoreFileId(PGconn* c, const std::string& path) {
+  const char* values[] = {path.data()};
+  const int lengths[] = {static_cast<int>(path.size())};
+  const int formats[] = {1};
+  Result r(PQexecParams(c, "SELECT id FROM orvantis.files WHERE path = $1::bytea", 1, nullptr,
+                        values, lengths, formats, 0));
+  if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1) return 0;
+  return std::atoll(PQgetvalue(r.get(), 0, 0));
+}
+
+// Makes the cluster, the database and the walked files. Benchmarks on the
+// server skip themselves with the reason when any of it fails.
+void Prepare() {
+  Server& s = TheServer();
+  for (int64_t n : kSizes) SqlitePath(n);
+  if (!s.cluster.Start()) {
+    s.why = s.cluster.Why();
+    return;
+  }
+  Conn admin = Connect(s.cluster.Conninfo());
+  if (!admin || !Exec(admin.get(), std::string("CREATE DATABASE ") + kDatabase)) {
+    s.why = "the benchmark database cannot be made";
+    return;
+  }
+  s.conninfo = s.cluster.Conninfo(kDatabase);
+  Conn c = Connect(s.conninfo);
+  if (!c) {
+    s.conninfo.clear();
+    s.why = "cannot connect to the benchmark database";
+    return;
+  }
+  s.store_works = true;
+  for (int64_t n : kSizes) {
+    std::fprintf(stderr, "loading %lld demo clients into the server\n", static_cast<long long>(n));
+    RecordManager rm(RecordManager::Options{.database = s.conninfo});
+    const int st = MakeDemoFile(rm, ServerPath(n), n);
+    if (st != rm::kOk) {
+      s.store_works = false;
+      s.store_problem =
+          "the PostgreSQL store cannot make the demo file: status " + std::to_string(st);
+    }
+    WalkSource source{"orvantis.records", s.store_works ? StoreFileId(c.get(), ServerPath(n)) : 0};
+    if (source.file == 0) {
+      source = {"plain_walk_" + std::to_string(n), n};
+      if (!PlainLoad(c.get(), source.table, source.file, n, true)) {
+        std::fprintf(stderr, "cannot load %s\n", source.table.c_str());
+        std::exit(1);
+      }
+    }
+    Exec(c.get(), "VACUUM ANALYZE " + source.table);
+    std::fprintf(stderr, "plain walks over %lld clients read file %lld of %s\n",
+                 static_cast<long long>(n), static_cast<long long>(source.file),
+                 source.table.c_str());
+    WalkSources()[n] = source;
+  }
+  Exec(c.get(), "CHECKPOINT");
+}
+
+// --- walks -----------------------------------------------------------------------------
+
+struct Handle {
+  explicit Handle(RecordManager::Options options = {}) : rm(std::move(options)) {}
+  RecordManager rm;
+  PositionBlock block;
+  std::string data = std::string(kClientRecordLength, ' ');
+  std::string key = std::string(128, ' ');
+  uint16_t len = kClientRecordLength;
+
+  int Open(const std::string& path) {
+    std::string k = path + '\0';
+    return rm.Call(rm::kOpen, block, data, len, k, 0);
+  }
+  int Call(int op, int k = 0) {
+    len = kClientRecordLength;
+    return rm.Call(op, block, data, len, key, k);
+  }
+};
+
+void SetMemory(benchmark::State& state, PGconn* monitor) {
+  state.counters["maxrss_MB"] = PeakMemoryMb();
+  if (monitor) state.counters["server_MB"] = ServerPrivateMb(monitor);
+}
+
+void RecordManagerWalk(benchmark::State& state, bool server) {
+  const int k = static_cast<int>(state.range(0));
+  const int64_t n = state.range(1);
+  Server& s = TheServer();
+  if (server && !s.store_works) {
+    state.SkipWithError((s.conninfo.empty() ? s.why : s.store_problem).c_str());
+    return;
+  }
+  ResetPeakMemory();
+  Handle h(server ? RecordManager::Options{.database = s.conninfo} : RecordManager::Options{});
+  Conn monitor = server ? Connect(s.conninfo) : nullptr;
+  if (const int st = h.Open(server ? ServerPath(n) : SqlitePath(n)); st != rm::kOk) {
+    state.SkipWithError(("open: status " + std::to_string(st)).c_str());
+    return;
+  }
+  if (h.Call(rm::kGetFirst, k) != rm::kOk) {
+    state.SkipWithError("Get First failed");
+    return;
+  }
+  int64_t walked = 0;
+  for (auto _ : state) {
+    const int st = h.Call(rm::kGetNext, k);
+    if (st != rm::kOk) {
+      if (st != rm::kEndOfFile) {
+        state.SkipWithError(("Get Next: status " + std::to_string(st)).c_str());
+        break;
+      }
+      h.Call(rm::kGetFirst, k);
+    }
+    ++walked;
+    benchmark::DoNotOptimize(h.data[0]);
+  }
+  state.SetItemsProcessed(walked);
+  SetMemory(state, monitor.get());
+}
+void BM_SqliteWalk(benchmark::State& state) { RecordManagerWalk(state, false); }
+void BM_ServerWalk(benchmark::State& state) { RecordManagerWalk(state, true); }
+BENCHMARK(BM_SqliteWalk)->ArgsProduct({kWalkKeys, kSizes})->Name("SQLite/GetNext")->UseRealTime();
+BENCHMARK(BM_ServerWalk)->ArgsProduct({kWalkKeys, kSizes})->Name("Postgres/GetNext")->UseRealTime();
+
+// The walk's SELECT; the file is its parameter $1.
+std::string WalkSql(int64_t n, int k) {
+  const std::string col = "k" + std::to_string(k);
+  return "SELECT pos, ver, data FROM " + WalkSources()[n].table + " WHERE file = $1 AND " + col +
+         " IS NOT NULL ORDER BY " + col + ", pos";
+}
+
+// The file of the walk as its text parameter.
+struct FileParam {
+  explicit FileParam(int64_t n) : text(std::to_string(WalkSources()[n].file)) {}
+  std::string text;
+  const char* values[1] = {text.c_str()};
+};
+
+// One walked row, taken out of a binary result as the record manager
+// takes its rows.
+struct PlainRow {
+  int64_t pos = 0;
+  int64_t ver = 0;
+  std::string data;
+  void Take(const PGresult* r, int row) {
+    uint64_t v;
+    std::memcpy(&v, PQgetvalue(r, row, 0), 8);
+    pos = static_cast<int64_t>(be64toh(v));
+    std::memcpy(&v, PQgetvalue(r, row, 1), 8);
+    ver = static_cast<int64_t>(be64toh(v));
+    data.assign(PQgetvalue(r, row, 2), static_cast<size_t>(PQgetlength(r, row, 2)));
+  }
+};
+
+// The walk as one query in single-row mode: the rows stream in as the
+// server sends them; at the end the query is sent again.
+void BM_PlainSingle(benchmark::State& state) {
+  const int k = static_cast<int>(state.range(0));
+  const int64_t n = state.range(1);
+  Server& s = TheServer();
+  if (s.conninfo.empty()) {
+    state.SkipWithError(s.why.c_str());
+    return;
+  }
+  ResetPeakMemory();
+  Conn c = Connect(s.conninfo);
+  Conn monitor = Connect(s.conninfo);
+  const std::string sql = WalkSql(n, k);
+  const FileParam file(n);
+  auto start = [&]() {
+    return PQsendQueryParams(c.get(), sql.c_str(), 1, nullptr, file.values, nullptr, nullptr, 1) ==
+               1 &&
+           PQsetSingleRowMode(c.get()) == 1;
+  };
+  if (!start()) {
+    state.SkipWithError(PQerrorMessage(c.get()));
+    return;
+  }
+  PlainRow row;
+  int64_t walked = 0;
+  for (auto _ : state) {
+    Result r(PQgetResult(c.get()));
+    if (PQresultStatus(r.get()) == PGRES_TUPLES_OK) {
+      while (Result(PQgetResult(c.get()))) {
+      }
+      if (!start()) break;
+      r.reset(PQgetResult(c.get()));
+    }
+    if (PQresultStatus(r.get()) != PGRES_SINGLE_TUPLE) {
+      state.SkipWithError(PQresultErrorMessage(r.get()));
+      break;
+    }
+    row.Take(r.get(), 0);
+    ++walked;
+    benchmark::DoNotOptimize(row.data[0]);
+  }
+  state.SetItemsProcessed(walked);
+  SetMemory(state, monitor.get());
+}
+BENCHMARK(BM_PlainSingle)->ArgsProduct({kWalkKeys, kSizes})->Name("Libpq/Single")->UseRealTime();
+
+// The walk as a cursor in a read-only snapshot, read a block at a time.
+void BM_PlainFetch(benchmark::State& state) {
+  const int k = static_cast<int>(state.range(0));
+  const int64_t n = state.range(1);
+  Server& s = TheServer();
+  if (s.conninfo.empty()) {
+    state.SkipWithError(s.why.c_str());
+    return;
+  }
+  ResetPeakMemory();
+  Conn c = Connect(s.conninfo);
+  Conn monitor = Connect(s.conninfo);
+  const std::string declare = "DECLARE walk NO SCROLL CURSOR FOR " + WalkSql(n, k);
+  const std::string fetch = "FETCH " + std::to_string(kFetchBlock) + " FROM walk";
+  const FileParam file(n);
+  auto start = [&]() {
+    if (!Exec(c.get(), "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")) return false;
+    Result r(PQexecParams(c.get(), declare.c_str(), 1, nullptr, file.values, nullptr, nullptr, 0));
+    return PQresultStatus(r.get()) == PGRES_COMMAND_OK;
+  };
+  if (!start()) {
+    state.SkipWithError("cannot declare the cursor");
+    return;
+  }
+  Result block;
+  int at = 0;
+  PlainRow row;
+  int64_t walked = 0;
+  for (auto _ : state) {
+    if (!block || at == PQntuples(block.get())) {
+      block.reset(PQexecParams(c.get(), fetch.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1));
+      at = 0;
+      if (PQresultStatus(block.get()) == PGRES_TUPLES_OK && PQntuples(block.get()) == 0) {
+        if (!Exec(c.get(), "COMMIT") || !start()) break;
+        block.reset(PQexecParams(c.get(), fetch.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1));
+      }
+      if (PQresultStatus(block.get()) != PGRES_TUPLES_OK || PQntuples(block.get()) == 0) {
+        state.SkipWithError(PQresultErrorMessage(block.get()));
+        break;
+      }
+    }
+    row.Take(block.get(), at++);
+    ++walked;
+    benchmark::DoNotOptimize(row.data[0]);
+  }
+  state.SetItemsProcessed(walked);
+  SetMemory(state, monitor.get());
+}
+BENCHMARK(BM_PlainFetch)->ArgsProduct({kWalkKeys, kSizes})->Name("Libpq/Fetch")->UseRealTime();
+
+// --- the batched import -------------------------------------------------------------------
+
+void RecordManagerImport(benchmark::State& state, bool server) {
+  const int64_t n = state.range(0);
+  Server& s = TheServer();
+  if (server && !s.store_works) {
+    state.SkipWithError((s.conninfo.empty() ? s.why : s.store_problem).c_str());
+    return;
+  }
+  const RecordManager::Options options =
+      server ? RecordManager::Options{.database = s.conninfo} : RecordManager::Options{};
+  Conn monitor = server ? Connect(s.conninfo) : nullptr;
+  double peak = 0;
+  double server_mb = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    RecordManager rm(options);
+    rm.Remove(ImportPath(server));
+    ResetPeakMemory();
+    state.ResumeTiming();
+    const int st = MakeDemoFile(rm, ImportPath(server), n);
+    state.PauseTiming();
+    if (st != rm::kOk) {
+      state.SkipWithError(("load: status " + std::to_string(st)).c_str());
+      break;
+    }
+    peak = std::max(peak, PeakMemoryMb());
+    state.ResumeTiming();
+  }
+  if (monitor) server_mb = ServerPrivateMb(monitor.get());
+  state.SetItemsProcessed(state.iterations() * n);
+  state.counters["maxrss_MB"] = peak;
+  if (monitor) state.counters["server_MB"] = server_mb;
+}
+void BM_SqliteImport(benchmark::State& state) { RecordManagerImport(state, false); }
+void BM_ServerImport(benchmark::State& state) { RecordManagerImport(state, true); }
+
+void PlainImport(benchmark::State& state, bool pipeline) {
+  const int64_t n = state.range(0);
+  Server& s = TheServer();
+  if (s.conninfo.empty()) {
+    state.SkipWithError(s.why.c_str());
+    return;
+  }
+  Conn c = Connect(s.conninfo);
+  double peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Exec(c.get(), "DROP TABLE IF EXISTS plain_import");
+    ResetPeakMemory();
+    state.ResumeTiming();
+    if (!PlainLoad(c.get(), "plain_import", 1, n, pipeline)) {
+      state.SkipWithError("the plain load failed");
+      break;
+    }
+    state.PauseTiming();
+    peak = std::max(peak, PeakMemoryMb());
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  state.counters["maxrss_MB"] = peak;
+  Conn monitor = Connect(s.conninfo);
+  state.counters["server_MB"] = ServerPrivateMb(monitor.get());
+}
+void BM_PlainImport(benchmark::State& state) { PlainImport(state, false); }
+void BM_PlainPipeline(benchmark::State& state) { PlainImport(state, true); }
+
+#define ORV_IMPORT(fn, name)          \
+  BENCHMARK(fn)                       \
+      ->ArgsProduct({kSizes})         \
+      ->Name(name)                    \
+      ->Unit(benchmark::kMillisecond) \
+      ->Iterations(1)                 \
+      ->UseRealTime()
+ORV_IMPORT(BM_SqliteImport, "SQLite/Import");
+ORV_IMPORT(BM_ServerImport, "Postgres/Import");
+ORV_IMPORT(BM_PlainImport, "Libpq/Import");
+ORV_IMPORT(BM_PlainPipeline, "Libpq/Pipeline");
+#undef ORV_IMPORT
+
+// --- the comparison -----------------------------------------------------------------------
+
+// Prints, after the usual table, the median rates side by side and the
+// ratios the server store is held to.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& r : runs) {
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (!median && r.repetitions > 1) continue;
+      if (r.error_occurred) continue;
+      auto it = r.counters.find("items_per_second");
+      if (it == r.counters.end()) continue;
+      std::string name = r.run_name.function_name;
+      if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
+      rates_[name] = it->second.value;
+      if (auto m = r.counters.find("maxrss_MB"); m != r.counters.end()) rss_[name] = m->second;
+      if (auto m = r.counters.find("server_MB"); m != r.counters.end()) server_[name] = m->second;
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\nGet Next, records per second (median); ratios to the faster plain walk\n");
+    std::printf("  %-10s %10s %10s %10s %10s   %-9s %-9s %s\n", "key/N", "Postgres", "SQLite",
+                "single", "fetch", "PG/plain", "SQL/plain", "PG >= 0.5");
+    for (int64_t k : kWalkKeys) {
+      for (int64_t n : kSizes) {
+        const std::string c = std::to_string(k) + "/" + std::to_string(n);
+        const double pg = Rate("Postgres/GetNext/" + c), lite = Rate("SQLite/GetNext/" + c);
+        const double single = Rate("Libpq/Single/" + c), fetch = Rate("Libpq/Fetch/" + c);
+        const double plain = std::max(single, fetch);
+        std::printf("  %-10s %10.0f %10.0f %10.0f %10.0f   %-9s %-9s %s\n", c.c_str(), pg, lite,
+                    single, fetch, Ratio(pg, plain).c_str(), Ratio(lite, plain).c_str(),
+                    Target(pg, plain));
+      }
+    }
+    std::printf("\nbatched import, records per second (median); ratios to the plain INSERT loop\n");
+    std::printf("  %-7s %10s %10s %10s %10s   %-9s %-9s %-9s %s\n", "N", "Postgres", "SQLite",
+                "insert", "pipeline", "PG/insert", "PG/pipe", "SQL/ins", "PG >= 0.5");
+    for (int64_t n : kSizes) {
+      const std::string c = std::to_string(n);
+      const double pg = Rate("Postgres/Import/" + c), lite = Rate("SQLite/Import/" + c);
+      const double insert = Rate("Libpq/Import/" + c), pipe = Rate("Libpq/Pipeline/" + c);
+      std::printf("  %-7s %10.0f %10.0f %10.0f %10.0f   %-9s %-9s %-9s %s\n", c.c_str(), pg, lite,
+                  insert, pipe, Ratio(pg, insert).c_str(), Ratio(pg, pipe).c_str(),
+                  Ratio(lite, insert).c_str(), Target(pg, insert));
+    }
+    std::printf("\npeak memory, MB (this process / the server process serving it)\n");
+    for (const auto& [name, mb] : rss_) {
+      auto srv = server_.find(name);
+      if (srv == server_.end()) {
+        std::printf("  %-26s %7.1f\n", name.c_str(), mb);
+      } else {
+        std::printf("  %-26s %7.1f / %6.1f\n", name.c_str(), mb, srv->second);
+      }
+    }
+  }
+
+ private:
+  double Rate(const std::string& name) const {
+    auto it = rates_.find(name);
+    return it == rates_.end() ? 0 : it->second;
+  }
+  static std::string Ratio(double a, double b) {
+    if (a <= 0 || b <= 0) return "-";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", a / b);
+    return buf;
+  }
+  static const char* Target(double a, double b) {
+    if (a <= 0 || b <= 0) return "not measured";
+    return a / b >= 0.5 ? "met" : "MISSED";
+  }
+
+  std::map<std::string, double> rates_;
+  std::map<std::string, double> rss_;
+  std::map<std::string, double> server_;
+};
+
+}  // namespace
+}  // namespace orv
+
+int main(int argc, char** argv) {
+  // Repetitions of every benchmark, run in random interleaved order; the
+  // command line may still say otherwise.
+  std::vector<char*> args(argv, argv + argc);
+  static char repetitions[] = "--benchmark_repetitions=3";
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  static char aggregates[] = "--benchmark_report_aggregates_only=true";
+  args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  orv::Prepare();
+  if (!orv::TheServer().why.empty()) {
+    std::fprintf(stderr, "no PostgreSQL server: %s\n", orv::TheServer().why.c_str());
+  }
+  if (!orv::TheServer().store_problem.empty()) {
+    std::fprintf(stderr, "%s\n", orv::TheServer().store_problem.c_str());
+  }
+  orv::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  // The cluster is stopped and its folder removed.
+  orv::ServerSlot().reset();
+  return 0;
+}
