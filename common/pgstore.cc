@@ -73,9 +73,15 @@ struct ResultFree {
 };
 using Result = std::unique_ptr<PGresult, ResultFree>;
 
-// The bound parameters of one statement, all sent in binary.
+// The bound parameters of one statement, all sent in binary. The values
+// point into the Args (numbers) or at the caller's bytes, which must live
+// until the statement has run.
 class Args {
  public:
+  Args() = default;
+  Args(const Args&) = delete;
+  Args& operator=(const Args&) = delete;
+
   Args& Int(int64_t v) {
     char* b = ints_[ints_used_++].data();
     for (int i = 0; i < 8; ++i)
@@ -335,7 +341,7 @@ std::vector<std::string> ExpectedSchema() {
   return out;
 }
 
-// The statements that make the tables.
+// The statements that make the tables; the first makes the schema.
 std::vector<std::string> MakeSchemaSql() {
   std::vector<std::string> out = {
       "CREATE SCHEMA IF NOT EXISTS orvantis",
@@ -480,8 +486,7 @@ class PgFile : public FileStore {
 
   void EnsureRead() override {
     if (in_read_ || in_write_) return;
-    if (Ready() != rm::kOk) return;
-    if (link_->Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") == rm::kOk) in_read_ = true;
+    if (Begin("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") == rm::kOk) in_read_ = true;
   }
 
   void EndRead() override {
@@ -574,8 +579,7 @@ class PgFile : public FileStore {
   int BeginWrite() override {
     if (in_write_) return rm::kOk;
     EndRead();
-    int st = Ready();
-    if (st == rm::kOk) st = link_->Exec("BEGIN");
+    const int st = Begin("BEGIN");
     if (st != rm::kOk) return Failed(st);
     in_write_ = true;
     lost_ = false;
@@ -748,6 +752,16 @@ class PgFile : public FileStore {
       return rm::kIoError;
     }
     return PQntuples(r.get()) == 1 ? rm::kOk : rm::kFileNotFound;
+  }
+
+  // Opens a transaction. A connection found lost as it starts held
+  // nothing of this station's (the server ended it while the station
+  // waited, or restarted): it is made again at once, unseen.
+  int Begin(const char* sql) {
+    int st = Ready();
+    if (st == rm::kOk) st = link_->Exec(sql);
+    if (st != rm::kOk && link_->broken() && Ready() == rm::kOk) st = link_->Exec(sql);
+    return st;
   }
 
   // A failed read: a lost connection ends the snapshot (it is gone).
@@ -947,9 +961,14 @@ int PostgresBackend::Create(const std::string& path, const FileSpec& spec) {
     st = check;
   }
   if (st == rm::kOk && schema == Schema::kMissing) {
-    for (const std::string& sql : MakeSchemaSql()) {
-      st = link->Exec(sql.c_str());
-      if (st != rm::kOk) break;
+    // A schema made empty for us by the database's owner is used as it
+    // is: making it again would need a right this station may not have.
+    Result r;
+    st = link->Once("SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = 'orvantis'", Args(), &r);
+    const bool have_schema = st == rm::kOk && PQntuples(r.get()) == 1;
+    const std::vector<std::string> make = MakeSchemaSql();
+    for (size_t i = have_schema ? 1 : 0; st == rm::kOk && i < make.size(); ++i) {
+      st = link->Exec(make[i].c_str());
     }
     if (st == rm::kOk) {
       schema = CheckSchema(*link, &check);

@@ -305,6 +305,136 @@ TEST(PgStore, PathFullOfQuotesAndSqlIsStoredAndFoundAsItIs) {
   EXPECT_EQ(Value(db.Conninfo(), "SELECT count(*) FROM orvantis.records"), "0");
 }
 
+// Stations whose database user may not do everything: one that may only
+// read opens the file read-only (writes give status 46); one that may
+// read and write the tables but make nothing uses what the database's
+// owner made; one given only a schema made empty for it makes the tables
+// in it.
+TEST(PgStore, StationsWithFewerRightsUseWhatTheyMay) {
+  testing::TestDatabase db;
+  if (!db.Available()) GTEST_SKIP() << db.Why();
+  const std::string tag = std::to_string(getpid());
+  const std::string reader = "orv_reader_" + tag, clerk = "orv_clerk_" + tag;
+  // The roles belong to the whole server; gone again however the case ends.
+  struct Roles {
+    std::string db, server;
+    std::vector<std::string> names;
+    ~Roles() {
+      for (const auto& n : names) {
+        Sql(db, "DROP OWNED BY " + n);
+        Sql(server, "DROP ROLE IF EXISTS " + n);
+      }
+    }
+  } roles{db.Conninfo(), db.ServerConninfo(), {reader, clerk}};
+  for (const auto& n : roles.names)
+    ASSERT_EQ(Sql(db.ServerConninfo(), "CREATE ROLE " + n + " LOGIN"), "");
+  TempDir dir;
+  const std::string path = dir.Path("CLIENTS.BTR");
+  {
+    Station owner(db.Conninfo());
+    ASSERT_EQ(owner.Create(path), rm::kOk);
+    ASSERT_EQ(owner.Open(path), rm::kOk);
+    ASSERT_EQ(owner.Insert("ANNA", "1"), rm::kOk);
+  }
+  ASSERT_EQ(Sql(db.Conninfo(),
+                "REVOKE CREATE ON SCHEMA public FROM PUBLIC;"
+                " GRANT USAGE ON SCHEMA orvantis TO " +
+                    reader + ", " + clerk + "; GRANT SELECT ON ALL TABLES IN SCHEMA orvantis TO " +
+                    reader +
+                    "; GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA"
+                    " orvantis TO " +
+                    clerk),
+            "");
+
+  Station r(db.Conninfo() + " user=" + reader);
+  ASSERT_EQ(r.Open(path), rm::kOk);
+  EXPECT_EQ(r.Ids(), "1,");
+  EXPECT_EQ(r.Insert("BERT", "2"), rm::kAccessDenied);
+  EXPECT_EQ(r.Count(), 1);
+
+  Station c(db.Conninfo() + " user=" + clerk);
+  ASSERT_EQ(c.Create(dir.Path("DAILY.LOG")), rm::kOk) << c.Message();
+  ASSERT_EQ(c.Open(dir.Path("DAILY.LOG")), rm::kOk);
+  EXPECT_EQ(c.Insert("CALL", "1"), rm::kOk);
+  ASSERT_EQ(c.Open(path), rm::kOk);
+  EXPECT_EQ(c.Insert("BERT", "2"), rm::kOk);
+  EXPECT_EQ(c.Ids(), "1,2,");
+
+  // A fresh database whose owner made the schema empty for the clerk.
+  testing::TestDatabase fresh;
+  ASSERT_TRUE(fresh.Available()) << fresh.Why();
+  roles.db = fresh.Conninfo();  // the grants to drop are in this one now
+  Sql(db.Conninfo(), "DROP OWNED BY " + clerk + "; DROP OWNED BY " + reader);
+  ASSERT_EQ(Sql(fresh.Conninfo(),
+                "REVOKE CREATE ON SCHEMA public FROM PUBLIC;"
+                " CREATE SCHEMA orvantis AUTHORIZATION " +
+                    clerk),
+            "");
+  Station maker(fresh.Conninfo() + " user=" + clerk);
+  ASSERT_EQ(maker.Create(path), rm::kOk) << maker.Message();
+  ASSERT_EQ(maker.Open(path), rm::kOk);
+  EXPECT_EQ(maker.Insert("ANNA", "1"), rm::kOk);
+  EXPECT_EQ(maker.Count(), 1);
+}
+
+// A file with as many keys as a definition may hold: every key column is
+// stored, ordered and checked, the last as well as the first.
+TEST(PgStore, FileWithTwentyFourKeys) {
+  testing::TestDatabase db;
+  if (!db.Available()) GTEST_SKIP() << db.Why();
+  FileSpec spec;
+  spec.record_length = kLength;
+  spec.page_size = 512;
+  // Key k is byte k + 1; odd keys allow duplicates, even keys do not.
+  for (uint16_t k = 0; k < 24; ++k) {
+    const uint16_t flags = rm::kModifiable | (k % 2 ? rm::kDuplicates : 0);
+    spec.keys.push_back({{{static_cast<uint16_t>(k + 1), 1, flags}}});
+  }
+  for (int c = 0; c < 256; ++c) spec.collating[c] = static_cast<uint8_t>(c);
+  TempDir dir;
+  const std::string path = dir.Path("WIDE.BTR");
+  RecordManager::Options options;
+  options.database = db.Conninfo();
+  RecordManager rm(options);
+  PositionBlock b;
+  std::string def = spec.ToCreateBuffer(), key = path + '\0';
+  uint16_t len = static_cast<uint16_t>(def.size());
+  ASSERT_EQ(rm.Call(rm::kCreate, b, def, len, key, 0), rm::kOk);
+  ASSERT_EQ(rm.Call(rm::kOpen, b, def, len, key, 0), rm::kOk);
+  auto call = [&](int op, std::string data, int k, std::string search = std::string(1, ' ')) {
+    data.resize(kLength, ' ');
+    uint16_t n = kLength;
+    search.resize(32, ' ');
+    const int st = rm.Call(op, b, data, n, search, k);
+    return st == rm::kOk ? data : "[" + std::to_string(st) + "]";
+  };
+  // Record i holds byte 'a' + i at every key position but the last,
+  // which runs the other way.
+  for (int i = 0; i < 3; ++i) {
+    std::string r(23, static_cast<char>('a' + i));
+    r += static_cast<char>('z' - i);
+    ASSERT_EQ(call(rm::kInsert, r, 0).substr(0, 24), r);
+  }
+  EXPECT_EQ(call(rm::kGetFirst, "", 23)[0], 'c') << "key 23 orders by its own byte";
+  EXPECT_EQ(call(rm::kGetEqual, "", 22, "b")[0], 'b');
+  std::string clash(24, 'q');
+  clash[22] = 'a';  // key 22 has no duplicates
+  EXPECT_EQ(call(rm::kInsert, clash, 0), "[5]");
+  clash[22] = 'q';
+  clash[23] = 'z';  // key 23 allows them
+  EXPECT_EQ(call(rm::kInsert, clash, 0).substr(0, 24), clash);
+  EXPECT_EQ(call(rm::kGetLast, "", 23).substr(0, 24), clash) << "after the older 'z' record";
+  clash[0] = 'r';  // all else taken by the record just stored
+  EXPECT_EQ(call(rm::kInsert, clash, 0), "[5]");
+  // The last key changed by an update, and found by its new value.
+  ASSERT_EQ(call(rm::kGetEqual, "", 0, "b")[0], 'b');
+  std::string changed(23, 'b');
+  changed += 'm';
+  EXPECT_EQ(call(rm::kUpdate, changed, 0).substr(0, 24), changed);
+  EXPECT_EQ(call(rm::kGetEqual, "", 23, "m").substr(0, 24), changed);
+  EXPECT_EQ(call(rm::kGetEqual, "", 23, "y"), "[4]");
+}
+
 // Inside a transaction a write the server refuses for a duplicate key is
 // undone alone: the writes before and after it are committed together.
 TEST(PgStore, DuplicateKeyInsideATransactionUndoesOnlyItself) {
@@ -397,6 +527,34 @@ class MessageLine : public ClientFileUi {
   std::string line, shown, screen;
   int waits = 0, tones = 0;
 };
+
+// The server ends a station's connection while the station waits for a
+// key (an administrator's command, a restart between two calls): the next
+// read and the next write find out as they begin, connect again and work,
+// with no status shown.
+TEST(PgStore, ConnectionEndedBetweenCallsIsMadeAgainUnseen) {
+  testing::TestDatabase db;
+  if (!db.Available()) GTEST_SKIP() << db.Why();
+  TempDir dir;
+  const std::string path = dir.Path("CLIENTS.BTR");
+  Station s(db.Conninfo());
+  ASSERT_EQ(s.Create(path), rm::kOk);
+  ASSERT_EQ(s.Open(path), rm::kOk);
+  ASSERT_EQ(s.Insert("ANNA", "1"), rm::kOk);
+  auto end_connections = [&] {
+    ASSERT_EQ(Value(db.Conninfo(),
+                    "SELECT count(*) FILTER (WHERE pg_terminate_backend(pid, 5000))"
+                    " FROM pg_stat_activity WHERE datname = current_database()"
+                    " AND application_name = 'orvantis'"),
+              "1");
+  };
+  end_connections();
+  EXPECT_EQ(s.Ids(), "1,");
+  end_connections();
+  EXPECT_EQ(s.Insert("BERT", "2"), rm::kOk);
+  EXPECT_EQ(s.Ids(), "1,2,");
+  EXPECT_EQ(s.Count(), 2);
+}
 
 // A station editing a client when the server goes away: the save shows
 // the client file's message for status 2, what was typed stays in the edit
