@@ -746,13 +746,27 @@ TEST_P(ClientFileTest, TwoStationsRecordingCallsOnFiftyClientsLoseNothing) {
   TempDir data_dirs[kStations];
   // Station `me`: "" when all went well, else what went wrong; the count
   // of Updates that met the other station's change in `conflicts`.
+  // Both stations have the file open before the gate opens (each says so
+  // on `ready`), so that they start their calls together however long an
+  // Open takes.
+  int gate[2], ready[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  ASSERT_EQ(::pipe(ready), 0);
   // arrived[me]: station `me` tells the other it is at a round's start.
   int arrived[kStations][2];
   for (auto& p : arrived) ASSERT_EQ(::pipe(p), 0);
   auto run = [&](int me, int* conflicts) -> std::string {
-    if (::chdir(data_dirs[me].path().c_str()) != 0) return "no data directory";
+    ::close(gate[1]);
+    ::close(ready[0]);
+    const bool in_dir = ::chdir(data_dirs[me].path().c_str()) == 0;
     Station s(path_, *clock_, options());
-    if (s.f().Open() != rm::kOk) return "open failed";
+    const int opened = in_dir ? s.f().Open() : rm::kFileNotFound;
+    char ch = 'r';
+    if (::write(ready[1], &ch, 1) != 1) return "cannot say it is ready";
+    while (::read(gate[0], &ch, 1) < 0 && errno == EINTR) {
+    }
+    if (!in_dir) return "no data directory";
+    if (opened != rm::kOk) return "open failed";
     const int other = 1 - me;
     std::vector<int> seen(kClients, 0);
     for (int call = 1; call <= kCalls; ++call) {
@@ -795,20 +809,14 @@ TEST_P(ClientFileTest, TwoStationsRecordingCallsOnFiftyClientsLoseNothing) {
     *conflicts = s.rm_.conflicts;
     return "";
   };
-  int gate[2];
-  ASSERT_EQ(::pipe(gate), 0);
   std::vector<pid_t> children;
   for (int me = 0; me < kStations; ++me) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      ::close(gate[1]);
       ::close(arrived[me][0]);
       ::close(arrived[1 - me][1]);
       ::signal(SIGPIPE, SIG_IGN);
-      char ch;
-      while (::read(gate[0], &ch, 1) < 0 && errno == EINTR) {
-      }
       int conflicts = 0;
       const std::string error = run(me, &conflicts);
       std::ofstream(dir_.Path("station" + std::to_string(me) + ".txt"))
@@ -817,8 +825,17 @@ TEST_P(ClientFileTest, TwoStationsRecordingCallsOnFiftyClientsLoseNothing) {
     }
     children.push_back(pid);
   }
+  ::close(ready[1]);
+  for (size_t n = 0; n < children.size(); ++n) {
+    char ch;
+    ssize_t got;
+    while ((got = ::read(ready[0], &ch, 1)) < 0 && errno == EINTR) {
+    }
+    if (got != 1) break;
+  }
   ::close(gate[0]);
   ::close(gate[1]);
+  ::close(ready[0]);
   for (auto& p : arrived) {
     ::close(p[0]);
     ::close(p[1]);

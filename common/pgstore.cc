@@ -43,6 +43,7 @@
 #include <memory>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "common/recordstore.h"
@@ -192,7 +193,9 @@ class Link {
 
   bool broken() const { return broken_; }
   bool ok() const { return !broken_ && PQstatus(pg_) == CONNECTION_OK; }
-  const std::string& message() const { return message_; }
+  // The server's words about this connection's last failure, once: the
+  // next caller gets "" unless a new failure came.
+  std::string TakeMessage() { return std::exchange(message_, std::string()); }
   bool Idle() const { return !broken_ && PQtransactionStatus(pg_) == PQTRANS_IDLE; }
 
   // Runs a statement of fixed text without parameters.
@@ -729,7 +732,8 @@ class PgFile : public FileStore {
  private:
   // Keeps the server's words about a failure for the program to show.
   void Tell() {
-    if (!link_->message().empty()) pool_->message = link_->message();
+    std::string m = link_->TakeMessage();
+    if (!m.empty()) pool_->message = std::move(m);
   }
 
   // Connects again when the connection was lost: the next call after the
@@ -892,20 +896,26 @@ class PostgresBackend : public Backend {
   int Begin(Link& link) {
     int st = link.Exec("BEGIN");
     if (st != rm::kOk && link.broken() && link.Reconnect()) st = link.Exec("BEGIN");
-    if (st != rm::kOk) pool_->message = link.message();
+    if (st != rm::kOk) Tell(link);
     return st;
+  }
+
+  // Keeps the server's words about a failure of `link`, if it had one.
+  void Tell(Link& link) {
+    std::string m = link.TakeMessage();
+    if (!m.empty()) pool_->message = std::move(m);
   }
 
   // Ends an admin transaction: commits when `st` is kOk, else rolls back;
   // keeps the server's message of a failure.
   int End(Link& link, int st) {
     if (st != rm::kOk) {
-      pool_->message = link.message();
+      Tell(link);
       if (!link.broken()) link.Exec("ROLLBACK");
       return st;
     }
     st = link.Exec("COMMIT");
-    if (st != rm::kOk) pool_->message = link.message();
+    if (st != rm::kOk) Tell(link);
     return st;
   }
 
@@ -1003,7 +1013,11 @@ std::unique_ptr<FileStore> PostgresBackend::Open(const std::string& path, bool* 
                                                  FileSpec* spec_out, int* status) {
   std::unique_ptr<Link> link = Take();
   auto fail = [&](int s) -> std::unique_ptr<FileStore> {
-    if (link && s != rm::kFileNotFound && s != rm::kNotRecordFile) pool_->message = link->message();
+    if (link) {
+      Tell(*link);
+      // A file that is not there leaves the connection as good as it was.
+      pool_->GiveBack(std::move(link), 0);
+    }
     *status = s;
     return nullptr;
   };
@@ -1016,6 +1030,7 @@ std::unique_ptr<FileStore> PostgresBackend::Open(const std::string& path, bool* 
   if (schema == Schema::kUnreadable) return fail(st);
   if (schema == Schema::kMissing) return fail(rm::kFileNotFound);
   if (schema == Schema::kForeign) {
+    Tell(*link);
     pool_->message = "the tables of schema orvantis are not the record manager's own";
     return fail(rm::kNotRecordFile);
   }
@@ -1042,7 +1057,7 @@ std::unique_ptr<FileStore> PostgresBackend::Open(const std::string& path, bool* 
       " FROM orvantis.files WHERE path = $1",
       a, &r);
   auto fail_open = [&](int s) -> std::unique_ptr<FileStore> {
-    if (s != rm::kFileNotFound && s != rm::kNotRecordFile) pool_->message = l.message();
+    Tell(l);
     *status = s;
     return nullptr;
   };

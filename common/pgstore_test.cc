@@ -232,6 +232,7 @@ TEST(PgStore, TableSetMadeBySomethingElseIsRefusedAtOpen) {
     Station s(db.Conninfo());
     EXPECT_EQ(s.Open(path), rm::kNotRecordFile);
     if (c.schema_foreign) {
+      EXPECT_EQ(s.Message(), "the tables of schema orvantis are not the record manager's own");
       EXPECT_NE(s.Create(dir.Path("OTHER.BTR")), rm::kOk) << "nothing is made beside it";
     }
   }
@@ -375,6 +376,37 @@ TEST(PgStore, StationsWithFewerRightsUseWhatTheyMay) {
   ASSERT_EQ(maker.Open(path), rm::kOk);
   EXPECT_EQ(maker.Insert("ANNA", "1"), rm::kOk);
   EXPECT_EQ(maker.Count(), 1);
+}
+
+// A station writing while another holds its transaction on the same file
+// waits at most its busy timeout and gets status 85, with nothing of its
+// write stored; once the other has committed the same write goes in.
+TEST(PgStore, WriterMeetingAnotherStationsTransactionGetsFileInUse) {
+  testing::TestDatabase db;
+  if (!db.Available()) GTEST_SKIP() << db.Why();
+  TempDir dir;
+  const std::string path = dir.Path("CLIENTS.BTR");
+  Station holder(db.Conninfo());
+  Station other(db.Conninfo(), 200);
+  ASSERT_EQ(holder.Create(path), rm::kOk);
+  ASSERT_EQ(holder.Open(path), rm::kOk);
+  ASSERT_EQ(other.Open(path), rm::kOk);
+  ASSERT_EQ(holder.Insert("ANNA", "1"), rm::kOk);
+  ASSERT_EQ(other.Get(rm::kGetFirst), rm::kOk);
+  other.rm().EndReadSnapshot();
+
+  ASSERT_EQ(holder.Transaction(rm::kBeginTransaction), rm::kOk);
+  ASSERT_EQ(holder.Insert("BERT", "2"), rm::kOk);
+  ASSERT_EQ(holder.Get(rm::kGetFirst), rm::kOk);
+  ASSERT_EQ(holder.ChangeId("3"), rm::kOk);
+  EXPECT_EQ(other.Insert("CARL", "4"), rm::kFileInUse) << "the file's row is held";
+  EXPECT_EQ(other.ChangeId("5"), rm::kFileInUse) << "the record is held";
+  EXPECT_EQ(other.Count(), 1);
+  ASSERT_EQ(holder.Transaction(rm::kEndTransaction), rm::kOk);
+
+  EXPECT_EQ(other.Insert("CARL", "4"), rm::kOk);
+  EXPECT_EQ(other.Ids(), "2,3,4,");
+  EXPECT_EQ(other.Count(), 3);
 }
 
 // A file with as many keys as a definition may hold: every key column is
