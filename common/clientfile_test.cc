@@ -454,7 +454,11 @@ TEST_P(ClientFileTest, EveryFailingStatusGetsItsMessage) {
       {rm::kEndOfFile, "File Boundary ", 1, 0, false},
       {rm::kDiskFull, "Disk Full...Press <anykey> to continue ", 0, 1, false},
       {15, "Disk Full...Press <anykey> to continue ", 0, 1, false},
-      {rm::kIoError, "Hardware Problem Press <anykey> to continue ", 1, 1, false},
+      // On a server its failure is named as the server's.
+      {rm::kIoError,
+       OnSqlite() ? "Hardware Problem Press <anykey> to continue "
+                  : "Database Server Problem Press <anykey> to continue ",
+       1, 1, false},
       {rm::kNotLoaded, "Record Manager is Missing..Press <anykey> to continue ", 0, 1, true},
       {rm::kNotOpen, "", 0, 0, false},
       {rm::kKeyNotFound, "", 0, 0, false},

@@ -589,7 +589,7 @@ TEST(PgStore, ConnectionEndedBetweenCallsIsMadeAgainUnseen) {
 }
 
 // A station editing a client when the server goes away: the save shows
-// the client file's message for status 2, what was typed stays in the edit
+// the client file's message for status 2 on a server, what was typed stays in the edit
 // copy, and saving again once the server is back stores it.
 TEST(PgStore, ClientFileTellsOfTheServerGoneAndKeepsWhatWasTyped) {
   testing::ScratchPostgres cluster;
@@ -624,7 +624,8 @@ TEST(PgStore, ClientFileTellsOfTheServerGoneAndKeepsWhatWasTyped) {
 
   cluster.Stop();
   EXPECT_EQ(f.SaveEdited(), rm::kIoError);
-  EXPECT_EQ(ui.shown, "[Hardware Problem ][Hardware Problem Press <anykey> to continue ]");
+  EXPECT_EQ(ui.shown,
+            "[Database Server Problem ][Database Server Problem Press <anykey> to continue ]");
   EXPECT_EQ(ui.tones, 1);
   EXPECT_EQ(ui.waits, 1);
   EXPECT_EQ(f.edit()[field::kName], "Anna Typed") << "what was typed is still there";
