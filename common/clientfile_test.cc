@@ -780,7 +780,7 @@ TEST_P(ClientFileTest, TwoStationsRecordingCallsOnFiftyClientsLoseNothing) {
       // ended (its end of the pipe closed) goes on alone.
       const bool meeting = c == 0;
       if (meeting) {
-        char ch = 'x';
+        ch = 'x';
         if (::write(arrived[me][1], &ch, 1) == 1) {
           while (::read(arrived[other][0], &ch, 1) < 0 && errno == EINTR) {
           }
