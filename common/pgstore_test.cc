@@ -1,7 +1,8 @@
 // What only the PostgreSQL store has: a database that someone else
 // arranged, connection strings that lead nowhere, paths that look like
-// SQL, a server that goes away and comes back, and stations on two
-// connections writing one file. The record manager's and the client
+// SQL, database users with fewer rights, a server that goes away and
+// comes back or ends a connection, stations on two connections writing
+// one file, and a file with every key column in use. The record manager's and the client
 // file's own suites run on this store as well; these cases are beside
 // them. Each skips itself where no PostgreSQL server can be had.
 
