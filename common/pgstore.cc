@@ -410,7 +410,7 @@ enum class Schema { kOurs, kMissing, kForeign, kUnreadable };
 
 Schema CheckSchema(Link& link, int* status) {
   Result r;
-  *status = link.Once(kDescribeSchema, Args(), &r);
+  *status = link.Run("describe", kDescribeSchema, Args(), &r);
   if (*status != rm::kOk) return Schema::kUnreadable;
   const int n = PQntuples(r.get());
   if (n == 0) return Schema::kMissing;
