@@ -141,7 +141,9 @@ int ClientFile::HandleFailure(int slot, int op, int key_number, std::string_view
       ErrorMessage("Disk Full...", false, true);
       return status;
     case rm::kIoError:
-      ErrorMessage("Hardware Problem ", true, true);
+      // On a server the failure is the server's or the network's, not the
+      // station's disk.
+      ErrorMessage(rm_.OnServer() ? "Database Server Problem " : "Hardware Problem ", true, true);
       return status;
     case rm::kDuplicateKey:
       if (slot == kClientSlot && (op == rm::kInsert || op == rm::kUpdate) && depth_ < 100) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -453,7 +454,11 @@ TEST_P(ClientFileTest, EveryFailingStatusGetsItsMessage) {
       {rm::kEndOfFile, "File Boundary ", 1, 0, false},
       {rm::kDiskFull, "Disk Full...Press <anykey> to continue ", 0, 1, false},
       {15, "Disk Full...Press <anykey> to continue ", 0, 1, false},
-      {rm::kIoError, "Hardware Problem Press <anykey> to continue ", 1, 1, false},
+      // On a server its failure is named as the server's.
+      {rm::kIoError,
+       OnSqlite() ? "Hardware Problem Press <anykey> to continue "
+                  : "Database Server Problem Press <anykey> to continue ",
+       1, 1, false},
       {rm::kNotLoaded, "Record Manager is Missing..Press <anykey> to continue ", 0, 1, true},
       {rm::kNotOpen, "", 0, 0, false},
       {rm::kKeyNotFound, "", 0, 0, false},
@@ -712,9 +717,11 @@ TEST_P(ClientFileTest, ThreeStationsSavingOneClientNeverLoseAValue) {
 
 // Two stations, each a process of its own in a data directory of its own,
 // record calls on the same 50 clients through one client file: 500 calls
-// each, walking the clients in the same order, so that they keep meeting
-// on one client. A call sets the station's own field to the number of the
-// call and adds a history line. While they work neither ever reads the
+// each, walking the clients in the same order. At the start of every round
+// over the clients the two wait for each other and then both take a long
+// call on the same client, so that they are sure to meet there and keep
+// meeting on the next ones. A call sets the station's own field to the
+// number of the call and adds a history line. While they work neither ever reads the
 // other's value go back; afterwards every client holds both stations'
 // last values, and its ten history lines are the newest calls of both:
 // of each station's calls on that client the last ones, in their order,
@@ -749,6 +756,9 @@ TEST_P(ClientFileTest, TwoStationsRecordingCallsOnFiftyClientsLoseNothing) {
   int gate[2], ready[2];
   ASSERT_EQ(::pipe(gate), 0);
   ASSERT_EQ(::pipe(ready), 0);
+  // arrived[me]: station `me` tells the other it is at a round's start.
+  int arrived[kStations][2];
+  for (auto& p : arrived) ASSERT_EQ(::pipe(p), 0);
   auto run = [&](int me, int* conflicts) -> std::string {
     ::close(gate[1]);
     ::close(ready[0]);
@@ -766,6 +776,16 @@ TEST_P(ClientFileTest, TwoStationsRecordingCallsOnFiftyClientsLoseNothing) {
     for (int call = 1; call <= kCalls; ++call) {
       const int c = (call - 1) % kClients;
       const std::string when = "call " + std::to_string(call) + " on client " + std::to_string(c);
+      // The two meet at a round's start; a station whose partner has
+      // ended (its end of the pipe closed) goes on alone.
+      const bool meeting = c == 0;
+      if (meeting) {
+        ch = 'x';
+        if (::write(arrived[me][1], &ch, 1) == 1) {
+          while (::read(arrived[other][0], &ch, 1) < 0 && errno == EINTR) {
+          }
+        }
+      }
       s.rm_.EndReadSnapshot();
       if (s.f().ReadByAccount(account(c)) != rm::kOk) return when + ": read failed";
       auto check_other = [&](const std::string& at) -> std::string {
@@ -781,7 +801,7 @@ TEST_P(ClientFileTest, TwoStationsRecordingCallsOnFiftyClientsLoseNothing) {
       s.f().LoadEditCopy();
       s.f().edit()[kFields[me]] = std::to_string(call);
       AddHistoryLine(s.f(), line(me, c, call));
-      ::usleep(100);  // the call itself: the other station saves meanwhile
+      ::usleep(meeting ? 20000 : 100);  // the call itself: the other station saves meanwhile
       if (const int st = s.f().SaveEdited(); st != rm::kOk) {
         return when + ": status " + std::to_string(st) + " " + s.ui_.Shown();
       }
@@ -798,6 +818,9 @@ TEST_P(ClientFileTest, TwoStationsRecordingCallsOnFiftyClientsLoseNothing) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      ::close(arrived[me][0]);
+      ::close(arrived[1 - me][1]);
+      ::signal(SIGPIPE, SIG_IGN);
       int conflicts = 0;
       const std::string error = run(me, &conflicts);
       std::ofstream(dir_.Path("station" + std::to_string(me) + ".txt"))
@@ -817,6 +840,10 @@ TEST_P(ClientFileTest, TwoStationsRecordingCallsOnFiftyClientsLoseNothing) {
   ::close(gate[0]);
   ::close(gate[1]);
   ::close(ready[0]);
+  for (auto& p : arrived) {
+    ::close(p[0]);
+    ::close(p[1]);
+  }
   int conflicts = 0;
   for (int me = 0; me < kStations; ++me) {
     int status = 0;
@@ -856,8 +883,8 @@ TEST_P(ClientFileTest, TwoStationsRecordingCallsOnFiftyClientsLoseNothing) {
     EXPECT_EQ(HistoryCountValue(r), kHistoryLines);
     for (int me = 0; me < kStations; ++me) {
       ASSERT_LE(kept[me].size(), calls[me].size());
-      const std::vector<std::string> newest(calls[me].end() - static_cast<std::ptrdiff_t>(kept[me].size()),
-                                            calls[me].end());
+      const std::vector<std::string> newest(
+          calls[me].end() - static_cast<std::ptrdiff_t>(kept[me].size()), calls[me].end());
       EXPECT_EQ(kept[me], newest) << "station " << me << "'s newest calls, in order";
     }
   }

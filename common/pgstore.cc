@@ -22,8 +22,9 @@
 // Stations. A station that has a file open holds a shared advisory lock on
 // the file's id; Remove, Rename and a Create over an existing file need the
 // exclusive one and answer kFileInUse without it. Writers of one file meet
-// at the file's row: the first insert of a write transaction locks it and
-// reads the next position, the commit writes the next position and the
+// at the file's row: every write transaction locks it as it begins (one
+// writer of a file at a time, as a file of the embedded store has) and
+// reads the next position; the commit writes the next position and the
 // change of the record count, so positions are never reused and the count
 // stays exact. A station waits for another's lock at most the record
 // manager's busy timeout (lock_timeout), then gets kFileInUse.
@@ -43,6 +44,7 @@
 #include <memory>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "common/recordstore.h"
@@ -192,7 +194,9 @@ class Link {
 
   bool broken() const { return broken_; }
   bool ok() const { return !broken_ && PQstatus(pg_) == CONNECTION_OK; }
-  const std::string& message() const { return message_; }
+  // The server's words about this connection's last failure, once: the
+  // next caller gets "" unless a new failure came.
+  std::string TakeMessage() { return std::exchange(message_, std::string()); }
   bool Idle() const { return !broken_ && PQtransactionStatus(pg_) == PQTRANS_IDLE; }
 
   // Runs a statement of fixed text without parameters.
@@ -406,7 +410,7 @@ enum class Schema { kOurs, kMissing, kForeign, kUnreadable };
 
 Schema CheckSchema(Link& link, int* status) {
   Result r;
-  *status = link.Once(kDescribeSchema, Args(), &r);
+  *status = link.Run("describe", kDescribeSchema, Args(), &r);
   if (*status != rm::kOk) return Schema::kUnreadable;
   const int n = PQntuples(r.get());
   if (n == 0) return Schema::kMissing;
@@ -579,12 +583,29 @@ class PgFile : public FileStore {
   int BeginWrite() override {
     if (in_write_) return rm::kOk;
     EndRead();
-    const int st = Begin("BEGIN");
+    int st = Begin("BEGIN");
     if (st != rm::kOk) return Failed(st);
+    // The file's row is locked until the commit: no other station writes
+    // the file meanwhile (a record read inside a held transaction stays as
+    // it was read), and the next position is this transaction's to hand
+    // out. Another station's lock is waited for up to the busy timeout.
+    Args a;
+    a.Int(id_);
+    Result r;
+    st = link_->Run("lock_file",
+                    "SELECT GREATEST(f.next_pos, (SELECT COALESCE(MAX(pos), 0) + 1 FROM"
+                    " orvantis.records WHERE file = $1)) FROM orvantis.files f WHERE id = $1"
+                    " FOR NO KEY UPDATE",
+                    a, &r);
+    if (st == rm::kOk && PQntuples(r.get()) != 1) st = rm::kFileNotFound;
+    if (st != rm::kOk) {
+      if (!link_->broken()) link_->Exec("ROLLBACK");
+      return Failed(st);
+    }
+    next_pos_ = first_pos_ = Int8At(r.get(), 0, 0);
     in_write_ = true;
     lost_ = false;
     failed_ = rm::kOk;
-    locked_ = false;
     count_change_ = 0;
     return rm::kOk;
   }
@@ -601,9 +622,9 @@ class PgFile : public FileStore {
       if (!link_->broken()) link_->Exec("ROLLBACK");
       if (ok) st = failed_;
     } else {
-      if (locked_ || count_change_ != 0) {
+      if (next_pos_ != first_pos_ || count_change_ != 0) {
         Args a;
-        a.Int(id_).Int(locked_ ? next_pos_ : 0).Int(count_change_);
+        a.Int(id_).Int(next_pos_).Int(count_change_);
         st = link_->Run("counters",
                         "UPDATE orvantis.files SET next_pos = GREATEST(next_pos, $2),"
                         " count = count + $3 WHERE id = $1",
@@ -622,7 +643,6 @@ class PgFile : public FileStore {
     in_write_ = false;
     lost_ = false;
     failed_ = rm::kOk;
-    locked_ = false;
     count_change_ = 0;
     return st;
   }
@@ -630,22 +650,6 @@ class PgFile : public FileStore {
   int Insert(std::string_view record, const std::vector<std::string>& keys, int64_t* pos) override {
     int st = WriteReady();
     if (st != rm::kOk) return st;
-    if (!locked_) {
-      // The file's row is locked until the commit: the next position is
-      // this transaction's to hand out.
-      Args a;
-      a.Int(id_);
-      Result r;
-      st = link_->Run("lock_file",
-                      "SELECT GREATEST(f.next_pos, (SELECT COALESCE(MAX(pos), 0) + 1 FROM"
-                      " orvantis.records WHERE file = $1)) FROM orvantis.files f WHERE id = $1"
-                      " FOR NO KEY UPDATE",
-                      a, &r);
-      if (st != rm::kOk) return WriteFailed(st);
-      if (PQntuples(r.get()) != 1) return WriteFailed(rm::kFileNotFound);
-      next_pos_ = Int8At(r.get(), 0, 0);
-      locked_ = true;
-    }
     const std::string name = "insert" + std::to_string(keys_);
     if (!insert_sql_.count(keys_)) {
       std::string sql = "INSERT INTO orvantis.records (file, pos, ver, uniq, data";
@@ -729,7 +733,8 @@ class PgFile : public FileStore {
  private:
   // Keeps the server's words about a failure for the program to show.
   void Tell() {
-    if (!link_->message().empty()) pool_->message = link_->message();
+    std::string m = link_->TakeMessage();
+    if (!m.empty()) pool_->message = std::move(m);
   }
 
   // Connects again when the connection was lost: the next call after the
@@ -837,8 +842,8 @@ class PgFile : public FileStore {
   bool in_write_ = false;  // a write transaction of ours is open
   bool lost_ = false;      // ... and the connection went with it
   int failed_ = rm::kOk;   // ... or the server refused a write in it
-  bool locked_ = false;    // ... and holds the file's row
-  int64_t next_pos_ = 0;   // the next position, while locked_
+  int64_t next_pos_ = 0;   // ... the next position it hands out
+  int64_t first_pos_ = 0;  // ... and the one it began with
   // Records inserted less records deleted by the open write transaction;
   // added to the kept count just before the commit.
   int64_t count_change_ = 0;
@@ -892,20 +897,26 @@ class PostgresBackend : public Backend {
   int Begin(Link& link) {
     int st = link.Exec("BEGIN");
     if (st != rm::kOk && link.broken() && link.Reconnect()) st = link.Exec("BEGIN");
-    if (st != rm::kOk) pool_->message = link.message();
+    if (st != rm::kOk) Tell(link);
     return st;
+  }
+
+  // Keeps the server's words about a failure of `link`, if it had one.
+  void Tell(Link& link) {
+    std::string m = link.TakeMessage();
+    if (!m.empty()) pool_->message = std::move(m);
   }
 
   // Ends an admin transaction: commits when `st` is kOk, else rolls back;
   // keeps the server's message of a failure.
   int End(Link& link, int st) {
     if (st != rm::kOk) {
-      pool_->message = link.message();
+      Tell(link);
       if (!link.broken()) link.Exec("ROLLBACK");
       return st;
     }
     st = link.Exec("COMMIT");
-    if (st != rm::kOk) pool_->message = link.message();
+    if (st != rm::kOk) Tell(link);
     return st;
   }
 
@@ -1003,7 +1014,11 @@ std::unique_ptr<FileStore> PostgresBackend::Open(const std::string& path, bool* 
                                                  FileSpec* spec_out, int* status) {
   std::unique_ptr<Link> link = Take();
   auto fail = [&](int s) -> std::unique_ptr<FileStore> {
-    if (link && s != rm::kFileNotFound && s != rm::kNotRecordFile) pool_->message = link->message();
+    if (link) {
+      Tell(*link);
+      // A file that is not there leaves the connection as good as it was.
+      pool_->GiveBack(std::move(link), 0);
+    }
     *status = s;
     return nullptr;
   };
@@ -1016,6 +1031,7 @@ std::unique_ptr<FileStore> PostgresBackend::Open(const std::string& path, bool* 
   if (schema == Schema::kUnreadable) return fail(st);
   if (schema == Schema::kMissing) return fail(rm::kFileNotFound);
   if (schema == Schema::kForeign) {
+    Tell(*link);
     pool_->message = "the tables of schema orvantis are not the record manager's own";
     return fail(rm::kNotRecordFile);
   }
@@ -1042,7 +1058,7 @@ std::unique_ptr<FileStore> PostgresBackend::Open(const std::string& path, bool* 
       " FROM orvantis.files WHERE path = $1",
       a, &r);
   auto fail_open = [&](int s) -> std::unique_ptr<FileStore> {
-    if (s != rm::kFileNotFound && s != rm::kNotRecordFile) pool_->message = l.message();
+    Tell(l);
     *status = s;
     return nullptr;
   };

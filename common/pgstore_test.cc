@@ -1,7 +1,8 @@
 // What only the PostgreSQL store has: a database that someone else
 // arranged, connection strings that lead nowhere, paths that look like
-// SQL, a server that goes away and comes back, and stations on two
-// connections writing one file. The record manager's and the client
+// SQL, database users with fewer rights, a server that goes away and
+// comes back or ends a connection, stations on two connections writing
+// one file, and a file with every key column in use. The record manager's and the client
 // file's own suites run on this store as well; these cases are beside
 // them. Each skips itself where no PostgreSQL server can be had.
 
@@ -232,6 +233,7 @@ TEST(PgStore, TableSetMadeBySomethingElseIsRefusedAtOpen) {
     Station s(db.Conninfo());
     EXPECT_EQ(s.Open(path), rm::kNotRecordFile);
     if (c.schema_foreign) {
+      EXPECT_EQ(s.Message(), "the tables of schema orvantis are not the record manager's own");
       EXPECT_NE(s.Create(dir.Path("OTHER.BTR")), rm::kOk) << "nothing is made beside it";
     }
   }
@@ -588,7 +590,7 @@ TEST(PgStore, ConnectionEndedBetweenCallsIsMadeAgainUnseen) {
 }
 
 // A station editing a client when the server goes away: the save shows
-// the client file's message for status 2, what was typed stays in the edit
+// the client file's message for status 2 on a server, what was typed stays in the edit
 // copy, and saving again once the server is back stores it.
 TEST(PgStore, ClientFileTellsOfTheServerGoneAndKeepsWhatWasTyped) {
   testing::ScratchPostgres cluster;
@@ -623,7 +625,8 @@ TEST(PgStore, ClientFileTellsOfTheServerGoneAndKeepsWhatWasTyped) {
 
   cluster.Stop();
   EXPECT_EQ(f.SaveEdited(), rm::kIoError);
-  EXPECT_EQ(ui.shown, "[Hardware Problem ][Hardware Problem Press <anykey> to continue ]");
+  EXPECT_EQ(ui.shown,
+            "[Database Server Problem ][Database Server Problem Press <anykey> to continue ]");
   EXPECT_EQ(ui.tones, 1);
   EXPECT_EQ(ui.waits, 1);
   EXPECT_EQ(f.edit()[field::kName], "Anna Typed") << "what was typed is still there";

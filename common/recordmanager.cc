@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "common/recordstore.h"
+#include "platform/files.h"
 
 namespace orv {
 namespace {
@@ -124,6 +125,16 @@ std::string PathFromKeyBuffer(std::string_view key) {
   std::string p(key.substr(0, nul));
   while (!p.empty() && p.back() == ' ') p.pop_back();
   return p;
+}
+
+bool RecordFileExists(RecordManager& rm, const std::string& path) {
+  if (!rm.OnServer()) return FileExists(path) && FileSize(path) > 0;
+  PositionBlock block;
+  std::string data, key = path + '\0';
+  uint16_t length = 0;
+  const int status = rm.Call(rm::kOpen, block, data, length, key, rm::kOpenReadOnly);
+  if (status == rm::kOk) rm.Call(rm::kClose, block, data, length, key, 0);
+  return status != rm::kFileNotFound;
 }
 
 // One open file: its storage, its definition and its cursor.

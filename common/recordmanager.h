@@ -189,6 +189,10 @@ class RecordManager {
   // other stations have written meanwhile.
   void EndReadSnapshot();
 
+  // True when the files live on a database server (Options::database),
+  // false for SQLite files at their paths.
+  bool OnServer() const { return !options_.database.empty(); }
+
   // A station waiting to write a file that another is writing tries again
   // every few milliseconds until its busy timeout. This pause, a little
   // longer than that interval, gives the waiting stations their turn: a
@@ -284,5 +288,11 @@ class RecordManager {
 // The path in an Open or Create key buffer: everything before the first
 // NUL, trailing blanks removed.
 std::string PathFromKeyBuffer(std::string_view key);
+
+// Whether a record file is at `path`, to decide between Create (which
+// replaces a file) and Open: for SQLite a file that is there and not
+// empty; on a server a file that Open does not report missing (status
+// 12), so a server that cannot be reached never leads to a Create.
+bool RecordFileExists(RecordManager& rm, const std::string& path);
 
 }  // namespace orv

@@ -345,6 +345,42 @@ TEST_P(RecordManagerTest, TransactionsCommitAndAbort) {
   EXPECT_EQ(Walk(0), "C,");
 }
 
+// A record-manager transaction holds the file: another station's writes
+// wait for its end and, past their busy timeout, give up with status 85,
+// so that a record read inside the transaction stays as it was read until
+// the holder writes it (the client file's last retry after conflicts
+// relies on this). Reads go on meanwhile.
+TEST_P(RecordManagerTest, TransactionHoldsTheFileAgainstOtherStationsWrites) {
+  ASSERT_EQ(Insert(Rec("A", "1", "0101", 'A')), rm::kOk);
+  rm_.EndReadSnapshot();
+  RecordManager::Options waiting_briefly = options();
+  waiting_briefly.busy_timeout_ms = 50;
+  RecordManager station2(waiting_briefly);
+  PositionBlock b2;
+  ASSERT_EQ(Open(station2, b2), rm::kOk);
+  std::string theirs, mine;
+  ASSERT_EQ(Do(rm::kGetFirst, theirs, std::string(32, ' '), 0, &station2, &b2), rm::kOk);
+  station2.EndReadSnapshot();
+  ASSERT_EQ(Transaction(rm::kBeginTransaction), rm::kOk);
+  ASSERT_EQ(Do(rm::kGetFirst, mine), rm::kOk);
+  theirs = Rec("Theirs", "1", "0101", 'A');
+  EXPECT_EQ(Do(rm::kUpdate, theirs, std::string(32, ' '), 0, &station2, &b2), rm::kFileInUse);
+  std::string other = Rec("B", "2", "0101", 'A');
+  EXPECT_EQ(Do(rm::kInsert, other, std::string(32, ' '), 0, &station2, &b2), rm::kFileInUse);
+  std::string seen;
+  EXPECT_EQ(Do(rm::kGetFirst, seen, std::string(32, ' '), 0, &station2, &b2), rm::kOk);
+  EXPECT_EQ(seen.substr(0, 1), "A");
+  station2.EndReadSnapshot();
+  mine = Rec("Mine", "1", "0101", 'A');
+  ASSERT_EQ(Do(rm::kUpdate, mine), rm::kOk);
+  ASSERT_EQ(Transaction(rm::kEndTransaction), rm::kOk);
+  // Station 2's copy is old now; once read again its write goes through.
+  theirs = Rec("Theirs", "1", "0101", 'A');
+  EXPECT_EQ(Do(rm::kUpdate, theirs, std::string(32, ' '), 0, &station2, &b2), rm::kConflict);
+  rm_.EndReadSnapshot();
+  EXPECT_EQ(Walk(0), "Mine,");
+}
+
 class RecordManagerFilesTest : public StoreTest {};
 
 TEST_P(RecordManagerFilesTest, BadFilesGetClearStatuses) {

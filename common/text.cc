@@ -90,4 +90,22 @@ double LeadingValue(std::string_view s) {
   return neg ? -v : v;
 }
 
+std::vector<std::string> WrapWords(std::string_view s, size_t w) {
+  std::vector<std::string> lines;
+  if (w == 0) return lines;
+  size_t at = s.find_first_not_of(' ');
+  while (at != std::string_view::npos && at < s.size()) {
+    size_t end = at + w;
+    if (end >= s.size()) {
+      lines.emplace_back(TrimRight(s.substr(at)));
+      break;
+    }
+    size_t cut = s.rfind(' ', end);
+    if (cut == std::string_view::npos || cut <= at) cut = end;  // one long word
+    lines.emplace_back(TrimRight(s.substr(at, cut - at)));
+    at = s.find_first_not_of(' ', cut);
+  }
+  return lines;
+}
+
 }  // namespace orv

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv {
 
@@ -30,6 +31,10 @@ std::string CenterText(std::string_view s, size_t w);
 int ToSigned16(unsigned x);
 // Upper-cases a to z only (code page 437 letters above 127 stay).
 std::string UpperAscii(std::string_view s);
+
+// s in lines of at most w characters, broken at blanks (a word longer
+// than w is cut); the blanks at a break are dropped.
+std::vector<std::string> WrapWords(std::string_view s, size_t w);
 
 // The number at the start of s read the way BASIC's VAL reads it: leading
 // blanks skipped, an optional sign, digits (blanks between digits are

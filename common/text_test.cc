@@ -44,5 +44,24 @@ TEST(TextTest, ToSigned16) {
   EXPECT_EQ(ToSigned16(0), 0);
 }
 
+TEST(TextTest, WrapWordsBreaksAtBlanks) {
+  const struct {
+    const char* text;
+    size_t width;
+    std::vector<std::string> lines;
+  } kCases[] = {
+      {"", 10, {}},
+      {"short", 10, {"short"}},
+      {"exactly ten", 11, {"exactly ten"}},
+      {"one two three", 7, {"one two", "three"}},
+      {"one two three", 8, {"one two", "three"}},
+      {"  lead   and   gaps  ", 8, {"lead", "and", "gaps"}},
+      {"abcdefghijkl mn", 5, {"abcde", "fghij", "kl mn"}},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(WrapWords(c.text, c.width), c.lines) << c.text << " / " << c.width;
+  }
+}
+
 }  // namespace
 }  // namespace orv

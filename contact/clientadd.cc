@@ -15,9 +15,15 @@ void AddClient(ContactContext& ctx) {
   f.NewClient();
   ctx.title = "Add a New Client";
   ShowClientPage(ctx, ctx.title);
-  const ClientEditResult r = ClientEdit(ctx, EditMode::kAdding, 1, 38, 1);
-  if (r.menu_choice == 'Q') return;
-  SaveNewClient(ctx);
+  for (;;) {
+    const ClientEditResult r = ClientEdit(ctx, EditMode::kAdding, 1, 38, 1);
+    if (r.menu_choice == 'Q') return;
+    if (SaveNewClient(ctx) || TrimRight(f.edit()[field::kName]).empty() ||
+        f.last_status() == rm::kAccessDenied) {
+      return;
+    }
+    KeepUnsavedEdit(ctx);
+  }
 }
 
 bool SaveNewClient(ContactContext& ctx) {

@@ -92,11 +92,26 @@ char TalkToClient(ContactContext& ctx) {
 
 void SaveCall(ContactContext& ctx, CallKind kind) {
   ctx.call.in_call = false;
-  if (kind == CallKind::kCold) {
-    if (!SaveNewClient(ctx)) return;
-  } else {
-    ShowSavingTitle(ctx, "Saving Updated Record");
-    if (ctx.file->SaveEdited(site::kSaveEdited) != rm::kOk) return;
+  // A call whose record was not stored (the client-file routine has said
+  // why: a server that went away, a full disk) is not dropped without a
+  // word: the edit copy still holds it, and the user may save it again,
+  // as often as it takes.
+  for (;;) {
+    bool saved = false;
+    if (kind == CallKind::kCold) {
+      saved = SaveNewClient(ctx);
+      if (!saved && TrimRight(ctx.file->edit()[field::kName]).empty()) return;
+    } else {
+      ShowSavingTitle(ctx, "Saving Updated Record");
+      saved = ctx.file->SaveEdited(site::kSaveEdited) == rm::kOk;
+    }
+    if (saved) break;
+    if (ctx.file->last_status() == rm::kAccessDenied) return;
+    if (ctx.line.Ask("Call Not Saved--Save it again (Y/N)? ") != Key::Char('Y')) {
+      ctx.line.ClearMessageLine();
+      return;
+    }
+    ctx.line.ClearMessageLine();
   }
   if (!ctx.call.no_log && ctx.call.entry_made) {
     AppendDailyLog(ctx);

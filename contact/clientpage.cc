@@ -32,4 +32,11 @@ void ShowClient(ContactContext& ctx) {
   ctx.file->RememberPosition();
 }
 
+void KeepUnsavedEdit(ContactContext& ctx) {
+  ShowClientPage(ctx, ctx.title);
+  // In the title's place, where it stays while the editing goes on (the
+  // message line is the field editor's).
+  ShowSavingTitle(ctx, "Not Saved - Save Again");
+}
+
 }  // namespace orv

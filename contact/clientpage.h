@@ -19,5 +19,9 @@ void ShowClientPage(ContactContext& ctx, const std::string& title);
 // Loads the edit copy from the record as read, shows it and remembers its
 // position.
 void ShowClient(ContactContext& ctx);
+// After a save that did not store the client (the client-file routine has
+// shown why): the client page again from the edit copy, its title saying
+// that the client is not saved, so that the save can be repeated.
+void KeepUnsavedEdit(ContactContext& ctx);
 
 }  // namespace orv

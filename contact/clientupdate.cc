@@ -18,10 +18,16 @@ void UpdateClient(ContactContext& ctx) {
     if (Trim(v[n]) == "0") v[n] = " ";
   }
   ShowClientPage(ctx, ctx.title);
-  const ClientEditResult r = ClientEdit(ctx, EditMode::kUpdating, 1, 38, 1);
-  if (r.menu_choice == 'Q') return;
-  ShowSavingTitle(ctx, "Saving Updated Record");
-  f.SaveEdited(site::kSaveEdited);
+  for (;;) {
+    const ClientEditResult r = ClientEdit(ctx, EditMode::kUpdating, 1, 38, 1);
+    if (r.menu_choice == 'Q') return;
+    ShowSavingTitle(ctx, "Saving Updated Record");
+    const int st = f.SaveEdited(site::kSaveEdited);
+    // Stored, or refused for good by a read-only file (its message said
+    // that the changes are not saved).
+    if (st == rm::kOk || st == rm::kAccessDenied) return;
+    KeepUnsavedEdit(ctx);
+  }
 }
 
 }  // namespace orv

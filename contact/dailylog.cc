@@ -48,7 +48,7 @@ std::string DailyLogRecord(std::string_view client_record, std::string_view hist
 
 int OpenDailyLog(ContactContext& ctx) {
   const std::string& path = ctx.config.daily_log_path;
-  if (!FileExists(path) || FileSize(path) == 0) {
+  if (!RecordFileExists(*ctx.rm, path)) {
     ctx.line.Say("Creating LOG");
     const int st = CreateLogFile(ctx, path);
     if (st != rm::kOk) return st;

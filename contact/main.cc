@@ -2,6 +2,9 @@
 
 #include <array>
 #include <exception>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "common/datesub.h"
 #include "common/errors.h"
@@ -122,6 +125,19 @@ uint8_t ColourOf(const std::string& line, uint8_t fallback) {
 // Ends the program at start-up: cleared screen and the message.
 bool EndWith(ContactContext& ctx, const std::string& message) {
   ctx.line.ClearScreenWith(message);
+  return false;
+}
+
+// The same for a message that may be longer than a screen row: it is
+// broken at blanks over the first rows.
+bool EndWithLong(ContactContext& ctx, const std::string& message) {
+  const std::vector<std::string> lines = WrapWords(message, kScreenCols);
+  ctx.line.ClearScreenWith(lines.empty() ? "" : lines.front());
+  int row = 1;
+  for (size_t i = 1; i < lines.size() && row < kScreenRows - 1; ++i) {
+    ctx.kit.WriteAt(lines[i], ++row, 1, kAttrNormal);
+  }
+  ctx.video.Locate(row + 1, 1, true);
   return false;
 }
 
@@ -311,6 +327,11 @@ bool StartContactManager(ContactContext& ctx) {
   AddDumpKeys(ctx);
   InstallMacroScreen(ctx);
   ctx.video.Clear();
+  // Where the client file lives is settled before any file is read: a
+  // setting that is refused ends the program with what is wrong with it.
+  std::string database_error;
+  const std::optional<std::string> database = ctx.devices.Database(&database_error);
+  if (!database) return EndWithLong(ctx, database_error);
   ContactConfigLoad load = LoadContactConfig("ORVAFILE.DAT", ctx.devices);
   for (const ConfigFailure& f : load.failures) {
     if (f.program_ends) return EndWith(ctx, f.message);
@@ -349,6 +370,7 @@ bool StartContactManager(ContactContext& ctx) {
 
   RecordManager::Options options;
   options.journal_mode = ctx.devices.JournalMode();
+  options.database = *database;
   ctx.rm = std::make_unique<RecordManager>(options);
   ClientFileSettings settings;
   settings.path = cfg.client_file_path;
@@ -375,10 +397,19 @@ bool StartContactManager(ContactContext& ctx) {
   // cannot be used at all ends it too, rather than letting the user type
   // clients that could never be stored.
   if (const int st = ctx.file->Open(); st != rm::kOk) {
-    return EndWith(
-        ctx, "Client Data File: " + cfg.client_file_path +
-                 (st == rm::kNotRecordFile ? " is not a client data file or is damaged"
-                                           : " cannot be opened (status " + NumberText(st) + ")"));
+    std::string message =
+        "Client Data File: " + cfg.client_file_path +
+        (ctx.rm->OnServer() ? " on the database server" : "") +
+        (st == rm::kNotRecordFile ? " is not a client data file or is damaged"
+                                  : " cannot be opened (status " + NumberText(st) + ")");
+    if (!ctx.rm->OnServer()) return EndWith(ctx, message);
+    // The server's own words say what is wrong: no such database, a login
+    // refused, no server at that address.
+    std::string why = TrimRight(ctx.rm->StoreMessage());
+    for (char& c : why) {
+      if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    }
+    return EndWithLong(ctx, message + (why.empty() ? "" : ": " + why));
   }
   ctx.line.ClearMessageLine();
   ctx.file->CountClients();

@@ -69,7 +69,8 @@ int ClientCalls::Report(int call_site, int op, int status, int key_number) {
       ctx_.kit.Beep();
       return status;
     case rm::kIoError:
-      ctx_.line.Say("Hardware Problem ");
+      ctx_.line.Say(ctx_.rm && ctx_.rm->OnServer() ? "Database Server Problem "
+                                                   : "Hardware Problem ");
       ctx_.kit.Beep();
       PressAnyKeyToContinue(ctx_);
       return status;
@@ -109,7 +110,8 @@ int ClientCalls::Create(const std::string& path) {
   std::string spec = ClientFileSpec().ToCreateBuffer();
   uint16_t len = static_cast<uint16_t>(spec.size());
   PositionBlock none;
-  if (!FileExists(path)) {
+  if (!ctx_.rm) return Report(menusite::kCreateClientFile, rm::kCreate, rm::kNotLoaded, 0);
+  if (!RecordFileExists(*ctx_.rm, path)) {
     std::string key = path + '\0';
     return Call(menusite::kCreateClientFile, rm::kCreate, none, spec, len, key, 0);
   }
@@ -120,7 +122,6 @@ int ClientCalls::Create(const std::string& path) {
   std::string key = fresh + '\0';
   const int st = Call(menusite::kCreateClientFile, rm::kCreate, none, spec, len, key, 0);
   if (st != rm::kOk) return st;
-  if (!ctx_.rm) return Report(menusite::kCreateClientFile, rm::kCreate, rm::kNotLoaded, 0);
   const int renamed = ctx_.rm->Rename(fresh, path);
   if (renamed != rm::kOk) ctx_.rm->Remove(fresh);
   return Report(menusite::kCreateClientFile, rm::kCreate, renamed, 0);

@@ -127,7 +127,7 @@ void CreateClientFile(SystemMenuContext& ctx) {
   if (!name) return;
   const std::string path = ctx.files.PathOf(FilesTable::kClientFile, *name + ".BTR");
   ctx.kit.WriteAt("Path & Filename: " + path + " ", 24, 1, kTextColour);
-  if (FileExists(path) && FileSize(path) > 0 &&
+  if (ctx.rm && RecordFileExists(*ctx.rm, path) &&
       ctx.line.Ask("File of that name already exists. Overwrite it (Y/N)? ") != Key::Char('Y')) {
     return;
   }

@@ -3,6 +3,7 @@
 #include <array>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -370,6 +371,19 @@ bool StartSystemMenu(SystemMenuContext& ctx) {
   ctx.station.case_as_typed_class = kPathClass;
   // The editor first: the first start asks for the pathway with it.
   ctx.station.MakeEditor(SystemMenuClasses(), kSystemMenuEditor);
+  // Where the record files live is settled before any file is read: a
+  // setting that is refused ends the program with what is wrong with it.
+  std::string database_error;
+  const std::optional<std::string> database = ctx.devices.Database(&database_error);
+  if (!database) {
+    ctx.video.Clear();
+    int row = 0;
+    for (const std::string& line : WrapWords(database_error, kScreenCols)) {
+      if (row < kScreenRows - 1) ctx.kit.WriteAt(line, ++row, 1, kAttrNormal);
+    }
+    ctx.video.Locate(row + 1, 1, true);
+    return false;
+  }
 
   bool windows_loaded = false;
   SetupRead read = ReadSetupFiles(ctx);
@@ -416,6 +430,7 @@ bool StartSystemMenu(SystemMenuContext& ctx) {
   }
   RecordManager::Options options;
   options.journal_mode = ctx.devices.JournalMode();
+  options.database = *database;
   ctx.rm = std::make_unique<RecordManager>(options);
   ctx.menu = MenuState{};
   return true;

@@ -115,13 +115,13 @@ class ContactScreenTest : public ::testing::Test {
       fs::copy_file(e.path(), fs::path(dir_.path()) / e.path().filename());
     }
     ASSERT_TRUE(WriteTextLines(dir_.Path("ACCOUNT#.DAT"), {" 1000 "}));
-    RecordManager rm;
+    RecordManager rm(store_);
     PositionBlock b;
     std::string def = ClientFileSpec().ToCreateBuffer();
     uint16_t len = static_cast<uint16_t>(def.size());
-    std::string key = dir_.Path("CLIENTS.BTR") + '\0';
+    std::string key = StoredClientFile() + '\0';
     ASSERT_EQ(rm.Call(rm::kCreate, b, def, len, key, 0), rm::kOk);
-    key = dir_.Path("CLIENTS.BTR") + '\0';
+    key = StoredClientFile() + '\0';
     ASSERT_EQ(rm.Call(rm::kOpen, b, def, len, key, 0), rm::kOk);
     const struct {
       const char* name;
@@ -163,6 +163,9 @@ class ContactScreenTest : public ::testing::Test {
       ctx.console.AddPreWaitHook([&ctx] {
         if (ctx.rm) ctx.rm->EndReadSnapshot();
       });
+      if (on_key_wait_) {
+        ctx.console.AddPreWaitHook([&] { on_key_wait_(terminal.snapshots().size()); });
+      }
       try {
         if (screen) {
           status_ = StartContactManager(ctx) ? 0 : 1;
@@ -233,9 +236,9 @@ class ContactScreenTest : public ::testing::Test {
   // The names along the account key, as stored.
   std::vector<std::string> StoredNames() {
     std::vector<std::string> names;
-    RecordManager rm;
+    RecordManager rm(store_);
     PositionBlock b;
-    std::string data(kClientRecordLength, ' '), key = dir_.Path("CLIENTS.BTR") + '\0';
+    std::string data(kClientRecordLength, ' '), key = StoredClientFile() + '\0';
     uint16_t len = 0;
     if (rm.Call(rm::kOpen, b, data, len, key, 0) != rm::kOk) return names;
     key.assign(128, ' ');
@@ -251,6 +254,18 @@ class ContactScreenTest : public ::testing::Test {
   TempDir dir_;
   // The station's device settings for Run (defaults: spool folder PRINT).
   DeviceSettings devices_;
+  // The client file as SetUp and StoredNames name it: its path in the data
+  // directory, or on a server the name the program opens there.
+  std::string StoredClientFile() const {
+    return store_.database.empty() ? dir_.Path("CLIENTS.BTR") : "CLIENTS.BTR";
+  }
+  // Called by Run whenever the program waits for a key, with the number of
+  // snapshots taken so far: a test acts between two keys (a <snap> in the
+  // keys marks the place).
+  std::function<void(size_t snapshots)> on_key_wait_;
+  // Where SetUp makes the client file and StoredNames reads it; a derived
+  // fixture that sets `database` in its constructor puts it on a server.
+  RecordManager::Options store_;
   int status_ = -1;
   std::map<std::string, std::string> records_;
 };

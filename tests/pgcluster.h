@@ -52,9 +52,8 @@ class ScratchPostgres {
   bool Start() {
     if (running_) return true;
     if (!made_ && !Make()) return false;
-    if (!Run({bin_ + "/pg_ctl", "-D", dir_ + "/data", "-l", dir_ + "/server.log", "-w", "-t",
-              "60", "-o", "-k " + dir_ + " -c listen_addresses= -F -c max_connections=400",
-              "start"},
+    if (!Run({bin_ + "/pg_ctl", "-D", dir_ + "/data", "-l", dir_ + "/server.log", "-w", "-t", "60",
+              "-o", "-k " + dir_ + " -c listen_addresses= -F -c max_connections=400", "start"},
              true)) {
       why_ = "the test server did not start (see " + dir_ + "/server.log)";
       return false;
@@ -123,7 +122,8 @@ class ScratchPostgres {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator("/usr/lib/postgresql", ec)) {
       const std::string v = e.path().filename().string();
-      if (!v.empty() && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      if (!v.empty() &&
+          std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         versions.emplace_back(std::atoi(v.c_str()), e.path().string() + "/bin");
       }
     }
@@ -189,8 +189,8 @@ class ScratchPostgres {
       why_ = "cannot hand the folder " + dir_ + " to the postgres account";
       return false;
     }
-    if (!Run({bin_ + "/initdb", "-D", dir_ + "/data", "-A", "trust", "-U", kSuperuser, "-E",
-              "UTF8", "--no-sync", "--no-locale"},
+    if (!Run({bin_ + "/initdb", "-D", dir_ + "/data", "-A", "trust", "-U", kSuperuser, "-E", "UTF8",
+              "--no-sync", "--no-locale"},
              true)) {
       why_ = "initdb failed";
       return false;

@@ -58,7 +58,9 @@ class TestDatabase {
     std::random_device rd;
     name_ = "orvt_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" +
             std::to_string(rd() % 1000000);
-    if (!Admin("CREATE DATABASE " + name_)) name_.clear();
+    // From template0, to which nobody can connect: a session left on
+    // template1 would make CREATE DATABASE fail.
+    if (!Admin("CREATE DATABASE " + name_ + " TEMPLATE template0")) name_.clear();
   }
   ~TestDatabase() {
     if (!name_.empty()) Admin("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");

@@ -37,7 +37,8 @@ namespace {
 constexpr char kUsage[] =
     "usage: orvautil COMMAND ...\n"
     "\n"
-    "Maintenance of the client file (.BTR) and its ASCII transfer file.\n"
+    "Maintenance of the client file (.BTR) and its ASCII transfer file. The\n"
+    "record files are those of DATABASE= in ORVADEV.DAT when it names a server.\n"
     "\n"
     "  create FILE                 make an empty client file\n"
     "  stat FILE                   record length, page size, keys and record count\n"
@@ -68,6 +69,18 @@ constexpr char kUsage[] =
     "             [--report R] [--journal J] [--batch N]\n"
     "                              load clients from vCards, as import-csv does\n"
     "  undo JOURNAL                put back what one import changed\n"
+    "  migrate --to-server         copy this data directory's client file and daily\n"
+    "                              log into the database server that DATABASE= in\n"
+    "                              ORVADEV.DAT names, under the names the stations\n"
+    "                              open; --from-server copies them back into files\n"
+    "  migrate FROM TO [--from-server | --from-database CONN]\n"
+    "             [--to-server | --to-database CONN] [--batch N]\n"
+    "                              copy one record file (client file, daily log); a\n"
+    "                              plain name is a local file, the options put that\n"
+    "                              side on a server (CONN: a connection string without\n"
+    "                              a password). A target with records is not replaced;\n"
+    "                              the copy is made as TO.MIGRATING and renamed when\n"
+    "                              complete. Run it while no station works.\n"
     "  --help                      this text\n";
 
 // The meaning of a record-manager status, for error lines.
@@ -90,6 +103,16 @@ std::string StatusText(int status) {
   auto it = kTexts.find(status);
   return "status " + std::to_string(status) +
          (it != kTexts.end() ? std::string(": ") + it->second : "");
+}
+
+// A status with the storage's own words about the failure when it has any
+// (a database server's message), on one line.
+std::string StatusText(const RecordManager& rm, int status) {
+  std::string why = TrimRight(rm.StoreMessage());
+  for (char& c : why) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  }
+  return StatusText(status) + (why.empty() ? "" : " (" + why + ")");
 }
 
 int Fail(const std::string& message) {
@@ -116,6 +139,7 @@ class File {
   std::string& data() { return data_; }
   std::string& key() { return key_; }
   const FileSpec* Definition() const { return rm_.Definition(block_); }
+  const PositionBlock* Block() const { return &block_; }
 
  private:
   RecordManager& rm_;
@@ -132,17 +156,32 @@ int CreateClientFile(RecordManager& rm, const std::string& path) {
   return rm.Call(rm::kCreate, block, def, len, key, 0);
 }
 
-RecordManager::Options Options() {
-  RecordManager::Options o;
-  o.journal_mode = DeviceSettings::Load().JournalMode();
-  return o;
+// Where this station's record files live: ORVADEV.DAT's journal mode and
+// database server, read once; `error` says why a DATABASE setting is
+// refused.
+struct StationStore {
+  RecordManager::Options options;
+  std::string error;
+};
+
+const StationStore& Station() {
+  static const StationStore station = [] {
+    StationStore s;
+    const DeviceSettings devices = DeviceSettings::Load();
+    s.options.journal_mode = devices.JournalMode();
+    if (auto database = devices.Database(&s.error)) s.options.database = *database;
+    return s;
+  }();
+  return station;
 }
+
+RecordManager::Options Options() { return Station().options; }
 
 int CmdCreate(const std::vector<std::string>& a) {
   if (a.size() != 1) return Fail("create takes one FILE");
   RecordManager rm(Options());
   const int st = CreateClientFile(rm, a[0]);
-  if (st != rm::kOk) return Fail("cannot create " + a[0] + ": " + StatusText(st));
+  if (st != rm::kOk) return Fail("cannot create " + a[0] + ": " + StatusText(rm, st));
   return 0;
 }
 
@@ -151,8 +190,8 @@ int CmdStat(const std::vector<std::string>& a) {
   RecordManager rm(Options());
   File f(rm);
   int st = f.Open(a[0]);
-  if (st != rm::kOk) return Fail("cannot open " + a[0] + ": " + StatusText(st));
-  if ((st = f.Call(rm::kStat)) != rm::kOk) return Fail("stat failed: " + StatusText(st));
+  if (st != rm::kOk) return Fail("cannot open " + a[0] + ": " + StatusText(rm, st));
+  if ((st = f.Call(rm::kStat)) != rm::kOk) return Fail("stat failed: " + StatusText(rm, st));
   const std::string& d = f.data();
   auto word = [&](size_t at) {
     return static_cast<unsigned>(static_cast<uint8_t>(d[at]) | static_cast<uint8_t>(d[at + 1])
@@ -265,7 +304,7 @@ int CmdDemo(const std::vector<std::string>& a) {
   if (!n) return Fail("N must be a number from 0 to 16000000");
   RecordManager rm(Options());
   const int st = MakeDemo(rm, a[0], *n);
-  if (st != rm::kOk) return Fail("demo stopped: " + StatusText(st));
+  if (st != rm::kOk) return Fail("demo stopped: " + StatusText(rm, st));
   std::printf("%lld demo clients in %s\n", *n, a[0].c_str());
   return 0;
 }
@@ -323,10 +362,31 @@ int CmdSetup(const std::vector<std::string>& a) {
   if (!WriteFirstAccountCounter((target / "ACCOUNT#.DAT").string(), *control)) {
     return Fail("cannot write ACCOUNT#.DAT in " + dir);
   }
-  const std::string client_file = (target / (name + ".BTR")).string();
+  std::string client_file = (target / (name + ".BTR")).string();
   RecordManager rm(Options());
+  if (rm.OnServer()) {
+    // On a server the client file is named as the stations that work in
+    // DIR name it, and one that is there already is the office's own:
+    // it is never replaced from here.
+    const DeviceSettings devices = DeviceSettings::Load();
+    FilesTable files(devices);
+    if (auto table = FilesTable::Load((target / kFilesTableName).string(), devices)) {
+      files = *table;
+    }
+    client_file = files.PathOf(FilesTable::kClientFile, name + ".BTR");
+    if (RecordFileExists(rm, client_file)) {
+      if (demo) {
+        return Fail(client_file +
+                    " is on the database server already; not replaced by demo "
+                    "clients");
+      }
+      std::printf("%s is ready: %d installation files; %s on the database server is kept\n",
+                  dir.c_str(), copied, client_file.c_str());
+      return 0;
+    }
+  }
   const int st = demo ? MakeDemo(rm, client_file, *demo) : CreateClientFile(rm, client_file);
-  if (st != rm::kOk) return Fail("cannot make " + client_file + ": " + StatusText(st));
+  if (st != rm::kOk) return Fail("cannot make " + client_file + ": " + StatusText(rm, st));
   std::printf("%s is ready: %d installation files, %s with %lld clients\n", dir.c_str(), copied,
               (name + ".BTR").c_str(), demo.value_or(0));
   return 0;
@@ -340,7 +400,7 @@ int CmdWalk(const std::vector<std::string>& a) {
   RecordManager rm(Options());
   File f(rm);
   int st = f.Open(a[0]);
-  if (st != rm::kOk) return Fail("cannot open " + a[0] + ": " + StatusText(st));
+  if (st != rm::kOk) return Fail("cannot open " + a[0] + ": " + StatusText(rm, st));
   const FileSpec* spec = f.Definition();
   const size_t key_length = static_cast<size_t>(spec->keys[static_cast<size_t>(k)].Length());
   std::string out;
@@ -355,7 +415,7 @@ int CmdWalk(const std::vector<std::string>& a) {
     }
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
-  if (st != rm::kEndOfFile) return Fail("walk stopped: " + StatusText(st));
+  if (st != rm::kEndOfFile) return Fail("walk stopped: " + StatusText(rm, st));
   return 0;
 }
 
@@ -408,7 +468,7 @@ int CmdGetOrSet(const std::vector<std::string>& a, bool set) {
   int st = rm::kOk;
   try {
     st = file.Open();
-    if (st != rm::kOk) return Fail("cannot open " + a[0] + ": " + StatusText(st));
+    if (st != rm::kOk) return Fail("cannot open " + a[0] + ": " + StatusText(rm, st));
     st = file.ReadByAccount(a[1]);
     if (st != rm::kOk) return Fail("no client with account key " + a[1]);
     if (set) {
@@ -416,7 +476,7 @@ int CmdGetOrSet(const std::vector<std::string>& a, bool set) {
       for (const auto& [n, v] : changes) file.edit()[n] = v;
       rm.EndReadSnapshot();
       st = file.SaveEdited();
-      if (st != rm::kOk) return Fail("not saved: " + StatusText(st));
+      if (st != rm::kOk) return Fail("not saved: " + StatusText(rm, st));
     }
   } catch (const ProgramEnd&) {
     return 1;
@@ -657,7 +717,7 @@ int RunImport(const std::string& client_path, const std::string& source,
   ImportOutcome r;
   try {
     const int st = file.Open();
-    if (st != rm::kOk) return Fail("cannot open " + client_path + ": " + StatusText(st));
+    if (st != rm::kOk) return Fail("cannot open " + client_path + ": " + StatusText(rm, st));
     r = ImportClients(rm, file, next, options);
     file.Close();
   } catch (const ProgramEnd&) {
@@ -850,6 +910,257 @@ int CmdUndo(const std::vector<std::string>& a) {
   return r.refused.empty() ? 0 : 3;
 }
 
+// One side of a migration: a record file at `path`, in the local SQLite
+// file of that name (`database` empty) or in the table set of that path on
+// the server `database` names.
+struct Side {
+  std::string path;
+  std::string database;
+};
+
+std::string Where(const Side& side) {
+  return side.database.empty() ? side.path : side.path + " on the database server";
+}
+
+// The suffix of the name a migration copies into; the copy takes the
+// target's name only once every record is in it.
+constexpr char kMigratingSuffix[] = ".MIGRATING";
+
+// The record count in a Stat buffer.
+long long StatRecords(const std::string& d) {
+  long long n = 0;
+  for (int i = 3; i >= 0; --i) n = n << 8 | static_cast<uint8_t>(d[static_cast<size_t>(6 + i)]);
+  return n;
+}
+
+// Copies the record file `from` to `to`, with the definition (record
+// length, keys, collating sequence) of `from`, in physical order, so that
+// duplicates of every key keep their order. Refuses a target that holds
+// records. The copy is made under the target's name + ".MIGRATING" and
+// takes the target's name only when it is complete; on any failure it is
+// removed again. `missing` is set (and 1 returned, with no message) when
+// `from` is not there and `skip_missing`.
+int MigrateFile(const Side& from, const Side& to, int batch, bool skip_missing, bool* missing) {
+  if (from.path.empty() || to.path.empty()) return Fail("migrate needs two file names");
+  if (from.database == to.database && from.path == to.path) {
+    return Fail(Where(from) + " is both FROM and TO");
+  }
+  RecordManager::Options from_options = Options(), to_options = Options();
+  from_options.database = from.database;
+  to_options.database = to.database;
+  RecordManager source_rm(from_options), target_rm(to_options);
+  File source(source_rm);
+  int st = source.Open(from.path);
+  if (st == rm::kFileNotFound && skip_missing) {
+    *missing = true;
+    return 1;
+  }
+  if (st != rm::kOk) return Fail("cannot open " + Where(from) + ": " + StatusText(source_rm, st));
+  const FileSpec spec = *source.Definition();
+  if ((st = source.Call(rm::kStat)) != rm::kOk) {
+    return Fail("cannot count the records of " + Where(from) + ": " + StatusText(source_rm, st));
+  }
+  const long long total = StatRecords(source.data());
+
+  // The target: missing, or there without records (a file just made).
+  {
+    File existing(target_rm);
+    st = existing.Open(to.path);
+    if (st == rm::kOk) {
+      if ((st = existing.Call(rm::kStat)) != rm::kOk) {
+        return Fail("cannot count the records of " + Where(to) + ": " + StatusText(target_rm, st));
+      }
+      if (const long long held = StatRecords(existing.data()); held > 0) {
+        return Fail(Where(to) + " holds " + std::to_string(held) +
+                    " records already; nothing copied (remove it first to replace it)");
+      }
+    } else if (st != rm::kFileNotFound) {
+      return Fail("cannot look at " + Where(to) + ": " + StatusText(target_rm, st) +
+                  "; nothing copied");
+    }
+  }
+
+  const Side temp{to.path + kMigratingSuffix, to.database};
+  {
+    PositionBlock none;
+    std::string def = spec.ToCreateBuffer();
+    uint16_t len = static_cast<uint16_t>(def.size());
+    std::string key = temp.path + '\0';
+    if ((st = target_rm.Call(rm::kCreate, none, def, len, key, 0)) != rm::kOk) {
+      return Fail("cannot make " + Where(temp) + ": " + StatusText(target_rm, st));
+    }
+  }
+  long long copied = 0;
+  const auto progress = [&] {
+    if (ShowProgress())
+      std::fprintf(stderr, "\r%-30s %lld of %lld", from.path.c_str(), copied, total);
+  };
+  {
+    File target(target_rm);
+    st = target.Open(temp.path, rm::kOpenNormal);
+    std::string stopped;
+    if (st != rm::kOk) {
+      stopped = "cannot open " + Where(temp);
+    } else {
+      target_rm.BeginBulkLoad(*target.Block());
+      bool in_batch = false;
+      for (;;) {
+        st = source.Call(rm::kStepDirect);
+        if (st == rm::kEndOfFile) {
+          st = rm::kOk;
+          break;
+        }
+        if (st != rm::kOk) {
+          stopped = "reading " + Where(from) + " stopped";
+          break;
+        }
+        if (!in_batch) {
+          if ((st = target.Call(rm::kBeginTransaction)) != rm::kOk) {
+            stopped = "writing " + Where(temp) + " stopped";
+            break;
+          }
+          in_batch = true;
+        }
+        target.data().assign(source.data(), 0, spec.record_length);
+        if ((st = target.Call(rm::kInsert)) != rm::kOk) {
+          stopped = "record " + std::to_string(copied + 1) + " could not be written";
+          break;
+        }
+        if (++copied % batch == 0) {
+          in_batch = false;
+          if ((st = target.Call(rm::kEndTransaction)) != rm::kOk) {
+            stopped = "writing " + Where(temp) + " stopped";
+            break;
+          }
+          progress();
+          RecordManager::PauseForWaitingStations();
+        }
+      }
+      if (in_batch) {
+        const int end = target.Call(st == rm::kOk ? rm::kEndTransaction : rm::kAbortTransaction);
+        if (st == rm::kOk && end != rm::kOk) {
+          st = end;
+          stopped = "writing " + Where(temp) + " stopped";
+        }
+      }
+      target_rm.EndBulkLoad(*target.Block());
+      if (st == rm::kOk) {
+        const int counted = target.Call(rm::kStat);
+        if (counted != rm::kOk || StatRecords(target.data()) != copied || copied != total) {
+          st = counted != rm::kOk ? counted : rm::kIoError;
+          stopped = "the copy holds " + std::to_string(StatRecords(target.data())) + " of " +
+                    std::to_string(total) + " records";
+        }
+      }
+    }
+    if (ShowProgress()) std::fprintf(stderr, "\r%-70s\r", "");
+    if (st != rm::kOk) {
+      target.Call(rm::kClose);
+      target_rm.Remove(temp.path);
+      return Fail(stopped + ": " + StatusText(target_rm, st) + "; " + Where(to) + " is unchanged");
+    }
+  }
+  st = target_rm.Rename(temp.path, to.path);
+  if (st != rm::kOk) {
+    target_rm.Remove(temp.path);
+    return Fail("the copy could not take the name " + Where(to) + ": " + StatusText(target_rm, st) +
+                "; nothing changed");
+  }
+  std::printf("%lld records of %s copied to %s\n", copied, Where(from).c_str(), Where(to).c_str());
+  return 0;
+}
+
+// The server a --from-server / --to-server / --from-database /
+// --to-database option names; nullopt after a message when it is refused.
+std::optional<std::string> ServerOf(const Arguments& args, const std::string& direction,
+                                    bool* named) {
+  const bool station = args.options.contains("--" + direction + "-server");
+  const auto it = args.options.find("--" + direction + "-database");
+  *named = station || it != args.options.end();
+  if (station && it != args.options.end()) {
+    Fail("--" + direction + "-server and --" + direction + "-database name one side twice");
+    return std::nullopt;
+  }
+  if (station) {
+    if (!Station().error.empty()) {
+      Fail(Station().error);
+      return std::nullopt;
+    }
+    if (Station().options.database.empty()) {
+      Fail("the device settings (" + DeviceSettings::FileToLoad() + ") name no DATABASE for --" +
+           direction + "-server");
+      return std::nullopt;
+    }
+    return Station().options.database;
+  }
+  if (it == args.options.end()) return std::string();
+  DeviceSettings given;
+  given.Set("DATABASE", it->second);
+  std::string error;
+  auto database = given.Database(&error);
+  if (!database || database->empty()) {
+    const std::string setting = "DATABASE in " + std::string(kDeviceFileName);
+    if (const size_t at = error.find(setting); at != std::string::npos) {
+      error.replace(at, setting.size(), "--" + direction + "-database");
+    }
+    Fail(error.empty() ? "--" + direction + "-database takes a connection string" : error);
+    return std::nullopt;
+  }
+  return database;
+}
+
+// The client file and daily log that the programs open in the data
+// directory that is the current directory (files table and control file).
+std::optional<std::pair<std::string, std::string>> DataDirectoryFiles() {
+  const DeviceSettings devices = DeviceSettings::Load();
+  const auto files = FilesTable::Load(std::string(kFilesTableName), devices);
+  const auto control =
+      ControlFile::Load(std::string(kControlFileName), ControlFile::Reading::kWhole);
+  if (!files || !control || !FileExists(std::string(kControlFileName))) return std::nullopt;
+  return std::make_pair(
+      files->PathOf(FilesTable::kClientFile, TrimRight(control->Line(kControlClientFile)) + ".BTR"),
+      files->PathOf(FilesTable::kDailyLog, TrimRight(control->Line(kControlInitials)) + ".LOG"));
+}
+
+int CmdMigrate(const std::vector<std::string>& a) {
+  const Arguments args = ParseArguments(a, {"--from-database", "--to-database", "--batch"},
+                                        {"--from-server", "--to-server"});
+  if (!args.error.empty()) return Fail(args.error);
+  bool from_named = false, to_named = false;
+  const auto from_db = ServerOf(args, "from", &from_named);
+  if (!from_db) return 1;
+  const auto to_db = ServerOf(args, "to", &to_named);
+  if (!to_db) return 1;
+  int batch = kLoadBatch;
+  if (auto it = args.options.find("--batch"); it != args.options.end()) {
+    const auto n = ParseCount(it->second);
+    if (!n || *n < 1 || *n > 1000000) return Fail("--batch takes a number from 1 to 1000000");
+    batch = static_cast<int>(*n);
+  }
+  if (args.positional.size() == 2) {
+    bool missing = false;
+    return MigrateFile({args.positional[0], *from_db}, {args.positional[1], *to_db}, batch, false,
+                       &missing);
+  }
+  if (!args.positional.empty()) return Fail("migrate takes FROM and TO, or no file at all");
+  if (from_named == to_named) {
+    return Fail("migrate without files takes --to-server or --from-server (see orvautil --help)");
+  }
+  const auto paths = DataDirectoryFiles();
+  if (!paths) {
+    return Fail("no data directory here (ORVAFILE.DAT and ORVACNTR.DAT); name FROM and TO");
+  }
+  bool missing = false;
+  int st = MigrateFile({paths->first, *from_db}, {paths->first, *to_db}, batch, false, &missing);
+  if (st != 0) return st;
+  st = MigrateFile({paths->second, *from_db}, {paths->second, *to_db}, batch, true, &missing);
+  if (missing) {
+    std::printf("no daily log %s to copy\n", Where({paths->second, *from_db}).c_str());
+    return 0;
+  }
+  return st;
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
@@ -864,6 +1175,9 @@ int Main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  // Every command but the help works on record files: a DATABASE setting
+  // that is refused ends it before any file is opened.
+  if (!Station().error.empty()) return Fail(Station().error);
   if (cmd == "create") return CmdCreate(args);
   if (cmd == "stat") return CmdStat(args);
   if (cmd == "export") return CmdExport(args);
@@ -876,6 +1190,7 @@ int Main(int argc, char** argv) {
   if (cmd == "export-csv") return CmdExportCsv(args);
   if (cmd == "import-csv") return CmdImportCsv(args);
   if (cmd == "undo") return CmdUndo(args);
+  if (cmd == "migrate") return CmdMigrate(args);
   if (cmd == "export-vcard") return CmdExportVcard(args);
   if (cmd == "import-vcard") return CmdImportVcard(args);
   return Fail("unknown command " + cmd + " (orvautil --help lists the commands)");

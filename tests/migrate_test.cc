@@ -1,0 +1,272 @@
+// orvautil with the record files on a database server: a refused DATABASE
+// setting, and migrate between local files and a server.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/clientrecord.h"
+#include "common/recordmanager.h"
+#include "platform/files.h"
+#include "tests/orvautil_fixture.h"
+#include "tests/pgtestdb.h"
+
+namespace orv {
+namespace {
+
+// Runs the tests with the device settings of a file in the scratch folder,
+// whatever the user running them has in their own configuration folder.
+class MigrateTest : public OrvautilRunTest {
+ protected:
+  void SetUp() override {
+    Devices({});
+    ::setenv("ORVA_DEVICES", dir_.Path("ORVADEV.DAT").c_str(), 1);
+  }
+  void TearDown() override { ::unsetenv("ORVA_DEVICES"); }
+  void Devices(const std::vector<std::string>& lines) {
+    ASSERT_TRUE(WriteTextLines(dir_.Path("ORVADEV.DAT"), lines));
+  }
+
+  // Every record of `path` along key `k` with its key bytes, in key order;
+  // a record manager on `database` (empty: local files in the scratch
+  // folder).
+  std::vector<std::string> Walk(const std::string& database, const std::string& path, int k) {
+    RecordManager::Options options;
+    options.database = database;
+    RecordManager rm(options);
+    PositionBlock b;
+    std::string data(kClientRecordLength, ' ');
+    std::string key = (database.empty() ? dir_.Path(path) : path) + '\0';
+    uint16_t len = 0;
+    std::vector<std::string> out;
+    if (rm.Call(rm::kOpen, b, data, len, key, rm::kOpenReadOnly) != rm::kOk) return out;
+    const size_t key_length =
+        static_cast<size_t>(rm.Definition(b)->keys[static_cast<size_t>(k)].Length());
+    key.assign(128, ' ');
+    for (int op = rm::kGetFirst;; op = rm::kGetNext) {
+      len = kClientRecordLength;
+      if (rm.Call(op, b, data, len, key, k) != rm::kOk) break;
+      out.push_back(key.substr(0, key_length) + "|" + data.substr(0, len));
+    }
+    return out;
+  }
+  // The definition of `path` as Create would take it again.
+  std::string Definition(const std::string& database, const std::string& path) {
+    RecordManager::Options options;
+    options.database = database;
+    RecordManager rm(options);
+    PositionBlock b;
+    std::string data(kClientRecordLength, ' ');
+    std::string key = (database.empty() ? dir_.Path(path) : path) + '\0';
+    uint16_t len = 0;
+    if (rm.Call(rm::kOpen, b, data, len, key, rm::kOpenReadOnly) != rm::kOk) return "";
+    return rm.Definition(b)->ToCreateBuffer();
+  }
+  // Whether the record manager on `database` finds a file at `path`.
+  bool Exists(const std::string& database, const std::string& path) {
+    RecordManager::Options options;
+    options.database = database;
+    RecordManager rm(options);
+    return RecordFileExists(rm, database.empty() ? dir_.Path(path) : path);
+  }
+};
+
+TEST_F(MigrateTest, ARefusedDatabaseSettingStopsEveryCommandBeforeAnyFileIsMade) {
+  const struct {
+    const char* line;
+    const char* says;
+  } kCases[] = {
+      {"DATABASE=host=srv password=secret", "holds a password"},
+      {"DATABASE=C:\\ORVANTIS", "is not a PostgreSQL connection string"},
+  };
+  for (const auto& c : kCases) {
+    Devices({c.line});
+    for (const std::string command :
+         {"create NEW.BTR", "demo NEW.BTR 3", "stat NEW.BTR", "setup SUB", "migrate --to-server"}) {
+      const Outcome r = Util(command);
+      EXPECT_NE(r.status, 0) << c.line << ": " << command;
+      EXPECT_NE(Err().find("orvautil: DATABASE in ORVADEV.DAT " + std::string(c.says)),
+                std::string::npos)
+          << c.line << ": " << command << ": " << Err();
+      EXPECT_EQ(Err().find("secret"), std::string::npos);
+      EXPECT_FALSE(FileExists(dir_.Path("NEW.BTR"))) << command;
+      EXPECT_FALSE(FileExists(dir_.Path("SUB/ORVAFILE.DAT"))) << command;
+    }
+  }
+}
+
+TEST_F(MigrateTest, AServerThatCannotBeReachedIsReportedWithItsOwnWords) {
+  Devices({"DATABASE=host=" + dir_.Path("no-server") + " dbname=orvantis"});
+  for (const std::string command : {"stat CLIENTS.BTR", "walk CLIENTS.BTR C"}) {
+    const Outcome r = Util(command);
+    EXPECT_NE(r.status, 0) << command;
+    EXPECT_NE(Err().find("orvautil: cannot open CLIENTS.BTR: status 2: input/output error ("),
+              std::string::npos)
+        << command << ": " << Err();
+    EXPECT_NE(Err().find("no-server"), std::string::npos) << "the server's message: " << Err();
+  }
+}
+
+TEST_F(MigrateTest, RefusalsLeaveBothSidesAsTheyWere) {
+  ASSERT_EQ(Util("demo A.BTR 30").status, 0) << Err();
+  ASSERT_EQ(Util("demo B.BTR 5").status, 0) << Err();
+  const auto b_before = Walk("", "B.BTR", 0);
+  const struct {
+    const char* args;
+    const char* says;
+  } kCases[] = {
+      {"migrate A.BTR B.BTR", "B.BTR holds 5 records already; nothing copied"},
+      {"migrate A.BTR A.BTR", "A.BTR is both FROM and TO"},
+      {"migrate MISSING.BTR C.BTR", "cannot open MISSING.BTR: status 12"},
+      {"migrate A.BTR C.BTR --to-database 'host=srv password=x'", "--to-database holds a password"},
+      {"migrate A.BTR C.BTR --to-database nonsense", "--to-database is not a PostgreSQL"},
+      {"migrate A.BTR C.BTR --to-server", "name no DATABASE for --to-server"},
+      {"migrate A.BTR C.BTR --to-server --to-database host=srv", "name one side twice"},
+      {"migrate A.BTR", "migrate takes FROM and TO"},
+      {"migrate --to-database host=srv", "no data directory here"},
+      {"migrate A.BTR C.BTR --batch 0", "--batch takes a number"},
+  };
+  for (const auto& c : kCases) {
+    const Outcome r = Util(c.args);
+    EXPECT_NE(r.status, 0) << c.args;
+    EXPECT_NE(Err().find(c.says), std::string::npos) << c.args << ": " << Err();
+    EXPECT_FALSE(FileExists(dir_.Path("C.BTR"))) << c.args;
+    EXPECT_FALSE(FileExists(dir_.Path("B.BTR.MIGRATING"))) << c.args;
+  }
+  EXPECT_EQ(Walk("", "B.BTR", 0), b_before);
+  EXPECT_EQ(Walk("", "A.BTR", 0).size(), 30u);
+}
+
+TEST_F(MigrateTest, LocalToServerAndBackKeepsEveryRecordKeyOrderAndTheDefinition) {
+  testing::TestDatabase db;
+  if (!db.Available()) GTEST_SKIP() << db.Why();
+  ASSERT_EQ(Util("demo A.BTR 150").status, 0) << Err();
+  // Duplicates of the name key in an order that is not the name order of
+  // anything else: the copy keeps them in insertion order.
+  std::vector<std::string> accounts;
+  std::istringstream walk(Util("walk A.BTR A").out);
+  for (std::string line; std::getline(walk, line);)
+    accounts.push_back(TrimRight(line.substr(0, 20)));
+  ASSERT_EQ(accounts.size(), 150u);
+  for (const size_t i : {100u, 5u, 60u}) {
+    ASSERT_EQ(Util("set A.BTR '" + accounts[i] + "' '1=SAME;NAME'").status, 0) << Err();
+  }
+  const std::string conn = "'" + db.Conninfo() + "'";
+  Outcome r = Util("migrate A.BTR CLIENTS.BTR --to-database " + conn + " --batch 40");
+  ASSERT_EQ(r.status, 0) << Err();
+  EXPECT_EQ(r.out, "150 records of A.BTR copied to CLIENTS.BTR on the database server\n");
+  r = Util("migrate CLIENTS.BTR C.BTR --from-database " + conn + " --batch 7");
+  ASSERT_EQ(r.status, 0) << Err();
+  EXPECT_FALSE(Exists(db.Conninfo(), "CLIENTS.BTR.MIGRATING"));
+  EXPECT_FALSE(FileExists(dir_.Path("C.BTR.MIGRATING")));
+
+  EXPECT_EQ(Definition(db.Conninfo(), "CLIENTS.BTR"), Definition("", "A.BTR"));
+  EXPECT_EQ(Definition("", "C.BTR"), Definition("", "A.BTR"));
+  for (int k = 0; k < 8; ++k) {
+    const auto original = Walk("", "A.BTR", k);
+    ASSERT_EQ(original.size(), 150u) << "key " << k;
+    EXPECT_TRUE(Walk(db.Conninfo(), "CLIENTS.BTR", k) == original) << "key " << k;
+    EXPECT_TRUE(Walk("", "C.BTR", k) == original) << "key " << k;
+  }
+
+  // A second copy onto the server file, now holding records, is refused.
+  r = Util("migrate C.BTR CLIENTS.BTR --to-database " + conn);
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(Err().find("CLIENTS.BTR on the database server holds 150 records already"),
+            std::string::npos)
+      << Err();
+  EXPECT_EQ(Walk(db.Conninfo(), "CLIENTS.BTR", 0).size(), 150u);
+}
+
+TEST_F(MigrateTest, ToServerMovesTheDataDirectoryFilesUnderTheNamesTheStationsOpen) {
+  testing::TestDatabase db;
+  if (!db.Available()) GTEST_SKIP() << db.Why();
+  ASSERT_EQ(Util("setup D --demo 20").status, 0) << Err();
+  // A daily log of the control file's initials beside it.
+  const auto lines = ReadTextLines(dir_.Path("D/ORVACNTR.DAT"));
+  ASSERT_TRUE(lines && lines->size() > 5);
+  const std::string client = TrimRight((*lines)[4]) + ".BTR";
+  const std::string log = TrimRight((*lines)[2]) + ".LOG";
+  ASSERT_EQ(Util("demo D/" + log + " 0").status, 0) << Err();
+
+  Devices({"DATABASE=" + db.Conninfo()});
+  Outcome r = Util("stat D/" + client);
+  EXPECT_NE(r.status, 0) << "the server has no such file yet";
+  const std::string cmd = "cd '" + dir_.Path("D") + "' && ORVA_CLOCK='2026-12-22 10:00:00' '" +
+                          std::string(ORV_BINARY_DIR) + "/apps/orvautil' migrate --to-server";
+  ASSERT_EQ(std::system((cmd + " >" + dir_.Path("OUT") + " 2>" + dir_.Path("ERR")).c_str()), 0)
+      << Err();
+  EXPECT_NE(File("OUT").find("20 records of " + client + " copied to " + client +
+                             " on the database server"),
+            std::string::npos)
+      << File("OUT");
+  EXPECT_NE(File("OUT").find("0 records of " + log + " copied to " + log), std::string::npos)
+      << File("OUT");
+  // stat reads the server that DATABASE= names, under the station's name.
+  r = Util("stat " + client);
+  EXPECT_EQ(r.status, 0) << Err();
+  EXPECT_NE(r.out.find("Records: 20"), std::string::npos) << r.out;
+  EXPECT_EQ(Walk(db.Conninfo(), client, 0), Walk("", "D/" + client, 0));
+
+  // Back into files: the local ones still hold their records.
+  ASSERT_NE(std::system((std::string("cd '") + dir_.Path("D") + "' && '" + ORV_BINARY_DIR +
+                         "/apps/orvautil' migrate --from-server 2>" + dir_.Path("ERR"))
+                            .c_str()),
+            0);
+  EXPECT_NE(Err().find(client + " holds 20 records already; nothing copied"), std::string::npos)
+      << Err();
+}
+
+TEST_F(MigrateTest, SetupOnAServerNamesTheFileAsTheStationsDoAndNeverReplacesIt) {
+  testing::TestDatabase db;
+  if (!db.Available()) GTEST_SKIP() << db.Why();
+  Devices({"DATABASE=" + db.Conninfo()});
+  Outcome r = Util("setup D --demo 12");
+  ASSERT_EQ(r.status, 0) << Err();
+  EXPECT_FALSE(FileExists(dir_.Path("D/CLIENTS.BTR"))) << "no local client file";
+  EXPECT_EQ(Walk(db.Conninfo(), "CLIENTS.BTR", 0).size(), 12u)
+      << "named as a station working in D opens it";
+  // A second data directory for another station finds the office's file.
+  r = Util("setup E");
+  ASSERT_EQ(r.status, 0) << Err();
+  EXPECT_NE(r.out.find("CLIENTS.BTR on the database server is kept"), std::string::npos) << r.out;
+  r = Util("setup F --demo 3");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(Err().find("CLIENTS.BTR is on the database server already; not replaced"),
+            std::string::npos)
+      << Err();
+  r = Util("setup D --force");
+  EXPECT_EQ(r.status, 0) << Err();
+  EXPECT_EQ(Walk(db.Conninfo(), "CLIENTS.BTR", 0).size(), 12u);
+}
+
+TEST_F(MigrateTest, AKilledMigrationNeverLeavesTheTargetLookingComplete) {
+  ASSERT_EQ(Util("demo A.BTR 3000").status, 0) << Err();
+  const std::string cmd = "cd '" + dir_.path() + "' && exec '" + std::string(ORV_BINARY_DIR) +
+                          "/apps/orvautil' migrate A.BTR B.BTR --batch 20";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Killed as soon as the copy has begun.
+  for (int i = 0; i < 5000 && !FileExists(dir_.Path("B.BTR.MIGRATING")); ++i) ::usleep(1000);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_FALSE(FileExists(dir_.Path("B.BTR"))) << "only the complete copy takes the name";
+  // A second run starts the copy afresh and completes it.
+  const Outcome r = Util("migrate A.BTR B.BTR");
+  ASSERT_EQ(r.status, 0) << Err();
+  EXPECT_EQ(Walk("", "B.BTR", 0), Walk("", "A.BTR", 0));
+  EXPECT_FALSE(FileExists(dir_.Path("B.BTR.MIGRATING")));
+}
+
+}  // namespace
+}  // namespace orv
