@@ -131,7 +131,7 @@ bool Exec(PGconn* c, const std::string& sql) {
 }
 
 // The private memory (MB) of the server processes serving the benchmark
-// database, other than `except` (the connection asking).
+// database, other than the one serving `monitor`.
 double ServerPrivateMb(PGconn* monitor) {
   Result r(PQexecParams(monitor,
                         "SELECT pid FROM pg_stat_activity WHERE datname = $1 AND pid <> "
