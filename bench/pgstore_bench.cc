@@ -15,6 +15,12 @@
 //                          walk: one SELECT pos, ver, data ... ORDER BY kK,
 //                          pos in single-row mode, binary results
 //   Libpq/Fetch/K/N        the same SELECT as a cursor read by FETCH 1000
+//   Libpq/Keyset/K/N       the walk as pages of 256 rows, each a prepared
+//                          SELECT ... WHERE (kK, pos) > (the last row's)
+//                          LIMIT 256 in one read-only snapshot (not a
+//                          baseline: the paging a store may use, measured
+//                          plain to tell its cost from the record
+//                          manager's)
 //   SQLite/Import/N        the record manager's batched load of N demo
 //   Postgres/Import/N      clients into a new file (the demo generator:
 //                          bulk-load settings, 20,000 records a
@@ -72,6 +78,7 @@ using bench::ResetPeakMemory;
 
 constexpr int kKeys = 8;
 constexpr int kFetchBlock = 1000;
+constexpr int kKeysetPage = 256;
 constexpr int kPipelineSync = 500;
 const std::vector<int64_t> kWalkKeys = {0, 4};
 const std::vector<int64_t> kSizes = {10000, 100000};
@@ -576,6 +583,72 @@ void BM_PlainFetch(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainFetch)->ArgsProduct({kWalkKeys, kSizes})->Name("Libpq/Fetch")->UseRealTime();
 
+// The walk as keyset pages: every page a prepared statement that starts
+// after the last row of the page before.
+void BM_PlainKeyset(benchmark::State& state) {
+  const int k = static_cast<int>(state.range(0));
+  const int64_t n = state.range(1);
+  Server& s = TheServer();
+  if (s.conninfo.empty()) {
+    state.SkipWithError(s.why.c_str());
+    return;
+  }
+  ResetPeakMemory();
+  Conn c = Connect(s.conninfo);
+  Conn monitor = Connect(s.conninfo);
+  const std::string col = "k" + std::to_string(k);
+  const std::string head = "SELECT pos, ver, data, " + col + " FROM " + WalkSources()[n].table +
+                           " WHERE file = $1 AND " + col + " IS NOT NULL";
+  const std::string tail = " ORDER BY " + col + ", pos LIMIT " + std::to_string(kKeysetPage);
+  const Oid types[] = {kInt8, kBytea, kInt8};
+  Result first(PQprepare(c.get(), "first", (head + tail).c_str(), 1, types));
+  Result next(PQprepare(c.get(), "next",
+                        (head + " AND (" + col + ", pos) > ($2, $3)" + tail).c_str(), 3, types));
+  if (PQresultStatus(first.get()) != PGRES_COMMAND_OK ||
+      PQresultStatus(next.get()) != PGRES_COMMAND_OK ||
+      !Exec(c.get(), "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")) {
+    state.SkipWithError("cannot prepare the pages");
+    return;
+  }
+  const uint64_t file = htobe64(static_cast<uint64_t>(WalkSources()[n].file));
+  uint64_t last_pos = 0;
+  std::string last_key;
+  Result page;
+  int at = 0;
+  PlainRow row;
+  int64_t walked = 0;
+  for (auto _ : state) {
+    if (!page || at == PQntuples(page.get())) {
+      const bool more = page && PQntuples(page.get()) == kKeysetPage;
+      const char* values[] = {reinterpret_cast<const char*>(&file), last_key.data(),
+                              reinterpret_cast<const char*>(&last_pos)};
+      const int lengths[] = {8, static_cast<int>(last_key.size()), 8};
+      const int formats[] = {1, 1, 1};
+      if (more) page.reset(PQexecPrepared(c.get(), "next", 3, values, lengths, formats, 1));
+      // At the end the walk starts again.
+      if (!more || (PQresultStatus(page.get()) == PGRES_TUPLES_OK && PQntuples(page.get()) == 0)) {
+        page.reset(PQexecPrepared(c.get(), "first", 1, values, lengths, formats, 1));
+      }
+      at = 0;
+      if (PQresultStatus(page.get()) != PGRES_TUPLES_OK || PQntuples(page.get()) == 0) {
+        state.SkipWithError(PQresultErrorMessage(page.get()));
+        break;
+      }
+      const int end = PQntuples(page.get()) - 1;
+      // Kept as the server sent it (big-endian) and sent back the same way.
+      std::memcpy(&last_pos, PQgetvalue(page.get(), end, 0), 8);
+      last_key.assign(PQgetvalue(page.get(), end, 3),
+                      static_cast<size_t>(PQgetlength(page.get(), end, 3)));
+    }
+    row.Take(page.get(), at++);
+    ++walked;
+    benchmark::DoNotOptimize(row.data[0]);
+  }
+  state.SetItemsProcessed(walked);
+  SetMemory(state, monitor.get());
+}
+BENCHMARK(BM_PlainKeyset)->ArgsProduct({kWalkKeys, kSizes})->Name("Libpq/Keyset")->UseRealTime();
+
 // --- the batched import -------------------------------------------------------------------
 
 void RecordManagerImport(benchmark::State& state, bool server) {
@@ -704,17 +777,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::printf("\nGet Next, records per second (median); ratios to the faster plain walk\n");
-    std::printf("  %-10s %10s %10s %10s %10s   %-9s %-9s %s\n", "key/N", "Postgres", "SQLite",
-                "single", "fetch", "PG/plain", "SQL/plain", "PG >= 0.5");
+    std::printf("  %-10s %9s %9s %9s %9s %9s   %-9s %-9s %-9s %s\n", "key/N", "Postgres", "SQLite",
+                "single", "fetch", "keyset", "PG/plain", "SQL/plain", "PG/keyset", "PG >= 0.5");
     for (int64_t k : kWalkKeys) {
       for (int64_t n : kSizes) {
         const std::string c = std::to_string(k) + "/" + std::to_string(n);
         const double pg = Rate("Postgres/GetNext/" + c), lite = Rate("SQLite/GetNext/" + c);
         const double single = Rate("Libpq/Single/" + c), fetch = Rate("Libpq/Fetch/" + c);
+        const double keyset = Rate("Libpq/Keyset/" + c);
         const double plain = std::max(single, fetch);
-        std::printf("  %-10s %10.0f %10.0f %10.0f %10.0f   %-9s %-9s %s\n", c.c_str(), pg, lite,
-                    single, fetch, Ratio(pg, plain).c_str(), Ratio(lite, plain).c_str(),
-                    Target(pg, plain));
+        std::printf("  %-10s %9.0f %9.0f %9.0f %9.0f %9.0f   %-9s %-9s %-9s %s\n", c.c_str(), pg,
+                    lite, single, fetch, keyset, Ratio(pg, plain).c_str(),
+                    Ratio(lite, plain).c_str(), Ratio(pg, keyset).c_str(), Target(pg, plain));
       }
     }
     std::printf("\nbatched import, records per second (median); ratios to the plain INSERT loop\n");
