@@ -14,6 +14,7 @@
 #include "contact/wrapup.h"
 #include "platform/cp437.h"
 #include "tests/contact_fixture.h"
+#include "tests/teststore.h"
 
 namespace orv {
 namespace {
@@ -251,17 +252,35 @@ class QuietUi : public ClientFileUi {
   void ClearScreenWith(std::string_view) override {}
 };
 
+// Calling with the client file on either store: SQLite files in the data
+// directory, or a database of the case's own named by the station's
+// ORVADEV.DAT.
+class CallingOnEitherStoreTest : public CallingTest,
+                                 public ::testing::WithParamInterface<StoreKind> {
+ protected:
+  CallingOnEitherStoreTest() { store_ = test_store_.options(); }
+  void SetUp() override {
+    if (!test_store_.Ready()) GTEST_SKIP() << test_store_.Why();
+    CallingTest::SetUp();
+    if (!store_.database.empty()) {
+      devices_ = DeviceSettings::FromText("DATABASE=" + store_.database + "\n");
+    }
+  }
+
+  testing::TestStore test_store_{GetParam()};
+};
+
 // While this station talks to BAKER;ANNA, station B (another process)
 // changes her phone and records a call of its own. This station's save
 // then keeps B's phone and history, and adds its own contact and call.
-TEST_F(CallingTest, TwoStationsRecordCallsOnOneClient) {
+TEST_P(CallingOnEitherStoreTest, TwoStationsRecordCallsOnOneClient) {
   MakeList();
-  const std::string path = dir_.Path("CLIENTS.BTR");
+  const std::string path = StoredClientFile();
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::usleep(200 * 1000);
-    RecordManager rm;
+    RecordManager rm(store_);
     QuietUi ui;
     auto clock = MakeFixedClock(DateTime{2026, 12, 22, 10, 20, 0});
     ClientFileSettings s;
@@ -299,6 +318,9 @@ TEST_F(CallingTest, TwoStationsRecordCallsOnOneClient) {
   EXPECT_EQ(TrimRight(GetField(rec, 55)), "12/22/26  10:20   003 XY  call from station B");
   EXPECT_EQ(GetField(rec, 56).substr(17, 3), "005") << "this station's call of five minutes";
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, CallingOnEitherStoreTest, ::testing::Values(kSqlite, kPostgres),
+                         StoreName);
 
 }  // namespace
 }  // namespace orv
