@@ -29,16 +29,9 @@ class CallingTest : public ContactScreenTest {
   // The daily log's records in key 0 order.
   std::vector<std::string> LogRecords() {
     std::vector<std::string> out;
-    RecordManager rm;
-    PositionBlock b;
-    std::string data(kDailyLogLength, ' '), key = dir_.Path("DS.LOG") + '\0';
-    uint16_t len = 0;
-    if (rm.Call(rm::kOpen, b, data, len, key, 0) != rm::kOk) return out;
-    key.assign(128, ' ');
-    for (int op = rm::kGetFirst;; op = rm::kGetNext) {
-      len = kDailyLogLength;
-      if (rm.Call(op, b, data, len, key, 0) != rm::kOk) break;
-      out.push_back(data.substr(0, kDailyLogLength));
+    const auto records = testing::ReadAlongKey({}, dir_.Path("DS.LOG"), kDailyLogLength);
+    for (const auto& r : records.value_or(std::vector<testing::StoredRecord>{})) {
+      out.push_back(r.data);
     }
     return out;
   }
