@@ -9,6 +9,7 @@
 
 #include "common/clientfile.h"
 #include "tests/contact_fixture.h"
+#include "tests/recordwalk.h"
 
 namespace orv {
 namespace {
@@ -18,19 +19,7 @@ class DailyLogTest : public ContactScreenTest {
   // The account keys of the calls in a log, in key 0 order; "missing"
   // when it cannot be opened.
   std::string Calls(const std::string& name) {
-    RecordManager rm;
-    PositionBlock b;
-    std::string data(kDailyLogLength, ' '), key = dir_.Path(name) + '\0';
-    uint16_t len = 0;
-    if (rm.Call(rm::kOpen, b, data, len, key, 0) != rm::kOk) return "missing";
-    std::string out;
-    key.assign(128, ' ');
-    for (int op = rm::kGetFirst;; op = rm::kGetNext) {
-      len = kDailyLogLength;
-      if (rm.Call(op, b, data, len, key, 0) != rm::kOk) break;
-      out += TrimRight(data.substr(125, 20)) + ",";  // the account key
-    }
-    return out;
+    return testing::LoggedAccounts(testing::ReadAlongKey({}, dir_.Path(name), kDailyLogLength));
   }
 
   // A station that logs a call and is killed before it closes the log, so

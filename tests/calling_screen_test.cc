@@ -14,6 +14,7 @@
 #include "contact/wrapup.h"
 #include "platform/cp437.h"
 #include "tests/contact_fixture.h"
+#include "tests/teststore.h"
 
 namespace orv {
 namespace {
@@ -28,16 +29,9 @@ class CallingTest : public ContactScreenTest {
   // The daily log's records in key 0 order.
   std::vector<std::string> LogRecords() {
     std::vector<std::string> out;
-    RecordManager rm;
-    PositionBlock b;
-    std::string data(kDailyLogLength, ' '), key = dir_.Path("DS.LOG") + '\0';
-    uint16_t len = 0;
-    if (rm.Call(rm::kOpen, b, data, len, key, 0) != rm::kOk) return out;
-    key.assign(128, ' ');
-    for (int op = rm::kGetFirst;; op = rm::kGetNext) {
-      len = kDailyLogLength;
-      if (rm.Call(op, b, data, len, key, 0) != rm::kOk) break;
-      out.push_back(data.substr(0, kDailyLogLength));
+    const auto records = testing::ReadAlongKey({}, dir_.Path("DS.LOG"), kDailyLogLength);
+    for (const auto& r : records.value_or(std::vector<testing::StoredRecord>{})) {
+      out.push_back(r.data);
     }
     return out;
   }
@@ -251,17 +245,35 @@ class QuietUi : public ClientFileUi {
   void ClearScreenWith(std::string_view) override {}
 };
 
+// Calling with the client file on either store: SQLite files in the data
+// directory, or a database of the case's own named by the station's
+// ORVADEV.DAT.
+class CallingOnEitherStoreTest : public CallingTest,
+                                 public ::testing::WithParamInterface<StoreKind> {
+ protected:
+  CallingOnEitherStoreTest() { store_ = test_store_.options(); }
+  void SetUp() override {
+    if (!test_store_.Ready()) GTEST_SKIP() << test_store_.Why();
+    CallingTest::SetUp();
+    if (!store_.database.empty()) {
+      devices_ = DeviceSettings::FromText("DATABASE=" + store_.database + "\n");
+    }
+  }
+
+  testing::TestStore test_store_{GetParam()};
+};
+
 // While this station talks to BAKER;ANNA, station B (another process)
 // changes her phone and records a call of its own. This station's save
 // then keeps B's phone and history, and adds its own contact and call.
-TEST_F(CallingTest, TwoStationsRecordCallsOnOneClient) {
+TEST_P(CallingOnEitherStoreTest, TwoStationsRecordCallsOnOneClient) {
   MakeList();
-  const std::string path = dir_.Path("CLIENTS.BTR");
+  const std::string path = StoredClientFile();
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::usleep(200 * 1000);
-    RecordManager rm;
+    RecordManager rm(store_);
     QuietUi ui;
     auto clock = MakeFixedClock(DateTime{2026, 12, 22, 10, 20, 0});
     ClientFileSettings s;
@@ -299,6 +311,9 @@ TEST_F(CallingTest, TwoStationsRecordCallsOnOneClient) {
   EXPECT_EQ(TrimRight(GetField(rec, 55)), "12/22/26  10:20   003 XY  call from station B");
   EXPECT_EQ(GetField(rec, 56).substr(17, 3), "005") << "this station's call of five minutes";
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, CallingOnEitherStoreTest, ::testing::Values(kSqlite, kPostgres),
+                         StoreName);
 
 }  // namespace
 }  // namespace orv

@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/keyscript.h"
 #include "platform/terminal_headless.h"
+#include "tests/recordwalk.h"
 
 namespace orv {
 
@@ -236,17 +237,10 @@ class ContactScreenTest : public ::testing::Test {
   // The names along the account key, as stored.
   std::vector<std::string> StoredNames() {
     std::vector<std::string> names;
-    RecordManager rm(store_);
-    PositionBlock b;
-    std::string data(kClientRecordLength, ' '), key = StoredClientFile() + '\0';
-    uint16_t len = 0;
-    if (rm.Call(rm::kOpen, b, data, len, key, 0) != rm::kOk) return names;
-    key.assign(128, ' ');
-    for (int op = rm::kGetFirst;; op = rm::kGetNext) {
-      len = kClientRecordLength;
-      if (rm.Call(op, b, data, len, key, 0) != rm::kOk) break;
-      names.push_back(TrimRight(GetField(data, field::kName)));
-      records_[names.back()] = data;
+    const auto records = testing::ReadAlongKey(store_, StoredClientFile(), kClientRecordLength);
+    for (const auto& r : records.value_or(std::vector<testing::StoredRecord>{})) {
+      names.push_back(TrimRight(GetField(r.data, field::kName)));
+      records_[names.back()] = r.data;
     }
     return names;
   }

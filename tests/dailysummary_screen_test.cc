@@ -68,18 +68,8 @@ class DailySummaryTest : public ContactScreenTest {
   }
 
   int LogCount(const std::string& name) {
-    RecordManager rm;
-    PositionBlock b;
-    std::string data(kDailyLogLength, ' '), key = dir_.Path(name) + '\0';
-    uint16_t len = 0;
-    if (rm.Call(rm::kOpen, b, data, len, key, 0) != rm::kOk) return -1;
-    int n = 0;
-    key.assign(128, ' ');
-    for (int op = rm::kGetFirst;; op = rm::kGetNext, ++n) {
-      len = kDailyLogLength;
-      if (rm.Call(op, b, data, len, key, 0) != rm::kOk) break;
-    }
-    return n;
+    const auto records = testing::ReadAlongKey({}, dir_.Path(name), kDailyLogLength);
+    return records ? static_cast<int>(records->size()) : -1;
   }
 
   // Every file of the spool folder (hidden temporary files included).

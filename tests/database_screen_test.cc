@@ -18,6 +18,7 @@
 #include "tests/contact_fixture.h"
 #include "tests/pgcluster.h"
 #include "tests/pgtestdb.h"
+#include "tests/recordwalk.h"
 #include "tests/sysmenu_fixture.h"
 
 namespace orv {
@@ -194,19 +195,7 @@ class OnServerTest : public ContactScreenTest {
   // The account keys of the calls in a daily log on the server; "missing"
   // when there is none.
   std::string Calls(const std::string& name) {
-    RecordManager rm(store_);
-    PositionBlock b;
-    std::string data(kDailyLogLength, ' '), key = name + '\0';
-    uint16_t len = 0;
-    if (rm.Call(rm::kOpen, b, data, len, key, 0) != rm::kOk) return "missing";
-    std::string out;
-    key.assign(128, ' ');
-    for (int op = rm::kGetFirst;; op = rm::kGetNext) {
-      len = kDailyLogLength;
-      if (rm.Call(op, b, data, len, key, 0) != rm::kOk) break;
-      out += TrimRight(data.substr(125, 20)) + ",";  // the account key
-    }
-    return out;
+    return testing::LoggedAccounts(testing::ReadAlongKey(store_, name, kDailyLogLength));
   }
 
   testing::TestDatabase db_;

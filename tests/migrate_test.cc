@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "tests/orvautil_fixture.h"
 #include "tests/pgtestdb.h"
+#include "tests/recordwalk.h"
 
 namespace orv {
 namespace {
@@ -38,20 +39,11 @@ class MigrateTest : public OrvautilRunTest {
   std::vector<std::string> Walk(const std::string& database, const std::string& path, int k) {
     RecordManager::Options options;
     options.database = database;
-    RecordManager rm(options);
-    PositionBlock b;
-    std::string data(kClientRecordLength, ' ');
-    std::string key = (database.empty() ? dir_.Path(path) : path) + '\0';
-    uint16_t len = 0;
     std::vector<std::string> out;
-    if (rm.Call(rm::kOpen, b, data, len, key, rm::kOpenReadOnly) != rm::kOk) return out;
-    const size_t key_length =
-        static_cast<size_t>(rm.Definition(b)->keys[static_cast<size_t>(k)].Length());
-    key.assign(128, ' ');
-    for (int op = rm::kGetFirst;; op = rm::kGetNext) {
-      len = kClientRecordLength;
-      if (rm.Call(op, b, data, len, key, k) != rm::kOk) break;
-      out.push_back(key.substr(0, key_length) + "|" + data.substr(0, len));
+    const auto records = testing::ReadAlongKey(options, database.empty() ? dir_.Path(path) : path,
+                                               kClientRecordLength, k, rm::kOpenReadOnly);
+    for (const auto& r : records.value_or(std::vector<testing::StoredRecord>{})) {
+      out.push_back(r.key + "|" + r.data);
     }
     return out;
   }
