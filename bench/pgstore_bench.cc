@@ -486,19 +486,33 @@ struct PlainRow {
   }
 };
 
+// The opening of every plain walk: false (the run skipped) without a
+// server; else the peak memory is reset and `c` is the walk's connection,
+// `monitor` the one that reads the server's memory at the end.
+bool OpenPlainWalk(benchmark::State& state, Conn* c, Conn* monitor) {
+  Server& s = TheServer();
+  if (s.conninfo.empty()) {
+    state.SkipWithError(s.why.c_str());
+    return false;
+  }
+  ResetPeakMemory();
+  *c = Connect(s.conninfo);
+  *monitor = Connect(s.conninfo);
+  return true;
+}
+
+void EndPlainWalk(benchmark::State& state, int64_t walked, PGconn* monitor) {
+  state.SetItemsProcessed(walked);
+  SetMemory(state, monitor);
+}
+
 // The walk as one query in single-row mode: the rows stream in as the
 // server sends them; at the end the query is sent again.
 void BM_PlainSingle(benchmark::State& state) {
   const int k = static_cast<int>(state.range(0));
   const int64_t n = state.range(1);
-  Server& s = TheServer();
-  if (s.conninfo.empty()) {
-    state.SkipWithError(s.why.c_str());
-    return;
-  }
-  ResetPeakMemory();
-  Conn c = Connect(s.conninfo);
-  Conn monitor = Connect(s.conninfo);
+  Conn c, monitor;
+  if (!OpenPlainWalk(state, &c, &monitor)) return;
   const std::string sql = WalkSql(n, k);
   const FileParam file(n);
   auto start = [&]() {
@@ -528,8 +542,7 @@ void BM_PlainSingle(benchmark::State& state) {
     ++walked;
     benchmark::DoNotOptimize(row.data[0]);
   }
-  state.SetItemsProcessed(walked);
-  SetMemory(state, monitor.get());
+  EndPlainWalk(state, walked, monitor.get());
 }
 BENCHMARK(BM_PlainSingle)->ArgsProduct({kWalkKeys, kSizes})->Name("Libpq/Single")->UseRealTime();
 
@@ -537,14 +550,8 @@ BENCHMARK(BM_PlainSingle)->ArgsProduct({kWalkKeys, kSizes})->Name("Libpq/Single"
 void BM_PlainFetch(benchmark::State& state) {
   const int k = static_cast<int>(state.range(0));
   const int64_t n = state.range(1);
-  Server& s = TheServer();
-  if (s.conninfo.empty()) {
-    state.SkipWithError(s.why.c_str());
-    return;
-  }
-  ResetPeakMemory();
-  Conn c = Connect(s.conninfo);
-  Conn monitor = Connect(s.conninfo);
+  Conn c, monitor;
+  if (!OpenPlainWalk(state, &c, &monitor)) return;
   const std::string declare = "DECLARE walk NO SCROLL CURSOR FOR " + WalkSql(n, k);
   const std::string fetch = "FETCH " + std::to_string(kFetchBlock) + " FROM walk";
   const FileParam file(n);
@@ -578,8 +585,7 @@ void BM_PlainFetch(benchmark::State& state) {
     ++walked;
     benchmark::DoNotOptimize(row.data[0]);
   }
-  state.SetItemsProcessed(walked);
-  SetMemory(state, monitor.get());
+  EndPlainWalk(state, walked, monitor.get());
 }
 BENCHMARK(BM_PlainFetch)->ArgsProduct({kWalkKeys, kSizes})->Name("Libpq/Fetch")->UseRealTime();
 
@@ -588,14 +594,8 @@ BENCHMARK(BM_PlainFetch)->ArgsProduct({kWalkKeys, kSizes})->Name("Libpq/Fetch")-
 void BM_PlainKeyset(benchmark::State& state) {
   const int k = static_cast<int>(state.range(0));
   const int64_t n = state.range(1);
-  Server& s = TheServer();
-  if (s.conninfo.empty()) {
-    state.SkipWithError(s.why.c_str());
-    return;
-  }
-  ResetPeakMemory();
-  Conn c = Connect(s.conninfo);
-  Conn monitor = Connect(s.conninfo);
+  Conn c, monitor;
+  if (!OpenPlainWalk(state, &c, &monitor)) return;
   const std::string col = "k" + std::to_string(k);
   const std::string head = "SELECT pos, ver, data, " + col + " FROM " + WalkSources()[n].table +
                            " WHERE file = $1 AND " + col + " IS NOT NULL";
@@ -644,8 +644,7 @@ void BM_PlainKeyset(benchmark::State& state) {
     ++walked;
     benchmark::DoNotOptimize(row.data[0]);
   }
-  state.SetItemsProcessed(walked);
-  SetMemory(state, monitor.get());
+  EndPlainWalk(state, walked, monitor.get());
 }
 BENCHMARK(BM_PlainKeyset)->ArgsProduct({kWalkKeys, kSizes})->Name("Libpq/Keyset")->UseRealTime();
 
