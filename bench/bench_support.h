@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/demodata.h"
 #include "common/printer.h"
@@ -83,6 +84,27 @@ inline int RunBenchmarks(int argc, char** argv, benchmark::BenchmarkReporter& re
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
+}
+
+inline  // The collated key columns of a client record, as the record manager
+    // stores them: segments in order, case folded where the key asks for it.
+    std::vector<std::string>
+    PlainKeys(const FileSpec& spec, const std::string& rec) {
+  std::vector<std::string> keys;
+  for (const auto& k : spec.keys) {
+    std::string key;
+    for (const auto& s : k.segments) {
+      const size_t start = key.size();
+      key.append(rec, s.position - 1, s.length);
+      if (s.flags & rm::kAltCollating) {
+        for (size_t i = start; i < key.size(); ++i) {
+          key[i] = static_cast<char>(spec.collating[static_cast<uint8_t>(key[i])]);
+        }
+      }
+    }
+    keys.push_back(std::move(key));
+  }
+  return keys;
 }
 
 }  // namespace orv::bench

@@ -74,6 +74,7 @@ namespace {
 
 using bench::BenchDir;
 using bench::PeakMemoryMb;
+using bench::PlainKeys;
 using bench::ResetPeakMemory;
 
 constexpr int kKeys = 8;
@@ -156,26 +157,6 @@ double ServerPrivateMb(PGconn* monitor) {
 }
 
 // --- the demo clients as plain rows --------------------------------------------------
-
-// The collated key columns of a client record, as the record manager
-// stores them: segments in order, case folded where the key asks for it.
-std::vector<std::string> PlainKeys(const FileSpec& spec, const std::string& rec) {
-  std::vector<std::string> keys;
-  for (const auto& k : spec.keys) {
-    std::string key;
-    for (const auto& s : k.segments) {
-      const size_t start = key.size();
-      key.append(rec, s.position - 1, s.length);
-      if (s.flags & rm::kAltCollating) {
-        for (size_t i = start; i < key.size(); ++i) {
-          key[i] = static_cast<char>(spec.collating[static_cast<uint8_t>(key[i])]);
-        }
-      }
-    }
-    keys.push_back(std::move(key));
-  }
-  return keys;
-}
 
 // A plain table of the store's columns for the client file's eight keys
 // only, an index on (file, key, position) for every key and the account

@@ -46,6 +46,7 @@ namespace orv {
 namespace {
 
 using bench::BenchDir;
+using bench::PlainKeys;
 
 constexpr int kWalkClients = 100000;
 constexpr int kKeys = 8;
@@ -133,26 +134,6 @@ void SetRss(benchmark::State& state) {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   state.counters["maxrss_MB"] = static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
-// The collated key columns of a client record, as the record manager
-// stores them: segments in order, case folded where the key asks for it.
-std::vector<std::string> PlainKeys(const FileSpec& spec, const std::string& rec) {
-  std::vector<std::string> keys;
-  for (const auto& k : spec.keys) {
-    std::string key;
-    for (const auto& s : k.segments) {
-      const size_t start = key.size();
-      key.append(rec, s.position - 1, s.length);
-      if (s.flags & rm::kAltCollating) {
-        for (size_t i = start; i < key.size(); ++i) {
-          key[i] = static_cast<char>(spec.collating[static_cast<uint8_t>(key[i])]);
-        }
-      }
-    }
-    keys.push_back(std::move(key));
-  }
-  return keys;
 }
 
 // --- walking along every key --------------------------------------------------
