@@ -137,6 +137,20 @@ bool RecordFileExists(RecordManager& rm, const std::string& path) {
   return status != rm::kFileNotFound;
 }
 
+int ReplaceRecordFile(RecordManager& rm, const std::string& path,
+                      const std::function<int(const std::string& at)>& make) {
+  if (!RecordFileExists(rm, path)) return make(path);
+  const std::string fresh = path + ".NEW";
+  const int made = make(fresh);
+  if (made != rm::kOk) {
+    rm.Remove(fresh);
+    return made;
+  }
+  const int renamed = rm.Rename(fresh, path);
+  if (renamed != rm::kOk) rm.Remove(fresh);
+  return renamed;
+}
+
 // One open file: its storage, its definition and its cursor.
 struct RecordManager::OpenFile {
   std::unique_ptr<store::FileStore> store;

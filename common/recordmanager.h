@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -294,5 +295,15 @@ std::string PathFromKeyBuffer(std::string_view key);
 // empty; on a server a file that Open does not report missing (status
 // 12), so a server that cannot be reached never leads to a Create.
 bool RecordFileExists(RecordManager& rm, const std::string& path);
+
+// Makes the record file `path` through `make`, which creates (and may
+// fill) a file at the path it is given. Over a file that is there the new
+// one is made beside it under a temporary name and takes the old one's
+// name only when no station has the old one open; otherwise the new file
+// goes again, the old one stays as it was and the status (kFileInUse) says
+// why. A Create in place would take the file from under a station that
+// has it open.
+int ReplaceRecordFile(RecordManager& rm, const std::string& path,
+                      const std::function<int(const std::string& at)>& make);
 
 }  // namespace orv

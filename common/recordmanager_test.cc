@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 #include "common/clientfile.h"
 #include "common/clientrecord.h"
@@ -40,12 +40,12 @@ FileSpec SmallSpec() {
   s.keys.push_back({{{11, 5, rm::kModifiable}}});
   s.keys.push_back({{{20, 1, static_cast<uint16_t>(dm | rm::kSegmented)}, {16, 4, dm}}});
   s.collating_name = "UPPER";
-  for (int c = 0; c < 256; ++c) s.collating[c] = static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  for (int c = 0; c < 256; ++c)
+    s.collating[c] = static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
   return s;
 }
 
-std::string Rec(const std::string& name, const std::string& id, const std::string& day,
-                char code) {
+std::string Rec(const std::string& name, const std::string& id, const std::string& day, char code) {
   std::string r = FitWidth(name, 10) + FitWidth(id, 5) + FitWidth(day, 4) + code;
   r.resize(24, '.');
   return r;
@@ -150,7 +150,8 @@ TEST_P(RecordManagerTest, KeyOrdersCaseFoldingDuplicatesAndSegments) {
 }
 
 TEST_P(RecordManagerTest, PartialGreaterOrEqualAndEqual) {
-  for (const char* n : {"Adams", "Baker", "Bates", "Carter"}) ASSERT_EQ(Insert(Rec(n, n, "0101", 'A')), rm::kOk);
+  for (const char* n : {"Adams", "Baker", "Bates", "Carter"})
+    ASSERT_EQ(Insert(Rec(n, n, "0101", 'A')), rm::kOk);
   std::string d;
   EXPECT_EQ(Do(rm::kGetGreaterOrEqual, d, FitWidth("ba", 32)), rm::kOk);
   EXPECT_EQ(TrimRight(d.substr(0, 10)), "Baker");
@@ -316,7 +317,8 @@ TEST_P(RecordManagerTest, TwoProcessesShareTheFile) {
     }
     _exit(bad);
   }
-  for (int i = 0; i < 200; ++i) ASSERT_EQ(Insert(Rec("parent", "p" + std::to_string(i), "0101", 'A')), rm::kOk);
+  for (int i = 0; i < 200; ++i)
+    ASSERT_EQ(Insert(Rec("parent", "p" + std::to_string(i), "0101", 'A')), rm::kOk);
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
@@ -869,6 +871,46 @@ TEST_P(RecordFilesTest, RenameAndRemoveRefuseAFileAnotherStationHasOpen) {
   EXPECT_EQ(Ids(to), "B0,");
 }
 
+// A file made again over one that is there takes its place only when no
+// station has the old one open, and only when it was made whole; the new
+// file under its temporary name never stays behind.
+TEST_P(RecordFilesTest, ReplaceTakesThePlaceOnlyOfAFileNoStationHasOpen) {
+  const std::string path = Make("R.BTR", 3);
+  RecordManager::Options waiting_briefly = options();
+  waiting_briefly.busy_timeout_ms = 50;
+  RecordManager rm(waiting_briefly);
+  // Makes a file of one record `id`, then answers `answer`.
+  const auto make = [&rm](const std::string& id, int answer) {
+    return [&rm, id, answer](const std::string& at) {
+      PositionBlock b;
+      std::string def = SmallSpec().ToCreateBuffer(), key = at + '\0';
+      uint16_t len = static_cast<uint16_t>(def.size());
+      int st = rm.Call(rm::kCreate, b, def, len, key, 0);
+      if (st == rm::kOk) st = Open(rm, b, at);
+      if (st == rm::kOk) st = Add(rm, b, id);
+      rm.Call(rm::kClose, b, def, len, key, 0);
+      return st == rm::kOk ? answer : st;
+    };
+  };
+  {
+    RecordManager station(options());
+    PositionBlock b;
+    ASSERT_EQ(Open(station, b, path), rm::kOk);
+    EXPECT_EQ(ReplaceRecordFile(rm, path, make("N", rm::kOk)), rm::kFileInUse);
+    EXPECT_EQ(Ids(path), "R0,R1,R2,");
+    EXPECT_TRUE(Gone(path + ".NEW"));
+  }
+  EXPECT_EQ(ReplaceRecordFile(rm, path, make("N", rm::kDiskFull)), rm::kDiskFull);
+  EXPECT_EQ(Ids(path), "R0,R1,R2,") << "a file not made whole takes no place";
+  EXPECT_TRUE(Gone(path + ".NEW"));
+  EXPECT_EQ(ReplaceRecordFile(rm, path, make("N", rm::kOk)), rm::kOk);
+  EXPECT_EQ(Ids(path), "N,");
+  EXPECT_TRUE(Gone(path + ".NEW"));
+  const std::string fresh = dir_.Path("F.BTR");
+  EXPECT_EQ(ReplaceRecordFile(rm, fresh, make("F", rm::kOk)), rm::kOk);
+  EXPECT_EQ(Ids(fresh), "F,");
+}
+
 TEST_P(RecordFilesTest, RemoveAndRenameOfOtherFiles) {
   RecordManager rm(options());
   const std::string kept = Make("C.LOG", 1);
@@ -891,8 +933,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, RecordManagerTest, ::testing::Values(kSqlite, k
                          StoreName);
 INSTANTIATE_TEST_SUITE_P(Stores, RecordManagerFilesTest, ::testing::Values(kSqlite, kPostgres),
                          StoreName);
-INSTANTIATE_TEST_SUITE_P(Stores, RecordFilesTest, ::testing::Values(kSqlite, kPostgres),
-                         StoreName);
+INSTANTIATE_TEST_SUITE_P(Stores, RecordFilesTest, ::testing::Values(kSqlite, kPostgres), StoreName);
 INSTANTIATE_TEST_SUITE_P(Stores, RecordManagerSqliteTest, ::testing::Values(kSqlite), StoreName);
 
 TEST(FileSpecTest, CreateBufferRoundTrip) {

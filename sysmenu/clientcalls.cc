@@ -12,7 +12,6 @@ constexpr size_t kKeyBufferLength = 50;
 constexpr int kRecallKeyNumber = 5;
 constexpr size_t kRecallKeyLength = 17;
 // The suffix of a client file being made to replace one of its name.
-constexpr char kNewFileSuffix[] = ".NEW";
 
 }  // namespace
 
@@ -111,20 +110,17 @@ int ClientCalls::Create(const std::string& path) {
   uint16_t len = static_cast<uint16_t>(spec.size());
   PositionBlock none;
   if (!ctx_.rm) return Report(menusite::kCreateClientFile, rm::kCreate, rm::kNotLoaded, 0);
-  if (!RecordFileExists(*ctx_.rm, path)) {
-    std::string key = path + '\0';
-    return Call(menusite::kCreateClientFile, rm::kCreate, none, spec, len, key, 0);
-  }
-  // Making the file in place would take the old one from under a station
-  // that has it open: the new file takes the old one's name only when no
-  // station has that open.
-  const std::string fresh = path + kNewFileSuffix;
-  std::string key = fresh + '\0';
-  const int st = Call(menusite::kCreateClientFile, rm::kCreate, none, spec, len, key, 0);
-  if (st != rm::kOk) return st;
-  const int renamed = ctx_.rm->Rename(fresh, path);
-  if (renamed != rm::kOk) ctx_.rm->Remove(fresh);
-  return Report(menusite::kCreateClientFile, rm::kCreate, renamed, 0);
+  // A failing Create reports itself; a new file that cannot take the old
+  // one's name (another station has that open) is reported here.
+  bool made = false;
+  const int st = ReplaceRecordFile(*ctx_.rm, path, [&](const std::string& at) {
+    std::string key = at + '\0';
+    const int created = Call(menusite::kCreateClientFile, rm::kCreate, none, spec, len, key, 0);
+    made = created == rm::kOk;
+    return created;
+  });
+  if (st == rm::kOk || !made) return st;
+  return Report(menusite::kCreateClientFile, rm::kCreate, st, 0);
 }
 
 RecordCall ClientCalls::TransferRoutine(int (*site_of)(int op)) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/recordmanager.h"
 #include "common/test_support.h"
 #include "platform/files.h"
 #include "tests/orvautil_fixture.h"
@@ -100,6 +101,34 @@ TEST_F(OrvautilTest, ErrorsSayWhatIsWrong) {
   Outcome help = Util("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("walk FILE KEYLETTER"), std::string::npos);
+}
+
+// A client file another station has open is never made again under it:
+// create over it is refused (after the station's wait for a file in use)
+// and leaves it whole. Once the station has closed it, create and demo
+// replace it.
+TEST_F(OrvautilTest, FileAStationHasOpenIsNotMadeAgainUnderIt) {
+  ASSERT_EQ(Util("demo CLIENTS.BTR 20").status, 0) << Err();
+  {
+    RecordManager station;
+    PositionBlock block;
+    std::string data, key = dir_.Path("CLIENTS.BTR") + '\0';
+    uint16_t length = 0;
+    ASSERT_EQ(station.Call(rm::kOpen, block, data, length, key, 0), rm::kOk);
+    EXPECT_NE(Util("create CLIENTS.BTR").status, 0);
+    EXPECT_NE(Err().find("file in use by another station"), std::string::npos) << Err();
+    EXPECT_NE(Util("stat CLIENTS.BTR").out.find("Records: 20\n"), std::string::npos);
+    EXPECT_FALSE(FileExists(dir_.Path("CLIENTS.BTR.NEW")));
+  }
+  const struct {
+    const char* args;
+    const char* records;
+  } cases[] = {{"create CLIENTS.BTR", "Records: 0\n"}, {"demo CLIENTS.BTR 5", "Records: 5\n"}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(Util(c.args).status, 0) << c.args << ": " << Err();
+    EXPECT_NE(Util("stat CLIENTS.BTR").out.find(c.records), std::string::npos) << c.args;
+    EXPECT_FALSE(FileExists(dir_.Path("CLIENTS.BTR.NEW"))) << c.args;
+  }
 }
 
 }  // namespace

@@ -148,12 +148,15 @@ class File {
   std::string key_ = std::string(128, ' ');
 };
 
+// A file that is there is replaced only when no station has it open.
 int CreateClientFile(RecordManager& rm, const std::string& path) {
-  PositionBlock block;
-  std::string def = ClientFileSpec().ToCreateBuffer();
-  uint16_t len = static_cast<uint16_t>(def.size());
-  std::string key = path + '\0';
-  return rm.Call(rm::kCreate, block, def, len, key, 0);
+  return ReplaceRecordFile(rm, path, [&rm](const std::string& at) {
+    PositionBlock block;
+    std::string def = ClientFileSpec().ToCreateBuffer();
+    uint16_t len = static_cast<uint16_t>(def.size());
+    std::string key = at + '\0';
+    return rm.Call(rm::kCreate, block, def, len, key, 0);
+  });
 }
 
 // Where this station's record files live: ORVADEV.DAT's journal mode and
@@ -291,8 +294,10 @@ int CmdImport(const std::vector<std::string>& a) {
 // Makes `path` a client file holding `n` demo clients; 0 or the failing
 // status.
 int MakeDemo(RecordManager& rm, const std::string& path, long long n) {
-  const int st = MakeDemoFile(rm, path, n, [n](long long done) {
-    if (ShowProgress()) std::fprintf(stderr, "\r%lld of %lld clients", done, n);
+  const int st = ReplaceRecordFile(rm, path, [&rm, n](const std::string& at) {
+    return MakeDemoFile(rm, at, n, [n](long long done) {
+      if (ShowProgress()) std::fprintf(stderr, "\r%lld of %lld clients", done, n);
+    });
   });
   if (ShowProgress()) std::fprintf(stderr, "\r%-40s\r", "");
   return st;
