@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/clientrecord.h"
 #include "common/demodata.h"
 #include "common/printer.h"
 #include "common/recordmanager.h"
@@ -87,7 +88,7 @@ inline int RunBenchmarks(int argc, char** argv, benchmark::BenchmarkReporter& re
 }
 
 inline  // The collated key columns of a client record, as the record manager
-    // stores them: segments in order, case folded where the key asks for it.
+        // stores them: segments in order, case folded where the key asks for it.
     std::vector<std::string>
     PlainKeys(const FileSpec& spec, const std::string& rec) {
   std::vector<std::string> keys;
@@ -106,5 +107,34 @@ inline  // The collated key columns of a client record, as the record manager
   }
   return keys;
 }
+
+// One client file open in a record manager of its own, with the buffers
+// of the calls that walk it.
+struct ClientFileHandle {
+  explicit ClientFileHandle(RecordManager::Options options = {}) : rm(std::move(options)) {}
+  RecordManager rm;
+  PositionBlock block;
+  std::string data = std::string(kClientRecordLength, ' ');
+  std::string key = std::string(128, ' ');
+  uint16_t len = kClientRecordLength;
+
+  int Open(const std::string& path) {
+    std::string k = path + '\0';
+    return rm.Call(rm::kOpen, block, data, len, k, 0);
+  }
+  int Call(int op, int k = 0) {
+    len = kClientRecordLength;
+    return rm.Call(op, block, data, len, key, k);
+  }
+  // The record count Stat reports; -1 when it fails.
+  long long Count() {
+    std::string stat(1024, '\0');
+    uint16_t n = 1024;
+    if (rm.Call(rm::kStat, block, stat, n, key, 0) != rm::kOk) return -1;
+    long long c = 0;
+    for (int i = 3; i >= 0; --i) c = c * 256 + static_cast<uint8_t>(stat[6 + i]);
+    return c;
+  }
+};
 
 }  // namespace orv::bench

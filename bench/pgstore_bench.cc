@@ -73,6 +73,7 @@ namespace orv {
 namespace {
 
 using bench::BenchDir;
+using Handle = bench::ClientFileHandle;
 using bench::PeakMemoryMb;
 using bench::PlainKeys;
 using bench::ResetPeakMemory;
@@ -373,24 +374,6 @@ void Prepare() {
 }
 
 // --- walks -----------------------------------------------------------------------------
-
-struct Handle {
-  explicit Handle(RecordManager::Options options = {}) : rm(std::move(options)) {}
-  RecordManager rm;
-  PositionBlock block;
-  std::string data = std::string(kClientRecordLength, ' ');
-  std::string key = std::string(128, ' ');
-  uint16_t len = kClientRecordLength;
-
-  int Open(const std::string& path) {
-    std::string k = path + '\0';
-    return rm.Call(rm::kOpen, block, data, len, k, 0);
-  }
-  int Call(int op, int k = 0) {
-    len = kClientRecordLength;
-    return rm.Call(op, block, data, len, key, k);
-  }
-};
 
 void SetMemory(benchmark::State& state, PGconn* monitor) {
   state.counters["maxrss_MB"] = PeakMemoryMb();

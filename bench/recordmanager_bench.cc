@@ -46,6 +46,7 @@ namespace orv {
 namespace {
 
 using bench::BenchDir;
+using Handle = bench::ClientFileHandle;
 using bench::PlainKeys;
 
 constexpr int kWalkClients = 100000;
@@ -58,32 +59,6 @@ int CreateClientFile(RecordManager& rm, const std::string& path) {
   std::string key = path + '\0';
   return rm.Call(rm::kCreate, b, def, len, key, 0);
 }
-
-struct Handle {
-  RecordManager rm;
-  PositionBlock block;
-  std::string data = std::string(kClientRecordLength, ' ');
-  std::string key = std::string(128, ' ');
-  uint16_t len = kClientRecordLength;
-
-  int Open(const std::string& path) {
-    std::string k = path + '\0';
-    return rm.Call(rm::kOpen, block, data, len, k, 0);
-  }
-  int Call(int op, int k = 0) {
-    len = kClientRecordLength;
-    return rm.Call(op, block, data, len, key, k);
-  }
-  // The record count Stat reports; -1 when it fails.
-  long long Count() {
-    std::string stat(1024, '\0');
-    uint16_t n = 1024;
-    if (rm.Call(rm::kStat, block, stat, n, key, 0) != rm::kOk) return -1;
-    long long c = 0;
-    for (int i = 3; i >= 0; --i) c = c * 256 + static_cast<uint8_t>(stat[6 + i]);
-    return c;
-  }
-};
 
 // The demo file of `clients` clients, made on first use.
 const std::string& DemoFile(int clients) {
