@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "common/installation.h"
-#include "common/text.h"
+#include "client/installation.h"
+#include "formats/text.h"
 #include "platform/files.h"
 #include "sysmenu/frame.h"
 #include "ui/lineinput.h"

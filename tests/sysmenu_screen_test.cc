@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "common/errors.h"
-#include "common/printer.h"
+#include "formats/errors.h"
 #include "platform/files.h"
+#include "print/printer.h"
 #include "tests/sysmenu_fixture.h"
 #include "ui/lineinput.h"
 

@@ -14,22 +14,22 @@
 #include <string>
 #include <vector>
 
-#include "common/asciitransfer.h"
-#include "common/clientexchange.h"
-#include "common/clientfile.h"
-#include "common/clientrecord.h"
-#include "common/config.h"
-#include "common/demodata.h"
-#include "common/importjournal.h"
-#include "common/installation.h"
-#include "common/recordmanager.h"
-#include "common/text.h"
-#include "common/vcard.h"
+#include "client/clientfile.h"
+#include "client/clientrecord.h"
+#include "client/config.h"
+#include "client/installation.h"
 #include "contact/logs.h"
+#include "exchange/asciitransfer.h"
+#include "exchange/clientexchange.h"
+#include "exchange/demodata.h"
+#include "exchange/importjournal.h"
+#include "exchange/vcard.h"
+#include "formats/text.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/devices.h"
 #include "platform/files.h"
+#include "store/recordmanager.h"
 
 namespace orv::util {
 namespace {
