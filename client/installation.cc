@@ -1,11 +1,38 @@
 #include "client/installation.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 #include "formats/text.h"
 #include "platform/files.h"
+#include "platform/programstart.h"
+
+// The installation data's folder relative to the programs' folder, as the
+// install rules lay them out (GNUInstallDirs: bin/ and share/orvantis/).
+#ifndef ORV_DATA_FROM_BIN
+#define ORV_DATA_FROM_BIN "../share/orvantis"
+#endif
 
 namespace orv {
+
+std::string InstallationFolder() {
+  const auto with_slash = [](std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+  };
+  if (const char* env = std::getenv("ORVA_INSTALL"); env != nullptr && *env != '\0') {
+    return with_slash(env);
+  }
+  const std::string own = RunningProgramFolder();
+  if (own.empty()) return "";
+  for (const char* relative : {ORV_DATA_FROM_BIN, "../data"}) {
+    const std::string folder =
+        with_slash(std::filesystem::path(own + relative).lexically_normal().string());
+    if (FileExists(folder + "ORVAMENU.WIN")) return folder;
+  }
+  return "";
+}
 
 InstallationCopy CopyInstallationFiles(const std::string& installation,
                                        const std::string& data_folder,

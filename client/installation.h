@@ -12,6 +12,14 @@
 
 namespace orv {
 
+// The folder of the installation data this program was installed or built
+// with, ending in "/": $ORVA_INSTALL when set (any layout), else the first
+// of these beside the running executable that holds the system menu's
+// window file: <prefix>/share/orvantis/ of an installed program
+// (bin/../share/orvantis), <build>/data/ of a program in the build tree
+// (apps/../data). Empty when none is found.
+std::string InstallationFolder();
+
 struct InstallationCopy {
   std::vector<std::string> copied;  // names copied, in byte order
   std::vector<std::string> kept;    // names the data folder had already
