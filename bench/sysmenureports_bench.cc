@@ -65,42 +65,20 @@ std::string ClientFilePath(long long n) { return bench::DemoClientFile("REPORTS"
 class DirectClients final : public ReportClients {
  public:
   explicit DirectClients(std::string path) : path_(std::move(path)) {}
-  ~DirectClients() override { Close(); }
   bool Open() override {
-    record_.assign(kClientRecordLength, ' ');
-    if (Call(rm::kOpen, rm::kOpenReadOnly, path_ + '\0') != rm::kOk) return false;
-    std::string stat(kClientRecordLength, '\0');
-    std::swap(stat, record_);
-    const int st = Call(rm::kStat, 0, "");
-    std::swap(stat, record_);
-    count_ = static_cast<uint8_t>(stat[6]) + 256LL * static_cast<uint8_t>(stat[7]) +
-             65536LL * static_cast<uint8_t>(stat[8]);
-    return st == rm::kOk;
+    return file_.Open(path_, OpenMode::kReadOnly).ok() && file_.Count(&count_).ok();
   }
   long long Count() const override { return count_; }
-  int First(int key) override {
-    key_ = key;
-    return Call(rm::kGetFirst, key, "");
-  }
-  int Next() override { return Call(rm::kGetNext, key_, ""); }
-  const std::string& record() const override { return record_; }
+  RecordFile& file() override { return file_; }
   void Close() override {
-    if (block_.IsOpen()) Call(rm::kClose, 0, "");
+    if (file_.IsOpen()) file_.Close();
   }
 
  private:
-  int Call(int op, int key, std::string key_text) {
-    key_text.resize(std::max<size_t>(key_text.size(), 50), ' ');
-    uint16_t len = kClientRecordLength;
-    return rm_.Call(op, block_, record_, len, key_text, key);
-  }
-
   RecordManager rm_;
-  PositionBlock block_;
+  RecordFile file_{rm_};
   std::string path_;
-  std::string record_;
   long long count_ = 0;
-  int key_ = 0;
 };
 
 // Nothing is shown; no key is ever waiting.
@@ -171,7 +149,8 @@ void BM_Walk(benchmark::State& state) {
     DirectClients clients(path);
     if (!clients.Open()) state.SkipWithError("cannot open");
     records = 0;
-    for (int st = clients.First(kNameKey); st == rm::kOk; st = clients.Next()) ++records;
+    RecordFile& file = clients.file();
+    for (RecordStatus st = file.First(kNameKey); st.ok(); st = file.Next(kNameKey)) ++records;
     benchmark::DoNotOptimize(records);
   }
   state.SetItemsProcessed(state.iterations() * records);

@@ -395,24 +395,21 @@ TEST_F(AsciiTransferTest, LoadLeftByTheCallersRoutineKeepsWhatItAddedAndListsIts
   const std::string text = dir_.Path("IN.ASC");
   WriteLines(text, {Line("First", "A1", "A1"), Line("Again", "A1", "A1"), Line("Third", "A3", "A3"),
                     Line("Fourth", "A4", "A4"), Line("Fifth", "A5", "A5")});
-  PositionBlock block;
-  std::string data, key = btr_ + '\0';
-  uint16_t len = 0;
-  ASSERT_EQ(rm_.Call(rm::kOpen, block, data, len, key, 0), rm::kOk);
   struct GiveUp {};
   int inserts = 0;
   std::vector<int> ops;
-  const RecordCall routine = [&](int op, PositionBlock& b, std::string& d, uint16_t& l,
-                                 std::string& k, int n) {
-    ops.push_back(op);
-    if (op == rm::kInsert && ++inserts == 5) throw GiveUp{};  // the duplicate took two
-    return rm_.Call(op, b, d, l, k, n);
-  };
+  RecordFile file(
+      rm_, [&](int op, PositionBlock& b, std::string& d, uint16_t& l, std::string& k, int n) {
+        ops.push_back(op);
+        if (op == rm::kInsert && ++inserts == 5) throw GiveUp{};  // the duplicate took two
+        return rm_.Call(op, b, d, l, k, n);
+      });
+  ASSERT_TRUE(file.Open(btr_).ok());
+  ops.clear();
   ReplacementKeys keys(*clock_);
-  EXPECT_THROW(ImportIntoOpenFile({rm_, block, routine}, 0, text, dir_.Path("DUPES.ASC"), keys, {}),
-               GiveUp);
+  EXPECT_THROW(ImportIntoOpenFile(file, 0, text, dir_.Path("DUPES.ASC"), keys, {}), GiveUp);
   EXPECT_EQ(ops.front(), rm::kBeginTransaction);
-  rm_.Call(rm::kClose, block, data, len, key, 0);
+  file.Close();
   std::vector<std::string> names;
   for (const auto& rec : Records(btr_)) names.push_back(TrimRight(GetField(rec, field::kName)));
   EXPECT_EQ(names, (std::vector<std::string>{"First", "Third", "Again"}));  // by account key
