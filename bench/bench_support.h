@@ -18,6 +18,7 @@
 #include "exchange/demodata.h"
 #include "platform/files.h"
 #include "print/printer.h"
+#include "store/recordfile.h"
 #include "store/recordmanager.h"
 
 namespace orv::bench {
@@ -108,32 +109,22 @@ inline  // The collated key columns of a client record, as the record manager
   return keys;
 }
 
-// One client file open in a record manager of its own, with the buffers
-// of the calls that walk it.
+// Makes an empty client file at `path`; the record-manager status.
+inline int CreateClientFile(RecordManager& rm, const std::string& path) {
+  return CreateRecordFile(rm, path, ClientFileSpec()).code();
+}
+
+// One client file open in a record manager of its own.
 struct ClientFileHandle {
   explicit ClientFileHandle(RecordManager::Options options = {}) : rm(std::move(options)) {}
   RecordManager rm;
-  PositionBlock block;
-  std::string data = std::string(kClientRecordLength, ' ');
-  std::string key = std::string(128, ' ');
-  uint16_t len = kClientRecordLength;
+  RecordFile file{rm};
 
-  int Open(const std::string& path) {
-    std::string k = path + '\0';
-    return rm.Call(rm::kOpen, block, data, len, k, 0);
-  }
-  int Call(int op, int k = 0) {
-    len = kClientRecordLength;
-    return rm.Call(op, block, data, len, key, k);
-  }
+  int Open(const std::string& path) { return file.Open(path).code(); }
   // The record count Stat reports; -1 when it fails.
   long long Count() {
-    std::string stat(1024, '\0');
-    uint16_t n = 1024;
-    if (rm.Call(rm::kStat, block, stat, n, key, 0) != rm::kOk) return -1;
-    long long c = 0;
-    for (int i = 3; i >= 0; --i) c = c * 256 + static_cast<uint8_t>(stat[6 + i]);
-    return c;
+    long long n = -1;
+    return file.Count(&n).ok() ? n : -1;
   }
 };
 

@@ -33,19 +33,12 @@ namespace orv {
 namespace {
 
 using bench::BenchDir;
+using bench::CreateClientFile;
 using bench::PeakMemoryMb;
 using bench::ResetPeakMemory;
 
 void RemoveDatabase(const std::string& path) {
   for (const char* s : {"", "-wal", "-shm", "-journal"}) ::unlink((path + s).c_str());
-}
-
-int CreateClientFile(RecordManager& rm, const std::string& path) {
-  PositionBlock block;
-  std::string def = ClientFileSpec().ToCreateBuffer();
-  uint16_t len = static_cast<uint16_t>(def.size());
-  std::string key = path + '\0';
-  return rm.Call(rm::kCreate, block, def, len, key, 0);
 }
 
 const ExchangeFieldNames& Names() {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "store/batchwriter.h"
 #include "store/recordfile.h"
 
 namespace orv {
@@ -86,10 +87,6 @@ class ReplacementKeys {
   long long next_ = 0;   // the sequence number of the next key in that second
   bool sought_ = false;  // next_ lies past the keys the file held in that second
 };
-
-// Records per transaction of a load: a load stopped half way (a crash, the
-// power gone) leaves whole batches in the file.
-inline constexpr int kLoadBatch = 20000;
 
 // Loads `text_path` into the client file `client_path`. Duplicates are
 // appended to `dupes_path` (DUPES.ASC), the lines of each batch once the

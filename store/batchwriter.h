@@ -25,6 +25,10 @@
 
 namespace orv {
 
+// Records per transaction of a load (a load stopped half way leaves whole
+// batches of this many in the file).
+inline constexpr int kLoadBatch = 20000;
+
 class BatchWriter {
  public:
   struct Options {
