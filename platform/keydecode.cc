@@ -124,6 +124,11 @@ bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 
 void KeyDecoder::Feed(std::string_view bytes) { buffer_.append(bytes); }
 
+void KeyDecoder::AddTerminalSequence(std::string bytes, Key key) {
+  if (bytes.size() < 2 || bytes[0] != kEsc) return;
+  terminal_sequences_.emplace_back(std::move(bytes), key);
+}
+
 std::optional<Key> KeyDecoder::Next(bool timed_out) {
   while (!buffer_.empty()) {
     const uint8_t b = static_cast<uint8_t>(buffer_[0]);
@@ -138,6 +143,16 @@ std::optional<Key> KeyDecoder::Next(bool timed_out) {
           return s.key;
         }
         if (s.bytes.size() > held.size() && s.bytes.starts_with(held)) could_grow = true;
+      }
+      // One the terminal's description gives.
+      for (const auto& [bytes, key] : terminal_sequences_) {
+        if (held.starts_with(bytes)) {
+          buffer_.erase(0, bytes.size());
+          return key;
+        }
+        if (bytes.size() > held.size() && std::string_view(bytes).starts_with(held)) {
+          could_grow = true;
+        }
       }
       // A well-formed sequence that is not in the table is dropped whole.
       size_t length = 0;  // bytes of a complete unknown sequence

@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/key.h"
 
@@ -40,8 +42,15 @@ class KeyDecoder {
   // Forgets every byte held.
   void Clear() { buffer_.clear(); }
 
+  // A sequence the terminal's own description (its terminfo entry) gives
+  // for `key`, looked up when a sequence is not in the table before it is
+  // dropped. Sequences that do not begin with Esc, or that are empty, are
+  // ignored; the table wins where both know a sequence.
+  void AddTerminalSequence(std::string bytes, Key key);
+
  private:
   std::string buffer_;
+  std::vector<std::pair<std::string, Key>> terminal_sequences_;
 };
 
 // The escape delay: ESCDELAY from the environment (milliseconds, as curses

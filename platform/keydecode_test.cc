@@ -137,6 +137,22 @@ TEST(KeyDecoderTest, UnknownSequencesAreDroppedWhole) {
   EXPECT_EQ(DecodeAll(std::string("x\0y", 3)), (std::vector<Key>{Chr('x'), Chr('y')}));
 }
 
+// A sequence the table does not know is looked up in what the terminal's
+// description gives before it is dropped; the table wins where both know it.
+TEST(KeyDecoderTest, TerminalSequencesBeforeDropping) {
+  KeyDecoder d;
+  d.AddTerminalSequence("\x1b[99z", Key::Extended(scan::kF1 + 4));
+  d.AddTerminalSequence("\x1b[A", Key::Extended(scan::kF1));  // the table's Up wins
+  d.AddTerminalSequence("x", Key::Extended(scan::kF1));       // not a sequence: ignored
+  d.Feed("\x1b[99z\x1b[A\x1b[98zx\x1b[9");
+  EXPECT_EQ(d.Next(), Key::Extended(scan::kF1 + 4));
+  EXPECT_EQ(d.Next(), Key::Extended(scan::kUp));
+  EXPECT_EQ(d.Next(), Key::Char('x'));  // ESC [ 98 z is known to neither: dropped
+  EXPECT_FALSE(d.Next(false));          // "ESC [ 9" could still grow into ESC [ 99 z
+  d.Feed("9z");
+  EXPECT_EQ(d.Next(), Key::Extended(scan::kF1 + 4));
+}
+
 TEST(KeyDecoderTest, TextIsCodePage437) {
   // e acute, pound, box corner, a Euro sign (not in the code page: the key
   // that says so) and a byte that is not UTF-8 (read as Latin-1 a umlaut).

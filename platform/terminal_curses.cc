@@ -203,6 +203,9 @@ struct CursesTerminal::State {
   void Select() const { set_term(screen); }
   void SetUpColours();
   void SetUpGlyphs();
+  // The key sequences of the terminal's terminfo entry, for the sequences
+  // the decoder's own table does not know.
+  void AddTerminfoKeys();
   void Paint();
   void PaintTooSmall();
   void ShowCursor(const ScreenImage& img);
@@ -212,6 +215,30 @@ struct CursesTerminal::State {
   Wait WaitForInput(int timeout_ms);
   std::optional<Key> DecodeWithDelay(bool may_wait);
 };
+
+void CursesTerminal::State::AddTerminfoKeys() {
+  static constexpr struct {
+    const char* capability;
+    Key key;
+  } kKeys[] = {
+      {"kf1", Key::Extended(scan::kF1)},      {"kf2", Key::Extended(scan::kF1 + 1)},
+      {"kf3", Key::Extended(scan::kF1 + 2)},  {"kf4", Key::Extended(scan::kF1 + 3)},
+      {"kf5", Key::Extended(scan::kF1 + 4)},  {"kf6", Key::Extended(scan::kF1 + 5)},
+      {"kf7", Key::Extended(scan::kF1 + 6)},  {"kf8", Key::Extended(scan::kF1 + 7)},
+      {"kf9", Key::Extended(scan::kF1 + 8)},  {"kf10", Key::Extended(scan::kF10)},
+      {"kf12", Key::Char(kAlt205Char)},       {"khome", Key::Extended(scan::kHome)},
+      {"kend", Key::Extended(scan::kEnd)},    {"kpp", Key::Extended(scan::kPgUp)},
+      {"knp", Key::Extended(scan::kPgDn)},    {"kich1", Key::Extended(scan::kIns)},
+      {"kdch1", Key::Extended(scan::kDel)},   {"kcuu1", Key::Extended(scan::kUp)},
+      {"kcud1", Key::Extended(scan::kDown)},  {"kcub1", Key::Extended(scan::kLeft)},
+      {"kcuf1", Key::Extended(scan::kRight)}, {"kcbt", Key::Extended(scan::kShiftTab)},
+  };
+  for (const auto& k : kKeys) {
+    const char* bytes = tigetstr(const_cast<char*>(k.capability));
+    if (bytes == nullptr || bytes == reinterpret_cast<char*>(-1)) continue;
+    decoder.AddTerminalSequence(bytes, k.key);
+  }
+}
 
 void CursesTerminal::State::SetUpColours() {
   colours = 0;
@@ -490,6 +517,7 @@ CursesTerminal::CursesTerminal(const CursesOptions& options) : state_(std::make_
   }
 
   s.Select();
+  s.AddTerminfoKeys();
   raw();
   noecho();
   nonl();

@@ -115,6 +115,21 @@ for sig in TERM:143 SEGV:139; do
   [ "$(pane_flag "$pane" cursor_flag)" = 1 ] || fail "$pane" "SIG$name left the cursor hidden"
 done
 
+# --- A key the table does not know, from the terminal's terminfo entry --
+# A terminal type of our own that sends ESC [ 99 z for F5: the program
+# learns it from the entry (tic compiles it into a folder of the test's).
+if command -v tic >/dev/null 2>&1; then
+  TI=$(mktemp -d)
+  trap 'tm kill-server >/dev/null 2>&1; rm -rf "$TI"' EXIT INT TERM
+  printf 'orvtest|terminal with an odd F5,\n\tkf5=\\E[99z, use=%s,\n' "$PANE_TERM" >"$TI/orvtest.src"
+  if TERMINFO="$TI" tic -x "$TI/orvtest.src" >/dev/null 2>&1; then
+    tm new-window -d -t demo -n odd "sh -c 'TERMINFO=$TI TERM=orvtest $RUN'"
+    wait_for demo:odd "ORVANTIS TERMINAL DEMO" || fail demo:odd "the window did not appear"
+    tm send-keys -t demo:odd -H 1b 5b 39 39 7a
+    wait_for demo:odd "Function key F5" || fail demo:odd "F5 of the terminfo entry was not read"
+  fi
+fi
+
 # --- NO_COLOR: the monochrome rendering -------------------------------
 # The same window in colour, then under NO_COLOR=1: the pane holds colour
 # codes only in the first.
