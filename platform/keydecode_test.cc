@@ -153,6 +153,38 @@ TEST(KeyDecoderTest, TerminalSequencesBeforeDropping) {
   EXPECT_EQ(d.Next(), Key::Extended(scan::kF1 + 4));
 }
 
+// Mouse reports in the SGR form: a left press is a click on its cell, a
+// second one on the same cell soon after a double click; the wheel pages;
+// releases, other buttons, cells off the screen and bad reports are dropped.
+TEST(KeyDecoderTest, MouseReports) {
+  KeyDecoder d;
+  int64_t now = 1000;
+  d.set_clock([&] { return now; });
+  const auto next = [&](std::string_view bytes) {
+    d.Feed(bytes);
+    return d.Next(true);
+  };
+  EXPECT_EQ(next("\x1b[<0;12;3M"), Key::Click(3, 12));
+  EXPECT_EQ(next("\x1b[<0;12;3m"), std::nullopt);  // the release
+  now += 200;
+  EXPECT_EQ(next("\x1b[<0;12;3M"), Key::Click(3, 12, true));
+  now += 100;
+  EXPECT_EQ(next("\x1b[<0;12;3M"), Key::Click(3, 12));  // a third press: a new click
+  now += 1000;
+  EXPECT_EQ(next("\x1b[<0;12;3M"), Key::Click(3, 12));  // too late for a double click
+  now += 100;
+  EXPECT_EQ(next("\x1b[<0;13;3M"), Key::Click(3, 13));  // another cell
+  EXPECT_EQ(next("\x1b[<64;1;1M"), Key::Extended(scan::kPgUp));
+  EXPECT_EQ(next("\x1b[<65;1;1M"), Key::Extended(scan::kPgDn));
+  for (std::string_view dropped : {"\x1b[<2;5;5M", "\x1b[<0;81;5M", "\x1b[<0;5;26M", "\x1b[<0;0;5M",
+                                   "\x1b[<0;5M", "\x1b[<0;5;5;5M", "\x1b[<0;99999999;5M"}) {
+    EXPECT_EQ(next(dropped), std::nullopt) << dropped.substr(1);
+  }
+  d.Feed("\x1b[<0;1;1Mx");  // nothing of a report is left behind
+  EXPECT_EQ(d.Next(), Key::Click(1, 1));
+  EXPECT_EQ(d.Next(), Key::Char('x'));
+}
+
 TEST(KeyDecoderTest, TextIsCodePage437) {
   // e acute, pound, box corner, a Euro sign (not in the code page: the key
   // that says so) and a byte that is not UTF-8 (read as Latin-1 a umlaut).

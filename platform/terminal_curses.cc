@@ -49,8 +49,15 @@ SCREEN* volatile g_screen = nullptr;
 int g_resize_pipe[2] = {-1, -1};
 struct sigaction g_previous[kMaxSignal];
 bool g_exit_hook_installed = false;
+// The terminal's descriptor while it reports the mouse, else -1: the
+// signal handlers turn the reports off before the shell gets the terminal.
+volatile int g_mouse_fd = -1;
 
 void RestoreTerminal() {
+  if (g_mouse_fd >= 0) {
+    [[maybe_unused]] ssize_t n = write(g_mouse_fd, kMouseOff.data(), kMouseOff.size());
+    g_mouse_fd = -1;
+  }
   if (g_screen != nullptr) {
     set_term(g_screen);
     endwin();
@@ -199,8 +206,14 @@ struct CursesTerminal::State {
   bool hidden[256] = {};  // foreground equals background: the text cannot be seen
 
   KeyDecoder decoder;
+  // The terminal type can report the mouse (its entry has kmous), and the
+  // reports are on.
+  bool mouse = false;
+  bool mouse_on = false;
 
   void Select() const { set_term(screen); }
+  // Turns the terminal's mouse reports on or off (kMouseOn, kMouseOff).
+  void SendMouse(bool on);
   void SetUpColours();
   void SetUpGlyphs();
   // The key sequences of the terminal's terminfo entry, for the sequences
@@ -215,6 +228,16 @@ struct CursesTerminal::State {
   Wait WaitForInput(int timeout_ms);
   std::optional<Key> DecodeWithDelay(bool may_wait);
 };
+
+void CursesTerminal::State::SendMouse(bool on) {
+  if (!mouse || on == mouse_on) return;
+  std::fflush(out);
+  const std::string_view bytes = on ? kMouseOn : kMouseOff;
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  std::fflush(out);
+  mouse_on = on;
+  if (options.process_handlers) g_mouse_fd = on ? fileno(out) : -1;
+}
 
 void CursesTerminal::State::AddTerminfoKeys() {
   static constexpr struct {
@@ -532,6 +555,8 @@ CursesTerminal::CursesTerminal(const CursesOptions& options) : state_(std::make_
   s.very_visible = HasVeryVisibleCursor(tigetstr(const_cast<char*>("cvvis")),
                                         tigetstr(const_cast<char*>("cnorm")));
   s.ReadSize();
+  const char* kmous = tigetstr(const_cast<char*>("kmous"));
+  s.mouse = kmous != nullptr && kmous != reinterpret_cast<char*>(-1) && *kmous != '\0';
   if (options.process_handlers) {
     g_screen = s.screen;
     if (!g_exit_hook_installed) {
@@ -545,6 +570,7 @@ CursesTerminal::CursesTerminal(const CursesOptions& options) : state_(std::make_
 CursesTerminal::~CursesTerminal() {
   State& s = *state_;
   s.Select();
+  s.SendMouse(false);
   if (!s.released) endwin();
   if (s.options.process_handlers) {
     g_screen = nullptr;
@@ -560,7 +586,10 @@ void CursesTerminal::Present(const ScreenImage& image) {
   State& s = *state_;
   s.image = image;
   s.have_image = true;
-  if (!s.released) s.Paint();
+  if (!s.released) {
+    s.Paint();
+    s.SendMouse(true);
+  }
 }
 
 // The next key. With `may_wait` false only bytes already sent are looked
@@ -610,6 +639,7 @@ void CursesTerminal::Beep() {
 void CursesTerminal::Finish(const ScreenImage& image) {
   State& s = *state_;
   s.Select();
+  s.SendMouse(false);
   if (!s.released) {
     endwin();
     s.released = true;
@@ -647,6 +677,7 @@ std::vector<EnvironmentSetting> CursesTerminal::Release() {
   State& s = *state_;
   if (!s.released) {
     s.Select();
+    s.SendMouse(false);
     endwin();
     s.released = true;
   }
@@ -659,6 +690,7 @@ void CursesTerminal::Resume() {
   s.released = false;
   s.decoder.Clear();
   Redraw();
+  s.SendMouse(true);
 }
 
 void CursesTerminal::Redraw() {

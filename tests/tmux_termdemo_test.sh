@@ -130,6 +130,16 @@ if command -v tic >/dev/null 2>&1; then
   fi
 fi
 
+# --- The mouse: reports asked for while the program runs, a click read --
+tm new-window -d -t demo -n mouse "sh -c '$RUN'"
+wait_for demo:mouse "ORVANTIS TERMINAL DEMO" || fail demo:mouse "the window did not appear"
+[ "$(pane_flag demo:mouse mouse_sgr_flag)" = 1 ] || fail demo:mouse "no SGR mouse reports asked for"
+tm send-keys -t demo:mouse -H 1b 5b 3c 30 3b 31 32 3b 33 4d
+wait_for demo:mouse "Click at row 3 column 12" || fail demo:mouse "the click was not read"
+tm send-keys -t demo:mouse Escape
+wait_for demo:mouse "EXIT STATUS 0" || fail demo:mouse "Esc did not end the program"
+[ "$(pane_flag demo:mouse mouse_any_flag)" = 0 ] || fail demo:mouse "the mouse reports were left on"
+
 # --- NO_COLOR: the monochrome rendering -------------------------------
 # The same window in colour, then under NO_COLOR=1: the pane holds colour
 # codes only in the first.
