@@ -28,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "store/recordmanager.h"
+#include "tests/quietui.h"
 
 namespace orv {
 namespace {
@@ -75,15 +76,6 @@ std::string TextFile(long long n, bool csv) {
   std::filesystem::rename(path + ".tmp", path);
   return path;
 }
-
-class QuietUi : public ClientFileUi {
- public:
-  void ClearMessageLine() override {}
-  void ShowMessage(std::string_view) override {}
-  Key WaitKey() override { return Key::Char(' '); }
-  void ErrorTone() override {}
-  void ClearScreenWith(std::string_view) override {}
-};
 
 void LoadAscii(benchmark::State& state) {
   const long long n = state.range(0);

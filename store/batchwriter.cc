@@ -88,4 +88,28 @@ void BatchWriter::Abort() {
   Transaction(rm::kAbortTransaction, false);
 }
 
+RecordCopy CopyRecords(RecordFile& from, RecordFile& to, BatchWriter::Options options) {
+  using Stop = RecordCopy::Stop;
+  RecordCopy out;
+  options.bulk_load = true;
+  BatchWriter batch(to, std::move(options));
+  const auto stop = [&](Stop why, RecordStatus st) {
+    out.stopped = why;
+    out.status = st;
+    batch.Abort();
+    return out;
+  };
+  for (;;) {
+    RecordStatus st = from.StepDirect();
+    if (st.IsEndOfFile()) break;
+    if (!st.ok()) return stop(Stop::kReading, st);
+    if (!(st = batch.Begin()).ok()) return stop(Stop::kWriting, st);
+    if (!(st = to.Insert(from.record())).ok()) return stop(Stop::kRecord, st);
+    ++out.copied;
+    if (!(st = batch.Wrote()).ok()) return stop(Stop::kWriting, st);
+  }
+  if (RecordStatus st = batch.Finish(); !st.ok()) return stop(Stop::kWriting, st);
+  return out;
+}
+
 }  // namespace orv

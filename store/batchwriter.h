@@ -89,4 +89,24 @@ class BatchWriter {
   long long committed_ = 0;
 };
 
+// How a copy of a record file ended.
+struct RecordCopy {
+  enum class Stop {
+    kNone,     // every record was copied
+    kReading,  // a read of the source failed
+    kWriting,  // a batch could not begin or commit
+    kRecord,   // a record could not be written
+  };
+  RecordStatus status;  // of the call that stopped the copy
+  Stop stopped = Stop::kNone;
+  long long copied = 0;  // records written into the target
+};
+
+// Copies every record of `from` into `to` (open for writing, with the
+// definition of `from`) in physical order, so that the duplicates of every
+// key keep their order, through a BatchWriter of `options` with the target
+// in the bulk-load setting. A copy stopped by a failure drops its open
+// batch.
+RecordCopy CopyRecords(RecordFile& from, RecordFile& to, BatchWriter::Options options);
+
 }  // namespace orv

@@ -14,6 +14,7 @@
 #include "contact/wrapup.h"
 #include "platform/cp437.h"
 #include "tests/contact_fixture.h"
+#include "tests/quietui.h"
 #include "tests/teststore.h"
 
 namespace orv {
@@ -234,16 +235,6 @@ TEST_F(CallingTest, TheEleventhCallDropsTheOldest) {
 
 namespace orv {
 namespace {
-
-// Station B answers every question at once and shows nothing.
-class QuietUi : public ClientFileUi {
- public:
-  void ClearMessageLine() override {}
-  void ShowMessage(std::string_view) override {}
-  Key WaitKey() override { return Key::Char(' '); }
-  void ErrorTone() override {}
-  void ClearScreenWith(std::string_view) override {}
-};
 
 // Calling with the client file on either store: SQLite files in the data
 // directory, or a database of the case's own named by the station's
