@@ -78,8 +78,8 @@ TEST(ExchangeEncodingTest, ConvertsClientTextBothWays) {
                             nullptr),
             cp437);
   std::string problem;
-  EXPECT_FALSE(ExchangeToCp437("\xE2\x82\xAC 5", ExchangeEncoding::kUtf8, &problem));
-  EXPECT_NE(problem.find("U+20AC"), std::string::npos) << problem;
+  EXPECT_FALSE(ExchangeToCp437("\xE4\xB8\xAD 5", ExchangeEncoding::kUtf8, &problem));
+  EXPECT_NE(problem.find("U+4E2D"), std::string::npos) << problem;
   EXPECT_FALSE(ExchangeToCp437("M\xFCller", ExchangeEncoding::kUtf8, &problem));
   EXPECT_NE(problem.find("not valid UTF-8"), std::string::npos) << problem;
   ExchangeEncoding cp1252 = ExchangeEncoding::kCp1252;
@@ -108,8 +108,9 @@ TEST(ExchangeCheckTest, RowsAreCheckedAgainstTheRecordLayout) {
       {{{1, "  "}}, "the client name is empty"},
       {{{1, "Acme"}, {23, "two\nlines"}}, "Field 23 holds a line break"},
       {{{1, "Acme"}, {kMemoTarget, std::string(17, '\n')}}, ""},
-      {{{1, "Acme"}, {kMemoTarget, std::string(16, '\n') + "x"}},
-       "Memo has 17 lines; the memo holds 16"},
+      // A memo too long for the memo lines is not refused: it flows over
+      // them (ExchangeCheckTest.LongNotesFlowOverTheMemoLines).
+      {{{1, "Acme"}, {kMemoTarget, std::string(16, '\n') + "x"}}, ""},
   };
   for (const auto& c : cases) {
     IncomingClient in;

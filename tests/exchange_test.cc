@@ -22,7 +22,8 @@ class ExchangeTest : public OrvautilRunTest {
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_.Path(name), std::ios::binary) << bytes;
   }
-  // The rows of an exported CSV (UTF-8), each as a map from header to value.
+  // The rows of an exported CSV (UTF-8), each as a map from header to
+  // value (the spreadsheets' safe form of a cell taken back).
   std::vector<std::map<std::string, std::string>> Rows(const std::string& name) {
     std::string error;
     const auto rows = ParseCsv(File(name), ',', &error);
@@ -31,7 +32,7 @@ class ExchangeTest : public OrvautilRunTest {
     for (size_t r = 1; r < rows->size(); ++r) {
       std::map<std::string, std::string> row;
       for (size_t i = 0; i < (*rows)[0].fields.size() && i < (*rows)[r].fields.size(); ++i) {
-        row[(*rows)[0].fields[i]] = (*rows)[r].fields[i];
+        row[(*rows)[0].fields[i]] = SpreadsheetCellValue((*rows)[r].fields[i]);
       }
       out.push_back(row);
     }
@@ -62,10 +63,10 @@ TEST_F(ExchangeTest, RoundTripsKeepEveryFieldInEachCharacterSet) {
   EXPECT_NE(load.out.find("3 created, 0 updated, 0 unchanged, 0 refused"), std::string::npos)
       << load.out;
   // The client file keeps code page 437: the box corner is C9h, u umlaut 81h.
-  Outcome get = Util("get SRC.BTR A101");
+  Outcome get = Util("get SRC.BTR A101 --raw");
   EXPECT_EQ(get.out.substr(0, 16), "1\t\xC9\xCD\xBB Box Works\n");
-  EXPECT_NE(Util("get SRC.BTR A100").out.find("\n42\t31/12/31\n"), std::string::npos);
-  EXPECT_NE(Util("get SRC.BTR A102").out.find("\n23\tK\x94ln\n"), std::string::npos);
+  EXPECT_NE(Util("get SRC.BTR A100 --raw").out.find("\n42\t31/12/31\n"), std::string::npos);
+  EXPECT_NE(Util("get SRC.BTR A102 --raw").out.find("\n23\tK\x94ln\n"), std::string::npos);
 
   ASSERT_EQ(Util("export-csv SRC.BTR ALL.CSV").status, 0) << Err();
   const auto all = Rows("ALL.CSV");
@@ -230,7 +231,9 @@ TEST_F(ExchangeTest, ReimportChangesOnlyMappedFieldsAndLogsThem) {
   }
   EXPECT_EQ(after[3].at("Address 1 City"), "Springfield");
   EXPECT_EQ(after[3].at("Phone 1"), "555-0199");
-  EXPECT_EQ(after[8].at("Phone 1"), "") << "an empty cell empties the mapped field";
+  EXPECT_EQ(after[8].at("Phone 1"), before[8].at("Phone 1"))
+      << "an empty cell leaves its field as it is";
+  EXPECT_FALSE(before[8].at("Phone 1").empty());
   // The change log names the client and the fields that changed.
   const auto log = ReadTextLines(dir_.Path("C.CHG"));
   ASSERT_TRUE(log.has_value());
