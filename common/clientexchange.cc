@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -57,7 +58,7 @@ constexpr HeaderWord kHeaderWords[] = {
     {"organization1name", 1, kUsualWord}, {"org", 1, kUsualWord}, {"firm", 1, kUsualWord},
     {"client", 1, kUsualWord}, {"clientname", 1, kUsualWord}, {"customer", 1, kUsualWord},
     {"customername", 1, kUsualWord}, {"accountname", 1, kUsualWord},
-    {"account", 1, kLooseWord}, {"name", 1, kLooseWord},
+    {"name", 1, kLooseWord},
     {"firstname", kFirstNameTarget, kUsualWord}, {"givenname", kFirstNameTarget, kUsualWord},
     {"first", kFirstNameTarget, kLooseWord}, {"forename", kFirstNameTarget, kUsualWord},
     {"lastname", kLastNameTarget, kUsualWord}, {"familyname", kLastNameTarget, kUsualWord},
@@ -82,6 +83,7 @@ constexpr HeaderWord kHeaderWords[] = {
     {"otherfax", 10, kSecondChoice},
     {"accountnumber", 12, kUsualWord}, {"accountno", 12, kUsualWord}, {"acct", 12, kUsualWord},
     {"customerid", 12, kUsualWord}, {"customernumber", 12, kUsualWord}, {"id", 12, kLooseWord},
+    {"account", 12, kLooseWord},
     {"priority", 13, kUsualWord}, {"type", 14, kLooseWord}, {"category", 14, kLooseWord},
     {"clienttype", 14, kUsualWord},
     {"street", 21, kUsualWord}, {"streetaddress", 21, kUsualWord}, {"address1", 21, kUsualWord},
@@ -135,8 +137,7 @@ constexpr std::string_view kNoEmailField = "the client record has no e-mail fiel
 // telephone, the contact when the company names the client.
 int SecondChoiceOf(int target) {
   static constexpr std::pair<int, int> kNext[] = {
-      {1, 4},   {2, 6},   {6, 10},  {4, 8},   {5, 9},   {21, 26},
-      {22, 27}, {23, 28}, {24, 29}, {25, 30}, {92, 93},
+      {1, 4}, {2, 6}, {6, 10}, {21, 26}, {22, 27}, {23, 28}, {24, 29}, {25, 30}, {92, 93},
   };
   for (const auto& [from, to] : kNext) {
     if (from == target) return to;
@@ -185,6 +186,20 @@ std::vector<std::string> FlowMemo(std::string_view text, std::vector<std::string
     lines.resize(kMemoLines);
   }
   return lines;
+}
+
+bool IsPhoneField(int target) {
+  return target == field::kPhone1 || target == field::kPhone2 || target == field::kPhone3;
+}
+
+// A telephone number without the blanks, brackets, dots, dashes and
+// slashes that only group its digits.
+std::string CompactPhone(std::string_view number) {
+  std::string out;
+  for (char c : number) {
+    if (c != ' ' && c != '(' && c != ')' && c != '.' && c != '-' && c != '/') out += c;
+  }
+  return out;
 }
 
 // The first and last name columns made into the client name ("Last;First",
@@ -390,9 +405,18 @@ std::string ColumnMapTemplate(const std::vector<std::string>& header,
       "# or skip. The fields below are guesses: check them.\n";
   for (size_t i = 0; i < header.size(); ++i) {
     const Column& c = columns[i];
-    const std::string used = c.target == kSkipTarget
-                                 ? "not used" + (c.note.empty() ? "" : " (" + c.note + ")")
-                                 : Shown(names.NameOf(c.target));
+    std::string used = c.target == kSkipTarget
+                           ? "not used" + (c.note.empty() ? "" : " (" + c.note + ")")
+                           : Shown(names.NameOf(c.target));
+    // Another tool's column of the same name may hold longer words
+    // ("Normal" for a priority): a narrow field says how narrow it is.
+    if (c.target >= 1 && c.target <= kFieldCount && Field(c.target).width <= 4) {
+      const bool state = c.target == field::kAddress1 + kAddressState ||
+                         c.target == field::kAddress2 + kAddressState;
+      used += " (" + std::to_string(Field(c.target).width) +
+              (state ? " characters; a longer region is kept on the city or country line)"
+                     : " characters: check that the values fit)");
+    }
     out += "# " + header[i] + ": " + used + "\n";
     std::string field;
     if (c.target == kSkipTarget) {
@@ -468,6 +492,13 @@ CheckedClient CheckIncoming(const IncomingClient& in, const ExchangeFieldNames& 
                                                       target == field::kAddress2 + kAddressState)) {
       out.regions.emplace_back(target, Trim(v));
       continue;
+    } else if (static_cast<int>(v.size()) > width && IsPhoneField(target) &&
+               static_cast<int>(CompactPhone(v).size()) <= width) {
+      // "+44 20 7946 0958" is the same number as "+442079460958".
+      out.warnings.push_back(label + " \"" + Shown(v) + "\" written as \"" +
+                             Shown(CompactPhone(v)) + "\" to fit its " + std::to_string(width) +
+                             " characters");
+      v = CompactPhone(v);
     } else if (static_cast<int>(v.size()) > width) {
       return refuse(label + " is " + std::to_string(v.size()) +
                     " characters long; the field holds " + std::to_string(width));
@@ -475,7 +506,10 @@ CheckedClient CheckIncoming(const IncomingClient& in, const ExchangeFieldNames& 
     if (target >= kFirstHistoryField && target <= kLastHistoryField) out.sets_history = true;
     out.fields.emplace_back(target, v);
   }
-  if (has_name_column && !names_client) return refuse("the client name is empty");
+  if (has_name_column && !names_client) {
+    if (keep_empty) return refuse("the client name is empty");
+    out.name_left_empty = true;
+  }
   return out;
 }
 
@@ -623,7 +657,10 @@ class ImportPlanner {
       plan.account = TrimRight(GetField(file_.record(), field::kAccountKey));
       plan.name = TrimRight(GetField(file_.record(), field::kName));
     } else {
-      if (ValueOf(c, field::kName).empty()) return Refuse(plan, "a new client needs a name");
+      if (ValueOf(c, field::kName).empty()) {
+        return Refuse(plan,
+                      c.name_left_empty ? "the client name is empty" : "a new client needs a name");
+      }
       if (options_.dry_run) planned_accounts_.insert(account);
       file_.NewClient();
       plan.name = ValueOf(c, field::kName);
@@ -795,8 +832,16 @@ ImportOutcome ImportClients(RecordManager& rm, ClientFile& file,
   ImportOutcome out;
   static const ExchangeFieldNames kNoNames(std::nullopt);
   const ExchangeFieldNames& names = options.names ? *options.names : kNoNames;
+  // A local file is named in full, so that an undo finds it from any
+  // folder; a file on a server is named as the stations name it.
+  std::string client_path = file.settings().path;
+  if (!rm.OnServer()) {
+    std::error_code ec;
+    const std::string absolute = std::filesystem::absolute(client_path, ec).string();
+    if (!ec) client_path = absolute;
+  }
   ImportJournalWriter journal;
-  if (!options.dry_run && !journal.Open(options.journal_path, file.settings().path)) {
+  if (!options.dry_run && !journal.Open(options.journal_path, client_path)) {
     out.status = rm::kIoError;
     out.stopped = "cannot create the journal " + options.journal_path + " (it must not exist yet)";
     return out;

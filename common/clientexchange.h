@@ -105,11 +105,16 @@ struct CheckedClient {
   // written out): the state field and the region, which goes whole on the
   // city or country line of its address.
   std::vector<std::pair<int, std::string>> regions;
+  // The client name was given empty, and left out as no change.
+  bool name_left_empty = false;
 };
 // Checks one incoming client against the record layout. A memo flows over
 // the memo lines, wrapped at words (what does not fit is left out and
-// named in a warning); a value that would be cut refuses the client. With
-// `keep_empty` false an empty value is no change: it is left out.
+// named in a warning); a telephone number too long for its field loses
+// the blanks and marks that only group its digits, with a warning; any
+// other value that would be cut refuses the client, as does an empty
+// client name. With `keep_empty` false an empty value is no change: it is
+// left out (and an empty name refuses only a client to be created).
 CheckedClient CheckIncoming(const IncomingClient& in, const ExchangeFieldNames& names,
                             bool keep_empty = true);
 

@@ -194,8 +194,10 @@ std::optional<std::string> ExchangeToCp437(std::string_view text, ExchangeEncodi
       out += *plain;
       if (stand_ins) {
         const std::string shown = c == U'\t' ? "the tab" : std::string(text.substr(at, length));
-        const std::string note =
-            shown + " as " + (plain->empty() ? "nothing" : "\"" + std::string(*plain) + "\"");
+        const std::string note = shown + " written as " +
+                                 (plain->empty()  ? std::string("nothing")
+                                  : *plain == " " ? std::string("a blank")
+                                                  : std::string(*plain));
         if (std::find(stand_ins->begin(), stand_ins->end(), note) == stand_ins->end()) {
           stand_ins->push_back(note);
         }

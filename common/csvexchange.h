@@ -28,7 +28,7 @@ std::string Cp437ToExchange(std::string_view cp437, ExchangeEncoding encoding, b
 // kCp437) as client text. Common punctuation code page 437 lacks takes its
 // plain form (PlainStandIn: ’ as ', “ as ", – as -, € as EUR, … as ...);
 // each such character is named once in `*stand_ins` when it is given
-// ("’ as '"). nullopt when the text is not valid UTF-8 or holds another
+// ("’ written as '"). nullopt when the text is not valid UTF-8 or holds another
 // character code page 437 lacks; `*problem` then says which.
 std::optional<std::string> ExchangeToCp437(std::string_view text, ExchangeEncoding encoding,
                                            std::string* problem,

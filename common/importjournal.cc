@@ -1,6 +1,5 @@
 #include "common/importjournal.h"
 
-#include <filesystem>
 #include <unordered_map>
 
 #include "common/clientrecord.h"
@@ -30,10 +29,8 @@ std::string AccountOf(const JournalEntry& e) {
 }  // namespace
 
 bool ImportJournalWriter::Open(const std::string& path, const std::string& client_path) {
-  if (!file_.Create(path)) return false;
-  std::error_code ec;
-  const std::string absolute = std::filesystem::absolute(client_path, ec).string();
-  return file_.Append(std::string(kMagic) + (ec ? client_path : absolute) + "\n") && file_.Sync();
+  return file_.Create(path) && file_.Append(std::string(kMagic) + client_path + "\n") &&
+         file_.Sync();
 }
 
 bool ImportJournalWriter::AddBatch(const std::vector<JournalEntry>& entries) {
@@ -57,6 +54,13 @@ std::optional<ImportJournal> ReadImportJournal(const std::string& path, std::str
   }
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   const size_t header_end = text.find('\n');
+  if (header_end == std::string_view::npos &&
+      kMagic.substr(0, text.size()) == text.substr(0, kMagic.size())) {
+    // Stopped while it wrote its first line: the import wrote nothing yet.
+    ImportJournal journal;
+    journal.cut_bytes = static_cast<long long>(text.size());
+    return journal;
+  }
   const bool marked = text.substr(0, kMagic.size()) == kMagic;
   if ((!marked && text.substr(0, kMagicFirst.size()) != kMagicFirst) ||
       header_end == std::string_view::npos) {
@@ -104,6 +108,7 @@ std::optional<ImportJournal> ReadImportJournal(const std::string& path, std::str
 
 UndoOutcome UndoImport(RecordManager& rm, const ImportJournal& journal) {
   UndoOutcome out;
+  if (journal.entries.empty()) return out;
   // The oldest entry of every client: what it was before the import
   // touched it (nothing, when the import created it).
   std::unordered_map<std::string, const JournalEntry*> first;

@@ -35,7 +35,7 @@ struct JournalEntry {
 class ImportJournalWriter {
  public:
   // Creates the journal (refusing to overwrite one) for the client file
-  // at `client_path`.
+  // `client_path`, named as the undo is to open it.
   bool Open(const std::string& path, const std::string& client_path);
   // Writes the entries of one batch and brings them to disk; call it
   // before the batch is committed.

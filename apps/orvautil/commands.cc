@@ -972,8 +972,8 @@ int CmdUndo(const std::vector<std::string>& a) {
   }
   if (r.status == rm::kOk && r.refused.empty() && r.restored == 0 && r.removed == 0 &&
       r.already > 0) {
-    std::printf("%s was undone already: its %lld clients are as they were before the import\n",
-                a[0].c_str(), r.already);
+    std::printf("%s was undone already: the clients it names are as they were before the import\n",
+                a[0].c_str());
     return 0;
   }
   std::printf("%lld clients put back, %lld added clients removed, %zu left as they are", r.restored,
