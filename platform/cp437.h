@@ -32,6 +32,13 @@ std::optional<uint8_t> UnicodeToCp437(char32_t c);
 // the tab a blank; the soft hyphen and the zero-width characters come to
 // nothing. nullopt for any other character.
 std::optional<std::string_view> PlainStandIn(char32_t c);
+// The letters of the upper half of code page 437 (accented Latin letters
+// 0x80-0x9A and 0xA0-0xA5, and sharp s 0xE1), as typed into text fields.
+bool IsCp437AccentedLetter(uint8_t byte);
+// The capital of an accented letter where the code page has one (e acute
+// 0x82 to 0x90, u umlaut 0x81 to 0x9A, n tilde 0xA4 to 0xA5, ...); any
+// other byte as it is.
+uint8_t Cp437AccentedUpper(uint8_t byte);
 
 // Appends the UTF-8 encoding of `c` to `out`. A value above U+10FFFF or a
 // surrogate is written as U+FFFD.

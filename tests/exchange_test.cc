@@ -16,11 +16,11 @@
 #include <set>
 #include <sstream>
 
-#include "common/clientexchange.h"
-#include "common/csvexchange.h"
-#include "common/test_support.h"
+#include "exchange/clientexchange.h"
+#include "exchange/csvexchange.h"
 #include "platform/files.h"
 #include "tests/orvautil_fixture.h"
+#include "tests/test_support.h"
 #include "tests/teststore.h"
 
 namespace orv {
