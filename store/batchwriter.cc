@@ -57,7 +57,11 @@ RecordStatus BatchWriter::Wrote() {
   }
   if (in_batch_ < options_.batch) return RecordStatus();
   const RecordStatus st = Commit(false);
-  if (st.ok()) RecordManager::PauseForWaitingStations();
+  if (st.ok() && std::chrono::steady_clock::now() - last_pause_ >=
+                     std::chrono::milliseconds(kPauseEveryMs)) {
+    RecordManager::PauseForWaitingStations();
+    last_pause_ = std::chrono::steady_clock::now();
+  }
   return st;
 }
 

@@ -3,10 +3,15 @@
 // undo, a copy) goes into a record file: in batches, each one
 // record-manager transaction. A run stopped half way (a crash, the power
 // gone) leaves whole batches; a batch costs one commit instead of one per
-// write; and after each batch the writer pauses for the stations waiting
+// write; and between batches the writer pauses for the stations waiting
 // to write (RecordManager::PauseForWaitingStations), so that none of them
 // is kept out for the whole run and has its write refused at its busy
-// timeout.
+// timeout. The pause comes after the first commit that ends at least
+// kPauseEveryMs of writing since the last one: after every batch of a
+// load, whose batches are long, and after every few of an import, whose
+// batches are short, so that pausing never costs a run more than a few
+// percent of its time and a waiting station waits about kPauseEveryMs and
+// one batch at most.
 //
 // The writer does not make the writes: the run makes them through its
 // own handle or routine and tells the writer of each one.
@@ -19,6 +24,7 @@
 //   }
 //   batch.Finish();                                  // the rest committed
 
+#include <chrono>
 #include <functional>
 
 #include "store/recordfile.h"
@@ -28,6 +34,9 @@ namespace orv {
 // Records per transaction of a load (a load stopped half way leaves whole
 // batches of this many in the file).
 inline constexpr int kLoadBatch = 20000;
+
+// The writing between two pauses for waiting stations, at least.
+inline constexpr int kPauseEveryMs = 250;
 
 class BatchWriter {
  public:
@@ -87,6 +96,7 @@ class BatchWriter {
   bool open_ = false;
   long long in_batch_ = 0;
   long long committed_ = 0;
+  std::chrono::steady_clock::time_point last_pause_ = std::chrono::steady_clock::now();
 };
 
 // How a copy of a record file ended.

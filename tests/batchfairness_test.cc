@@ -8,7 +8,9 @@
 // its client, then counts the records of the file the run writes. Had its
 // write waited for the end of the run, that count would be the final one;
 // it differs, so the station got in while the run was still writing. No
-// time is measured. Both stores: the server store on a test database.
+// time is measured; each run is made long enough (about a second here) to
+// hold several of the writer's pauses. Both stores: the server store on a
+// test database.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -47,6 +49,9 @@ struct Station {
   RecordManager::Options write_options;
   // Whether the watched file's record count says the run has begun.
   std::function<bool(long long records)> begun;
+  // A file the run makes once it has begun; when named, the station opens
+  // nothing before it is there (a file being made is not opened).
+  std::string marker;
 };
 
 class BatchFairnessTest : public StoreTest {
@@ -58,10 +63,23 @@ class BatchFairnessTest : public StoreTest {
     clock_ = MakeFixedClock(DateTime{2026, 12, 22, 9, 30, 0});
   }
 
-  // Clients per run (a second or two), and batches of a run of `n`:
+  // The records of a run on this store, and batches of a run of `n`:
   // twenty of them.
-  long long Clients() const { return OnSqlite() ? 10000 : 1500; }
+  long long Size(long long on_sqlite, long long on_server) const {
+    return OnSqlite() ? on_sqlite : on_server;
+  }
   static int Batch(long long n) { return static_cast<int>(n / 20); }
+
+  // Loads `n` demo clients from their ASCII lines.
+  TransferResult LoadDemoClients(long long n, int batch = kLoadBatch) {
+    std::vector<std::string> lines;
+    DemoClients demo;
+    for (long long i = 0; i < n; ++i) lines.push_back(demo.Record(static_cast<uint64_t>(i)));
+    EXPECT_TRUE(WriteTextLines(dir_.Path("LOAD.ASC"), lines));
+    RecordManager rm(options());
+    ReplacementKeys keys(*clock_);
+    return ImportAscii(rm, path_, dir_.Path("LOAD.ASC"), dir_.Path("DUPES.ASC"), keys, {}, batch);
+  }
 
   void CreateClientFile() {
     RecordManager rm(options());
@@ -118,9 +136,10 @@ class BatchFairnessTest : public StoreTest {
     RecordFile watched(watch_rm), written(write_rm);
     for (int tries = 0;; ++tries) {
       // Both files open before the run has begun, where they are there.
-      if (!written.IsOpen()) written.Open(s.write);
+      const bool may_open = s.marker.empty() || FileExists(s.marker);
+      if (may_open && !written.IsOpen()) written.Open(s.write);
       long long n = 0;
-      if (watched.IsOpen() || watched.Open(s.watch, OpenMode::kReadOnly).ok()) {
+      if (watched.IsOpen() || (may_open && watched.Open(s.watch, OpenMode::kReadOnly).ok())) {
         if (written.IsOpen() && watched.Count(&n).ok() && s.begun(n)) break;
       }
       if (tries == 0 && ::write(ready, "r", 1) != 1) return -rm::kIoError;
@@ -177,32 +196,32 @@ class BatchFairnessTest : public StoreTest {
 };
 
 TEST_P(BatchFairnessTest, DemoData) {
-  RunBesideAStation(OnTheClientFile([](long long n) { return n > 0; }), [&] {
+  const long long n = Size(40000, 1500);
+  Station s = OnTheClientFile([](long long records) { return records > 0; });
+  s.marker = dir_.Path("BEGUN");
+  RunBesideAStation(s, [&] {
     RecordManager rm(options());
-    EXPECT_EQ(MakeDemoFile(rm, path_, Clients(), {}, Batch(Clients())), rm::kOk);
+    const auto begun = [&](long long) {
+      if (!FileExists(s.marker)) WriteTextLines(s.marker, {});
+    };
+    EXPECT_EQ(MakeDemoFile(rm, path_, n, begun, Batch(n)), rm::kOk);
   });
 }
 
 TEST_P(BatchFairnessTest, AsciiLoad) {
   CreateClientFile();
-  std::vector<std::string> lines;
-  DemoClients demo;
-  for (long long i = 0; i < Clients(); ++i) lines.push_back(demo.Record(static_cast<uint64_t>(i)));
-  ASSERT_TRUE(WriteTextLines(dir_.Path("LOAD.ASC"), lines));
-  RunBesideAStation(OnTheClientFile([](long long n) { return n > 0; }), [&] {
-    RecordManager rm(options());
-    ReplacementKeys keys(*clock_);
-    const TransferResult r = ImportAscii(rm, path_, dir_.Path("LOAD.ASC"), dir_.Path("DUPES.ASC"),
-                                         keys, {}, Batch(Clients()));
+  const long long n = Size(30000, 4000);
+  RunBesideAStation(OnTheClientFile([](long long records) { return records > 0; }), [&] {
+    const TransferResult r = LoadDemoClients(n, Batch(n));
     EXPECT_EQ(r.status, rm::kOk);
-    EXPECT_EQ(r.records, Clients());
+    EXPECT_EQ(r.records, n);
   });
 }
 
 TEST_P(BatchFairnessTest, CsvImport) {
   CreateClientFile();
-  const auto rows = NewClients(Clients() / 2);  // a row costs several calls
-  RunBesideAStation(OnTheClientFile([](long long n) { return n > 0; }), [&] {
+  const auto rows = NewClients(Size(20000, 2000));
+  RunBesideAStation(OnTheClientFile([](long long records) { return records > 0; }), [&] {
     const ImportOutcome r = Import(rows);
     EXPECT_EQ(r.status, rm::kOk) << r.stopped;
     EXPECT_EQ(r.created, static_cast<long long>(rows.size()));
@@ -210,18 +229,28 @@ TEST_P(BatchFairnessTest, CsvImport) {
 }
 
 TEST_P(BatchFairnessTest, UndoOfAnImport) {
+  // The journal of an import that created the clients a load put in.
   CreateClientFile();
-  const auto rows = NewClients(Clients());
-  ASSERT_EQ(Import(rows).created, static_cast<long long>(rows.size()));
+  const long long n = Size(24000, 6000);
+  ASSERT_EQ(LoadDemoClients(n).records, n);
+  {
+    ImportJournalWriter writer;
+    ASSERT_TRUE(writer.Open(dir_.Path("J"), path_));
+    RecordManager rm(options());
+    RecordFile file(rm);
+    ASSERT_TRUE(file.Open(path_, OpenMode::kReadOnly).ok());
+    std::vector<JournalEntry> created;
+    while (file.StepDirect().ok()) created.push_back({true, "", file.record()});
+    ASSERT_TRUE(writer.AddBatch(created) && writer.MarkCommitted() && writer.Close());
+  }
   std::string error;
   const auto journal = ReadImportJournal(dir_.Path("J"), &error);
   ASSERT_TRUE(journal) << error;
-  const long long imported = static_cast<long long>(rows.size());
-  RunBesideAStation(OnTheClientFile([imported](long long n) { return n < imported; }), [&] {
+  RunBesideAStation(OnTheClientFile([n](long long records) { return records < n; }), [&] {
     RecordManager rm(options());
     const UndoOutcome r = UndoImport(rm, *journal);
     EXPECT_EQ(r.status, rm::kOk);
-    EXPECT_EQ(r.removed, imported);
+    EXPECT_EQ(r.removed, n);
   });
 }
 
@@ -229,20 +258,21 @@ TEST_P(BatchFairnessTest, CopyOfARecordFile) {
   // From a local file, into this store (on the server: migrate
   // --to-server); the station adds its client to the file being copied.
   const std::string from = dir_.Path("FROM.BTR");
+  const long long n = Size(30000, 4000);
   {
     RecordManager rm;
-    ASSERT_EQ(MakeDemoFile(rm, from, Clients()), rm::kOk);
+    ASSERT_EQ(MakeDemoFile(rm, from, n), rm::kOk);
   }
   CreateClientFile();
-  const Station s{path_, options(), from, {}, [](long long n) { return n > 0; }};
+  const Station s{path_, options(), from, {}, [](long long records) { return records > 0; }};
   RunBesideAStation(s, [&] {
     RecordManager source_rm, target_rm(options());
     RecordFile source(source_rm), target(target_rm);
     ASSERT_TRUE(source.Open(from, OpenMode::kReadOnly).ok());
     ASSERT_TRUE(target.Open(path_).ok());
-    const RecordCopy r = CopyRecords(source, target, {.batch = Batch(Clients())});
+    const RecordCopy r = CopyRecords(source, target, {.batch = Batch(n)});
     EXPECT_TRUE(r.status.ok()) << r.status.code();
-    EXPECT_GE(r.copied, Clients());
+    EXPECT_GE(r.copied, n);
   });
 }
 
