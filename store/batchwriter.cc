@@ -39,7 +39,7 @@ RecordStatus BatchWriter::Transaction(int op, bool straight) {
 }
 
 RecordStatus BatchWriter::Begin() {
-  if (open_ || options_.batch <= 1) return RecordStatus();
+  if (open_) return RecordStatus();
   const RecordStatus st = Transaction(rm::kBeginTransaction, false);
   open_ = st.ok();
   return st;

@@ -41,16 +41,16 @@ inline constexpr int kPauseEveryMs = 250;
 class BatchWriter {
  public:
   struct Options {
-    // Writes per transaction. 1 (or less) makes no transaction: each write
-    // is committed on its own, and nothing pauses between them.
+    // Writes per transaction (less than 1 counts as 1: every write a
+    // transaction of its own, so that its journal still comes first).
     long long batch = 1;
     // The file is in the bulk-load setting while the writer lasts (only
     // for a writer over a record file).
     bool bulk_load = false;
     // Called with the number of writes of a batch just before it commits
-    // (for a write of its own: just after it): the place for what must be
-    // on disk before the batch is, a journal of the batch. False drops the
-    // batch (the run's status is then kIoError).
+    // (for a write made without a batch, as Begin failed: just after it):
+    // the place for what must be on disk before the batch is, a journal of
+    // the batch. False drops the batch (the run's status is then kIoError).
     std::function<bool(long long writes)> journal;
     // Called after each commit with the number of writes committed so far:
     // the progress of the run, and anything that may be said only of
