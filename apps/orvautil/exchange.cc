@@ -1,0 +1,525 @@
+// Exchange with other tools: export-csv, import-csv, export-vcard,
+// import-vcard and undo.
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "apps/orvautil/command.h"
+#include "apps/orvautil/families.h"
+#include "apps/orvautil/shared.h"
+#include "client/clientfile.h"
+#include "client/config.h"
+#include "contact/logs.h"
+#include "exchange/clientexchange.h"
+#include "exchange/csvexchange.h"
+#include "exchange/importjournal.h"
+#include "exchange/vcard.h"
+#include "formats/text.h"
+#include "platform/clock.h"
+#include "platform/cp437.h"
+#include "platform/devices.h"
+#include "platform/files.h"
+#include "store/recordmanager.h"
+
+namespace orv::util {
+namespace {
+
+std::vector<std::string> SplitList(const std::string& text) {
+  std::vector<std::string> out(1);
+  for (char c : text) {
+    if (c == ',') {
+      out.emplace_back();
+    } else {
+      out.back() += c;
+    }
+  }
+  return out;
+}
+
+// The field names: FIELDS.LST of the current directory, else the
+// installation's.
+ExchangeFieldNames FieldNames() {
+  for (const std::string& path :
+       {std::string(kFieldsListName), InstallFolder() + "/" + std::string(kFieldsListName)}) {
+    if (FileExists(path)) {
+      if (auto list = FieldsList::Load(path)) return ExchangeFieldNames(list);
+    }
+  }
+  return ExchangeFieldNames(std::nullopt);
+}
+
+bool EncodingOption(const Arguments& args, ExchangeEncoding* encoding, std::string* error) {
+  auto it = args.options.find("--encoding");
+  if (it == args.options.end()) return true;
+  const auto e = ParseExchangeEncoding(it->second);
+  if (!e) {
+    *error = "--encoding takes utf-8, cp1252 or cp437";
+    return false;
+  }
+  *encoding = *e;
+  return true;
+}
+
+bool DelimiterOption(const Arguments& args, char* delimiter, std::string* error) {
+  auto it = args.options.find("--delimiter");
+  if (it == args.options.end()) return true;
+  const std::string& d = it->second;
+  if (d == "tab" || d == "\\t") {
+    *delimiter = '\t';
+  } else if (d.size() == 1 && d[0] != '"' && d[0] != '\r' && d[0] != '\n') {
+    *delimiter = d[0];
+  } else {
+    *error = "--delimiter takes one character (or tab)";
+    return false;
+  }
+  return true;
+}
+
+int CmdExportCsv(const Arguments& args) {
+  const ExchangeFieldNames names = FieldNames();
+  CsvExportOptions options;
+  std::string error;
+  if (!EncodingOption(args, &options.encoding, &error)) return Fail(error);
+  if (!DelimiterOption(args, &options.delimiter, &error)) return Fail(error);
+  if (auto it = args.options.find("--dates"); it != args.options.end()) {
+    if (it->second == "display") {
+      options.dates = DateStyle::kDisplay;
+    } else if (it->second != "iso") {
+      return Fail("--dates takes iso or display");
+    }
+  }
+  if (auto it = args.options.find("--fields"); it != args.options.end()) {
+    for (const std::string& item : SplitList(it->second)) {
+      const auto target = names.Parse(item);
+      if (!target || *target == kSkipTarget) return Fail("no client field \"" + item + "\"");
+      options.columns.push_back(*target);
+    }
+  } else {
+    options.columns = names.Listed();
+  }
+  RecordManager rm(Options());
+  const ExportOutcome r = ExportCsv(rm, args.positional[0], args.positional[1], names, options);
+  if (r.status != rm::kOk) {
+    return Fail("cannot read " + args.positional[0] + ": " + StatusText(r.status));
+  }
+  if (r.write_error) return Fail("cannot write " + args.positional[1]);
+  std::printf("%lld clients exported\n", r.records);
+  if (r.lossy) {
+    std::fprintf(stderr,
+                 "orvautil: some characters have no place in the chosen character set and "
+                 "were written as \"?\"\n");
+  }
+  return 0;
+}
+
+// The text of the CSV file `path` as UTF-8 (or code page 437) text.
+std::optional<std::string> ReadCsvText(const std::string& path, ExchangeEncoding* encoding,
+                                       std::string* error) {
+  const auto bytes = ReadFileBytes(path);
+  if (!bytes) {
+    *error = "cannot read " + path;
+    return std::nullopt;
+  }
+  auto text = DecodeExchangeFile(std::string(bytes->begin(), bytes->end()), encoding);
+  if (!text) *error = path + " is not text of the chosen character set";
+  return text;
+}
+
+// A header cell as the map file (UTF-8) names it.
+std::string HeaderText(const std::string& cell, ExchangeEncoding encoding) {
+  return encoding == ExchangeEncoding::kCp437 ? Cp437ToUtf8(cell) : cell;
+}
+
+// The client file settings of the data directory that is the current
+// directory (its control file, switches and account-number file), or the
+// plain defaults where it has none.
+ClientFileSettings DataDirectorySettings(const std::string& path, std::string* initials) {
+  ClientFileSettings settings;
+  settings.path = path;
+  const DeviceSettings devices = DeviceSettings::Load();
+  FilesTable files(devices);
+  if (auto table = FilesTable::Load(std::string(kFilesTableName), devices)) files = *table;
+  settings.account_number_file = files.PathOf(FilesTable::kAccount, kAccountFileName);
+  if (auto control = ControlFile::Load(std::string(kControlFileName), ControlFile::Reading::kWhole);
+      control && FileExists(std::string(kControlFileName))) {
+    settings.auto_account_numbers = LeadingValue(control->Line(kControlAutoAccountNumbers)) > 0;
+    settings.default_address_choice = control->Line(kControlAddressChoice);
+    *initials = TrimRight(control->Line(kControlInitials));
+  }
+  if (auto switches = SecondarySwitches::Load(std::string(kSecondaryFileName))) {
+    settings.account_handling = switches->Get(kSwitchAccountHandling);
+    settings.store_letters = switches->Get(kSwitchStoreLetters);
+    settings.default_signature = switches->Get(kSwitchDefaultSignature);
+  }
+  return settings;
+}
+
+// The change log beside the client file: its name with ".CHG".
+std::string ChangeLogPath(const std::string& client_path) {
+  std::filesystem::path p(client_path);
+  p.replace_extension(".CHG");
+  return p.string();
+}
+
+// Loads `clients` into the client file and writes the report; the
+// options --match, --batch, --dry-run, --report and --journal.
+int RunImport(const std::string& client_path, const std::string& source,
+              const std::function<bool(IncomingClient*)>& next, const Arguments& args) {
+  auto option = [&](const char* name) {
+    auto it = args.options.find(name);
+    return it == args.options.end() ? std::string() : it->second;
+  };
+  MatchBy match = MatchBy::kAccount;
+  if (const std::string m = option("--match"); m == "name-zip") {
+    match = MatchBy::kNameZip;
+  } else if (m == "none") {
+    match = MatchBy::kNone;
+  } else if (!m.empty() && m != "account") {
+    return Fail("--match takes account, name-zip or none");
+  }
+  int batch = 1000;
+  if (const std::string b = option("--batch"); !b.empty()) {
+    const auto n = ParseCount(b);
+    if (!n || *n < 1 || *n > 100000) return Fail("--batch takes a number from 1 to 100000");
+    batch = static_cast<int>(*n);
+  }
+  const ExchangeFieldNames names = FieldNames();
+  const bool dry_run = !option("--dry-run").empty();
+  RecordManager rm(Options());
+  ConsoleUi ui;
+  auto clock = MakeClockFromEnvironment();
+  std::string initials = "IMP";
+  ClientFileSettings settings = DataDirectorySettings(client_path, &initials);
+  settings.read_only = dry_run;
+  ClientFile file(rm, ui, *clock, settings);
+  AccessLogs logs(initials.empty() ? "IMP" : initials, "TRANS.LOG", ChangeLogPath(client_path),
+                  [&file] { return file.Timestamp(); });
+  if (!dry_run) {
+    logs.Start({.change_log = true});
+    file.SetLog(&logs);
+  }
+  ImportOptions options;
+  options.match = match;
+  options.dry_run = dry_run;
+  options.batch = batch;
+  options.names = &names;
+  options.journal_path = option("--journal");
+  if (options.journal_path.empty() && !dry_run) {
+    // Two imports within one second get journals of their own.
+    const std::string stamp = "IMPORT-" + file.Timestamp();
+    options.journal_path = stamp + ".JNL";
+    for (int i = 2; FileExists(options.journal_path); ++i) {
+      options.journal_path = stamp + "-" + std::to_string(i) + ".JNL";
+    }
+  }
+  ImportOutcome r;
+  try {
+    const int st = file.Open();
+    if (st != rm::kOk) return Fail("cannot open " + client_path + ": " + StatusText(rm, st));
+    r = ImportClients(rm, file, next, options);
+    file.Close();
+  } catch (const ProgramEnd&) {
+    return 1;
+  }
+  for (const std::string& line : r.plan) std::printf("%s\n", line.c_str());
+  const std::string report_path = option("--report").empty() ? "IMPORT.RPT" : option("--report");
+  const std::string report = ImportReport(source, r);
+  const bool report_ok = WriteFileBytes(
+      report_path, std::span(reinterpret_cast<const uint8_t*>(report.data()), report.size()));
+  std::printf("%s%lld created, %lld updated, %lld unchanged, %zu refused\n",
+              dry_run ? "Dry run, nothing changed: " : "", r.created, r.updated, r.unchanged,
+              r.refused.size());
+  if (!r.refused.empty()) std::printf("Refused rows are listed in %s\n", report_path.c_str());
+  if (!dry_run && r.status == rm::kOk) {
+    std::printf("Undo with: orvautil undo %s\n", options.journal_path.c_str());
+  }
+  if (!report_ok) return Fail("the report could not be written to " + report_path);
+  if (r.status != rm::kOk) return Fail(r.stopped + ": " + StatusText(r.status));
+  return 0;
+}
+
+int CmdImportCsv(const Arguments& args) {
+  ExchangeEncoding encoding = ExchangeEncoding::kUtf8;
+  char delimiter = ',';
+  std::string error;
+  if (!EncodingOption(args, &encoding, &error)) return Fail(error);
+  if (!DelimiterOption(args, &delimiter, &error)) return Fail(error);
+  const ExchangeFieldNames names = FieldNames();
+  auto option = [&](const char* name) {
+    auto it = args.options.find(name);
+    return it == args.options.end() ? std::string() : it->second;
+  };
+
+  if (auto it = args.options.find("--template"); it != args.options.end()) {
+    if (!args.positional.empty())
+      return UsageError(kImportCsvCommand, "import-csv --template takes IN only");
+    const auto text = ReadCsvText(it->second, &encoding, &error);
+    if (!text) return Fail(error);
+    CsvReader reader(*text, delimiter);
+    const auto first = reader.Next();
+    if (!first) return Fail(it->second + " holds no header row");
+    std::vector<std::string> header;
+    for (const std::string& column : first->fields) {
+      header.push_back(HeaderText(column, encoding));
+    }
+    const std::string map = ColumnMapTemplate(header, names);
+    const std::string out = option("--map");
+    if (out.empty()) {
+      std::fwrite(map.data(), 1, map.size(), stdout);
+      return 0;
+    }
+    if (FileExists(out)) return Fail(out + " exists already; not replaced");
+    if (!WriteFileBytes(out, std::span(reinterpret_cast<const uint8_t*>(map.data()), map.size()))) {
+      return Fail("cannot write " + out);
+    }
+    std::printf("column map written to %s\n", out.c_str());
+    return 0;
+  }
+
+  if (args.positional.size() != 2 || option("--map").empty()) {
+    return UsageError(kImportCsvCommand,
+                      "import-csv takes FILE, IN and --map MAP (or --template IN)");
+  }
+  const std::string& client_path = args.positional[0];
+  const std::string& source = args.positional[1];
+  const auto map_bytes = ReadFileBytes(option("--map"));
+  if (!map_bytes) return Fail("cannot read the map " + option("--map"));
+  const auto map = ParseColumnMap(
+      std::string_view(reinterpret_cast<const char*>(map_bytes->data()), map_bytes->size()), names,
+      &error);
+  if (!map) return Fail(error);
+  const auto text = ReadCsvText(source, &encoding, &error);
+  if (!text) return Fail(error);
+  CsvReader reader(*text, delimiter);
+  const auto first = reader.Next();
+  if (!first) return Fail(source + " holds no header row");
+
+  // Which column fills which target; every map line must name a column.
+  const std::vector<std::string>& header = first->fields;
+  std::vector<std::pair<size_t, int>> columns;
+  std::set<int> targets;
+  for (const ColumnMapping& m : *map) {
+    if (m.target == kSkipTarget) continue;
+    size_t found = header.size();
+    for (size_t i = 0; i < header.size(); ++i) {
+      if (Trim(HeaderText(header[i], encoding)) == m.column) {
+        found = i;
+        break;
+      }
+    }
+    if (found == header.size())
+      return Fail("the map names a column \"" + m.column + "\" that " + source + " does not have");
+    if (!targets.insert(m.target).second) {
+      return Fail("the map fills " + names.NameOf(m.target) + " from two columns");
+    }
+    columns.emplace_back(found, m.target);
+  }
+  if (columns.empty()) return Fail("the map fills no client field");
+
+  // Rows are read as the import asks for them.
+  const auto next = [&](IncomingClient* out) {
+    const auto read = reader.Next();
+    if (!read) return false;
+    const CsvRecord& row = *read;
+    IncomingClient& in = *out;
+    in = IncomingClient{};
+    in.line = row.line;
+    if (row.fields.size() > header.size()) {
+      in.refused = std::to_string(row.fields.size()) + " columns; the header has " +
+                   std::to_string(header.size());
+    }
+    for (const auto& [column, target] : columns) {
+      if (!in.refused.empty()) break;
+      const std::string raw = column < row.fields.size() ? row.fields[column] : std::string();
+      std::string problem;
+      const auto value = ExchangeToCp437(raw, encoding, &problem);
+      if (!value) {
+        in.refused = names.NameOf(target) + ": " + problem;
+        break;
+      }
+      in.values.emplace_back(target, *value);
+    }
+    return true;
+  };
+  const int status = RunImport(client_path, source, next, args);
+  if (!reader.error().empty()) return Fail("reading " + source + " failed: " + reader.error());
+  return status;
+}
+
+int CmdExportVcard(const Arguments& args) {
+  VcardVersion version = VcardVersion::k30;
+  if (auto it = args.options.find("--version"); it != args.options.end()) {
+    if (it->second == "4.0" || it->second == "4") {
+      version = VcardVersion::k40;
+    } else if (it->second != "3.0" && it->second != "3") {
+      return Fail("--version takes 3.0 or 4.0");
+    }
+  }
+  RecordManager rm(Options());
+  const ExportOutcome r = ExportVcards(rm, args.positional[0], args.positional[1], version);
+  if (r.status != rm::kOk) {
+    return Fail("cannot read " + args.positional[0] + ": " + StatusText(r.status));
+  }
+  if (r.write_error) return Fail("cannot write " + args.positional[1]);
+  std::printf("%lld clients exported\n", r.records);
+  return 0;
+}
+
+int CmdImportVcard(const Arguments& args) {
+  const auto bytes = ReadFileBytes(args.positional[1]);
+  if (!bytes) return Fail("cannot read " + args.positional[1]);
+  const std::vector<VcardCard> cards =
+      ParseVcards(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (cards.empty()) return Fail(args.positional[1] + " holds no vCard");
+  size_t at = 0;
+  return RunImport(
+      args.positional[0], args.positional[1],
+      [&](IncomingClient* in) {
+        if (at == cards.size()) return false;
+        *in = VcardToIncoming(cards[at++]);
+        return true;
+      },
+      args);
+}
+
+int CmdUndo(const Arguments& args) {
+  const std::vector<std::string>& a = args.positional;
+  std::string error;
+  const auto journal = ReadImportJournal(a[0], &error);
+  if (!journal) return Fail(error);
+  RecordManager rm(Options());
+  const UndoOutcome r = UndoImport(rm, *journal);
+  for (const auto& [account, reason] : r.refused) {
+    std::printf("not undone: %s: %s\n", account.c_str(), reason.c_str());
+  }
+  std::printf("%lld clients put back, %lld added clients removed, %zu left as they are\n",
+              r.restored, r.removed, r.refused.size());
+  if (r.status != rm::kOk) return Fail("undo stopped: " + StatusText(r.status));
+  return r.refused.empty() ? 0 : 3;
+}
+
+}  // namespace
+
+// The options export-csv and import-csv share.
+constexpr std::string_view kEncodingHelp =
+    "the character set of the CSV file (default utf-8; cp437 as the client file holds it)";
+constexpr std::string_view kDelimiterHelp =
+    "the character between values, or tab (default a comma)";
+
+// The options import-csv and import-vcard share.
+constexpr std::string_view kMatchHelp =
+    "how a row finds its client: by account number, else account key (the default); by "
+    "name and zip code, refusing a row that fits several clients; or not at all";
+constexpr std::string_view kDryRunHelp = "change nothing; list what the import would do";
+constexpr std::string_view kReportHelp = "where the refused rows are listed (default IMPORT.RPT)";
+constexpr std::string_view kJournalHelp =
+    "the journal orvautil undo reads (default IMPORT-<date and time>.JNL)";
+constexpr std::string_view kImportBatchHelp =
+    "N clients per transaction, 1 to 100000 (default 1000); 1 leaves the file to other "
+    "stations between rows";
+
+const Command kExportCsvCommand = {
+    .name = "export-csv",
+    .arguments = "FILE OUT",
+    .options = {{"--fields", "LIST",
+                 "the columns: field numbers or FIELDS.LST names, separated by commas, memo "
+                 "for the memo lines (default every field FIELDS.LST names)"},
+                {"--encoding", "utf-8|cp1252|cp437", kEncodingHelp},
+                {"--dates", "iso|display", "recall dates as YYYY-MM-DD (default) or MM/DD/YY"},
+                {"--delimiter", "C", kDelimiterHelp}},
+    .help =
+        "write the clients as CSV\n"
+        "\n"
+        "Writes every client of FILE as one row of OUT, after a header row of the field "
+        "names, with the values as the client file holds them less their trailing "
+        "blanks. A character the chosen set lacks is written as \"?\" and the export "
+        "says so.",
+    .run = CmdExportCsv,
+};
+
+const Command kImportCsvCommand = {
+    .name = "import-csv",
+    .arguments = "[FILE IN]",
+    .options = {{"--map", "MAP",
+                 "the column map: a line COLUMN = FIELD for each column (a field number, a "
+                 "FIELDS.LST name, memo or skip); with --template the file the map is "
+                 "written to (default standard output)"},
+                {"--encoding", "utf-8|cp1252|cp437", kEncodingHelp},
+                {"--delimiter", "C", kDelimiterHelp},
+                {"--match", "account|name-zip|none", kMatchHelp},
+                {"--dry-run", "", kDryRunHelp},
+                {"--report", "R", kReportHelp},
+                {"--journal", "J", kJournalHelp},
+                {"--batch", "N", kImportBatchHelp},
+                {"--template", "IN",
+                 "write a column map guessed from the header row of IN instead of importing"}},
+    .synopsis =
+        "FILE IN --map MAP [--encoding utf-8|cp1252|cp437] [--delimiter C] "
+        "[--match account|name-zip|none] [--dry-run] [--report R] [--journal J] "
+        "[--batch N]\n"
+        "--template IN [--map MAP] [--encoding utf-8|cp1252|cp437] [--delimiter C]",
+    .help =
+        "load clients from CSV\n"
+        "\n"
+        "Reads IN, a CSV file with a header row, through the column map MAP. Every row is "
+        "checked first: a value too wide for its field, a bad recall date or an empty "
+        "name refuses the row, which the report lists. A row that finds its client gets "
+        "the mapped fields and is saved as the contact manager saves, with its merge and "
+        "the change log beside FILE (its name with .CHG); the other rows are added as new "
+        "clients. Every import writes a journal, which orvautil undo reads.\n"
+        "\n"
+        "With --template, writes a column map for the header row of IN instead: to MAP "
+        "when it is given and not there yet, else to standard output.",
+    .run = CmdImportCsv,
+};
+
+const Command kExportVcardCommand = {
+    .name = "export-vcard",
+    .arguments = "FILE OUT",
+    .options = {{"--version", "3.0|4.0", "the vCard version (default 3.0)"}},
+    .help =
+        "write the clients as vCards\n"
+        "\n"
+        "Writes every client of FILE as one vCard of OUT.",
+    .run = CmdExportVcard,
+};
+
+const Command kImportVcardCommand = {
+    .name = "import-vcard",
+    .arguments = "FILE IN",
+    .options = {{"--match", "account|name-zip|none", kMatchHelp},
+                {"--dry-run", "", kDryRunHelp},
+                {"--report", "R", kReportHelp},
+                {"--journal", "J", kJournalHelp},
+                {"--batch", "N", kImportBatchHelp}},
+    .help =
+        "load clients from vCards, as import-csv does\n"
+        "\n"
+        "Reads the vCards of IN (3.0 or 4.0, as mail programs write them) and loads them "
+        "as import-csv loads rows: a card that finds its client updates it, the others "
+        "are added, refused cards are listed in the report, and the journal lets "
+        "orvautil undo put it all back.",
+    .run = CmdImportVcard,
+};
+
+const Command kUndoCommand = {
+    .name = "undo",
+    .arguments = "JOURNAL",
+    .help =
+        "put back what one import changed\n"
+        "\n"
+        "Goes through the journal of one import, newest client first: a client the "
+        "import updated gets back what it held before, a client it added is deleted, "
+        "but only where the client file holds exactly what the import wrote. A client "
+        "changed since, or gone, is listed and left as it is, and the exit status is 3.",
+    .run = CmdUndo,
+};
+}  // namespace orv::util
