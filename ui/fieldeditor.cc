@@ -5,6 +5,7 @@
 
 #include "client/clientrecord.h"
 #include "formats/text.h"
+#include "platform/cp437.h"
 
 namespace orv {
 namespace {
@@ -140,16 +141,28 @@ std::string PasteText(const EditState& st, std::string_view clip) {
 
 enum class Outcome { kContinue, kFinish, kLeave };
 
+// A class that takes every capital letter and the blank is one of text:
+// names, addresses, notes. It also takes the accented letters the code page
+// holds, as the client file stores and shows them.
+bool IsTextClass(std::string_view class_text) {
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    if (class_text.find(c) == std::string_view::npos) return false;
+  }
+  return class_text.find(' ') != std::string_view::npos;
+}
+
 void TypeChar(EditState& st, uint8_t c) {
   const EditorVariant& variant = VariantOf(st);
-  if (variant.upper_case && st.cls != 3 && c >= 'a' && c <= 'z') {
-    c = static_cast<uint8_t>(c - 'a' + 'A');
+  if (variant.upper_case && st.cls != 3) {
+    if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
+    c = Cp437AccentedUpper(c);
   }
   if (ReadOnly(st)) {
     if (!variant.protected_silently) IllegalCharacter(st);
     return;
   }
-  if (st.screen.options.check_classes) {
+  const bool accented_text = IsCp437AccentedLetter(c) && IsTextClass(st.class_text);
+  if (st.screen.options.check_classes && !accented_text) {
     if (st.class_text.find(static_cast<char>(c)) == std::string_view::npos) {
       IllegalCharacter(st);
       return;
@@ -315,6 +328,11 @@ bool OfferedToHook(Key k) {
 
 Outcome Dispatch(EditState& st, Key k) {
   const EditOptions& opt = st.screen.options;
+  if (k == Key::Extended(scan::kNotInCodePage)) {
+    // Typed, but there is no byte of the file's code page to store it as.
+    if (!ReadOnly(st)) Warn(st, kNotInCodePageMessage);
+    return Outcome::kContinue;
+  }
   if (OfferedToHook(k)) {
     StoreEditText(st);
     if (opt.key_hook) {

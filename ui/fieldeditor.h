@@ -143,6 +143,10 @@ inline constexpr std::string_view kSystemMenuBoundaryLimit = "*** BOUNDARY LIMIT
 inline constexpr std::string_view kSystemMenuIllegalCharacter = "*** ILLEGAL CHARACTER ***";
 inline constexpr std::string_view kContactBoundaryLimit = "Boundary Limit";
 inline constexpr std::string_view kContactIllegalCharacter = "Illegal Character";
+// The flash of a typed character the client file's code page cannot hold
+// (the Euro sign, a Greek letter), in both programs.
+inline constexpr std::string_view kNotInCodePageMessage =
+    "That character cannot be stored (code page 437 has no such character)";
 inline constexpr std::string_view kFieldNumberPrompt = "Field Number ";
 inline constexpr std::string_view kFunctionKeyNotice = "FUNCTION KEY = F";  // + 1 to 10
 // The one-character answer of a LineInput left with Esc.

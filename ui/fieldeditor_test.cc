@@ -642,6 +642,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ContactCase{"UpperCasesOutsideClass3", 1, 10, "smith;j", "SMITH;J", {}},
         ContactCase{"Class3KeepsLowerCase", 3, 10, "Smith~", "Smith~", {}},
+        // Accented letters of the code page in text classes, upper-cased
+        // where the code page has the capital; none in a class of codes;
+        // a character the code page lacks says so.
+        ContactCase{
+            "AccentedLettersUpperCased", 1, 10, "m\xc3\xbcller \xc3\xa1", "M\x9aLLER \xa0", {}},
+        ContactCase{"Class3KeepsAccentedLetters",
+                    3,
+                    10,
+                    "Caf\xc3\xa9 \xc3\xb1\xc3\x9f",
+                    "Caf\x82 \xa4\xe1",
+                    {}},
+        ContactCase{"NoAccentedLettersInACodeClass", 6, 3, "\xc3\xa9", "", {kCI}},
+        ContactCase{"EuroSignSaysWhy",
+                    3,
+                    5,
+                    "a\xe2\x82\xac"
+                    "b",
+                    "ab",
+                    {kNotInCodePageMessage}},
         ContactCase{"Class1RefusesAboveGrave", 1, 5, "a{", "A", {kCI}},
         ContactCase{"ClassTestAfterUpperCasing", 5, 1, "y", "Y", {}},
         ContactCase{"Class6Letters", 6, 3, "a1b", "AB", {kCI}},
