@@ -13,45 +13,6 @@ struct Positionals {
   bool repeats = false;  // the last one may be given any number of times
 };
 
-Positionals ReadPositionals(std::string_view arguments) {
-  Positionals out;
-  int depth = 0;
-  size_t at = 0;
-  while (at < arguments.size()) {
-    if (arguments[at] == ' ') {
-      ++at;
-      continue;
-    }
-    size_t end = arguments.find(' ', at);
-    if (end == std::string_view::npos) end = arguments.size();
-    std::string_view word = arguments.substr(at, end - at);
-    at = end;
-    if (word == "...") {
-      out.repeats = true;
-      continue;
-    }
-    while (!word.empty() && word.front() == '[') {
-      ++depth;
-      word.remove_prefix(1);
-    }
-    int closing = 0;
-    while (!word.empty() && word.back() == ']') {
-      ++closing;
-      word.remove_suffix(1);
-    }
-    out.names.push_back(word);
-    if (depth == 0) ++out.required;
-    depth -= closing;
-  }
-  return out;
-}
-
-const Option* FindOption(const Command& command, std::string_view name) {
-  const auto it = std::find_if(command.options.begin(), command.options.end(),
-                               [name](const Option& o) { return o.name == name; });
-  return it == command.options.end() ? nullptr : it;
-}
-
 // The words of `text` split at blanks; with `keep_groups` only at blanks
 // outside brackets and parentheses, so that "[--dates iso|display]" of a
 // synopsis stays on one line.
@@ -71,6 +32,30 @@ std::vector<std::string_view> Words(std::string_view text, bool keep_groups) {
     if (c == ']' || c == ')') --depth;
   }
   return words;
+}
+
+Positionals ReadPositionals(std::string_view arguments) {
+  Positionals out;
+  int depth = 0;
+  for (std::string_view word : Words(arguments, false)) {
+    if (word == "...") {
+      out.repeats = true;
+      continue;
+    }
+    for (; word.starts_with('['); word.remove_prefix(1)) ++depth;
+    int closing = 0;
+    for (; word.ends_with(']'); word.remove_suffix(1)) ++closing;
+    out.names.push_back(word);
+    if (depth == 0) ++out.required;
+    depth -= closing;
+  }
+  return out;
+}
+
+const Option* FindOption(const Command& command, std::string_view name) {
+  const auto it = std::find_if(command.options.begin(), command.options.end(),
+                               [name](const Option& o) { return o.name == name; });
+  return it == command.options.end() ? nullptr : it;
 }
 
 // `words` in lines of at most `width` characters, the first starting with
@@ -141,12 +126,12 @@ std::optional<Arguments> ParseArguments(const Command& command, std::span<const 
       options_ended = true;
       continue;
     }
-    const size_t equals = word.find('=');
-    const std::string name = word.substr(0, equals);
     if (word == "--help") {
       out.help = true;
       continue;
     }
+    const size_t equals = word.find('=');
+    const std::string name = word.substr(0, equals);
     const Option* option = FindOption(command, name);
     if (!option) {
       *error = "unknown option " + name;
