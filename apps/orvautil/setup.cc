@@ -19,15 +19,11 @@
 namespace orv::util {
 namespace {
 
-int CmdSetup(const Arguments& args) {
-  namespace fs = std::filesystem;
-  const std::string& dir = args.positional[0];
-  std::optional<long long> demo;
-  if (auto it = args.options.find("--demo"); it != args.options.end()) {
-    demo = ParseCount(it->second);
-    if (!demo) return Fail("--demo takes a number from 0 to 16000000");
-  }
-  const bool force = args.options.contains("--force");
+namespace fs = std::filesystem;
+
+// Copies the installation data into `dir`, made when missing; a data
+// directory that is there already is set up again only with `force`.
+int CopyInstallation(const std::string& dir, bool force, int* copied) {
   const std::string install = InstallFolder();
   if (!FileExists(install + "/ORVANTIS.WIN") || !FileExists(install + "/ORVACNTR.DAT")) {
     return Fail(install.empty()
@@ -44,16 +40,35 @@ int CmdSetup(const Arguments& args) {
   if (ec) return Fail("cannot make " + dir + ": " + ec.message());
   const InstallationCopy copy = CopyInstallationFiles(install, dir, {}, true);
   if (!copy.failed.empty()) return Fail("cannot copy " + copy.failed.front());
-  const int copied = static_cast<int>(copy.copied.size());
-  // The control file names the client file and the first account number.
+  *copied = static_cast<int>(copy.copied.size());
+  return 0;
+}
+
+// Starts the account counter of `dir` at the control file's first account
+// number; gives the name of the client file the control file names
+// (CLIENTS when it names none), or nullopt after a message.
+std::optional<std::string> StartAccounts(const std::string& dir) {
+  const fs::path target(dir);
   const auto control =
       ControlFile::Load((target / "ORVACNTR.DAT").string(), ControlFile::Reading::kWhole);
-  if (!control) return Fail("cannot read the control file in " + dir);
+  if (!control) {
+    Fail("cannot read the control file in " + dir);
+    return std::nullopt;
+  }
   std::string name = Trim(control->Line(5));
   if (name.empty()) name = "CLIENTS";
   if (!WriteFirstAccountCounter((target / "ACCOUNT#.DAT").string(), *control)) {
-    return Fail("cannot write ACCOUNT#.DAT in " + dir);
+    Fail("cannot write ACCOUNT#.DAT in " + dir);
+    return std::nullopt;
   }
+  return name;
+}
+
+// Makes the client file `name` of `dir`, of `demo` clients or empty, and
+// says that `dir` is ready with its `copied` installation files.
+int MakeClientFile(const std::string& dir, const std::string& name, std::optional<long long> demo,
+                   int copied) {
+  const fs::path target(dir);
   std::string client_file = (target / (name + ".BTR")).string();
   RecordManager rm(Options());
   if (rm.OnServer()) {
@@ -82,6 +97,22 @@ int CmdSetup(const Arguments& args) {
   std::printf("%s is ready: %d installation files, %s with %lld clients\n", dir.c_str(), copied,
               (name + ".BTR").c_str(), demo.value_or(0));
   return 0;
+}
+
+int CmdSetup(const Arguments& args) {
+  const std::string& dir = args.positional[0];
+  std::optional<long long> demo;
+  if (auto it = args.options.find("--demo"); it != args.options.end()) {
+    demo = ParseCount(it->second);
+    if (!demo) return Fail("--demo takes a number from 0 to 16000000");
+  }
+  int copied = 0;
+  if (const int failed = CopyInstallation(dir, args.options.contains("--force"), &copied)) {
+    return failed;
+  }
+  const auto name = StartAccounts(dir);
+  if (!name) return 1;
+  return MakeClientFile(dir, *name, demo, copied);
 }
 
 }  // namespace
