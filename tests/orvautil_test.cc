@@ -485,6 +485,9 @@ TEST_F(OrvautilTest, HelpOfEveryCommandShowsItsSynopsis) {
     EXPECT_EQ(asked.out, help.out);
   }
   EXPECT_EQ(listed, expected) << list.out;
+  const Outcome version = Util("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("orvautil 1.", 0), 0u) << version.out;
   // Help reads and writes no file.
   for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
     EXPECT_EQ(entry.path().filename(), "ERR");
