@@ -27,7 +27,7 @@ int Plain(RecordManager& rm, int op) {
 ImportJournalWriter::~ImportJournalWriter() { Close(); }
 
 bool ImportJournalWriter::Open(const std::string& path, const std::string& client_path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  const int fd = OpenForWriting(path, O_WRONLY | O_CREAT | O_EXCL);
   if (fd < 0) return false;
   file_ = ::fdopen(fd, "wb");
   if (!file_) {

@@ -58,8 +58,9 @@ std::string StartProgram(std::string_view name, const DeviceSettings& devices, T
 std::vector<std::string> CommandWords(std::string_view line);
 
 // Starts the dialling command `command_line` (its words, CommandWords) with
-// `dial_string` added as one more argument, never through a shell, its
-// standard input and output on /dev/null. It is given `wait_ms` to finish;
+// "--" (the end of its options) and `dial_string` added as two more
+// arguments, never through a shell, its standard input and output on
+// /dev/null. It is given `wait_ms` to finish;
 // one that runs on (a softphone that stays up for the call) is left
 // running. Empty when it was started and did not fail; else the reason.
 std::string StartDialler(std::string_view command_line, const std::string& dial_string,

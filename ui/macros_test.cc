@@ -64,10 +64,10 @@ class MacrosTest : public ::testing::Test {
                                 return;
                               }
                               macros_.state().mode = menu_mode_;
-                              macros_.state().macro_name = path_;
                               macros_.state().position = menu_position_;
-                              macros_.OpenFile();
+                              macros_.OpenFile(name_);
                             }});
+    macros_.set_folder(::testing::TempDir());
     std::filesystem::remove(path_);
   }
   ~MacrosTest() override { std::filesystem::remove(path_); }
@@ -88,9 +88,10 @@ class MacrosTest : public ::testing::Test {
   }
 
   // Tests of this file run at once in several processes: each its own file.
-  std::string path_ = ::testing::TempDir() + "macro_" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-                      std::to_string(::getpid()) + ".mac";
+  std::string name_ = "macro_" +
+                      std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                      "_" + std::to_string(::getpid()) + ".mac";
+  std::string path_ = JoinPath(::testing::TempDir(), name_);
   std::unique_ptr<Clock> clock_;
   TimedKeys keys_;
   Macros macros_{keys_, *clock_};
@@ -269,7 +270,7 @@ TEST_F(MacrosTest, QueuedKeysComeFirstAndAreNotRecorded) {
 TEST_F(MacrosTest, ANameThatCannotBeOpenedSaysSoAndSwitchesMacrosOff) {
   for (MacroMode mode : {MacroMode::kRecord, MacroMode::kPlay}) {
     said_.clear();
-    path_ = ::testing::TempDir() + "no-such-folder/macro";
+    macros_.set_folder(::testing::TempDir() + "no-such-folder");
     Choose(mode);
     keys_.Type(Key::Char('q'));  // acknowledges the message
     keys_.Type(Key::Char('k'));
