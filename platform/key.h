@@ -41,6 +41,10 @@ constexpr uint8_t kDel = 83;
 // into a change of the KeyboardFlags and never passes them to a screen.
 constexpr uint8_t kCapsLock = 58;
 constexpr uint8_t kNumLock = 69;
+// A character was typed that code page 437 has no place for (the Euro
+// sign, a Greek letter): the front ends deliver this instead of dropping it
+// silently, so that a field can say why nothing appeared.
+constexpr uint8_t kNotInCodePage = 0xF0;
 }  // namespace scan
 
 constexpr uint8_t kEnterChar = 13;

@@ -111,11 +111,11 @@ std::optional<Key> ControlKey(uint8_t c) {
   }
 }
 
-// A character as a key, when code page 437 has it.
+// A character as a key; one code page 437 lacks is the key that says so.
 std::optional<Key> CharacterKey(char32_t c) {
   if (c < 0x80) return ControlKey(static_cast<uint8_t>(c));
   if (auto b = UnicodeToCp437(c)) return Chr(*b);
-  return std::nullopt;
+  return Ext(scan::kNotInCodePage);
 }
 
 bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }

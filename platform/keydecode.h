@@ -6,7 +6,8 @@
 // ever reaches a screen. A lone Esc is only known to be the Esc key when no
 // further byte follows within the escape delay; the caller decides when that
 // delay has passed and says so to Next(). Text arrives as UTF-8 and is turned
-// into code page 437; characters the code page lacks are dropped.
+// into code page 437; a character the code page lacks is the key
+// scan::kNotInCodePage.
 //
 // The substitute keys for what a terminal cannot send (docs/keys.md):
 //   F12 or Ctrl-\        the character 205 (Alt + 205 on the keypad)

@@ -138,10 +138,11 @@ TEST(KeyDecoderTest, UnknownSequencesAreDroppedWhole) {
 }
 
 TEST(KeyDecoderTest, TextIsCodePage437) {
-  // e acute, pound, box corner, a Euro sign (not in the code page: dropped)
-  // and a byte that is not UTF-8 (read as Latin-1 a umlaut).
+  // e acute, pound, box corner, a Euro sign (not in the code page: the key
+  // that says so) and a byte that is not UTF-8 (read as Latin-1 a umlaut).
   EXPECT_EQ(DecodeAll("\xc3\xa9\xc2\xa3\xe2\x95\x94\xe2\x82\xac\xe4z"),
-            (std::vector<Key>{Chr(0x82), Chr(0x9C), Chr(0xC9), Chr(0x84), Chr('z')}));
+            (std::vector<Key>{Chr(0x82), Chr(0x9C), Chr(0xC9), Key::Extended(scan::kNotInCodePage),
+                              Chr(0x84), Chr('z')}));
   // A character split over two reads.
   KeyDecoder d;
   d.Feed("\xc3");

@@ -201,6 +201,13 @@ class Parser {
       return;
     }
     const auto cp = UnicodeToCp437(c);
+    if (!cp && c >= 0xA0) {
+      // Typed as a terminal types it: the key that says the code page
+      // lacks it.
+      AddKey(Key::Extended(scan::kNotInCodePage));
+      pos_ += need;
+      return;
+    }
     if (!cp || *cp < 0x20) {
       char hex[16];
       std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/test_support.h"
+#include "tests/test_support.h"
 
 namespace orv {
 namespace {
@@ -93,6 +93,9 @@ TEST(KeyScriptTest, TextBecomesCodePage437) {
   // is the code page byte itself.
   EXPECT_EQ(KeysOf(ParseKeyScript("\xc3\xa9\xe2\x95\x94\x82", "t")),
             (std::vector<Key>{Key::Char(0x82), Key::Char(0xC9), Key::Char(0x82)}));
+  // A character the code page lacks is typed as a terminal types it.
+  EXPECT_EQ(KeysOf(ParseKeyScript("\xe2\x82\xac", "t")),
+            (std::vector<Key>{Key::Extended(scan::kNotInCodePage)}));
 }
 
 TEST(KeyScriptTest, ErrorsNameFileLineAndColumn) {
@@ -112,7 +115,7 @@ TEST(KeyScriptTest, ErrorsNameFileLineAndColumn) {
       {"<Enter 3>", "keys.txt:1:1: unknown key name <Enter 3>"},
       {"\n\n  <ahead><snap>", "keys.txt:3:10: <ahead> must be followed directly by a key"},
       {"a<ahead>", "keys.txt:1:9: <ahead> at the end"},
-      {"\xe2\x82\xac", "keys.txt:1:1: the character U+20AC cannot be typed"},
+      {"\xc2\x85", "keys.txt:1:1: the character U+0085 cannot be typed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

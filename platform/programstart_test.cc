@@ -10,9 +10,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/test_support.h"
 #include "platform/files.h"
 #include "platform/terminal_headless.h"
+#include "tests/test_support.h"
 
 namespace orv {
 namespace {

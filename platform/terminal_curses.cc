@@ -215,7 +215,11 @@ struct CursesTerminal::State {
 
 void CursesTerminal::State::SetUpColours() {
   colours = 0;
-  if (!has_colors() || start_color() == ERR) {
+  // NO_COLOR set to anything but "" asks every program for no colour
+  // (no-color.org): the monochrome rendering, as on a terminal without
+  // colours.
+  const char* no_color = std::getenv("NO_COLOR");
+  if ((no_color != nullptr && *no_color != '\0') || !has_colors() || start_color() == ERR) {
     colours = 0;
   } else if (COLORS >= 16 && COLOR_PAIRS >= 129) {
     colours = 16;

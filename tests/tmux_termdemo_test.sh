@@ -115,4 +115,15 @@ for sig in TERM:143 SEGV:139; do
   [ "$(pane_flag "$pane" cursor_flag)" = 1 ] || fail "$pane" "SIG$name left the cursor hidden"
 done
 
+# --- NO_COLOR: the monochrome rendering -------------------------------
+# The same window in colour, then under NO_COLOR=1: the pane holds colour
+# codes only in the first.
+colours() { tm capture-pane -p -e -t "$1" | grep -c '\[[0-9;]*3[0-7][;m]'; }
+tm new-window -d -t demo -n colour "sh -c '$RUN'"
+wait_for demo:colour "ORVANTIS TERMINAL DEMO" || fail demo:colour "the window did not appear"
+[ "$(colours demo:colour)" -gt 0 ] || fail demo:colour "no colour without NO_COLOR"
+tm new-window -d -t demo -n mono "sh -c 'NO_COLOR=1 $RUN'"
+wait_for demo:mono "ORVANTIS TERMINAL DEMO" || fail demo:mono "the window did not appear"
+[ "$(colours demo:mono)" -eq 0 ] || fail demo:mono "colour codes under NO_COLOR"
+
 echo "PASS"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/config.h"
-#include "common/text.h"
+#include "client/config.h"
+#include "formats/text.h"
 #include "platform/files.h"
 
 namespace orv {

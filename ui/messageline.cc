@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/text.h"
+#include "formats/text.h"
 
 namespace orv {
 

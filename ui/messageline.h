@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "common/clientfile.h"
-#include "common/keyboard.h"
-#include "common/screen.h"
+#include "client/clientfile.h"
 #include "platform/devices.h"
+#include "ui/keyboard.h"
+#include "ui/screen.h"
 
 namespace orv {
 

@@ -10,10 +10,10 @@
 #include <exception>
 #include <string>
 
-#include "common/console.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/terminal.h"
+#include "ui/console.h"
 
 namespace orv {
 namespace {
