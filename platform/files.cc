@@ -172,7 +172,7 @@ int OpenForWriting(const std::string& path, int flags) {
   if (fd < 0) {
     const int error = errno;
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-      last_write_error = "a symbolic link, not followed";
+      last_write_error = "a symbolic link";
     } else if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
       last_write_error = "not a plain file";
     } else {

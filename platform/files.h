@@ -41,7 +41,7 @@ namespace orv {
 int OpenForWriting(const std::string& path, int flags);
 
 // Why the last call of this module on this thread that created or wrote a
-// file failed, in words for a message ("a symbolic link, not followed",
+// file failed, in words for a message ("a symbolic link",
 // "Permission denied"). Set by every failing call that writes; left as it
 // was by calls that succeed.
 const std::string& LastWriteError();

@@ -194,7 +194,7 @@ TEST(FileLinksTest, NoWriterFollowsALinkPlantedInTheFolder) {
         EXPECT_EQ(ModeOf(planted), 0666 & ~CurrentUmask()) << "the target's mode is not taken";
       } else {
         EXPECT_FALSE(written);
-        EXPECT_EQ(LastWriteError(), "a symbolic link, not followed");
+        EXPECT_EQ(LastWriteError(), "a symbolic link");
         EXPECT_TRUE(std::filesystem::is_symlink(planted));
       }
       EXPECT_EQ(NamesIn(dir.Path("shared")), std::vector<std::string>{"EXPORT.ASC"});
