@@ -66,10 +66,12 @@ class DeviceSettings {
   // DATABASE: where the record-manager files live. Empty (no setting, or
   // a blank one) for files in the data folder; else a PostgreSQL
   // connection string, either keyword=value pairs ("host=srv
-  // dbname=orvantis") or a URI ("postgresql://srv/orvantis"). A password
-  // never stands in this file: it comes from the PostgreSQL password file
-  // or the environment. nullopt with `error` set for a value that is no
-  // connection string or that holds a password.
+  // dbname=orvantis") or a URI ("postgresql://srv/orvantis"), read by
+  // libpq's own parser. A password never stands in this file: it comes
+  // from the PostgreSQL password file or the environment. nullopt with
+  // `error` set for a value that libpq does not read as a connection
+  // string or that yields a keyword libpq keeps secret (password,
+  // sslpassword), however it is spelt ("pass%77ord=" in a URI).
   std::optional<std::string> Database(std::string* error) const;
 
   void Set(const std::string& name, const std::string& value);

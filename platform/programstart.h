@@ -4,7 +4,9 @@
 //   ORVANTIS, ORVA  the sibling executable orvantis / orva: first in the
 //                   folder of the running executable, then on PATH;
 //   QUILLO          the letter program: the device setting
-//                   QUILLO=command:CMD (run by /bin/sh -c), else an
+//                   QUILLO=command:CMD (run by /bin/sh -c; refused, with
+//                   DeviceSettings::CommandsRefused as the reason, when
+//                   its file may be changed by others), else an
 //                   executable quillo found as above.
 // Any other name is looked for as a sibling executable of that name in lower
 // case. In a headless run the keys not yet read go on to the next program,
