@@ -149,6 +149,11 @@ void PrintForUser(std::string_view utf8) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+// A file that could not be written, with the reason the writing call gave.
+int CannotWrite(const std::string& path) {
+  return Fail("cannot write " + path + ": " + LastWriteError());
+}
+
 // A record-manager handle on one file with the calls the commands need.
 class File {
  public:
@@ -283,7 +288,7 @@ int CmdExport(const std::vector<std::string>& a) {
       ExportAscii(rm, a[0], a[1], [](const TransferProgress& p) { Progress("of", p); });
   if (ShowProgress()) std::fprintf(stderr, "\r%-70s\r", "");
   if (r.status != rm::kOk) return Fail("cannot read " + a[0] + ": " + StatusText(r.status));
-  if (r.file_error) return Fail("cannot write " + a[1]);
+  if (r.file_error) return CannotWrite(a[1]);
   std::printf("%lld records exported\n", r.records);
   return 0;
 }
@@ -316,7 +321,9 @@ int CmdImport(const std::vector<std::string>& a) {
   }
   if (r.status != rm::kOk) return Fail("loading stopped: " + StatusText(r.status));
   if (r.file_error) return Fail("reading " + files[1] + " failed part way");
-  if (r.list_error) return Fail("the list of duplicates could not be written to DUPES.ASC");
+  if (r.list_error) {
+    return Fail("the list of duplicates could not be written to DUPES.ASC: " + LastWriteError());
+  }
   return 0;
 }
 
@@ -388,7 +395,7 @@ int CmdSetup(const std::vector<std::string>& a) {
   std::string name = Trim(control->Line(5));
   if (name.empty()) name = "CLIENTS";
   if (!WriteFirstAccountCounter((target / "ACCOUNT#.DAT").string(), *control)) {
-    return Fail("cannot write ACCOUNT#.DAT in " + dir);
+    return Fail("cannot write ACCOUNT#.DAT in " + dir + ": " + LastWriteError());
   }
   std::string client_file = (target / (name + ".BTR")).string();
   RecordManager rm(Options());
@@ -646,7 +653,7 @@ int CmdExportCsv(const std::vector<std::string>& a) {
   if (r.status != rm::kOk) {
     return Fail("cannot read " + args.positional[0] + ": " + StatusText(r.status));
   }
-  if (r.write_error) return Fail("cannot write " + args.positional[1]);
+  if (r.write_error) return CannotWrite(args.positional[1]);
   std::printf("%lld clients exported\n", r.records);
   if (r.lossy) {
     std::fprintf(stderr,
@@ -784,7 +791,9 @@ int RunImport(const std::string& client_path, const std::string& source,
   if (!dry_run && r.status == rm::kOk) {
     std::printf("Undo with: orvautil undo %s\n", options.journal_path.c_str());
   }
-  if (!report_ok) return Fail("the report could not be written to " + report_path);
+  if (!report_ok) {
+    return Fail("the report could not be written to " + report_path + ": " + LastWriteError());
+  }
   if (r.status != rm::kOk) return Fail(r.stopped + ": " + StatusText(r.status));
   return 0;
 }
@@ -825,7 +834,7 @@ int CmdImportCsv(const std::vector<std::string>& a) {
     }
     if (FileExists(out)) return Fail(out + " exists already; not replaced");
     if (!WriteFileBytes(out, std::span(reinterpret_cast<const uint8_t*>(map.data()), map.size()))) {
-      return Fail("cannot write " + out);
+      return CannotWrite(out);
     }
     std::printf("column map written to %s\n", out.c_str());
     return 0;
@@ -921,7 +930,7 @@ int CmdExportVcard(const std::vector<std::string>& a) {
   if (r.status != rm::kOk) {
     return Fail("cannot read " + args.positional[0] + ": " + StatusText(r.status));
   }
-  if (r.write_error) return Fail("cannot write " + args.positional[1]);
+  if (r.write_error) return CannotWrite(args.positional[1]);
   std::printf("%lld clients exported\n", r.records);
   return 0;
 }
