@@ -448,8 +448,8 @@ TEST_F(OrvautilTest, HelpOfEveryCommandShowsItsSynopsis) {
   } kCommands[] = {
       {"create", "usage: orvautil create FILE\n"},
       {"stat", "usage: orvautil stat FILE\n"},
-      {"walk", "usage: orvautil walk FILE KEYLETTER\n"},
-      {"get", "usage: orvautil get FILE ACCOUNTKEY\n"},
+      {"walk", "usage: orvautil walk FILE KEYLETTER [--raw]\n"},
+      {"get", "usage: orvautil get FILE ACCOUNTKEY [--raw]\n"},
       {"set", "usage: orvautil set FILE ACCOUNTKEY FIELD=VALUE ...\n"},
       {"demo", "usage: orvautil demo FILE N\n"},
       {"export", "usage: orvautil export FILE ASCII\n"},
@@ -503,7 +503,8 @@ TEST_F(OrvautilTest, UsageErrorsNameTheCommandAndItsSynopsis) {
        "orvautil: unknown command frobnicate (orvautil help lists the commands)\n"},
       {"help frobnicate",
        "orvautil: unknown command frobnicate (orvautil help lists the commands)\n"},
-      {"walk NEW.BTR", "orvautil: walk: missing KEYLETTER\nusage: orvautil walk FILE KEYLETTER\n"},
+      {"walk NEW.BTR",
+       "orvautil: walk: missing KEYLETTER\nusage: orvautil walk FILE KEYLETTER [--raw]\n"},
       {"set NEW.BTR D000001",
        "orvautil: set: missing FIELD=VALUE\n"
        "usage: orvautil set FILE ACCOUNTKEY FIELD=VALUE ...\n"},

@@ -45,15 +45,21 @@ std::vector<std::string> SplitList(const std::string& text) {
 }
 
 // The field names: FIELDS.LST of the current directory, else the
-// installation's.
+// installation's; the custom fields by the labels of the control file of
+// the data directory that is the current directory, when there is one.
 ExchangeFieldNames FieldNames() {
+  std::optional<ControlFile> control;
+  if (FileExists(std::string(kControlFileName))) {
+    control = ControlFile::Load(std::string(kControlFileName), ControlFile::Reading::kWhole);
+  }
+  const ControlFile* labels = control ? &*control : nullptr;
   for (const std::string& path :
        {std::string(kFieldsListName), InstallFolder() + "/" + std::string(kFieldsListName)}) {
     if (FileExists(path)) {
-      if (auto list = FieldsList::Load(path)) return ExchangeFieldNames(list);
+      if (auto list = FieldsList::Load(path)) return ExchangeFieldNames(list, labels);
     }
   }
-  return ExchangeFieldNames(std::nullopt);
+  return ExchangeFieldNames(std::nullopt, labels);
 }
 
 bool EncodingOption(const Arguments& args, ExchangeEncoding* encoding, std::string* error) {
@@ -99,18 +105,22 @@ int CmdExportCsv(const Arguments& args) {
   if (auto it = args.options.find("--fields"); it != args.options.end()) {
     for (const std::string& item : SplitList(it->second)) {
       const auto target = names.Parse(item);
-      if (!target || *target == kSkipTarget) return Fail("no client field \"" + item + "\"");
+      if (!target || *target == kSkipTarget || *target == kFirstNameTarget ||
+          *target == kLastNameTarget) {
+        return Fail("no client field \"" + item + "\"");
+      }
       options.columns.push_back(*target);
     }
   } else {
     options.columns = names.Listed();
   }
+  options.plain_cells = args.options.contains("--plain-cells");
   RecordManager rm(Options());
   const ExportOutcome r = ExportCsv(rm, args.positional[0], args.positional[1], names, options);
   if (r.status != rm::kOk) {
     return Fail("cannot read " + args.positional[0] + ": " + StatusText(r.status));
   }
-  if (r.write_error) return Fail("cannot write " + args.positional[1]);
+  if (r.write_error) return CannotWrite(args.positional[1]);
   std::printf("%lld clients exported\n", r.records);
   if (r.lossy) {
     std::fprintf(stderr,
@@ -135,7 +145,8 @@ std::optional<std::string> ReadCsvText(const std::string& path, ExchangeEncoding
 
 // A header cell as the map file (UTF-8) names it.
 std::string HeaderText(const std::string& cell, ExchangeEncoding encoding) {
-  return encoding == ExchangeEncoding::kCp437 ? Cp437ToUtf8(cell) : cell;
+  const std::string value = SpreadsheetCellValue(cell);
+  return encoding == ExchangeEncoding::kCp437 ? Cp437ToUtf8(value) : value;
 }
 
 // The client file settings of the data directory that is the current
@@ -169,8 +180,9 @@ std::string ChangeLogPath(const std::string& client_path) {
   return p.string();
 }
 
-// Loads `clients` into the client file and writes the report; the
-// options --match, --batch, --dry-run, --report and --journal.
+// Loads `clients` into the client file and writes the report (UTF-8);
+// the options --match, --batch, --dry-run, --clear-empty, --report and
+// --journal.
 int RunImport(const std::string& client_path, const std::string& source,
               const std::function<bool(IncomingClient*)>& next, const Arguments& args) {
   auto option = [&](const char* name) {
@@ -209,6 +221,7 @@ int RunImport(const std::string& client_path, const std::string& source,
   ImportOptions options;
   options.match = match;
   options.dry_run = dry_run;
+  options.clear_empty = !option("--clear-empty").empty();
   options.batch = batch;
   options.names = &names;
   options.journal_path = option("--journal");
@@ -229,7 +242,7 @@ int RunImport(const std::string& client_path, const std::string& source,
   } catch (const ProgramEnd&) {
     return 1;
   }
-  for (const std::string& line : r.plan) std::printf("%s\n", line.c_str());
+  for (const std::string& line : r.plan) PrintForUser(line + "\n");
   const std::string report_path = option("--report").empty() ? "IMPORT.RPT" : option("--report");
   const std::string report = ImportReport(source, r);
   const bool report_ok = WriteFileBytes(
@@ -238,10 +251,16 @@ int RunImport(const std::string& client_path, const std::string& source,
               dry_run ? "Dry run, nothing changed: " : "", r.created, r.updated, r.unchanged,
               r.refused.size());
   if (!r.refused.empty()) std::printf("Refused rows are listed in %s\n", report_path.c_str());
+  if (!r.warnings.empty()) {
+    std::printf("%zu changes made to fit the client file are listed in %s\n", r.warnings.size(),
+                report_path.c_str());
+  }
   if (!dry_run && r.status == rm::kOk) {
     std::printf("Undo with: orvautil undo %s\n", options.journal_path.c_str());
   }
-  if (!report_ok) return Fail("the report could not be written to " + report_path);
+  if (!report_ok) {
+    return Fail("the report could not be written to " + report_path + ": " + LastWriteError());
+  }
   if (r.status != rm::kOk) return Fail(r.stopped + ": " + StatusText(r.status));
   return 0;
 }
@@ -273,12 +292,12 @@ int CmdImportCsv(const Arguments& args) {
     const std::string map = ColumnMapTemplate(header, names);
     const std::string out = option("--map");
     if (out.empty()) {
-      std::fwrite(map.data(), 1, map.size(), stdout);
+      PrintForUser(map);
       return 0;
     }
     if (FileExists(out)) return Fail(out + " exists already; not replaced");
     if (!WriteFileBytes(out, std::span(reinterpret_cast<const uint8_t*>(map.data()), map.size()))) {
-      return Fail("cannot write " + out);
+      return CannotWrite(out);
     }
     std::printf("column map written to %s\n", out.c_str());
     return 0;
@@ -338,13 +357,17 @@ int CmdImportCsv(const Arguments& args) {
     }
     for (const auto& [column, target] : columns) {
       if (!in.refused.empty()) break;
-      const std::string raw = column < row.fields.size() ? row.fields[column] : std::string();
+      const std::string raw =
+          column < row.fields.size() ? SpreadsheetCellValue(row.fields[column]) : std::string();
       std::string problem;
-      const auto value = ExchangeToCp437(raw, encoding, &problem);
+      std::vector<std::string> stand_ins;
+      const auto value = ExchangeToCp437(raw, encoding, &problem, &stand_ins);
+      const std::string label = Cp437ToUtf8(names.NameOf(target));
       if (!value) {
-        in.refused = names.NameOf(target) + ": " + problem;
+        in.refused = label + ": " + problem;
         break;
       }
+      for (const std::string& note : stand_ins) in.warnings.push_back(label + ": " + note);
       in.values.emplace_back(target, *value);
     }
     return true;
@@ -368,7 +391,7 @@ int CmdExportVcard(const Arguments& args) {
   if (r.status != rm::kOk) {
     return Fail("cannot read " + args.positional[0] + ": " + StatusText(r.status));
   }
-  if (r.write_error) return Fail("cannot write " + args.positional[1]);
+  if (r.write_error) return CannotWrite(args.positional[1]);
   std::printf("%lld clients exported\n", r.records);
   return 0;
 }
@@ -379,12 +402,13 @@ int CmdImportVcard(const Arguments& args) {
   const std::vector<VcardCard> cards =
       ParseVcards(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   if (cards.empty()) return Fail(args.positional[1] + " holds no vCard");
+  const ExchangeFieldNames names = FieldNames();
   size_t at = 0;
   return RunImport(
       args.positional[0], args.positional[1],
       [&](IncomingClient* in) {
         if (at == cards.size()) return false;
-        *in = VcardToIncoming(cards[at++]);
+        *in = VcardToIncoming(cards[at++], &names);
         return true;
       },
       args);
@@ -395,13 +419,32 @@ int CmdUndo(const Arguments& args) {
   std::string error;
   const auto journal = ReadImportJournal(a[0], &error);
   if (!journal) return Fail(error);
+  if (journal->cut_bytes > 0) {
+    std::printf(
+        "%s is cut short: its last %lld bytes (from byte %lld) are not a whole entry; the import "
+        "was stopped while it wrote them, before their batch was committed. The %zu whole "
+        "entries are undone.\n",
+        a[0].c_str(), journal->cut_bytes, journal->cut_at, journal->entries.size());
+  }
   RecordManager rm(Options());
   const UndoOutcome r = UndoImport(rm, *journal);
   for (const auto& [account, reason] : r.refused) {
-    std::printf("not undone: %s: %s\n", account.c_str(), reason.c_str());
+    PrintForUser("not undone: " + Cp437ToUtf8(account) + ": " + reason + "\n");
   }
-  std::printf("%lld clients put back, %lld added clients removed, %zu left as they are\n",
-              r.restored, r.removed, r.refused.size());
+  if (r.status == rm::kOk && r.refused.empty() && r.restored == 0 && r.removed == 0 &&
+      r.already > 0) {
+    std::printf("%s was undone already: the clients it names are as they were before the import\n",
+                a[0].c_str());
+    return 0;
+  }
+  std::printf("%lld clients put back, %lld added clients removed, %zu left as they are", r.restored,
+              r.removed, r.refused.size());
+  if (r.already > 0) std::printf(", %lld undone already", r.already);
+  if (r.unwritten > 0) {
+    std::printf(", %lld never written (the import stopped before their batch was committed)",
+                r.unwritten);
+  }
+  std::printf("\n");
   if (r.status != rm::kOk) return Fail("undo stopped: " + StatusText(r.status));
   return r.refused.empty() ? 0 : 3;
 }
@@ -418,8 +461,13 @@ constexpr std::string_view kDelimiterHelp =
 constexpr std::string_view kMatchHelp =
     "how a row finds its client: by account number, else account key (the default); by "
     "name and zip code, refusing a row that fits several clients; or not at all";
-constexpr std::string_view kDryRunHelp = "change nothing; list what the import would do";
-constexpr std::string_view kReportHelp = "where the refused rows are listed (default IMPORT.RPT)";
+constexpr std::string_view kDryRunHelp =
+    "change nothing; list what the import would do, with the old and new values";
+constexpr std::string_view kClearEmptyHelp =
+    "an empty value empties its field (without, it leaves the field as it is)";
+constexpr std::string_view kReportHelp =
+    "where the refused rows and the changes made to fit the client file are listed, in "
+    "UTF-8 (default IMPORT.RPT)";
 constexpr std::string_view kJournalHelp =
     "the journal orvautil undo reads (default IMPORT-<date and time>.JNL)";
 constexpr std::string_view kImportBatchHelp =
@@ -434,36 +482,44 @@ const Command kExportCsvCommand = {
                  "for the memo lines (default every field FIELDS.LST names)"},
                 {"--encoding", "utf-8|cp1252|cp437", kEncodingHelp},
                 {"--dates", "iso|display", "recall dates as YYYY-MM-DD (default) or MM/DD/YY"},
-                {"--delimiter", "C", kDelimiterHelp}},
+                {"--delimiter", "C", kDelimiterHelp},
+                {"--plain-cells", "",
+                 "write every value as it is, for tools that are not spreadsheets"}},
     .help =
         "write the clients as CSV\n"
         "\n"
         "Writes every client of FILE as one row of OUT, after a header row of the field "
-        "names, with the values as the client file holds them less their trailing "
-        "blanks. A character the chosen set lacks is written as \"?\" and the export "
-        "says so.",
+        "names (the custom fields by the labels the configuration gives them), with the values as "
+        "the client file holds them less their trailing "
+        "blanks. A value starting with = + - or @ gets a leading ' so that a spreadsheet "
+        "does not run it as a formula (not with --plain-cells). A character the chosen set "
+        "lacks is written as \"?\" and the export says so.",
     .run = CmdExportCsv,
 };
 
 const Command kImportCsvCommand = {
     .name = "import-csv",
     .arguments = "[FILE IN]",
-    .options = {{"--map", "MAP",
-                 "the column map: a line COLUMN = FIELD for each column (a field number, a "
-                 "FIELDS.LST name, memo or skip); with --template the file the map is "
-                 "written to (default standard output)"},
-                {"--encoding", "utf-8|cp1252|cp437", kEncodingHelp},
-                {"--delimiter", "C", kDelimiterHelp},
-                {"--match", "account|name-zip|none", kMatchHelp},
-                {"--dry-run", "", kDryRunHelp},
-                {"--report", "R", kReportHelp},
-                {"--journal", "J", kJournalHelp},
-                {"--batch", "N", kImportBatchHelp},
-                {"--template", "IN",
-                 "write a column map guessed from the header row of IN instead of importing"}},
+    .options =
+        {{"--map", "MAP",
+          "the column map: a line COLUMN = FIELD for each column (a field number, a "
+          "FIELDS.LST name or custom field label, memo, first name, last name or skip); with "
+          "--template the file the map is "
+          "written to (default standard output)"},
+         {"--encoding", "utf-8|cp1252|cp437", kEncodingHelp},
+         {"--delimiter", "C", kDelimiterHelp},
+         {"--match", "account|name-zip|none", kMatchHelp},
+         {"--dry-run", "", kDryRunHelp},
+         {"--clear-empty", "", kClearEmptyHelp},
+         {"--report", "R", kReportHelp},
+         {"--journal", "J", kJournalHelp},
+         {"--batch", "N", kImportBatchHelp},
+         {"--template", "IN",
+          "write a column map guessed from the header row of IN (it knows those of "
+          "Outlook, Google Contacts and common spreadsheets) instead of importing"}},
     .synopsis =
         "FILE IN --map MAP [--encoding utf-8|cp1252|cp437] [--delimiter C] "
-        "[--match account|name-zip|none] [--dry-run] [--report R] [--journal J] "
+        "[--match account|name-zip|none] [--dry-run] [--clear-empty] [--report R] [--journal J] "
         "[--batch N]\n"
         "--template IN [--map MAP] [--encoding utf-8|cp1252|cp437] [--delimiter C]",
     .help =
@@ -471,8 +527,10 @@ const Command kImportCsvCommand = {
         "\n"
         "Reads IN, a CSV file with a header row, through the column map MAP. Every row is "
         "checked first: a value too wide for its field, a bad recall date or an empty "
-        "name refuses the row, which the report lists. A row that finds its client gets "
-        "the mapped fields and is saved as the contact manager saves, with its merge and "
+        "name refuses the row, which the report lists with what was changed to fit (a "
+        "telephone number compacted, the memo flowed over its lines). A row that finds its "
+        "client gets the mapped fields, an empty value leaving its field as it is, and is "
+        "saved as the contact manager saves, with its merge and "
         "the change log beside FILE (its name with .CHG); the other rows are added as new "
         "clients. Every import writes a journal, which orvautil undo reads.\n"
         "\n"
@@ -497,13 +555,15 @@ const Command kImportVcardCommand = {
     .arguments = "FILE IN",
     .options = {{"--match", "account|name-zip|none", kMatchHelp},
                 {"--dry-run", "", kDryRunHelp},
+                {"--clear-empty", "", kClearEmptyHelp},
                 {"--report", "R", kReportHelp},
                 {"--journal", "J", kJournalHelp},
                 {"--batch", "N", kImportBatchHelp}},
     .help =
         "load clients from vCards, as import-csv does\n"
         "\n"
-        "Reads the vCards of IN (3.0 or 4.0, as mail programs write them) and loads them "
+        "Reads the vCards of IN (2.1 with quoted-printable values and CHARSET=, 3.0 or 4.0, as "
+        "mail programs write them) and loads them "
         "as import-csv loads rows: a card that finds its client updates it, the others "
         "are added, refused cards are listed in the report, and the journal lets "
         "orvautil undo put it all back.",
@@ -519,7 +579,9 @@ const Command kUndoCommand = {
         "Goes through the journal of one import, newest client first: a client the "
         "import updated gets back what it held before, a client it added is deleted, "
         "but only where the client file holds exactly what the import wrote. A client "
-        "changed since, or gone, is listed and left as it is, and the exit status is 3.",
+        "changed since, or gone, is listed and left as it is, and the exit status is 3. The "
+        "journal of an import that was stopped is undone as far as it is whole; a journal "
+        "undone already is said to be so.",
     .run = CmdUndo,
 };
 }  // namespace orv::util

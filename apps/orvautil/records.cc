@@ -67,6 +67,7 @@ int CmdStat(const Arguments& args) {
 
 int CmdWalk(const Arguments& args) {
   const std::vector<std::string>& a = args.positional;
+  const bool raw = args.options.contains("--raw");
   const int k = a[1].size() == 1 ? KeyNumberOfLetter(a[1][0]) : -1;
   if (k < 0) return Fail("unknown key letter " + a[1] + " (one of CAZTPD12)");
   RecordManager rm(Options());
@@ -77,9 +78,9 @@ int CmdWalk(const Arguments& args) {
   const size_t key_length = static_cast<size_t>(spec->keys[static_cast<size_t>(k)].Length());
   std::string out;
   for (st = f.Call(rm::kGetFirst, k); st == rm::kOk; st = f.Call(rm::kGetNext, k)) {
-    out.append(f.key(), 0, key_length);
+    out += ForUser(std::string_view(f.key()).substr(0, key_length), raw);
     out += '\t';
-    out += TrimRight(GetField(f.data(), field::kName));
+    out += ForUser(TrimRight(GetField(f.data(), field::kName)), raw);
     out += '\n';
     if (out.size() > 60000) {
       std::fwrite(out.data(), 1, out.size(), stdout);
@@ -91,8 +92,9 @@ int CmdWalk(const Arguments& args) {
   return 0;
 }
 
-// get and set: the client of one account key, shown or changed.
-int CmdGetOrSet(const std::vector<std::string>& a, bool set) {
+// get and set: the client of one account key, shown (as stored when
+// `raw`) or changed.
+int CmdGetOrSet(const std::vector<std::string>& a, bool set, bool raw) {
   std::vector<std::pair<int, std::string>> changes;
   for (size_t i = 2; i < a.size(); ++i) {
     const size_t eq = a[i].find('=');
@@ -132,16 +134,18 @@ int CmdGetOrSet(const std::vector<std::string>& a, bool set) {
   }
   if (!set) {
     for (int n = 1; n <= kFieldCount; ++n) {
-      std::printf("%d\t%s\n", n, TrimRight(GetField(file.record(), n)).c_str());
+      std::printf("%d\t%s\n", n, ForUser(TrimRight(GetField(file.record(), n)), raw).c_str());
     }
   }
   file.Close();
   return 0;
 }
 
-int CmdGet(const Arguments& args) { return CmdGetOrSet(args.positional, false); }
+int CmdGet(const Arguments& args) {
+  return CmdGetOrSet(args.positional, false, args.options.contains("--raw"));
+}
 
-int CmdSet(const Arguments& args) { return CmdGetOrSet(args.positional, true); }
+int CmdSet(const Arguments& args) { return CmdGetOrSet(args.positional, true, false); }
 
 int CmdDemo(const Arguments& args) {
   const std::vector<std::string>& a = args.positional;
@@ -153,6 +157,11 @@ int CmdDemo(const Arguments& args) {
   std::printf("%lld demo clients in %s\n", *n, a[0].c_str());
   return 0;
 }
+
+// What --raw of walk and get does.
+constexpr std::string_view kRawHelp =
+    "the client file's code page 437 bytes as stored, instead of the text in the character "
+    "set of the locale";
 
 }  // namespace
 
@@ -183,11 +192,13 @@ const Command kStatCommand = {
 const Command kWalkCommand = {
     .name = "walk",
     .arguments = "FILE KEYLETTER",
+    .options = {{"--raw", "", kRawHelp}},
     .help =
         "the clients in the order of a key (CAZTPD12)\n"
         "\n"
         "Writes one line per client of FILE in the order of the key KEYLETTER: the key's "
-        "value as the file holds it, a tab and the client's name. The keys: C client "
+        "value as the file holds it, a tab and the client's name, in the character set of "
+        "the locale. The keys: C client "
         "name, A account number, Z zip code, T type, P priority, D date for recall, 1 and "
         "2 the custom fields 17 and 19.",
     .run = CmdWalk,
@@ -196,11 +207,13 @@ const Command kWalkCommand = {
 const Command kGetCommand = {
     .name = "get",
     .arguments = "FILE ACCOUNTKEY",
+    .options = {{"--raw", "", kRawHelp}},
     .help =
         "show fields 1-95 of one client\n"
         "\n"
         "Writes the client of FILE whose account key is ACCOUNTKEY, one line per field: "
-        "its number, a tab and its value without trailing blanks. FILE is only read.",
+        "its number, a tab and its value without trailing blanks, in the character set of "
+        "the locale. FILE is only read.",
     .run = CmdGet,
 };
 

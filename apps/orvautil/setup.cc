@@ -58,7 +58,7 @@ std::optional<std::string> StartAccounts(const std::string& dir) {
   std::string name = Trim(control->Line(5));
   if (name.empty()) name = "CLIENTS";
   if (!WriteFirstAccountCounter((target / "ACCOUNT#.DAT").string(), *control)) {
-    Fail("cannot write ACCOUNT#.DAT in " + dir);
+    Fail("cannot write ACCOUNT#.DAT in " + dir + ": " + LastWriteError());
     return std::nullopt;
   }
   return name;

@@ -7,8 +7,12 @@
 
 #include "client/clientrecord.h"
 #include "client/installation.h"
+#include "exchange/csvexchange.h"
 #include "exchange/demodata.h"
+#include "platform/cp437.h"
 #include "platform/devices.h"
+#include "platform/files.h"
+#include "platform/system.h"
 
 namespace orv::util {
 
@@ -44,6 +48,26 @@ std::string StatusText(const RecordManager& rm, int status) {
 int Fail(const std::string& message) {
   std::fprintf(stderr, "orvautil: %s\n", message.c_str());
   return 1;
+}
+
+std::string ForUser(std::string_view utf8) {
+  static const std::string codeset = LocaleCodeset();
+  if (codeset == "UTF-8" || codeset == "utf8") return std::string(utf8);
+  bool lossy = false;
+  return ConvertCharset(utf8, "UTF-8", codeset.c_str(), &lossy).value_or(std::string(utf8));
+}
+
+std::string ForUser(std::string_view cp437, bool raw) {
+  return raw ? std::string(cp437) : ForUser(Cp437ToUtf8(cp437));
+}
+
+void PrintForUser(std::string_view utf8) {
+  const std::string text = ForUser(utf8);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+int CannotWrite(const std::string& path) {
+  return Fail("cannot write " + path + ": " + LastWriteError());
 }
 
 int CreateClientFile(RecordManager& rm, const std::string& path) {

@@ -28,6 +28,18 @@ std::string StatusText(const RecordManager& rm, int status);
 // of a failed command.
 int Fail(const std::string& message);
 
+// UTF-8 text in the character set of the user's locale, as a terminal
+// shows it; a character that set lacks becomes "?".
+std::string ForUser(std::string_view utf8);
+
+// Client text (code page 437) for the user, or as stored when `raw`.
+std::string ForUser(std::string_view cp437, bool raw);
+
+void PrintForUser(std::string_view utf8);
+
+// A file that could not be written, with the reason the writing call gave.
+int CannotWrite(const std::string& path);
+
 // A record-manager handle on one file with the calls the commands need.
 class File {
  public:
@@ -102,14 +114,16 @@ std::string InstallFolder();
 class ConsoleUi : public ClientFileUi {
  public:
   void ClearMessageLine() override {
-    if (!line_.empty()) std::fprintf(stderr, "orvautil: %s\n", TrimRight(line_).c_str());
+    if (!line_.empty()) {
+      std::fprintf(stderr, "orvautil: %s\n", ForUser(TrimRight(line_), false).c_str());
+    }
     line_.clear();
   }
   void ShowMessage(std::string_view text) override { line_ += text; }
   Key WaitKey() override { return Key::Char(' '); }
   void ErrorTone() override {}
   void ClearScreenWith(std::string_view text) override {
-    std::fprintf(stderr, "orvautil: %.*s\n", static_cast<int>(text.size()), text.data());
+    std::fprintf(stderr, "orvautil: %s\n", ForUser(text, false).c_str());
   }
   ~ConsoleUi() override { ClearMessageLine(); }
 

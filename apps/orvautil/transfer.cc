@@ -9,6 +9,7 @@
 #include "apps/orvautil/shared.h"
 #include "exchange/asciitransfer.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "store/recordmanager.h"
 
 namespace orv::util {
@@ -21,7 +22,7 @@ int CmdExport(const Arguments& args) {
       ExportAscii(rm, a[0], a[1], [](const TransferProgress& p) { Progress("of", p); });
   if (ShowProgress()) std::fprintf(stderr, "\r%-70s\r", "");
   if (r.status != rm::kOk) return Fail("cannot read " + a[0] + ": " + StatusText(r.status));
-  if (r.file_error) return Fail("cannot write " + a[1]);
+  if (r.file_error) return CannotWrite(a[1]);
   std::printf("%lld records exported\n", r.records);
   return 0;
 }
@@ -45,7 +46,9 @@ int CmdImport(const Arguments& args) {
   }
   if (r.status != rm::kOk) return Fail("loading stopped: " + StatusText(r.status));
   if (r.file_error) return Fail("reading " + files[1] + " failed part way");
-  if (r.list_error) return Fail("the list of duplicates could not be written to DUPES.ASC");
+  if (r.list_error) {
+    return Fail("the list of duplicates could not be written to DUPES.ASC: " + LastWriteError());
+  }
   return 0;
 }
 
