@@ -11,13 +11,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/clientfile.h"
-#include "common/demodata.h"
-#include "common/test_support.h"
+#include "client/clientfile.h"
 #include "contact/dailylog.h"
 #include "contact/dailysummary.h"
+#include "exchange/demodata.h"
 #include "tests/contact_fixture.h"
 #include "tests/headless_program.h"
+#include "tests/test_support.h"
 
 namespace orv {
 namespace {

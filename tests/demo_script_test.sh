@@ -12,7 +12,10 @@ trap 'rm -rf "$TREE"' EXIT
 fail() { echo "FAIL: $1"; [ -n "${2:-}" ] && printf '%s\n' "$2"; exit 1; }
 
 mkdir -p "$TREE/scripts" "$TREE/demo"
-cp "$SRC/scripts/demo.sh" "$TREE/scripts/"
+cp "$SRC/scripts/demo.sh" "$SRC/scripts/install-deps.sh" "$SRC/scripts/packages.txt" "$TREE/scripts/"
+# Every package counts as installed: nothing is installed by the test.
+ORV_DPKG_QUERY=true
+export ORV_DPKG_QUERY
 : >"$TREE/demo/ORVAFILE.DAT"  # the demo data directory is there already
 
 # A project whose targets carry the names demo.sh builds; orvantis compiles

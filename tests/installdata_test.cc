@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "common/clientrecord.h"
-#include "common/config.h"
-#include "common/demodata.h"
-#include "common/formletter.h"
+#include "client/clientrecord.h"
+#include "client/config.h"
+#include "exchange/demodata.h"
 #include "platform/files.h"
+#include "print/formletter.h"
 #include "sysmenu/setup.h"
 #include "tests/orvautil_fixture.h"
 #include "tests/recordwalk.h"

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "common/clientrecord.h"
-#include "common/test_support.h"
+#include "client/clientrecord.h"
 #include "tests/contact_fixture.h"
 #include "tests/headless_program.h"
+#include "tests/test_support.h"
 
 namespace orv {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/config.h"
+#include "client/config.h"
 #include "platform/files.h"
 #include "tests/orvautil_fixture.h"
 

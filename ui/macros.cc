@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "common/text.h"
+#include "formats/text.h"
 #include "platform/files.h"
 
 namespace orv {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/test_support.h"
 #include "platform/files.h"
+#include "tests/test_support.h"
 #include "ui/keyreader.h"
 
 namespace orv {
