@@ -353,6 +353,47 @@ bool OutputFile::Finish() {
   return !failed_;
 }
 
+DurableFile::~DurableFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool DurableFile::Create(const std::string& path) {
+  if (fd_ >= 0) Close();
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
+  failed_ = fd_ < 0;
+  if (failed_) return false;
+  // The new name itself must survive: a journal that vanishes with its
+  // folder entry would leave the work it records without a record.
+  Fd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() >= 0) SyncFd(folder.get());  // some file systems cannot; the file is there
+  return true;
+}
+
+bool DurableFile::Append(std::string_view bytes) {
+  if (failed_ || fd_ < 0) return false;
+  failed_ = !WriteAll(fd_, bytes);
+  return !failed_;
+}
+
+bool DurableFile::Sync() {
+  if (failed_ || fd_ < 0) return false;
+  while (::fdatasync(fd_) != 0) {
+    if (errno != EINTR) {
+      failed_ = true;
+      break;
+    }
+  }
+  return !failed_;
+}
+
+bool DurableFile::Close() {
+  if (fd_ < 0) return !failed_;
+  Sync();
+  if (::close(fd_) != 0) failed_ = true;
+  fd_ = -1;
+  return !failed_;
+}
+
 std::optional<std::string> UpdateFileLocked(const std::string& path,
                                             const std::function<std::string(std::string)>& update) {
   Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));

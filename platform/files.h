@@ -113,6 +113,33 @@ class OutputFile {
   std::string buffer_;
 };
 
+// A file that records work as it is done, such as an import's journal:
+// made new (never over a file that is there), with its folder entry on
+// disk, then written at its end. Append writes its bytes in one write;
+// Sync brings everything written so far to the disk (fdatasync) before it
+// returns, so that what a later step relies on survives the process being
+// killed or the machine stopping. A failure is kept: every later call
+// says false.
+class DurableFile {
+ public:
+  DurableFile() = default;
+  ~DurableFile();
+  DurableFile(const DurableFile&) = delete;
+  DurableFile& operator=(const DurableFile&) = delete;
+
+  // False when `path` exists already or cannot be made.
+  bool Create(const std::string& path);
+  bool Append(std::string_view bytes);
+  bool Sync();
+  // Syncs and closes; false when anything written failed.
+  bool Close();
+  bool is_open() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+  bool failed_ = false;
+};
+
 // Runs `update` on the contents of `path` (empty when the file is missing
 // or empty) while holding an exclusive lock on it, and writes back what
 // `update` returns. Two stations doing this at once are served one after
