@@ -57,6 +57,9 @@ constexpr char kUsage[] =
     "                              change fields of one client\n"
     "  setup DIR [--demo N] [--force]\n"
     "                              make DIR a ready data directory (N demo clients)\n"
+    "  switch [N [VALUE]]          in a data directory: list the switches of\n"
+    "                              ORVASET.DAT with their values and meanings,\n"
+    "                              show switch N, or set it to VALUE (\"\" empties it)\n"
     "  export-csv FILE OUT [--fields LIST] [--encoding E] [--dates iso|display]\n"
     "             [--delimiter C] [--plain-cells]\n"
     "                              write the clients as CSV (E: utf-8, cp1252,\n"
@@ -424,6 +427,81 @@ int CmdSetup(const std::vector<std::string>& a) {
   if (st != rm::kOk) return Fail("cannot make " + client_file + ": " + StatusText(rm, st));
   std::printf("%s is ready: %d installation files, %s with %lld clients\n", dir.c_str(), copied,
               (name + ".BTR").c_str(), demo.value_or(0));
+  return 0;
+}
+
+// --- switch: the secondary switches of the data directory ------------------
+
+// A switch as `orvautil switch` lists it: its number, its value between
+// quotes (as UTF-8) and what it decides, the meanings in one column after
+// the widest value a switch takes (28 characters).
+std::string SwitchLine(int number, const std::string& value, std::string_view meaning) {
+  constexpr size_t kValueColumns = 32;
+  char head[16];
+  std::snprintf(head, sizeof head, "%2d  ", number);
+  const size_t shown = value.size() + 2;  // one column per character, and the quotes
+  return head + ("\"" + Cp437ToUtf8(value) + "\"") +
+         std::string(shown < kValueColumns ? kValueColumns - shown : 1, ' ') + std::string(meaning);
+}
+
+// ORVASET.DAT of the data directory that is the current directory: where
+// its files table (entry 1) puts it; nullopt without a files table.
+std::optional<std::string> SwitchFilePath() {
+  const DeviceSettings devices = DeviceSettings::Load();
+  const auto files = FilesTable::Load(std::string(kFilesTableName), devices);
+  if (!files) return std::nullopt;
+  return files->PathOf(FilesTable::kSetup, kSecondaryFileName);
+}
+
+int CmdSwitch(const std::vector<std::string>& a) {
+  if (a.size() > 2) return Fail("switch takes N and VALUE at the most (see orvautil --help)");
+  const auto path = SwitchFilePath();
+  if (!path) {
+    return Fail("no data directory here (" + std::string(kFilesTableName) +
+                "): run orvautil switch in the folder the programs start in");
+  }
+  const auto lines = ReadTextLines(*path);
+  if (!lines) return Fail("cannot read the switches " + *path);
+  const SecondarySwitches switches = SecondarySwitches::FromLines(*lines);
+  if (a.empty()) {
+    for (const SwitchDefinition& s : kSwitchDefinitions) {
+      std::printf("%s\n", SwitchLine(s.number, switches.Get(s.number), s.meaning).c_str());
+    }
+    // Lines the programs read but do not act on.
+    std::set<int> listed;
+    for (const std::string& line : *lines) {
+      const auto n = SecondarySwitches::NumberOfLine(line);
+      if (n && !FindSwitch(*n) && listed.insert(*n).second) {
+        std::printf("%s\n", SwitchLine(*n, switches.Get(*n), "(not used by the programs)").c_str());
+      }
+    }
+    return 0;
+  }
+  char* end = nullptr;
+  const long n = std::strtol(a[0].c_str(), &end, 10);
+  const SwitchDefinition* s = end && !*end ? FindSwitch(static_cast<int>(n)) : nullptr;
+  if (!s) {
+    return Fail("no switch " + a[0] + " is used by the programs (orvautil switch lists them)");
+  }
+  if (a.size() == 1) {
+    std::printf("%s\n    at most %d character%s\n",
+                SwitchLine(s->number, switches.Get(s->number), s->meaning).c_str(), s->width,
+                s->width == 1 ? "" : "s");
+    return 0;
+  }
+  size_t bad_at = 0;
+  const auto typed = Utf8ToCp437(a[1], &bad_at);
+  if (!typed) {
+    return Fail("the value holds a character the system cannot store (byte " +
+                std::to_string(bad_at + 1) + "): only the characters of code page 437");
+  }
+  const std::string value = SwitchValueAsStored(*s, *typed);
+  if (const std::string why = CheckSwitchValue(*s, value); !why.empty()) return Fail(why);
+  const bool written = UpdateTextLinesLocked(*path, [&](std::vector<std::string> now) {
+    return SecondarySwitches::SetInLines(std::move(now), s->number, value);
+  });
+  if (!written) return Fail("cannot rewrite " + *path + "; it is as it was");
+  std::printf("%s\n", SwitchLine(s->number, value, s->meaning).c_str());
   return 0;
 }
 
@@ -1257,8 +1335,11 @@ int Main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  // Every command but the help works on record files: a DATABASE setting
-  // that is refused ends it before any file is opened.
+  // The switches are a text file of the data directory, whatever store
+  // holds the record files.
+  if (cmd == "switch") return CmdSwitch(args);
+  // Every other command works on record files: a DATABASE setting that is
+  // refused ends it before any file is opened.
   if (!Station().error.empty()) return Fail(Station().error);
   if (cmd == "create") return CmdCreate(args);
   if (cmd == "stat") return CmdStat(args);
