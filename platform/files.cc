@@ -162,6 +162,30 @@ bool LockRange(int fd, short type, off_t start, off_t length) {
   return true;
 }
 
+// The lines of a text file's contents, without their line ends (CR LF or
+// LF); a last line without a line end still counts.
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& l : lines) {
+    text += l;
+    text += "\r\n";
+  }
+  return text;
+}
+
 }  // namespace
 
 int OpenForWriting(const std::string& path, int flags) {
@@ -222,12 +246,31 @@ std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) {
 }
 
 bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& l : lines) {
-    text += l;
-    text += "\r\n";
+  return ReplaceFile(path, JoinLines(lines));
+}
+
+bool UpdateTextLinesLocked(
+    const std::string& path,
+    const std::function<std::vector<std::string>(std::vector<std::string>)>& update) {
+  // The lock is taken on the file the name leads to; when another station
+  // has renamed a new file over it meanwhile, the lock is of the old file
+  // and is taken again on the new one.
+  // A link planted under the name is refused as every writer refuses it:
+  // its target is neither read into the folder nor written.
+  for (;;) {
+    Fd fd(OpenForWriting(path, O_RDWR));
+    if (fd.get() < 0 || !LockExclusive(fd.get())) return false;
+    struct stat locked, named;
+    if (::fstat(fd.get(), &locked) != 0) return false;
+    if (::lstat(path.c_str(), &named) != 0) {
+      if (errno == ENOENT) continue;  // between another station's rename steps
+      return false;
+    }
+    if (locked.st_dev != named.st_dev || locked.st_ino != named.st_ino) continue;
+    std::string text;
+    if (!ReadAll(fd.get(), text)) return false;
+    return ReplaceFile(path, JoinLines(update(SplitLines(text))));
   }
-  return ReplaceFile(path, text);
 }
 
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {

@@ -172,6 +172,17 @@ class DurableFile {
 std::optional<std::string> UpdateFileLocked(const std::string& path,
                                             const std::function<std::string(std::string)>& update);
 
+// Replaces the text file `path` with the lines `update` makes of its
+// lines, written as WriteTextLines writes them (a new file renamed over
+// the old one: a reader sees the old or the new file whole), all under an
+// exclusive lock that goes with the file's name: two stations doing this
+// at once are served one after the other, and the second changes what the
+// first wrote. False when the file is missing or cannot be locked, read or
+// written; it is then as it was.
+bool UpdateTextLinesLocked(
+    const std::string& path,
+    const std::function<std::vector<std::string>(std::vector<std::string>)>& update);
+
 // Checks that `path` is a file of records that can be read (and written,
 // with `for_writing`, created then when missing; never through a link).
 // Empty when it can; else the reason, as the system gives it.

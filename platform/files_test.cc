@@ -74,6 +74,16 @@ const std::vector<Writer>& Writers() {
        },
        true},
       {"WriteFileRecord", [](const std::string& p) { return WriteFileRecord(p, 4, 2, "rec2"); }},
+      {"UpdateTextLinesLocked",  // it changes a file that is there
+       [](const std::string& p) {
+         // Made first only where nothing at all stands under the name.
+         return (std::filesystem::exists(std::filesystem::symlink_status(p)) ||
+                 WriteTextLines(p, {})) &&
+                UpdateTextLinesLocked(p, [](std::vector<std::string> lines) {
+                  lines.push_back("line");
+                  return lines;
+                });
+       }},
       {"AppendFile",
        [](const std::string& p) {
          AppendFile f;
@@ -279,6 +289,23 @@ TEST(FilesTest, ListFolderNamesEveryEntryInOrder) {
 
 // Two stations rewrite one file at once while a third reads it: every
 // read finds one whole version, and no temporary file is left.
+// Runs `look` over and over until every process of `pids` has ended;
+// each is expected to end with status 0 (else `failed` is reported).
+void WhileRunning(std::vector<pid_t> pids, const char* failed, const std::function<void()>& look) {
+  size_t finished = 0;
+  while (finished < pids.size()) {
+    for (pid_t& pid : pids) {
+      int status = 0;
+      if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << failed;
+        pid = 0;
+        ++finished;
+      }
+    }
+    look();
+  }
+}
+
 TEST(FilesTest, RewritesByTwoStationsAtOnceNeverTear) {
   TempDir dir;
   const std::string path = dir.Path("SHARED.DAT");
@@ -299,28 +326,71 @@ TEST(FilesTest, RewritesByTwoStationsAtOnceNeverTear) {
     }
     writers.push_back(pid);
   }
-  int torn = 0, reads = 0, finished = 0;
-  while (finished < 2) {
-    for (pid_t& pid : writers) {
-      int status = 0;
-      if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a rewrite failed";
-        pid = 0;
-        ++finished;
-      }
-    }
+  int torn = 0, reads = 0;
+  WhileRunning(writers, "a rewrite failed", [&] {
     const auto lines = ReadTextLines(path);
-    ASSERT_TRUE(lines.has_value());
     ++reads;
-    if (lines->size() != 50 || std::count(lines->begin(), lines->end(), lines->front()) != 50) {
+    if (!lines || lines->size() != 50 ||
+        std::count(lines->begin(), lines->end(), lines->front()) != 50) {
       ++torn;
     }
-  }
+  });
   EXPECT_EQ(torn, 0) << "of " << reads << " reads";
   const auto last = ReadTextLines(path);
   ASSERT_TRUE(last.has_value());
   EXPECT_TRUE(*last == version(1, kRewrites) || *last == version(2, kRewrites));
   EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"SHARED.DAT"});
+}
+
+// Stations changing one text file at once, each line by line (a setting
+// file): every change is kept, each station's on top of the others', and a
+// reader that takes no lock sees one whole version or the next.
+TEST(FilesTest, LineUpdatesByStationsAtOnceKeepEveryChange) {
+  TempDir dir;
+  const std::string path = dir.Path("ORVASET.DAT");
+  constexpr int kStations = 3, kUpdates = 100;
+  ASSERT_TRUE(WriteTextLines(path, {"0", "start"}));
+  std::vector<pid_t> stations;
+  for (int station = 0; station < kStations; ++station) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int n = 0; n < kUpdates && ok; ++n) {
+        ok = UpdateTextLinesLocked(path, [&](std::vector<std::string> lines) {
+          lines[0] = std::to_string(std::stoi(lines[0]) + 1);  // a count every station raises
+          lines.push_back("station " + std::to_string(station) + " update " + std::to_string(n));
+          return lines;
+        });
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    stations.push_back(pid);
+  }
+  int torn = 0;
+  WhileRunning(stations, "an update failed", [&] {
+    // The file is always there, and a whole version holds its count and
+    // as many update lines.
+    const auto lines = ReadTextLines(path);
+    if (!lines || lines->size() < 2 || std::to_string(lines->size() - 2) != lines->front()) {
+      ++torn;
+    }
+  });
+  EXPECT_EQ(torn, 0);
+  const auto last = ReadTextLines(path);
+  ASSERT_TRUE(last.has_value());
+  ASSERT_EQ(last->size(), size_t{kStations * kUpdates + 2});
+  EXPECT_EQ(last->front(), std::to_string(kStations * kUpdates));
+  std::vector<int> next(kStations, 0);
+  for (size_t i = 2; i < last->size(); ++i) {
+    const int station = (*last)[i][8] - '0';
+    ASSERT_TRUE(station >= 0 && station < kStations) << (*last)[i];
+    EXPECT_EQ((*last)[i], "station " + std::to_string(station) + " update " +
+                              std::to_string(next[static_cast<size_t>(station)]++));
+  }
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"ORVASET.DAT"});
+  EXPECT_FALSE(UpdateTextLinesLocked(dir.Path("MISSING.DAT"), [](auto l) { return l; }));
+  EXPECT_FALSE(FileExists(dir.Path("MISSING.DAT"))) << "a missing file is not made";
 }
 
 // A log kept open by several stations, each appending on every access.

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "client/clientrecord.h"
 #include "tests/contact_fixture.h"
+#include "tests/headless_program.h"
+#include "tests/test_support.h"
 
 namespace orv {
 namespace {
@@ -159,6 +163,29 @@ TEST_F(MacroScreenTest, TodaysDateKeyIsRecordedOnceAndTypesTheDateWhenPlayed) {
   StoredNames();
   EXPECT_EQ(TrimRight(GetField(records_["DATE;CLIENT12/22/26"], field::kName)),
             "DATE;CLIENT12/22/26");
+}
+
+// The built program under a locale that writes a decimal comma: the
+// pause before the phone is recorded as "2" (no "2,"), and playing the
+// macro adds the client a second time.
+TEST_F(MacroScreenTest, TheProgramRecordsAndPlaysTheSameUnderADecimalCommaLocale) {
+  DecimalCommaLocale comma;
+  if (!comma.Available()) GTEST_SKIP() << comma.WhyNot();
+  const ProgramRun recorded = RunBuiltProgram(
+      "orvantis", dir_.path(),
+      std::string("<S-Tab>RADD.MAC<Enter><Enter>") + kAddClient + "<S-Tab>Q", comma.Environment());
+  ASSERT_EQ(recorded.status, 0) << Lines("ERR").size();
+  const std::string file = MacroFile();
+  ASSERT_EQ(file.size(), 29u * 6) << file;
+  EXPECT_EQ(file.substr(12 * 6, 6), "3 2   ") << "the pause before the phone";
+  EXPECT_EQ(file.find(','), std::string::npos) << file;
+
+  const ProgramRun played = RunBuiltProgram(
+      "orvantis", dir_.path(), "<S-Tab>PADD.MAC<Enter><Enter>x<Esc>", comma.Environment());
+  ASSERT_EQ(played.status, 0);
+  ASSERT_FALSE(played.snaps.empty());
+  const auto names = StoredNames();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "NEW;CLIENT"), 2) << played.snaps.back();
 }
 
 }  // namespace

@@ -98,7 +98,8 @@ TEST_F(MigrateTest, ARefusedDatabaseSettingStopsEveryCommandBeforeAnyFileIsMade)
 // setting does not keep them from answering.
 TEST_F(MigrateTest, HelpAndUsageErrorsAnswerWhateverTheDatabaseSetting) {
   Devices({"DATABASE=host=srv password=secret"});
-  for (const std::string command : {"help", "help migrate", "migrate --help", "create --help"}) {
+  for (const std::string command :
+       {"help", "help migrate", "migrate --help", "create --help", "switch --help"}) {
     const Outcome r = Util(command);
     EXPECT_EQ(r.status, 0) << command << ": " << Err();
     EXPECT_NE(r.out.find("usage: orvautil "), std::string::npos) << command;

@@ -460,6 +460,7 @@ TEST_F(OrvautilTest, HelpOfEveryCommandShowsItsSynopsis) {
       {"import-vcard", "usage: orvautil import-vcard FILE IN [--match account|name-zip|none]"},
       {"undo", "usage: orvautil undo JOURNAL\n"},
       {"setup", "usage: orvautil setup DIR [--demo N] [--force]\n"},
+      {"switch", "usage: orvautil switch [N [VALUE]]\n"},
       {"migrate", "usage: orvautil migrate (--to-server | --to-database CONN) [--batch N]\n"},
       {"help", "usage: orvautil help [COMMAND]\n"},
   };

@@ -49,8 +49,8 @@ struct Command {
   // wrapped when shown.
   std::string_view help;
   int (*run)(const Arguments&);
-  // False for a command that needs no record files (help): the station's
-  // DATABASE setting is not looked at before it runs.
+  // False for a command that needs no record files (help, switch): the
+  // station's DATABASE setting is not looked at before it runs.
   bool uses_records = true;
 };
 

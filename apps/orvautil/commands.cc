@@ -29,7 +29,8 @@ const Family kFamilies[] = {
     {"Exchange with other tools",
      {&kExportCsvCommand, &kImportCsvCommand, &kExportVcardCommand, &kImportVcardCommand,
       &kUndoCommand}},
-    {"Data directories and the database server", {&kSetupCommand, &kMigrateCommand}},
+    {"The data directory", {&kSetupCommand, &kSwitchCommand}},
+    {"The database server", {&kMigrateCommand}},
     {"Help", {&kHelpCommand}},
 };
 
@@ -135,8 +136,9 @@ int Main(int argc, char** argv) {
     std::fputs(CommandHelp(*command).c_str(), stdout);
     return 0;
   }
-  // Every command but the help works on record files: a DATABASE setting
-  // that is refused ends it before any file is opened.
+  // The commands on record files end before any file is opened when the
+  // DATABASE setting is refused; help and switch (a text file of the data
+  // directory) answer whatever store holds the record files.
   if (command->uses_records && !Station().error.empty()) return Fail(Station().error);
   return command->run(*args);
 }

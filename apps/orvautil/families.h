@@ -30,8 +30,9 @@ extern const Command kUndoCommand;
 // server.cc: record files to and from a database server.
 extern const Command kMigrateCommand;
 
-// setup.cc: a ready data directory.
+// datadirectory.cc: a ready data directory and its switches.
 extern const Command kSetupCommand;
+extern const Command kSwitchCommand;
 
 // commands.cc: the list of commands and their help.
 extern const Command kHelpCommand;

@@ -1,10 +1,16 @@
-// Making a data directory: setup.
+// The data directory: setup makes one, switch shows and sets its secondary
+// switches.
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "apps/orvautil/command.h"
 #include "apps/orvautil/families.h"
@@ -12,6 +18,7 @@
 #include "client/config.h"
 #include "client/installation.h"
 #include "formats/text.h"
+#include "platform/cp437.h"
 #include "platform/devices.h"
 #include "platform/files.h"
 #include "store/recordmanager.h"
@@ -115,6 +122,79 @@ int CmdSetup(const Arguments& args) {
   return MakeClientFile(dir, *name, demo, copied);
 }
 
+// A switch as `orvautil switch` lists it: its number, its value between
+// quotes (as UTF-8) and what it decides, the meanings in one column after
+// the widest value a switch takes (28 characters).
+std::string SwitchLine(int number, const std::string& value, std::string_view meaning) {
+  constexpr size_t kValueColumns = 32;
+  char head[16];
+  std::snprintf(head, sizeof head, "%2d  ", number);
+  const size_t shown = value.size() + 2;  // one column per character, and the quotes
+  return head + ("\"" + Cp437ToUtf8(value) + "\"") +
+         std::string(shown < kValueColumns ? kValueColumns - shown : 1, ' ') + std::string(meaning);
+}
+
+// ORVASET.DAT of the data directory that is the current directory: where
+// its files table (entry 1) puts it; nullopt without a files table.
+std::optional<std::string> SwitchFilePath() {
+  const DeviceSettings devices = DeviceSettings::Load();
+  const auto files = FilesTable::Load(std::string(kFilesTableName), devices);
+  if (!files) return std::nullopt;
+  return files->PathOf(FilesTable::kSetup, kSecondaryFileName);
+}
+
+int CmdSwitch(const Arguments& args) {
+  const std::vector<std::string>& a = args.positional;
+  const auto path = SwitchFilePath();
+  if (!path) {
+    return Fail("no data directory here (" + std::string(kFilesTableName) +
+                "): run orvautil switch in the folder the programs start in");
+  }
+  const auto lines = ReadTextLines(*path);
+  if (!lines) return Fail("cannot read the switches " + *path);
+  const SecondarySwitches switches = SecondarySwitches::FromLines(*lines);
+  if (a.empty()) {
+    for (const SwitchDefinition& s : kSwitchDefinitions) {
+      std::printf("%s\n", SwitchLine(s.number, switches.Get(s.number), s.meaning).c_str());
+    }
+    // Lines the programs read but do not act on.
+    std::set<int> listed;
+    for (const std::string& line : *lines) {
+      const auto n = SecondarySwitches::NumberOfLine(line);
+      if (n && !FindSwitch(*n) && listed.insert(*n).second) {
+        std::printf("%s\n", SwitchLine(*n, switches.Get(*n), "(not used by the programs)").c_str());
+      }
+    }
+    return 0;
+  }
+  char* end = nullptr;
+  const long n = std::strtol(a[0].c_str(), &end, 10);
+  const SwitchDefinition* s = end && !*end ? FindSwitch(static_cast<int>(n)) : nullptr;
+  if (!s) {
+    return Fail("no switch " + a[0] + " is used by the programs (orvautil switch lists them)");
+  }
+  if (a.size() == 1) {
+    std::printf("%s\n    at most %d character%s\n",
+                SwitchLine(s->number, switches.Get(s->number), s->meaning).c_str(), s->width,
+                s->width == 1 ? "" : "s");
+    return 0;
+  }
+  size_t bad_at = 0;
+  const auto typed = Utf8ToCp437(a[1], &bad_at);
+  if (!typed) {
+    return Fail("the value holds a character the system cannot store (byte " +
+                std::to_string(bad_at + 1) + "): only the characters of code page 437");
+  }
+  const std::string value = SwitchValueAsStored(*s, *typed);
+  if (const std::string why = CheckSwitchValue(*s, value); !why.empty()) return Fail(why);
+  const bool written = UpdateTextLinesLocked(*path, [&](std::vector<std::string> now) {
+    return SecondarySwitches::SetInLines(std::move(now), s->number, value);
+  });
+  if (!written) return Fail("cannot rewrite " + *path + "; it is as it was");
+  std::printf("%s\n", SwitchLine(s->number, value, s->meaning).c_str());
+  return 0;
+}
+
 }  // namespace
 
 const Command kSetupCommand = {
@@ -134,4 +214,21 @@ const Command kSetupCommand = {
         "stations working in DIR name it, and one the server holds already is kept.",
     .run = CmdSetup,
 };
+const Command kSwitchCommand = {
+    .name = "switch",
+    .arguments = "[N [VALUE]]",
+    .help =
+        "list, show or set the switches of ORVASET.DAT\n"
+        "\n"
+        "Works on the data directory that is the current directory (ORVASET.DAT where its "
+        "files table puts it). Without N, lists every switch with its value and what it "
+        "decides; with N alone, shows switch N and how long a value it takes; with VALUE, "
+        "sets switch N to it (\"\" empties it). A value is checked against what the switch "
+        "takes (its width, a number of lines, a list of field numbers), and the file is "
+        "rewritten in one step, so a station starting meanwhile reads the old or the new "
+        "file whole. Switches take effect at the next start of the contact manager.",
+    .run = CmdSwitch,
+    .uses_records = false,
+};
+
 }  // namespace orv::util
