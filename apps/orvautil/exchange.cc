@@ -265,6 +265,115 @@ int RunImport(const std::string& client_path, const std::string& source,
   return 0;
 }
 
+// Which column of a CSV file fills which client field.
+using ColumnTargets = std::vector<std::pair<size_t, int>>;
+
+// import-csv --template: a column map for the header row of `in`, to the
+// file `out` (which must not be there yet) or, when `out` is empty, to
+// standard output.
+int WriteColumnMapTemplate(const std::string& in, const std::string& out, ExchangeEncoding encoding,
+                           char delimiter, const ExchangeFieldNames& names) {
+  std::string error;
+  const auto text = ReadCsvText(in, &encoding, &error);
+  if (!text) return Fail(error);
+  CsvReader reader(*text, delimiter);
+  const auto first = reader.Next();
+  if (!first) return Fail(in + " holds no header row");
+  std::vector<std::string> header;
+  for (const std::string& column : first->fields) {
+    header.push_back(HeaderText(column, encoding));
+  }
+  const std::string map = ColumnMapTemplate(header, names);
+  if (out.empty()) {
+    PrintForUser(map);
+    return 0;
+  }
+  if (FileExists(out)) return Fail(out + " exists already; not replaced");
+  if (!WriteFileBytes(out, std::span(reinterpret_cast<const uint8_t*>(map.data()), map.size()))) {
+    return CannotWrite(out);
+  }
+  std::printf("column map written to %s\n", out.c_str());
+  return 0;
+}
+
+// The column map of the file `path`; nullopt after a message.
+std::optional<std::vector<ColumnMapping>> ReadColumnMap(const std::string& path,
+                                                        const ExchangeFieldNames& names) {
+  const auto bytes = ReadFileBytes(path);
+  if (!bytes) {
+    Fail("cannot read the map " + path);
+    return std::nullopt;
+  }
+  std::string error;
+  auto map = ParseColumnMap(
+      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), names, &error);
+  if (!map) Fail(error);
+  return map;
+}
+
+// Which column of `header` fills which target: every map line must name a
+// column of `source`, and no target is filled twice; nullopt after a
+// message.
+std::optional<ColumnTargets> MapColumns(const std::vector<ColumnMapping>& map,
+                                        const std::vector<std::string>& header,
+                                        ExchangeEncoding encoding, const ExchangeFieldNames& names,
+                                        const std::string& source) {
+  ColumnTargets columns;
+  std::set<int> targets;
+  for (const ColumnMapping& m : map) {
+    if (m.target == kSkipTarget) continue;
+    size_t found = header.size();
+    for (size_t i = 0; i < header.size(); ++i) {
+      if (Trim(HeaderText(header[i], encoding)) == m.column) {
+        found = i;
+        break;
+      }
+    }
+    if (found == header.size()) {
+      Fail("the map names a column \"" + m.column + "\" that " + source + " does not have");
+      return std::nullopt;
+    }
+    if (!targets.insert(m.target).second) {
+      Fail("the map fills " + names.NameOf(m.target) + " from two columns");
+      return std::nullopt;
+    }
+    columns.emplace_back(found, m.target);
+  }
+  if (columns.empty()) {
+    Fail("the map fills no client field");
+    return std::nullopt;
+  }
+  return columns;
+}
+
+// One row of the CSV file as the import takes it: the values of the
+// mapped columns in code page 437, or the reason the row is refused.
+IncomingClient RowToIncoming(const CsvRecord& row, size_t header_size, const ColumnTargets& columns,
+                             ExchangeEncoding encoding, const ExchangeFieldNames& names) {
+  IncomingClient in;
+  in.line = row.line;
+  if (row.fields.size() > header_size) {
+    in.refused = std::to_string(row.fields.size()) + " columns; the header has " +
+                 std::to_string(header_size);
+  }
+  for (const auto& [column, target] : columns) {
+    if (!in.refused.empty()) break;
+    const std::string raw =
+        column < row.fields.size() ? SpreadsheetCellValue(row.fields[column]) : std::string();
+    std::string problem;
+    std::vector<std::string> stand_ins;
+    const auto value = ExchangeToCp437(raw, encoding, &problem, &stand_ins);
+    const std::string label = Cp437ToUtf8(names.NameOf(target));
+    if (!value) {
+      in.refused = label + ": " + problem;
+      break;
+    }
+    for (const std::string& note : stand_ins) in.warnings.push_back(label + ": " + note);
+    in.values.emplace_back(target, *value);
+  }
+  return in;
+}
+
 int CmdImportCsv(const Arguments& args) {
   ExchangeEncoding encoding = ExchangeEncoding::kUtf8;
   char delimiter = ',';
@@ -280,27 +389,7 @@ int CmdImportCsv(const Arguments& args) {
   if (auto it = args.options.find("--template"); it != args.options.end()) {
     if (!args.positional.empty())
       return UsageError(kImportCsvCommand, "import-csv --template takes IN only");
-    const auto text = ReadCsvText(it->second, &encoding, &error);
-    if (!text) return Fail(error);
-    CsvReader reader(*text, delimiter);
-    const auto first = reader.Next();
-    if (!first) return Fail(it->second + " holds no header row");
-    std::vector<std::string> header;
-    for (const std::string& column : first->fields) {
-      header.push_back(HeaderText(column, encoding));
-    }
-    const std::string map = ColumnMapTemplate(header, names);
-    const std::string out = option("--map");
-    if (out.empty()) {
-      PrintForUser(map);
-      return 0;
-    }
-    if (FileExists(out)) return Fail(out + " exists already; not replaced");
-    if (!WriteFileBytes(out, std::span(reinterpret_cast<const uint8_t*>(map.data()), map.size()))) {
-      return CannotWrite(out);
-    }
-    std::printf("column map written to %s\n", out.c_str());
-    return 0;
+    return WriteColumnMapTemplate(it->second, option("--map"), encoding, delimiter, names);
   }
 
   if (args.positional.size() != 2 || option("--map").empty()) {
@@ -309,67 +398,22 @@ int CmdImportCsv(const Arguments& args) {
   }
   const std::string& client_path = args.positional[0];
   const std::string& source = args.positional[1];
-  const auto map_bytes = ReadFileBytes(option("--map"));
-  if (!map_bytes) return Fail("cannot read the map " + option("--map"));
-  const auto map = ParseColumnMap(
-      std::string_view(reinterpret_cast<const char*>(map_bytes->data()), map_bytes->size()), names,
-      &error);
-  if (!map) return Fail(error);
+  const auto map = ReadColumnMap(option("--map"), names);
+  if (!map) return 1;
   const auto text = ReadCsvText(source, &encoding, &error);
   if (!text) return Fail(error);
   CsvReader reader(*text, delimiter);
   const auto first = reader.Next();
   if (!first) return Fail(source + " holds no header row");
-
-  // Which column fills which target; every map line must name a column.
   const std::vector<std::string>& header = first->fields;
-  std::vector<std::pair<size_t, int>> columns;
-  std::set<int> targets;
-  for (const ColumnMapping& m : *map) {
-    if (m.target == kSkipTarget) continue;
-    size_t found = header.size();
-    for (size_t i = 0; i < header.size(); ++i) {
-      if (Trim(HeaderText(header[i], encoding)) == m.column) {
-        found = i;
-        break;
-      }
-    }
-    if (found == header.size())
-      return Fail("the map names a column \"" + m.column + "\" that " + source + " does not have");
-    if (!targets.insert(m.target).second) {
-      return Fail("the map fills " + names.NameOf(m.target) + " from two columns");
-    }
-    columns.emplace_back(found, m.target);
-  }
-  if (columns.empty()) return Fail("the map fills no client field");
+  const auto columns = MapColumns(*map, header, encoding, names, source);
+  if (!columns) return 1;
 
   // Rows are read as the import asks for them.
   const auto next = [&](IncomingClient* out) {
     const auto read = reader.Next();
     if (!read) return false;
-    const CsvRecord& row = *read;
-    IncomingClient& in = *out;
-    in = IncomingClient{};
-    in.line = row.line;
-    if (row.fields.size() > header.size()) {
-      in.refused = std::to_string(row.fields.size()) + " columns; the header has " +
-                   std::to_string(header.size());
-    }
-    for (const auto& [column, target] : columns) {
-      if (!in.refused.empty()) break;
-      const std::string raw =
-          column < row.fields.size() ? SpreadsheetCellValue(row.fields[column]) : std::string();
-      std::string problem;
-      std::vector<std::string> stand_ins;
-      const auto value = ExchangeToCp437(raw, encoding, &problem, &stand_ins);
-      const std::string label = Cp437ToUtf8(names.NameOf(target));
-      if (!value) {
-        in.refused = label + ": " + problem;
-        break;
-      }
-      for (const std::string& note : stand_ins) in.warnings.push_back(label + ": " + note);
-      in.values.emplace_back(target, *value);
-    }
+    *out = RowToIncoming(*read, header.size(), *columns, encoding, names);
     return true;
   };
   const int status = RunImport(client_path, source, next, args);
