@@ -855,7 +855,8 @@ ImportOutcome ImportClients(RecordManager& rm, ClientFile& file,
   ImportJournalWriter journal;
   if (!options.dry_run && !journal.Open(options.journal_path, client_path)) {
     out.status = rm::kIoError;
-    out.stopped = "cannot create the journal " + options.journal_path + " (it must not exist yet)";
+    out.stopped = "cannot create the journal " + options.journal_path + " (" + LastWriteError() +
+                  "; it must not exist yet)";
     return out;
   }
   ImportOptions write_options = options;
