@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/orvautil/callingcommands.h"
 #include "client/clientfile.h"
 #include "client/clientrecord.h"
 #include "client/config.h"
@@ -94,6 +95,7 @@ constexpr char kUsage[] =
     "                              a password). A target with records is not replaced;\n"
     "                              the copy is made as TO.MIGRATING and renamed when\n"
     "                              complete. Run it while no station works.\n"
+    "%s"
     "  --help                      this text\n";
 
 // The meaning of a record-manager status, for error lines.
@@ -1326,13 +1328,13 @@ int CmdMigrate(const std::vector<std::string>& a) {
 int Main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
-    std::fputs(kUsage, stderr);
+    std::fprintf(stderr, kUsage, kCallingUsage);
     return 2;
   }
   const std::string cmd = args[0];
   args.erase(args.begin());
   if (cmd == "--help" || cmd == "-h" || cmd == "help") {
-    std::fputs(kUsage, stdout);
+    std::printf(kUsage, kCallingUsage);
     return 0;
   }
   // The switches are a text file of the data directory, whatever store
@@ -1356,6 +1358,11 @@ int Main(int argc, char** argv) {
   if (cmd == "migrate") return CmdMigrate(args);
   if (cmd == "export-vcard") return CmdExportVcard(args);
   if (cmd == "import-vcard") return CmdImportVcard(args);
+  const auto paths = DataDirectoryFiles();
+  if (auto st = RunCallingCommand(
+          cmd, args, Options(), paths ? std::optional<std::string>(paths->first) : std::nullopt)) {
+    return *st;
+  }
   return Fail("unknown command " + cmd + " (orvautil --help lists the commands)");
 }
 
