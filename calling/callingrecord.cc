@@ -50,6 +50,12 @@ long TakeCount(std::string_view bytes, Span s) { return std::atol(Take(bytes, s)
 
 }  // namespace
 
+std::string RegionOfClient(std::string_view client, std::string_view default_region) {
+  const std::string region = RegionOfCountry(GetField(client, field::kCountry1), "");
+  return region.empty() ? RegionOfCountry(GetField(client, field::kCountry2), default_region)
+                        : region;
+}
+
 FileSpec CallingFileSpec() {
   FileSpec s;
   s.record_length = kCallingRecordLength;
@@ -121,8 +127,7 @@ CallingRecord CallingRecordOfClient(std::string_view client, std::string_view de
                                     const CallingRecord* existing) {
   CallingRecord r = existing ? *existing : CallingRecord{};
   r.account = TrimRight(GetField(client, field::kAccountKey));
-  std::string region = RegionOfCountry(GetField(client, field::kCountry1), "");
-  if (region.empty()) region = RegionOfCountry(GetField(client, field::kCountry2), default_region);
+  const std::string region = RegionOfClient(client, default_region);
   for (size_t p = 0; p < kPhones; ++p) {
     const int f = kClientPhoneFields[p];
     CallingNumber n = NormaliseNumber(GetField(client, f), GetField(client, f + 1), region);

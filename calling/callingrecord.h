@@ -58,6 +58,10 @@ struct CallingRecord {
   static CallingRecord FromBytes(std::string_view bytes);
 };
 
+// The region numbers of the client record `client` are read in: its
+// country field (field 92, else field 93), else `default_region`.
+std::string RegionOfClient(std::string_view client, std::string_view default_region);
+
 // The side file's definition.
 FileSpec CallingFileSpec();
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <thread>
 
+#include "calling/donotcall.h"
 #include "contact/autodialer.h"
 #include "tests/contact_fixture.h"
 
@@ -251,6 +252,30 @@ TEST_F(AutodialTest, ANumberIsDialledAfterTheEndOfTheOptionsAndOnlyWhenItIsOne) 
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(modem_->Received(0).empty()) << "nothing reached the modem";
+}
+
+// A number on the do-not-call list, in whatever form the client has it,
+// is refused at the moment of dialling, by the command and by the modem;
+// another number of the same client is dialled.
+TEST_F(AutodialTest, ANumberOnTheDoNotCallListIsNotDialled) {
+  const std::string script = DiallerScript();
+  devices_.Set("DIALER", "command:" + script);
+  SetSwitch36("T");
+  Settings({"", "000", "000", "2", "", ""});
+  SetPhones("(212)5550123", "212 555 0142", "");
+  {
+    RecordManager rm;
+    calling::DoNotCallList list(rm);
+    ASSERT_EQ(list.OpenOrMake(dir_.Path("DONOTCAL.BTR")), rm::kOk);
+    ASSERT_EQ(list.Add({"+12125550123", "A1", "20270101000000", "AB", "test", "asked"}), rm::kOk);
+  }
+  const auto snaps = Run(std::string(kToAutodial) + "1<snap>x<snap>A2<snap>x<snap>");
+  ASSERT_GE(snaps.size(), 3u);
+  EXPECT_EQ(Row(snaps[0], 25).rfind("Do Not Call -- +12125550123 is on the list", 0), 0u)
+      << Row(snaps[0], 25);
+  EXPECT_NE(snaps[1].find("Call List Control"), std::string::npos) << snaps[1];
+  EXPECT_EQ(snaps[1].find("Calling the Client"), std::string::npos);
+  EXPECT_EQ(Lines("dial.sh.out"), (std::vector<std::string>{"[--]", "[212 555 0142;]"}));
 }
 
 // The dialling command of a device file that other users may change is not

@@ -53,5 +53,33 @@ TEST_F(OrvautilCallingTest, TheDefaultCountryComesFromTheSettings) {
             "orvautil: CALLING.DAT line 2: unknown setting SPEED\n");
 }
 
+TEST_F(OrvautilCallingTest, TheDoNotCallListIsAddedToRemovedWithAReasonAndExchanged) {
+  Outcome one = Util("dnc add --file CLIENTS.BTR '(212) 555-0142' --reason 'asked on the phone'");
+  ASSERT_EQ(one.status, 0) << Err();
+  EXPECT_EQ(one.out, "1 numbers added\n");
+  // A whole client: its numbers, read in the client's country (Germany).
+  EXPECT_EQ(Util("dnc add --file CLIENTS.BTR --client D000002 --reason letter").out,
+            "2 numbers added\n")
+      << Err();
+  Write("NATIONAL.TXT", "2125550142\r\n+1 212 555 0177\r\nnot a number\r\n\r\n");
+  Outcome imported = Util("dnc import --file CLIENTS.BTR NATIONAL.TXT");
+  EXPECT_EQ(imported.out, "1 numbers added, 1 not valid\n") << Err();
+  Outcome list = Util("dnc list --file CLIENTS.BTR");
+  EXPECT_EQ(list.out,
+            "+12125550142\t2026-12-22 10:00:00\tUTL\torvautil\tasked on the phone\t\n"
+            "+12125550177\t2026-12-22 10:00:00\tUTL\timport NATIONAL.TXT\t\t\n"
+            "+492125550123\t2026-12-22 10:00:00\tUTL\torvautil\tletter\tD000002\n"
+            "+49301234567\t2026-12-22 10:00:00\tUTL\torvautil\tletter\tD000002\n");
+
+  EXPECT_EQ(Util("dnc remove --file CLIENTS.BTR 2125550142").status, 1);
+  EXPECT_EQ(Err(), "orvautil: dnc remove takes NUMBER --reason TEXT (a removal needs a reason)\n");
+  EXPECT_EQ(Util("dnc remove --file CLIENTS.BTR 2125550142 --reason 'consent on file'").out,
+            "+12125550142 removed\n");
+  EXPECT_NE(File("DONOTCAL.LOG").find("removed +12125550142"), std::string::npos);
+  EXPECT_EQ(Util("dnc remove --file CLIENTS.BTR 2125550142 --reason again").status, 1);
+  ASSERT_EQ(Util("dnc export --file CLIENTS.BTR OUT.TXT").out, "3 numbers written\n");
+  EXPECT_EQ(File("OUT.TXT"), "+12125550177\r\n+492125550123\r\n+49301234567\r\n");
+}
+
 }  // namespace
 }  // namespace orv

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 
 #include "calling/callingrecord.h"
 #include "calling/callingsettings.h"
+#include "calling/donotcall.h"
 #include "client/clientrecord.h"
+#include "client/config.h"
 #include "formats/text.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 
 namespace orv::util {
 namespace {
@@ -142,13 +147,155 @@ int CmdFind(const Words& w, const RecordManager::Options& options) {
   return 0;
 }
 
+// The initials of the data directory's station (control file line 3),
+// "UTL" where there is none.
+std::string StationInitials() {
+  if (!FileExists(std::string(kControlFileName))) return "UTL";
+  const auto control =
+      ControlFile::Load(std::string(kControlFileName), ControlFile::Reading::kWhole);
+  const std::string initials = control ? TrimRight(control->Line(kControlInitials)) : "";
+  return initials.empty() ? "UTL" : initials;
+}
+
+std::string ShownStamp(const std::string& s) {
+  if (s.size() != 14) return s;
+  return s.substr(0, 4) + "-" + s.substr(4, 2) + "-" + s.substr(6, 2) + " " + s.substr(8, 2) + ":" +
+         s.substr(10, 2) + ":" + s.substr(12, 2);
+}
+
+// dnc add|remove|list|import|export [--file FILE] ...
+int CmdDnc(const std::vector<std::string>& args, const RecordManager::Options& options,
+           const std::optional<std::string>& data_folder_client_file) {
+  if (args.empty()) return Fail("dnc takes add, remove, list, import or export");
+  const std::string what = args[0];
+  std::vector<std::string> rest(args.begin() + 1, args.end());
+  std::optional<std::string> client_file = data_folder_client_file;
+  for (size_t i = 0; i + 1 < rest.size(); ++i) {
+    if (rest[i] == "--file") {
+      client_file = rest[i + 1];
+      rest.erase(rest.begin() + static_cast<long>(i), rest.begin() + static_cast<long>(i) + 2);
+      break;
+    }
+  }
+  Words w = ParseWords(rest, {"--reason", "--source", "--client"}, client_file, false);
+  if (!w.error.empty()) return Fail(w.error);
+  const CallingSettings settings = SettingsBeside(w.client_file);
+  const CallingPaths paths = CallingPaths::Beside(w.client_file);
+  RecordManager rm(options);
+  calling::DoNotCallList list(rm);
+  int st = list.OpenOrMake(paths.do_not_call);
+  if (st != rm::kOk)
+    return Fail("cannot open " + paths.do_not_call + ": status " + std::to_string(st));
+  auto clock = MakeClockFromEnvironment();
+  const std::string initials = StationInitials();
+  const auto option = [&w](const char* name) {
+    auto it = w.options.find(name);
+    return it == w.options.end() ? std::string() : it->second;
+  };
+  // Adds the numbers `written`; counts the new ones.
+  const auto add = [&](const std::vector<std::string>& written, const std::string& region,
+                       const std::string& account, const std::string& source, long* added,
+                       long* refused) {
+    for (const std::string& text : written) {
+      const calling::CallingNumber n = calling::NormaliseNumber(text, "", region);
+      if (!n.valid) {
+        if (!TrimRight(text).empty()) {
+          std::fprintf(stderr, "orvautil: %s is not a valid telephone number; not added\n",
+                       text.c_str());
+          ++*refused;
+        }
+        continue;
+      }
+      calling::DoNotCallEntry e{n.e164,   account, calling::Stamp(clock->Now()),
+                                initials, source,  option("--reason")};
+      bool now = false;
+      if (list.Add(e, &now) != rm::kOk) return false;
+      *added += now;
+    }
+    return true;
+  };
+  long added = 0, refused = 0;
+  if (what == "add") {
+    std::vector<std::string> numbers = w.rest;
+    std::string account = option("--client");
+    std::string region = settings.default_region;
+    if (!account.empty()) {
+      RecordFile clients(rm, ClientFileSpec());
+      if (clients.Open(w.client_file, rm::kOpenReadOnly) != rm::kOk ||
+          clients.GetEqual(1, account) != rm::kOk) {
+        return Fail("no client with account key " + account + " in " + w.client_file);
+      }
+      for (int f : {field::kPhone1, field::kPhone2, field::kPhone3}) {
+        numbers.push_back(TrimRight(GetField(clients.record(), f)));
+      }
+      region = calling::RegionOfClient(clients.record(), settings.default_region);
+    }
+    if (numbers.empty()) return Fail("dnc add takes NUMBER ... or --client ACCOUNTKEY");
+    if (!add(numbers, region, account, option("--source").empty() ? "orvautil" : option("--source"),
+             &added, &refused)) {
+      return Fail("cannot write " + paths.do_not_call);
+    }
+    std::printf("%ld numbers added\n", added);
+    return refused > 0 ? 1 : 0;
+  }
+  if (what == "remove") {
+    if (w.rest.size() != 1 || TrimRight(option("--reason")).empty()) {
+      return Fail("dnc remove takes NUMBER --reason TEXT (a removal needs a reason)");
+    }
+    const calling::CallingNumber n =
+        calling::NormaliseNumber(w.rest[0], "", settings.default_region);
+    if (!n.valid) return Fail(w.rest[0] + " is not a valid telephone number");
+    st = list.Remove(n.e164, option("--reason"), initials, clock->Now());
+    if (st == rm::kKeyNotFound) return Fail(n.e164 + " is not on the do-not-call list");
+    if (st != rm::kOk) return Fail("cannot remove " + n.e164 + ": status " + std::to_string(st));
+    std::printf("%s removed\n", n.e164.c_str());
+    return 0;
+  }
+  if (what == "list") {
+    for (const auto& e : list.All()) {
+      std::printf("%s\t%s\t%s\t%s\t%s\t%s\n", e.e164.c_str(), ShownStamp(e.added).c_str(),
+                  e.initials.c_str(), e.source.c_str(), e.reason.c_str(), e.account.c_str());
+    }
+    return 0;
+  }
+  if (what == "import") {
+    if (w.rest.size() != 1) return Fail("dnc import takes one FILE of numbers, one a line");
+    const auto lines = ReadTextLines(w.rest[0]);
+    if (!lines) return Fail("cannot read " + w.rest[0]);
+    const std::string source =
+        option("--source").empty()
+            ? "import " + std::filesystem::path(w.rest[0]).filename().string()
+            : option("--source");
+    if (!add(*lines, settings.default_region, "", source, &added, &refused))
+      return Fail("cannot write " + paths.do_not_call);
+    std::printf("%ld numbers added, %ld not valid\n", added, refused);
+    return 0;
+  }
+  if (what == "export") {
+    if (w.rest.size() != 1) return Fail("dnc export takes one OUT file");
+    std::vector<std::string> lines;
+    for (const auto& e : list.All()) lines.push_back(e.e164);
+    if (!WriteTextLines(w.rest[0], lines)) return Fail("cannot write " + w.rest[0]);
+    std::printf("%zu numbers written\n", lines.size());
+    return 0;
+  }
+  return Fail("dnc takes add, remove, list, import or export");
+}
+
 }  // namespace
 
 const char kCallingUsage[] =
     "  phones [FILE]               bring the calling records (FILE.CAL) up to date:\n"
     "                              every client's phones in E.164, numbers that are\n"
     "                              not valid listed (and kept as written)\n"
-    "  find [FILE] --phone NUMBER  the clients with NUMBER, however it is written\n";
+    "  find [FILE] --phone NUMBER  the clients with NUMBER, however it is written\n"
+    "  dnc add NUMBER ... | --client ACCOUNTKEY [--reason R] [--source S]\n"
+    "  dnc remove NUMBER --reason R\n"
+    "  dnc list | import NUMBERS | export OUT   [--file FILE]\n"
+    "                              the do-not-call list beside FILE: numbers added,\n"
+    "                              removed (with a reason, logged in DONOTCAL.LOG),\n"
+    "                              listed, read from or written to a list file of\n"
+    "                              numbers one a line\n";
 
 std::optional<int> RunCallingCommand(const std::string& command,
                                      const std::vector<std::string>& args,
@@ -159,6 +306,7 @@ std::optional<int> RunCallingCommand(const std::string& command,
     if (!w.error.empty()) return Fail(w.error);
     return command == "phones" ? CmdPhones(w, options) : CmdFind(w, options);
   }
+  if (command == "dnc") return CmdDnc(args, options, data_folder_client_file);
   return std::nullopt;
 }
 
