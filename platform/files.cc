@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <tuple>
 
 namespace orv {
 namespace {
@@ -24,6 +26,10 @@ class Fd {
   }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
+  Fd& operator=(Fd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
   int get() const { return fd_; }
   int release() {
     const int fd = fd_;
@@ -76,31 +82,139 @@ bool KeepModeAndGroup(int fd, const struct stat& old) {
   return ::fchmod(fd, old.st_mode & 07777) == 0;
 }
 
-// Replaces the file at `path` with `bytes`: written to a temporary file in
-// the same folder, given the old file's mode and group (a new file gets
-// the umask's mode), flushed to disk, then renamed over the old one, and
-// the folder flushed so that the rename itself survives a crash.
+// The lines, each followed by CR LF.
+std::string LinesText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& l : lines) {
+    text += l;
+    text += "\r\n";
+  }
+  return text;
+}
+
+bool SyncFolderOfPath(const std::string& path) {
+  Fd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return folder.get() >= 0 && SyncFd(folder.get());
+}
+
+// A file being written that gets its name only once it is whole. Where
+// the file system allows, it has no name at all until then (O_TMPFILE),
+// so a process killed while writing leaves nothing behind; elsewhere it is
+// written under a temporary name beside its own, removed again when the
+// file never gets its name.
+class NewFile {
+ public:
+  NewFile() = default;
+  ~NewFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+  }
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  // Opens the file in the folder of `path` (its mode 0666 less the
+  // umask). False with errno set when it cannot be made.
+  bool Open(const std::string& path) {
+    // An unnamed file is named through /proc/self/fd; without /proc it
+    // could not be named at all.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+      fd_ = ::open(FolderOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+      if (fd_ >= 0) return true;
+      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+    }
+    fd_ = OpenTemporary(path, &temp_);
+    return fd_ >= 0;
+  }
+
+  int fd() const { return fd_; }
+
+  // Gives the file the name `name` unless a file of that name is there;
+  // the folder is flushed so that the name stays. kExists when the name
+  // was taken; the file is then still without its name.
+  NewFileOutcome LinkAs(const std::string& name) {
+    const int rc = temp_.empty() ? LinkUnnamed(name) : ::link(temp_.c_str(), name.c_str());
+    if (rc != 0) return errno == EEXIST ? NewFileOutcome::kExists : NewFileOutcome::kFailed;
+    if (!temp_.empty()) {
+      ::unlink(temp_.c_str());
+      temp_.clear();
+    }
+    SyncFolderOfPath(name);
+    return NewFileOutcome::kWritten;
+  }
+
+  // Gives the file the name `name` in one rename, replacing a file of
+  // that name. An unnamed file first gets a name beside it: `step` when
+  // given (a name only the caller uses; one left there is replaced),
+  // otherwise a name of its own.
+  bool ReplaceAs(const std::string& name, const std::string& step = "") {
+    if (temp_.empty()) {
+      if (!step.empty()) {
+        ::unlink(step.c_str());
+        if (LinkUnnamed(step) != 0) return false;
+        temp_ = step;
+      }
+      for (int attempt = 0; attempt < 100 && temp_.empty(); ++attempt) {
+        const std::string named = TemporaryName(name);
+        if (LinkUnnamed(named) == 0) {
+          temp_ = named;
+        } else if (errno != EEXIST) {
+          return false;
+        }
+      }
+      if (temp_.empty()) return false;
+    }
+    if (::rename(temp_.c_str(), name.c_str()) != 0) return false;
+    temp_.clear();
+    SyncFolderOfPath(name);  // some file systems cannot; the file is there
+    return true;
+  }
+
+ private:
+  int LinkUnnamed(const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+  }
+
+  // A name beside `path` that no other process or call makes.
+  static std::string TemporaryName(const std::string& path) {
+    static std::atomic<int> counter{0};
+    return path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+  }
+
+  // A new file under a temporary name beside `path`; its name in `*temp`.
+  static int OpenTemporary(const std::string& path, std::string* temp) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      *temp = TemporaryName(path);
+      const int fd = ::open(temp->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0) return fd;
+      if (errno != EEXIST) break;
+    }
+    temp->clear();
+    return -1;
+  }
+
+  int fd_ = -1;
+  std::string temp_;  // the file's temporary name, while it has one
+};
+
+// Writes the new contents of a file into `file`: `bytes`, the mode and
+// group of the file it replaces (`old`, when there was one), flushed to
+// disk.
+bool FillNewFile(NewFile& file, std::string_view bytes, const struct stat* old) {
+  return WriteAll(file.fd(), bytes) && (old == nullptr || KeepModeAndGroup(file.fd(), *old)) &&
+         SyncFd(file.fd());
+}
+
+// Replaces the file at `path` with `bytes`: written as a new file in the
+// same folder, given the old file's mode and group (a new file gets the
+// umask's mode), flushed to disk, then renamed over the old one, and the
+// folder flushed so that the rename itself survives a crash.
 bool ReplaceFile(const std::string& path, std::string_view bytes) {
-  static std::atomic<int> counter{0};
   struct stat old;
   const bool existed = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-  std::string tmp;
-  int raw = -1;
-  for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-    tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    raw = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (raw < 0 && errno != EEXIST) return false;
-  }
-  if (raw < 0) return false;
-  bool ok = WriteAll(raw, bytes) && (!existed || KeepModeAndGroup(raw, old)) && SyncFd(raw);
-  ok = ::close(raw) == 0 && ok;
-  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  Fd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() >= 0) SyncFd(folder.get());  // some file systems cannot; the file is there
-  return true;
+  NewFile file;
+  return file.Open(path) && FillNewFile(file, bytes, existed ? &old : nullptr) &&
+         file.ReplaceAs(path);
 }
 
 // Appends everything from `fd`'s place to its end to `out`.
@@ -117,11 +231,32 @@ bool ReadAll(int fd, std::string& out) {
   }
 }
 
-bool LockExclusive(int fd) {
-  while (::flock(fd, LOCK_EX) != 0) {
+bool Flock(int fd, int how) {
+  while (::flock(fd, how) != 0) {
     if (errno != EINTR) return false;
   }
   return true;
+}
+
+bool LockExclusive(int fd) { return Flock(fd, LOCK_EX); }
+
+// Opens `path` with `flags` and locks it (`how`: LOCK_SH or LOCK_EX). A
+// file that is rewritten is replaced by a new one under its name, so the
+// lock is only good while the file opened is still the one of that name:
+// when it was replaced meanwhile, the file of that name is opened and
+// locked again. -1 with errno set when it cannot be opened or locked.
+int OpenLocked(const std::string& path, int flags, int how) {
+  for (;;) {
+    Fd fd(::open(path.c_str(), flags | O_CLOEXEC, 0666));
+    if (fd.get() < 0 || !Flock(fd.get(), how)) return -1;
+    struct stat mine, named;
+    if (::fstat(fd.get(), &mine) != 0) return -1;
+    if (::stat(path.c_str(), &named) != 0) {
+      if (errno != ENOENT) return -1;
+    } else if (named.st_dev == mine.st_dev && named.st_ino == mine.st_ino) {
+      return fd.release();
+    }
+  }
 }
 
 // Holds a record lock (shared for reading, exclusive for writing) over
@@ -174,12 +309,7 @@ std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) {
 }
 
 bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& l : lines) {
-    text += l;
-    text += "\r\n";
-  }
-  return ReplaceFile(path, text);
+  return ReplaceFile(path, LinesText(lines));
 }
 
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
@@ -280,49 +410,106 @@ void AppendFile::Close() {
   fd_ = -1;
 }
 
-OutputFile::~OutputFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
+// Where an OutputFile's bytes go: a new file that takes the name at
+// Finish, or a device or pipe written as it stands (there is nothing to
+// replace, and a rename would put a plain file in its place).
+struct OutputFile::Target {
+  NewFile file;
+  Fd device{-1};
+  bool is_device = false;
+  int fd() const { return is_device ? device.get() : file.fd(); }
+};
+
+OutputFile::OutputFile() = default;
+OutputFile::~OutputFile() = default;
 
 bool OutputFile::Open(const std::string& path) {
-  if (fd_ >= 0) ::close(fd_);
   buffer_.clear();
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  failed_ = fd_ < 0;
+  path_ = path;
+  target_ = std::make_unique<Target>();
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    target_->is_device = true;
+    target_->device = Fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    failed_ = target_->device.get() < 0;
+  } else {
+    failed_ = !target_->file.Open(path);
+  }
+  if (failed_) target_.reset();
   return !failed_;
 }
 
 bool OutputFile::Write(std::string_view bytes) {
   constexpr size_t kBuffer = 64 * 1024;
-  if (failed_ || fd_ < 0) return false;
+  if (failed_ || !target_) return false;
   buffer_.append(bytes);
   if (buffer_.size() >= kBuffer) {
-    failed_ = !WriteAll(fd_, buffer_);
+    failed_ = !WriteAll(target_->fd(), buffer_);
     buffer_.clear();
   }
   return !failed_;
 }
 
 bool OutputFile::Finish() {
-  if (failed_ || fd_ < 0) return false;
-  failed_ = !WriteAll(fd_, buffer_) || !SyncFd(fd_);
+  if (failed_ || !target_) return false;
+  if (target_->is_device) {
+    failed_ = !WriteAll(target_->fd(), buffer_);
+  } else {
+    struct stat old;
+    const bool existed = ::stat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    failed_ = !FillNewFile(target_->file, buffer_, existed ? &old : nullptr) ||
+              !target_->file.ReplaceAs(path_);
+  }
   buffer_.clear();
-  ::close(fd_);
-  fd_ = -1;
+  target_.reset();
   return !failed_;
+}
+
+LockedFile::~LockedFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool LockedFile::Lock(const std::string& path) {
+  if (fd_ >= 0) ::close(fd_);
+  contents_.clear();
+  path_ = path;
+  fd_ = OpenLocked(path, O_RDWR | O_CREAT, LOCK_EX);
+  if (fd_ < 0) return false;
+  if (!ReadAll(fd_, contents_)) {
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  return true;
+}
+
+bool LockedFile::Replace(std::string_view bytes) {
+  if (fd_ < 0) return false;
+  struct stat old;
+  if (::fstat(fd_, &old) != 0) return false;
+  NewFile file;
+  // The new file is locked before it takes the name: a station opening
+  // the file from then on waits for this lock as it would have for the
+  // old file's.
+  if (!file.Open(path_) || !FillNewFile(file, bytes, &old) || !LockExclusive(file.fd()) ||
+      !file.ReplaceAs(path_, path_ + ".TMP")) {
+    return false;
+  }
+  // Stations waiting for the old file's lock find it replaced and open the
+  // new one, whose lock this station holds until it is done.
+  ::close(fd_);
+  fd_ = ::dup(file.fd());
+  if (fd_ < 0) return false;
+  contents_.assign(bytes);
+  return true;
 }
 
 std::optional<std::string> UpdateFileLocked(const std::string& path,
                                             const std::function<std::string(std::string)>& update) {
-  Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-  if (fd.get() < 0 || !LockExclusive(fd.get())) return std::nullopt;
-  std::string old;
-  if (!ReadAll(fd.get(), old)) return std::nullopt;
-  std::string fresh = update(std::move(old));
-  if (::lseek(fd.get(), 0, SEEK_SET) != 0 || ::ftruncate(fd.get(), 0) != 0 ||
-      !WriteAll(fd.get(), fresh) || ::fsync(fd.get()) != 0) {
-    return std::nullopt;
-  }
+  LockedFile file;
+  if (!file.Lock(path)) return std::nullopt;
+  std::string fresh = update(file.contents());
+  if (fresh != file.contents() && !file.Replace(fresh)) return std::nullopt;
   return fresh;
 }
 
@@ -338,13 +525,10 @@ std::string CheckRecordFile(const std::string& path, bool for_writing) {
 }
 
 std::optional<std::string> ReadFileLocked(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd fd(OpenLocked(path, O_RDONLY, LOCK_SH));
   if (fd.get() < 0) {
     if (errno == ENOENT) return std::string();
     return std::nullopt;
-  }
-  while (::flock(fd.get(), LOCK_SH) != 0) {
-    if (errno != EINTR) return std::nullopt;
   }
   std::string bytes;
   if (!ReadAll(fd.get(), bytes)) return std::nullopt;
@@ -359,7 +543,64 @@ bool CreateEmptyFile(const std::string& path) {
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 bool RenameFile(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0;
+  if (::rename(from.c_str(), to.c_str()) != 0) return false;
+  SyncFolderOfPath(to);
+  return true;
+}
+
+NewFileOutcome LinkFile(const std::string& from, const std::string& to) {
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    return errno == EEXIST ? NewFileOutcome::kExists : NewFileOutcome::kFailed;
+  }
+  SyncFolderOfPath(to);
+  return NewFileOutcome::kWritten;
+}
+
+NewFileOutcome WriteNewFile(const std::string& path, std::string_view bytes, int* error) {
+  NewFile file;
+  if (!file.Open(path) || !FillNewFile(file, bytes, nullptr)) {
+    if (error) *error = errno != 0 ? errno : EIO;
+    return NewFileOutcome::kFailed;
+  }
+  const NewFileOutcome named = file.LinkAs(path);
+  if (named == NewFileOutcome::kFailed && error) *error = errno != 0 ? errno : EIO;
+  return named;
+}
+
+NewFileOutcome WriteNewTextLines(const std::string& path, const std::vector<std::string>& lines) {
+  return WriteNewFile(path, LinesText(lines));
+}
+
+FolderLock::FolderLock(std::initializer_list<std::string> paths, Kind kind) {
+  struct Folder {
+    dev_t dev;
+    ino_t ino;
+    int fd;
+  };
+  std::vector<Folder> folders;
+  for (const std::string& path : paths) {
+    Fd fd(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st;
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) continue;
+    const bool known = std::any_of(folders.begin(), folders.end(), [&](const Folder& f) {
+      return f.dev == st.st_dev && f.ino == st.st_ino;
+    });
+    if (!known) folders.push_back({st.st_dev, st.st_ino, fd.release()});
+  }
+  // Always in the same order, so two stations locking the same two
+  // folders never wait for each other.
+  std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
+    return std::tie(a.dev, a.ino) < std::tie(b.dev, b.ino);
+  });
+  held_ = !folders.empty();
+  for (const Folder& f : folders) {
+    fds_.push_back(f.fd);
+    if (!Flock(f.fd, kind == kShared ? LOCK_SH : LOCK_EX)) held_ = false;
+  }
+}
+
+FolderLock::~FolderLock() {
+  for (int fd : fds_) ::close(fd);
 }
 
 CopyOutcome CopyFileContents(const std::string& from, const std::string& to, bool replace,
@@ -377,34 +618,18 @@ CopyOutcome CopyFileContents(const std::string& from, const std::string& to, boo
     if (!ReplaceFile(to, bytes)) return fail(errno != 0 ? errno : EIO);
     return CopyOutcome::kCopied;
   }
-  // Written whole under a temporary name, then linked to its name: link
+  // Written whole before it has its name, then linked to it: a link
   // refuses a name that exists, so the check and the making are one step.
-  static std::atomic<int> counter{0};
-  std::string tmp;
-  int raw = -1;
-  for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-    tmp = to + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    raw = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (raw < 0 && errno != EEXIST) return fail(errno);
+  int err = 0;
+  switch (WriteNewFile(to, bytes, &err)) {
+    case NewFileOutcome::kWritten:
+      return CopyOutcome::kCopied;
+    case NewFileOutcome::kExists:
+      return CopyOutcome::kExists;
+    case NewFileOutcome::kFailed:
+      break;
   }
-  if (raw < 0) return fail(EEXIST);
-  bool ok = WriteAll(raw, bytes) && SyncFd(raw);
-  int err = ok ? 0 : errno;
-  if (::close(raw) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    return fail(err);
-  }
-  const int linked = ::link(tmp.c_str(), to.c_str());
-  err = errno;
-  ::unlink(tmp.c_str());
-  if (linked != 0) return err == EEXIST ? CopyOutcome::kExists : fail(err);
-  Fd folder(::open(FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() >= 0) SyncFd(folder.get());
-  return CopyOutcome::kCopied;
+  return fail(err);
 }
 
 std::optional<std::vector<std::string>> ListFolder(const std::string& folder, std::string* error) {
