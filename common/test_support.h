@@ -1,10 +1,16 @@
 #pragma once
 // Helpers shared by the tests: a fresh temporary directory removed at the
-// end of the test.
+// end of the test, and stations killed in the middle of their work.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "common/text.h"
 
@@ -30,5 +36,34 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Starts `stations` processes, each running `work(station)` (which should
+// keep working longer than `after_us`), and kills them all with SIGKILL
+// `after_us` microseconds later, as a station is killed or loses its
+// power: wherever each happens to be. Returns once all are gone; false
+// when one could not be started or ended before it was killed with a
+// failing status.
+inline bool KillDuringWork(int stations, const std::function<void(int station)>& work,
+                           useconds_t after_us) {
+  std::vector<pid_t> pids;
+  for (int s = 0; s < stations; ++s) {
+    const pid_t pid = ::fork();
+    if (pid < 0) break;
+    if (pid == 0) {
+      work(s);
+      ::_exit(0);
+    }
+    pids.push_back(pid);
+  }
+  ::usleep(after_us);
+  bool ok = static_cast<int>(pids.size()) == stations;
+  for (pid_t pid : pids) ::kill(pid, SIGKILL);
+  for (pid_t pid : pids) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) ok = false;
+  }
+  return ok;
+}
 
 }  // namespace orv
