@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "common/clientrecord.h"
-#include "common/text.h"
+#include "client/clientrecord.h"
+#include "formats/text.h"
 #include "platform/files.h"
 
 namespace orv {

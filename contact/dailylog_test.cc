@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <set>
 
-#include "common/clientfile.h"
+#include "client/clientfile.h"
 #include "tests/contact_fixture.h"
 #include "tests/recordwalk.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/text.h"
+#include "formats/text.h"
 #include "ui/lineinput.h"
 
 namespace orv {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/datesub.h"
+#include "client/datesub.h"
 #include "ui/station.h"
 
 namespace orv {

@@ -1,0 +1,69 @@
+#pragma once
+// Helpers shared by the tests: a fresh temporary directory removed at the
+// end of the test, and stations killed in the middle of their work.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "formats/text.h"
+
+namespace orv {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "orvtest.XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+    path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string Path(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Starts `stations` processes, each running `work(station)` (which should
+// keep working longer than `after_us`), and kills them all with SIGKILL
+// `after_us` microseconds later, as a station is killed or loses its
+// power: wherever each happens to be. Returns once all are gone; false
+// when one could not be started or ended before it was killed with a
+// failing status.
+inline bool KillDuringWork(int stations, const std::function<void(int station)>& work,
+                           useconds_t after_us) {
+  std::vector<pid_t> pids;
+  for (int s = 0; s < stations; ++s) {
+    const pid_t pid = ::fork();
+    if (pid < 0) break;
+    if (pid == 0) {
+      work(s);
+      ::_exit(0);
+    }
+    pids.push_back(pid);
+  }
+  ::usleep(after_us);
+  bool ok = static_cast<int>(pids.size()) == stations;
+  for (pid_t pid : pids) ::kill(pid, SIGKILL);
+  for (pid_t pid : pids) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) ok = false;
+  }
+  return ok;
+}
+
+}  // namespace orv
