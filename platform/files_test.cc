@@ -41,6 +41,22 @@ std::vector<std::string> NamesIn(const std::string& folder) {
   return names;
 }
 
+// Collects the writers among `pids` that have ended (each must have
+// succeeded, else `what` is reported) and returns how many did; an ended
+// one's pid becomes 0.
+int Reap(std::vector<pid_t>& pids, const char* what) {
+  int ended = 0;
+  for (pid_t& pid : pids) {
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what;
+      pid = 0;
+      ++ended;
+    }
+  }
+  return ended;
+}
+
 // Every call of this module that creates or writes a file.
 struct Writer {
   const char* name;
@@ -223,14 +239,7 @@ TEST(FilesTest, RewritesByTwoStationsAtOnceNeverTear) {
   }
   int torn = 0, reads = 0, finished = 0;
   while (finished < 2) {
-    for (pid_t& pid : writers) {
-      int status = 0;
-      if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a rewrite failed";
-        pid = 0;
-        ++finished;
-      }
-    }
+    finished += Reap(writers, "a rewrite failed");
     const auto lines = ReadTextLines(path);
     ASSERT_TRUE(lines.has_value());
     ++reads;
@@ -272,14 +281,7 @@ TEST(FilesTest, LockedRewritesAreNeverSeenHalfDone) {
   int half_done = 0, reads = 0, finished = 0;
   std::string seen;
   while (finished < 2) {
-    for (pid_t& pid : writers) {
-      int status = 0;
-      if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an update failed";
-        pid = 0;
-        ++finished;
-      }
-    }
+    finished += Reap(writers, "an update failed");
     const auto bytes = ReadFileBytes(path);
     ASSERT_TRUE(bytes.has_value());
     ++reads;
