@@ -107,47 +107,24 @@ class DailyLogOnEitherStoreTest : public OnEitherStore<ContactScreenTest> {
   // all have started, they do their action at the same moment. A station
   // left with a failure on its message line exits with status 1.
   void AtOnce(const std::vector<std::function<void(ContactContext&)>>& actions) {
-    int ready[2], go[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(go), 0);
-    std::vector<pid_t> stations;
-    for (const auto& act : actions) {
-      const pid_t pid = ::fork();
-      ASSERT_GE(pid, 0);
-      if (pid == 0) {
-        ::close(ready[0]);
-        ::close(go[1]);
-        const auto snaps = Run("", [&](ContactContext& ctx) {
-          char c = 'r';
-          if (::write(ready[1], &c, 1) != 1) ::_exit(3);
-          (void)::read(go[0], &c, 1);  // returns when the gate closes
-          act(ctx);
-        });
-        const std::string last = snaps.empty() ? "" : Row(snaps.back(), 25);
-        // Clearing the log may be refused while another station has it
-        // open ("Bad Log File--"); nothing is moved then.
-        const bool failed = last.find("File Error") != std::string::npos ||
-                            (last.find("anykey") != std::string::npos &&
-                             last.find("Bad Log File--") == std::string::npos);
-        if (failed) std::fprintf(stderr, "a station's message line: %s\n", last.c_str());
-        ::_exit(failed ? 1 : 0);
-      }
-      stations.push_back(pid);
-    }
-    ::close(ready[1]);
-    ::close(go[0]);
-    for (size_t started = 0; started < actions.size(); ++started) {
-      char c;
-      ASSERT_EQ(::read(ready[0], &c, 1), 1) << "a station did not start";
-    }
-    ::close(go[1]);
-    ::close(ready[0]);
-    for (pid_t pid : stations) {
-      int status = 0;
-      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-          << "a station met a file error or failed";
-    }
+    EXPECT_TRUE(
+        AtTheSameMoment(static_cast<int>(actions.size()),
+                        [&](int station, const std::function<void()>& wait) {
+                          const auto snaps = Run("", [&](ContactContext& ctx) {
+                            wait();
+                            actions[static_cast<size_t>(station)](ctx);
+                          });
+                          const std::string last = snaps.empty() ? "" : Row(snaps.back(), 25);
+                          // Clearing the log may be refused while another station has it
+                          // open ("Bad Log File--"); nothing is moved then.
+                          const bool failed = last.find("File Error") != std::string::npos ||
+                                              (last.find("anykey") != std::string::npos &&
+                                               last.find("Bad Log File--") == std::string::npos);
+                          if (failed)
+                            std::fprintf(stderr, "a station's message line: %s\n", last.c_str());
+                          return failed ? 1 : 0;
+                        }))
+        << "a station met a file error or failed";
   }
 };
 

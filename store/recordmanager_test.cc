@@ -964,6 +964,29 @@ TEST_P(RecordFilesTest, CreateIfMissingKeepsAFileThatIsThere) {
   }
 }
 
+// Three stations find a file missing at the same moment and each writes
+// a record into it: the file is made once, and every record is in it.
+TEST_P(RecordFilesTest, StationsMakingAMissingFileAtOnceAllWriteIntoOne) {
+  const std::string path = dir_.Path("S.LOG");
+  constexpr int kRounds = 10;
+  for (int round = 0; round < kRounds; ++round) {
+    RecordManager rm(options());
+    ASSERT_EQ(rm.Remove(path), rm::kOk);
+    ASSERT_TRUE(AtTheSameMoment(
+        3,
+        [&](int station, const std::function<void()>& wait) {
+          RecordManager mine(options());
+          PositionBlock b;
+          wait();
+          if (OpenOrCreateRecordFile(mine, b, path, SmallSpec(), rm::kOpenNormal) != rm::kOk)
+            return 1;
+          return Add(mine, b, "S" + std::to_string(station)) == rm::kOk ? 0 : 2;
+        }))
+        << "round " << round;
+    EXPECT_EQ(Ids(path), "S0,S1,S2,") << "round " << round;
+  }
+}
+
 TEST_P(RecordFilesTest, RemoveAndRenameOfOtherFiles) {
   RecordManager rm(options());
   const std::string kept = Make("C.LOG", 1);
