@@ -26,10 +26,6 @@ class Fd {
   }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
-  Fd& operator=(Fd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
   int get() const { return fd_; }
   int release() {
     const int fd = fd_;
@@ -40,6 +36,15 @@ class Fd {
  private:
   int fd_;
 };
+
+// Why the last write of this thread failed (LastWriteError).
+thread_local std::string last_write_error;
+
+// Keeps the reason of a failed write; false, for returning it.
+bool WriteFailed(int error) {
+  last_write_error = std::strerror(error);
+  return false;
+}
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -82,14 +87,22 @@ bool KeepModeAndGroup(int fd, const struct stat& old) {
   return ::fchmod(fd, old.st_mode & 07777) == 0;
 }
 
-// The lines, each followed by CR LF.
-std::string LinesText(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& l : lines) {
-    text += l;
-    text += "\r\n";
+// A name beside `path` that no other process or call makes.
+std::string TemporaryName(const std::string& path) {
+  static std::atomic<int> counter{0};
+  return path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+}
+
+// Makes a new file beside `path` under a name of its own (created
+// exclusively, so never an existing file or a link someone put there) and
+// returns its descriptor, its name in `*tmp`; -1 when none can be made.
+int OpenNewTemporary(const std::string& path, std::string* tmp) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *tmp = TemporaryName(path);
+    const int fd = OpenForWriting(*tmp, O_RDWR | O_CREAT | O_EXCL);
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
-  return text;
+  return -1;
 }
 
 bool SyncFolderOfPath(const std::string& path) {
@@ -100,8 +113,9 @@ bool SyncFolderOfPath(const std::string& path) {
 // A file being written that gets its name only once it is whole. Where
 // the file system allows, it has no name at all until then (O_TMPFILE),
 // so a process killed while writing leaves nothing behind; elsewhere it is
-// written under a temporary name beside its own, removed again when the
-// file never gets its name.
+// written under a temporary name beside its own (OpenNewTemporary),
+// removed again when the file never gets its name. A failure keeps its
+// reason for LastWriteError.
 class NewFile {
  public:
   NewFile() = default;
@@ -113,16 +127,17 @@ class NewFile {
   NewFile& operator=(const NewFile&) = delete;
 
   // Opens the file in the folder of `path` (its mode 0666 less the
-  // umask). False with errno set when it cannot be made.
+  // umask). False when it cannot be made.
   bool Open(const std::string& path) {
     // An unnamed file is named through /proc/self/fd; without /proc it
     // could not be named at all.
     if (::access("/proc/self/fd", X_OK) == 0) {
       fd_ = ::open(FolderOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
       if (fd_ >= 0) return true;
-      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return WriteFailed(errno);
     }
-    fd_ = OpenTemporary(path, &temp_);
+    fd_ = OpenNewTemporary(path, &temp_);
+    if (fd_ < 0) temp_.clear();
     return fd_ >= 0;
   }
 
@@ -133,7 +148,11 @@ class NewFile {
   // was taken; the file is then still without its name.
   NewFileOutcome LinkAs(const std::string& name) {
     const int rc = temp_.empty() ? LinkUnnamed(name) : ::link(temp_.c_str(), name.c_str());
-    if (rc != 0) return errno == EEXIST ? NewFileOutcome::kExists : NewFileOutcome::kFailed;
+    if (rc != 0) {
+      if (errno == EEXIST) return NewFileOutcome::kExists;
+      WriteFailed(errno);
+      return NewFileOutcome::kFailed;
+    }
     if (!temp_.empty()) {
       ::unlink(temp_.c_str());
       temp_.clear();
@@ -142,15 +161,15 @@ class NewFile {
     return NewFileOutcome::kWritten;
   }
 
-  // Gives the file the name `name` in one rename, replacing a file of
-  // that name. An unnamed file first gets a name beside it: `step` when
-  // given (a name only the caller uses; one left there is replaced),
-  // otherwise a name of its own.
+  // Gives the file the name `name` in one rename, replacing a file (or a
+  // link) of that name. An unnamed file first gets a name beside it:
+  // `step` when given (a name only the caller uses; one left there is
+  // replaced), otherwise a name of its own.
   bool ReplaceAs(const std::string& name, const std::string& step = "") {
     if (temp_.empty()) {
       if (!step.empty()) {
         ::unlink(step.c_str());
-        if (LinkUnnamed(step) != 0) return false;
+        if (LinkUnnamed(step) != 0) return WriteFailed(errno);
         temp_ = step;
       }
       for (int attempt = 0; attempt < 100 && temp_.empty(); ++attempt) {
@@ -158,12 +177,12 @@ class NewFile {
         if (LinkUnnamed(named) == 0) {
           temp_ = named;
         } else if (errno != EEXIST) {
-          return false;
+          return WriteFailed(errno);
         }
       }
-      if (temp_.empty()) return false;
+      if (temp_.empty()) return WriteFailed(EEXIST);
     }
-    if (::rename(temp_.c_str(), name.c_str()) != 0) return false;
+    if (::rename(temp_.c_str(), name.c_str()) != 0) return WriteFailed(errno);
     temp_.clear();
     SyncFolderOfPath(name);  // some file systems cannot; the file is there
     return true;
@@ -175,24 +194,6 @@ class NewFile {
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
   }
 
-  // A name beside `path` that no other process or call makes.
-  static std::string TemporaryName(const std::string& path) {
-    static std::atomic<int> counter{0};
-    return path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-  }
-
-  // A new file under a temporary name beside `path`; its name in `*temp`.
-  static int OpenTemporary(const std::string& path, std::string* temp) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      *temp = TemporaryName(path);
-      const int fd = ::open(temp->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd >= 0) return fd;
-      if (errno != EEXIST) break;
-    }
-    temp->clear();
-    return -1;
-  }
-
   int fd_ = -1;
   std::string temp_;  // the file's temporary name, while it has one
 };
@@ -201,8 +202,17 @@ class NewFile {
 // group of the file it replaces (`old`, when there was one), flushed to
 // disk.
 bool FillNewFile(NewFile& file, std::string_view bytes, const struct stat* old) {
-  return WriteAll(file.fd(), bytes) && (old == nullptr || KeepModeAndGroup(file.fd(), *old)) &&
-         SyncFd(file.fd());
+  return (WriteAll(file.fd(), bytes) && (old == nullptr || KeepModeAndGroup(file.fd(), *old)) &&
+          SyncFd(file.fd())) ||
+         WriteFailed(errno);
+}
+
+// The mode and group a new version of `path` takes over: those of the
+// plain file there, none for a missing file or anything else. A link in
+// the file's place is not looked through: its target's mode is not the
+// file's, and the rename replaces the link itself.
+const struct stat* OldFile(const std::string& path, struct stat* old) {
+  return ::lstat(path.c_str(), old) == 0 && S_ISREG(old->st_mode) ? old : nullptr;
 }
 
 // Replaces the file at `path` with `bytes`: written as a new file in the
@@ -211,10 +221,8 @@ bool FillNewFile(NewFile& file, std::string_view bytes, const struct stat* old) 
 // folder flushed so that the rename itself survives a crash.
 bool ReplaceFile(const std::string& path, std::string_view bytes) {
   struct stat old;
-  const bool existed = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   NewFile file;
-  return file.Open(path) && FillNewFile(file, bytes, existed ? &old : nullptr) &&
-         file.ReplaceAs(path);
+  return file.Open(path) && FillNewFile(file, bytes, OldFile(path, &old)) && file.ReplaceAs(path);
 }
 
 // Appends everything from `fd`'s place to its end to `out`.
@@ -240,15 +248,22 @@ bool Flock(int fd, int how) {
 
 bool LockExclusive(int fd) { return Flock(fd, LOCK_EX); }
 
-// Opens `path` with `flags` and locks it (`how`: LOCK_SH or LOCK_EX). A
-// file that is rewritten is replaced by a new one under its name, so the
-// lock is only good while the file opened is still the one of that name:
-// when it was replaced meanwhile, the file of that name is opened and
-// locked again. -1 with errno set when it cannot be opened or locked.
-int OpenLocked(const std::string& path, int flags, int how) {
+// Opens `path` and locks it: shared for reading (`flags` O_RDONLY), or
+// exclusive for changing it (O_RDWR, with O_CREAT to make it when
+// missing; through OpenForWriting, so never through a link). A file that
+// is rewritten is replaced by a new one under its name, so the lock is
+// only good while the file opened is still the one of that name: when it
+// was replaced meanwhile, the file of that name is opened and locked
+// again. -1 with errno set when it cannot be opened or locked.
+int OpenLocked(const std::string& path, int flags) {
+  const bool reading = (flags & O_ACCMODE) == O_RDONLY;
   for (;;) {
-    Fd fd(::open(path.c_str(), flags | O_CLOEXEC, 0666));
-    if (fd.get() < 0 || !Flock(fd.get(), how)) return -1;
+    Fd fd(reading ? ::open(path.c_str(), flags | O_CLOEXEC) : OpenForWriting(path, flags));
+    if (fd.get() < 0) return -1;
+    if (!Flock(fd.get(), reading ? LOCK_SH : LOCK_EX)) {
+      if (!reading) WriteFailed(errno);
+      return -1;
+    }
     struct stat mine, named;
     if (::fstat(fd.get(), &mine) != 0) return -1;
     if (::stat(path.c_str(), &named) != 0) {
@@ -278,7 +293,60 @@ bool LockRange(int fd, short type, off_t start, off_t length) {
   return true;
 }
 
+// The lines of a text file's contents, without their line ends (CR LF or
+// LF); a last line without a line end still counts.
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& l : lines) {
+    text += l;
+    text += "\r\n";
+  }
+  return text;
+}
+
 }  // namespace
+
+int OpenForWriting(const std::string& path, int flags) {
+  // Not blocking, so that a named pipe in the file's place is refused
+  // instead of waiting for a reader.
+  const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  struct stat st;
+  if (fd < 0) {
+    const int error = errno;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      last_write_error = "a symbolic link";
+    } else if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      last_write_error = "not a plain file";
+    } else {
+      last_write_error = std::strerror(error);
+    }
+    errno = error;
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    last_write_error = "not a plain file";
+    errno = EINVAL;
+    return -1;
+  }
+  if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+const std::string& LastWriteError() { return last_write_error; }
 
 bool FileExists(const std::string& path) {
   struct stat st;
@@ -309,7 +377,15 @@ std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) {
 }
 
 bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {
-  return ReplaceFile(path, LinesText(lines));
+  return ReplaceFile(path, JoinLines(lines));
+}
+
+bool UpdateTextLinesLocked(
+    const std::string& path,
+    const std::function<std::vector<std::string>(std::vector<std::string>)>& update) {
+  LockedFile file;
+  return file.Lock(path, /*create=*/false) &&
+         file.Replace(JoinLines(update(SplitLines(file.contents()))));
 }
 
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
@@ -350,19 +426,19 @@ std::optional<std::string> ReadFileRecord(const std::string& path, size_t length
 
 bool WriteFileRecord(const std::string& path, size_t length, long long number,
                      std::string_view record) {
-  if (number < 1) return false;
-  Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+  if (number < 1) return WriteFailed(EINVAL);
+  Fd fd(OpenForWriting(path, O_RDWR | O_CREAT));
   if (fd.get() < 0) return false;
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return false;
+  if (::fstat(fd.get(), &st) != 0) return WriteFailed(errno);
   const off_t at = static_cast<off_t>(number - 1) * static_cast<off_t>(length);
   // The lock reaches back to the end of the file for the blank fill-up.
   const off_t lock_start = std::min<off_t>(at, st.st_size);
   if (!LockRange(fd.get(), F_WRLCK, lock_start,
                  at + static_cast<off_t>(record.size()) - lock_start)) {
-    return false;
+    return WriteFailed(errno);
   }
-  if (::fstat(fd.get(), &st) != 0) return false;
+  if (::fstat(fd.get(), &st) != 0) return WriteFailed(errno);
   std::string bytes;
   off_t start = at;
   if (st.st_size < at) {
@@ -374,35 +450,36 @@ bool WriteFileRecord(const std::string& path, size_t length, long long number,
     const ssize_t n = ::pwrite(fd.get(), bytes.data(), bytes.size(), start);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return WriteFailed(errno);
     }
     bytes.erase(0, static_cast<size_t>(n));
     start += n;
   }
-  return ::close(fd.release()) == 0;
+  return ::close(fd.release()) == 0 || WriteFailed(errno);
 }
 
 bool AppendLineLocked(const std::string& path, std::string_view line) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
-  if (fd.get() < 0 || !LockExclusive(fd.get())) return false;
+  Fd fd(OpenForWriting(path, O_WRONLY | O_CREAT | O_APPEND));
+  if (fd.get() < 0) return false;
+  if (!LockExclusive(fd.get())) return WriteFailed(errno);
   std::string bytes(line);
   bytes += "\r\n";
-  return WriteAll(fd.get(), bytes);  // the lock goes with the descriptor
+  return WriteAll(fd.get(), bytes) || WriteFailed(errno);  // the lock goes with the descriptor
 }
 
 AppendFile::~AppendFile() { Close(); }
 
 bool AppendFile::Open(const std::string& path) {
   Close();
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  fd_ = OpenForWriting(path, O_WRONLY | O_CREAT | O_APPEND);
   return fd_ >= 0;
 }
 
 bool AppendFile::AppendLine(std::string_view line) {
-  if (fd_ < 0) return false;
+  if (fd_ < 0) return WriteFailed(EBADF);
   std::string bytes(line);
   bytes += "\r\n";
-  return WriteAll(fd_, bytes);
+  return WriteAll(fd_, bytes) || WriteFailed(errno);
 }
 
 void AppendFile::Close() {
@@ -411,13 +488,9 @@ void AppendFile::Close() {
 }
 
 // Where an OutputFile's bytes go: a new file that takes the name at
-// Finish, or a device or pipe written as it stands (there is nothing to
-// replace, and a rename would put a plain file in its place).
+// Finish.
 struct OutputFile::Target {
   NewFile file;
-  Fd device{-1};
-  bool is_device = false;
-  int fd() const { return is_device ? device.get() : file.fd(); }
 };
 
 OutputFile::OutputFile() = default;
@@ -426,16 +499,16 @@ OutputFile::~OutputFile() = default;
 bool OutputFile::Open(const std::string& path) {
   buffer_.clear();
   path_ = path;
-  target_ = std::make_unique<Target>();
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    target_->is_device = true;
-    target_->device = Fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-    failed_ = target_->device.get() < 0;
-  } else {
+  target_.reset();
+  // What stands under the name must be a plain file the user may write,
+  // as for every writer: a link or a pipe there is refused.
+  Fd there(OpenForWriting(path, O_WRONLY));
+  failed_ = there.get() < 0 && errno != ENOENT;
+  if (!failed_) {
+    target_ = std::make_unique<Target>();
     failed_ = !target_->file.Open(path);
+    if (failed_) target_.reset();
   }
-  if (failed_) target_.reset();
   return !failed_;
 }
 
@@ -444,7 +517,7 @@ bool OutputFile::Write(std::string_view bytes) {
   if (failed_ || !target_) return false;
   buffer_.append(bytes);
   if (buffer_.size() >= kBuffer) {
-    failed_ = !WriteAll(target_->fd(), buffer_);
+    failed_ = !WriteAll(target_->file.fd(), buffer_) && !WriteFailed(errno);
     buffer_.clear();
   }
   return !failed_;
@@ -452,16 +525,51 @@ bool OutputFile::Write(std::string_view bytes) {
 
 bool OutputFile::Finish() {
   if (failed_ || !target_) return false;
-  if (target_->is_device) {
-    failed_ = !WriteAll(target_->fd(), buffer_);
-  } else {
-    struct stat old;
-    const bool existed = ::stat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    failed_ = !FillNewFile(target_->file, buffer_, existed ? &old : nullptr) ||
-              !target_->file.ReplaceAs(path_);
-  }
+  struct stat old;
+  failed_ =
+      !FillNewFile(target_->file, buffer_, OldFile(path_, &old)) || !target_->file.ReplaceAs(path_);
   buffer_.clear();
   target_.reset();
+  return !failed_;
+}
+
+DurableFile::~DurableFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool DurableFile::Create(const std::string& path) {
+  if (fd_ >= 0) Close();
+  fd_ = OpenForWriting(path, O_WRONLY | O_CREAT | O_EXCL | O_APPEND);
+  failed_ = fd_ < 0;
+  if (failed_) return false;
+  // The new name itself must survive: a journal that vanishes with its
+  // folder entry would leave the work it records without a record.
+  SyncFolderOfPath(path);  // some file systems cannot; the file is there
+  return true;
+}
+
+bool DurableFile::Append(std::string_view bytes) {
+  if (failed_ || fd_ < 0) return false;
+  failed_ = !WriteAll(fd_, bytes);
+  return !failed_;
+}
+
+bool DurableFile::Sync() {
+  if (failed_ || fd_ < 0) return false;
+  while (::fdatasync(fd_) != 0) {
+    if (errno != EINTR) {
+      failed_ = true;
+      break;
+    }
+  }
+  return !failed_;
+}
+
+bool DurableFile::Close() {
+  if (fd_ < 0) return !failed_;
+  Sync();
+  if (::close(fd_) != 0) failed_ = true;
+  fd_ = -1;
   return !failed_;
 }
 
@@ -469,13 +577,14 @@ LockedFile::~LockedFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool LockedFile::Lock(const std::string& path) {
+bool LockedFile::Lock(const std::string& path, bool create) {
   if (fd_ >= 0) ::close(fd_);
   contents_.clear();
   path_ = path;
-  fd_ = OpenLocked(path, O_RDWR | O_CREAT, LOCK_EX);
+  fd_ = OpenLocked(path, create ? O_RDWR | O_CREAT : O_RDWR);
   if (fd_ < 0) return false;
   if (!ReadAll(fd_, contents_)) {
+    WriteFailed(errno);
     ::close(fd_);
     fd_ = -1;
     return false;
@@ -484,22 +593,21 @@ bool LockedFile::Lock(const std::string& path) {
 }
 
 bool LockedFile::Replace(std::string_view bytes) {
-  if (fd_ < 0) return false;
+  if (fd_ < 0) return WriteFailed(EBADF);
   struct stat old;
-  if (::fstat(fd_, &old) != 0) return false;
+  if (::fstat(fd_, &old) != 0) return WriteFailed(errno);
   NewFile file;
   // The new file is locked before it takes the name: a station opening
   // the file from then on waits for this lock as it would have for the
   // old file's.
-  if (!file.Open(path_) || !FillNewFile(file, bytes, &old) || !LockExclusive(file.fd()) ||
-      !file.ReplaceAs(path_, path_ + ".TMP")) {
-    return false;
-  }
+  if (!file.Open(path_) || !FillNewFile(file, bytes, &old)) return false;
+  if (!LockExclusive(file.fd())) return WriteFailed(errno);
+  if (!file.ReplaceAs(path_, path_ + ".TMP")) return false;
   // Stations waiting for the old file's lock find it replaced and open the
   // new one, whose lock this station holds until it is done.
   ::close(fd_);
   fd_ = ::dup(file.fd());
-  if (fd_ < 0) return false;
+  if (fd_ < 0) return WriteFailed(errno);
   contents_.assign(bytes);
   return true;
 }
@@ -515,8 +623,11 @@ std::optional<std::string> UpdateFileLocked(const std::string& path,
 
 std::string CheckRecordFile(const std::string& path, bool for_writing) {
   if (path.empty()) return "no file name";
-  const int flags = for_writing ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
-  Fd fd(::open(path.c_str(), flags, 0666));
+  if (for_writing) {
+    Fd fd(OpenForWriting(path, O_RDWR | O_CREAT));
+    return fd.get() < 0 ? last_write_error : std::string();
+  }
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return std::strerror(errno);
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) return std::strerror(errno);
@@ -525,7 +636,7 @@ std::string CheckRecordFile(const std::string& path, bool for_writing) {
 }
 
 std::optional<std::string> ReadFileLocked(const std::string& path) {
-  Fd fd(OpenLocked(path, O_RDONLY, LOCK_SH));
+  Fd fd(OpenLocked(path, O_RDONLY));
   if (fd.get() < 0) {
     if (errno == ENOENT) return std::string();
     return std::nullopt;
@@ -536,7 +647,7 @@ std::optional<std::string> ReadFileLocked(const std::string& path) {
 }
 
 bool CreateEmptyFile(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  Fd fd(OpenForWriting(path, O_WRONLY | O_CREAT | O_TRUNC));
   return fd.get() >= 0;
 }
 
@@ -550,25 +661,22 @@ bool RenameFile(const std::string& from, const std::string& to) {
 
 NewFileOutcome LinkFile(const std::string& from, const std::string& to) {
   if (::link(from.c_str(), to.c_str()) != 0) {
-    return errno == EEXIST ? NewFileOutcome::kExists : NewFileOutcome::kFailed;
+    if (errno == EEXIST) return NewFileOutcome::kExists;
+    WriteFailed(errno);
+    return NewFileOutcome::kFailed;
   }
   SyncFolderOfPath(to);
   return NewFileOutcome::kWritten;
 }
 
-NewFileOutcome WriteNewFile(const std::string& path, std::string_view bytes, int* error) {
+NewFileOutcome WriteNewFile(const std::string& path, std::string_view bytes) {
   NewFile file;
-  if (!file.Open(path) || !FillNewFile(file, bytes, nullptr)) {
-    if (error) *error = errno != 0 ? errno : EIO;
-    return NewFileOutcome::kFailed;
-  }
-  const NewFileOutcome named = file.LinkAs(path);
-  if (named == NewFileOutcome::kFailed && error) *error = errno != 0 ? errno : EIO;
-  return named;
+  if (!file.Open(path) || !FillNewFile(file, bytes, nullptr)) return NewFileOutcome::kFailed;
+  return file.LinkAs(path);
 }
 
 NewFileOutcome WriteNewTextLines(const std::string& path, const std::vector<std::string>& lines) {
-  return WriteNewFile(path, LinesText(lines));
+  return WriteNewFile(path, JoinLines(lines));
 }
 
 FolderLock::FolderLock(std::initializer_list<std::string> paths, Kind kind) {
@@ -606,7 +714,13 @@ FolderLock::~FolderLock() {
 CopyOutcome CopyFileContents(const std::string& from, const std::string& to, bool replace,
                              std::string* error) {
   auto fail = [&](int err) {
-    if (error) *error = std::strerror(err);
+    WriteFailed(err);
+    if (error) *error = last_write_error;
+    return CopyOutcome::kFailed;
+  };
+  // A failure the writing calls have put into words already.
+  auto failed_write = [&] {
+    if (error) *error = last_write_error;
     return CopyOutcome::kFailed;
   };
   if (!replace && FileExists(to)) return CopyOutcome::kExists;
@@ -615,13 +729,12 @@ CopyOutcome CopyFileContents(const std::string& from, const std::string& to, boo
   std::string bytes;
   if (!ReadAll(in.get(), bytes)) return fail(errno);
   if (replace) {
-    if (!ReplaceFile(to, bytes)) return fail(errno != 0 ? errno : EIO);
+    if (!ReplaceFile(to, bytes)) return failed_write();
     return CopyOutcome::kCopied;
   }
   // Written whole before it has its name, then linked to it: a link
   // refuses a name that exists, so the check and the making are one step.
-  int err = 0;
-  switch (WriteNewFile(to, bytes, &err)) {
+  switch (WriteNewFile(to, bytes)) {
     case NewFileOutcome::kWritten:
       return CopyOutcome::kCopied;
     case NewFileOutcome::kExists:
@@ -629,7 +742,7 @@ CopyOutcome CopyFileContents(const std::string& from, const std::string& to, boo
     case NewFileOutcome::kFailed:
       break;
   }
-  return fail(err);
+  return failed_write();
 }
 
 std::optional<std::vector<std::string>> ListFolder(const std::string& folder, std::string* error) {
@@ -654,6 +767,13 @@ std::optional<std::vector<std::string>> ListFolder(const std::string& folder, st
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+bool IsPlainFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 32 || c == 127;
+  });
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {

@@ -33,6 +33,12 @@ struct stat StatOf(const std::string& path) {
 
 mode_t ModeOf(const std::string& path) { return StatOf(path).st_mode & 07777; }
 
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
 std::vector<std::string> NamesIn(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(folder)) {
@@ -41,26 +47,12 @@ std::vector<std::string> NamesIn(const std::string& folder) {
   return names;
 }
 
-// Collects the writers among `pids` that have ended (each must have
-// succeeded, else `what` is reported) and returns how many did; an ended
-// one's pid becomes 0.
-int Reap(std::vector<pid_t>& pids, const char* what) {
-  int ended = 0;
-  for (pid_t& pid : pids) {
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what;
-      pid = 0;
-      ++ended;
-    }
-  }
-  return ended;
-}
-
 // Every call of this module that creates or writes a file.
 struct Writer {
   const char* name;
   std::function<bool(const std::string& path)> write;
+  // A whole-file rewrite: the new contents take the name in one rename.
+  bool rewrites = false;
 };
 
 const std::vector<Writer>& Writers() {
@@ -68,7 +60,8 @@ const std::vector<Writer>& Writers() {
       {"WriteTextLines",
        [](const std::string& p) {
          return WriteTextLines(p, {"one", "two"});
-       }},
+       },
+       true},
       {"AppendLineLocked", [](const std::string& p) { return AppendLineLocked(p, "line"); }},
       {"UpdateFileLocked",
        [](const std::string& p) {
@@ -78,8 +71,19 @@ const std::vector<Writer>& Writers() {
        [](const std::string& p) {
          const uint8_t bytes[] = {0xFD, 0, 1, 0x1A};
          return WriteFileBytes(p, bytes);
-       }},
+       },
+       true},
       {"WriteFileRecord", [](const std::string& p) { return WriteFileRecord(p, 4, 2, "rec2"); }},
+      {"UpdateTextLinesLocked",  // it changes a file that is there
+       [](const std::string& p) {
+         // Made first only where nothing at all stands under the name.
+         return (std::filesystem::exists(std::filesystem::symlink_status(p)) ||
+                 WriteTextLines(p, {})) &&
+                UpdateTextLinesLocked(p, [](std::vector<std::string> lines) {
+                  lines.push_back("line");
+                  return lines;
+                });
+       }},
       {"AppendFile",
        [](const std::string& p) {
          AppendFile f;
@@ -90,6 +94,17 @@ const std::vector<Writer>& Writers() {
          OutputFile f;
          return f.Open(p) && f.Write("record\r\n") && f.Finish();
        }},
+      {"CheckRecordFile", [](const std::string& p) { return CheckRecordFile(p, true).empty(); }},
+      {"CreateEmptyFile", [](const std::string& p) { return CreateEmptyFile(p); }},
+      {"CopyFileContents",
+       [](const std::string& p) {
+         const std::string from = p + ".from";
+         const bool ok = WriteTextLines(from, {"copied"}) &&
+                         CopyFileContents(from, p, /*replace=*/true) == CopyOutcome::kCopied;
+         RemoveFile(from);
+         return ok;
+       },
+       true},
   };
   return writers;
 }
@@ -163,6 +178,63 @@ TEST(FileModesTest, AUserOutsideTheFilesGroupStillWritesIt) {
   }
 }
 
+// A link someone planted in a shared folder under the name of a file the
+// programs write, pointing at another user's file, or at a name where a
+// file would be made: no writer writes through it. A rewrite replaces the
+// link itself; every other writer refuses it and says why.
+TEST(FileLinksTest, NoWriterFollowsALinkPlantedInTheFolder) {
+  for (const bool dangling : {false, true}) {
+    for (const Writer& w : Writers()) {
+      SCOPED_TRACE(std::string(w.name) + (dangling ? " dangling" : ""));
+      TempDir dir;
+      std::filesystem::create_directory(dir.Path("shared"));
+      const std::string target = dir.Path("home.txt");
+      if (!dangling) ASSERT_TRUE(WriteTextLines(target, {"the user's own file"}));
+      const std::string planted = dir.Path("shared/EXPORT.ASC");
+      std::filesystem::create_symlink(target, planted);
+      const bool written = w.write(planted);
+      if (dangling) {
+        EXPECT_FALSE(std::filesystem::exists(target)) << "nothing was made through the link";
+      } else {
+        EXPECT_EQ(ReadTextLines(target), std::vector<std::string>{"the user's own file"});
+      }
+      if (w.rewrites) {
+        EXPECT_TRUE(written);
+        EXPECT_FALSE(std::filesystem::is_symlink(planted)) << "the link itself was replaced";
+        EXPECT_EQ(ModeOf(planted), 0666 & ~CurrentUmask()) << "the target's mode is not taken";
+      } else {
+        EXPECT_FALSE(written);
+        EXPECT_EQ(LastWriteError(), "a symbolic link");
+        EXPECT_TRUE(std::filesystem::is_symlink(planted));
+      }
+      EXPECT_EQ(NamesIn(dir.Path("shared")), std::vector<std::string>{"EXPORT.ASC"});
+    }
+  }
+}
+
+// A named pipe in a file's place would hold a writer until someone reads
+// it: every writer but the rewrites refuses it at once.
+TEST(FileLinksTest, ANamedPipeIsNoFileToWrite) {
+  for (const Writer& w : Writers()) {
+    if (w.rewrites) continue;
+    SCOPED_TRACE(w.name);
+    TempDir dir;
+    const std::string pipe = dir.Path("DUPES.ASC");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+    EXPECT_FALSE(w.write(pipe));
+    EXPECT_EQ(LastWriteError(), "not a plain file");
+  }
+}
+
+TEST(FilesTest, PlainFileNamesStayInTheirFolder) {
+  for (const char* name : {"MACRO1", "my.mac", "..x", "x..", "C:X", "a b"}) {
+    EXPECT_TRUE(IsPlainFileName(name)) << name;
+  }
+  for (const char* name : {"", ".", "..", "../x", "/abs", "a/b", "sub/", "..\\x", "a\tb"}) {
+    EXPECT_FALSE(IsPlainFileName(name)) << name;
+  }
+}
+
 TEST(FilesTest, WholeFilesOfBytesRoundTrip) {
   TempDir dir;
   const std::string path = dir.Path("IMAGE.BIN");
@@ -217,6 +289,23 @@ TEST(FilesTest, ListFolderNamesEveryEntryInOrder) {
 
 // Two stations rewrite one file at once while a third reads it: every
 // read finds one whole version, and no temporary file is left.
+// Runs `look` over and over until every process of `pids` has ended;
+// each is expected to end with status 0 (else `failed` is reported).
+void WhileRunning(std::vector<pid_t> pids, const char* failed, const std::function<void()>& look) {
+  size_t finished = 0;
+  while (finished < pids.size()) {
+    for (pid_t& pid : pids) {
+      int status = 0;
+      if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << failed;
+        pid = 0;
+        ++finished;
+      }
+    }
+    look();
+  }
+}
+
 TEST(FilesTest, RewritesByTwoStationsAtOnceNeverTear) {
   TempDir dir;
   const std::string path = dir.Path("SHARED.DAT");
@@ -237,16 +326,15 @@ TEST(FilesTest, RewritesByTwoStationsAtOnceNeverTear) {
     }
     writers.push_back(pid);
   }
-  int torn = 0, reads = 0, finished = 0;
-  while (finished < 2) {
-    finished += Reap(writers, "a rewrite failed");
+  int torn = 0, reads = 0;
+  WhileRunning(writers, "a rewrite failed", [&] {
     const auto lines = ReadTextLines(path);
-    ASSERT_TRUE(lines.has_value());
     ++reads;
-    if (lines->size() != 50 || std::count(lines->begin(), lines->end(), lines->front()) != 50) {
+    if (!lines || lines->size() != 50 ||
+        std::count(lines->begin(), lines->end(), lines->front()) != 50) {
       ++torn;
     }
-  }
+  });
   EXPECT_EQ(torn, 0) << "of " << reads << " reads";
   const auto last = ReadTextLines(path);
   ASSERT_TRUE(last.has_value());
@@ -278,22 +366,71 @@ TEST(FilesTest, LockedRewritesAreNeverSeenHalfDone) {
     }
     writers.push_back(pid);
   }
-  int half_done = 0, reads = 0, finished = 0;
+  int half_done = 0, reads = 0;
   std::string seen;
-  while (finished < 2) {
-    finished += Reap(writers, "an update failed");
+  WhileRunning(writers, "an update failed", [&] {
     const auto bytes = ReadFileBytes(path);
-    ASSERT_TRUE(bytes.has_value());
     ++reads;
-    const std::string text(bytes->begin(), bytes->end());
+    const std::string text = bytes ? std::string(bytes->begin(), bytes->end()) : "(none)";
     if (text.size() < 3 || text.substr(text.size() - 2) != "\r\n") {
       ++half_done;
       seen = text;
     }
-  }
+  });
   EXPECT_EQ(half_done, 0) << "of " << reads << " reads, for example \"" << seen << "\"";
   EXPECT_EQ(ReadTextLines(path), std::vector<std::string>{std::to_string(2 * kEach)});
   EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"COUNT.DAT"});
+}
+
+// Stations changing one text file at once, each line by line (a setting
+// file): every change is kept, each station's on top of the others', and a
+// reader that takes no lock sees one whole version or the next.
+TEST(FilesTest, LineUpdatesByStationsAtOnceKeepEveryChange) {
+  TempDir dir;
+  const std::string path = dir.Path("ORVASET.DAT");
+  constexpr int kStations = 3, kUpdates = 100;
+  ASSERT_TRUE(WriteTextLines(path, {"0", "start"}));
+  std::vector<pid_t> stations;
+  for (int station = 0; station < kStations; ++station) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int n = 0; n < kUpdates && ok; ++n) {
+        ok = UpdateTextLinesLocked(path, [&](std::vector<std::string> lines) {
+          lines[0] = std::to_string(std::stoi(lines[0]) + 1);  // a count every station raises
+          lines.push_back("station " + std::to_string(station) + " update " + std::to_string(n));
+          return lines;
+        });
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    stations.push_back(pid);
+  }
+  int torn = 0;
+  WhileRunning(stations, "an update failed", [&] {
+    // The file is always there, and a whole version holds its count and
+    // as many update lines.
+    const auto lines = ReadTextLines(path);
+    if (!lines || lines->size() < 2 || std::to_string(lines->size() - 2) != lines->front()) {
+      ++torn;
+    }
+  });
+  EXPECT_EQ(torn, 0);
+  const auto last = ReadTextLines(path);
+  ASSERT_TRUE(last.has_value());
+  ASSERT_EQ(last->size(), size_t{kStations * kUpdates + 2});
+  EXPECT_EQ(last->front(), std::to_string(kStations * kUpdates));
+  std::vector<int> next(kStations, 0);
+  for (size_t i = 2; i < last->size(); ++i) {
+    const int station = (*last)[i][8] - '0';
+    ASSERT_TRUE(station >= 0 && station < kStations) << (*last)[i];
+    EXPECT_EQ((*last)[i], "station " + std::to_string(station) + " update " +
+                              std::to_string(next[static_cast<size_t>(station)]++));
+  }
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"ORVASET.DAT"});
+  EXPECT_FALSE(UpdateTextLinesLocked(dir.Path("MISSING.DAT"), [](auto l) { return l; }));
+  EXPECT_FALSE(FileExists(dir.Path("MISSING.DAT"))) << "a missing file is not made";
 }
 
 // A log kept open by several stations, each appending on every access.
@@ -371,14 +508,12 @@ TEST(FilesTest, WriteNewFileNeverWritesOverAFile) {
   EXPECT_EQ(ReadTextLines(path), std::vector<std::string>{"first"});
   EXPECT_EQ(ModeOf(path), 0640);
   EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"FL00001"});
-  int error = 0;
-  EXPECT_EQ(WriteNewFile(dir.Path("NO/FL00001"), "x", &error), NewFileOutcome::kFailed);
-  EXPECT_EQ(error, ENOENT);
+  EXPECT_EQ(WriteNewFile(dir.Path("NO/FL00001"), "x"), NewFileOutcome::kFailed);
+  EXPECT_EQ(LastWriteError(), "No such file or directory");
 }
 
 // An export that never finishes (the program ended half way) leaves the
-// file of that name as it was and nothing beside it; a device is written
-// as it stands and stays a device.
+// file of that name as it was and nothing beside it.
 TEST(FilesTest, OutputFileTakesItsNameOnlyWhenFinished) {
   TempDir dir;
   const std::string path = dir.Path("EXPORT.ASC");
@@ -391,12 +526,6 @@ TEST(FilesTest, OutputFileTakesItsNameOnlyWhenFinished) {
   }
   EXPECT_EQ(ReadTextLines(path), std::vector<std::string>{"the last export"}) << "never finished";
   EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"EXPORT.ASC"});
-
-  OutputFile device;
-  ASSERT_TRUE(device.Open("/dev/null"));
-  EXPECT_TRUE(device.Write("to nowhere\r\n"));
-  EXPECT_TRUE(device.Finish());
-  EXPECT_TRUE(S_ISCHR(StatOf("/dev/null").st_mode));
 }
 
 }  // namespace
