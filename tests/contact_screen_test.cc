@@ -59,6 +59,18 @@ TEST_F(ContactScreenTest, EveryMissingFileAtStartUpHasItsMessage) {
   }
 }
 
+// A folder that was never set up: the message and, on the line below,
+// how to set it up.
+TEST_F(ContactScreenTest, AFolderWithoutAFilesTableSaysHowToSetItUp) {
+  fs::rename(dir_.Path("ORVAFILE.DAT"), dir_.Path("ORVAFILE.OLD"));
+  const auto snaps = Run("<snap>");
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(status_, 0);
+  EXPECT_EQ(TrimRight(Row(snaps[0], 1)), "Pathway File (ORVAFILE.DAT) Not Found!");
+  EXPECT_EQ(TrimRight(Row(snaps[0], 2)),
+            "Run orva in this folder first to set it up (or orvautil setup DIR).");
+}
+
 TEST_F(ContactScreenTest, BrowseNextPreviousFirstLastAndTheBoundary) {
   // Column 3, S: show clients (name order: ADAMS, BAKER, Carter).
   const auto snaps = Run("S<snap>N<snap>N<snap>N<snap>L<snap>P<snap>H<snap>");

@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "platform/files.h"
+#include "ui/messageline.h"
 
 namespace orv {
 namespace {
@@ -263,7 +264,8 @@ bool Macros::OpenFile() {
 
 void Macros::FileFailure(const std::string& what) {
   state_.mode = MacroMode::kNormal;
-  Say(what.substr(0, 48) + " -- Press <anykey> to continue ");
+  constexpr std::string_view kPrompt = " -- Press <anykey> to continue ";
+  Say(FitMessage(what, kPrompt) + std::string(kPrompt));
   WaitForKey();
   Clear();
 }
