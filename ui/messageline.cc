@@ -12,7 +12,9 @@ std::string FitMessage(std::string_view text, std::string_view prompt, int width
   // The last blank at or before `keep` ends the last whole word.
   size_t end = text.substr(0, keep + 1).find_last_of(' ');
   while (end != std::string_view::npos && end > 0 && text[end - 1] == ' ') --end;
-  if (end == std::string_view::npos || end == 0) end = keep;
+  // A long last word (a path) is cut inside rather than dropped, when the
+  // words before it would fill less than half of the room.
+  if (end == std::string_view::npos || end < keep / 2) end = keep;
   std::string shown(text.substr(0, end));
   shown += kCut;
   // A prompt that begins a new phrase keeps one blank before it.

@@ -16,9 +16,10 @@ inline constexpr std::string_view kPressAnyKeyPrompt = "Press <anykey> to contin
 
 // `text` as the message line can show it with `prompt` behind it in
 // `width` columns: as it stands when both fit, else cut at the end of its
-// last word that leaves room for "..." (a text without a blank there is
-// cut at that room). The prompt is never cut, so the key the line asks
-// for stays in sight. Returns the text without the prompt.
+// last word that leaves room for "..." (inside a long last word, such as a
+// path, when the words before it would not fill half of that room). The
+// prompt is never cut, so the key the line asks for stays in sight.
+// Returns the text without the prompt.
 std::string FitMessage(std::string_view text, std::string_view prompt = {},
                        int width = kScreenCols);
 

@@ -22,8 +22,11 @@ TEST(FitMessageTest, ALongTextIsShortenedAtAWordAndThePromptStays) {
       {"one two three four", "", 12, "one two..."},
       // Blanks before the cut are not kept.
       {"one   two", "", 8, "one..."},
-      // A word that fills the room is cut inside it.
+      // A word that fills the room is cut inside it, and so is a long last
+      // word that would leave less than half of the room.
       {"abcdefghijkl", "", 8, "abcde..."},
+      {"Can't write macro /srv/orvantis/macros/WEEKLY.MAC", "", 40,
+       "Can't write macro /srv/orvantis/macro..."},
       // Room for less than the dots: the text is cut.
       {"abcdef", "prompt", 8, "ab"},
       {"abcdef", "a prompt wider than the line", 8, ""},
