@@ -37,6 +37,7 @@ constexpr int kListingRows = 24;
 constexpr long long kPollEvery = 32;
 constexpr int kFillStateRow = 14;  // window 43's bottom line
 constexpr int kFillStateColumn = 52;
+constexpr std::string_view kNothingToAdd = "Most to add is 0: no clients were added to the list--";
 
 // The form's fields: rows 2 to 7 in window 46, 11 to 13 in window 43.
 constexpr FieldSpec kFormFields[] = {
@@ -107,7 +108,10 @@ class Search {
       // edited.
       if (EditFields(*ctx_.station.editor, screen, 1, last, 1) == kEsc) return false;
       if (fill_) {
-        if (LeadingValue(Value(sf::kFillCount)) <= 0) return false;
+        if (LeadingValue(Value(sf::kFillCount)) <= 0) {
+          ctx_.line.Notice(kNothingToAdd);
+          return false;
+        }
         form()[sf::kScreenListing] = "N";
       }
       key_ = KeyNumberOfLetter(Upper1(Value(sf::kKey)).empty() ? 'C' : Upper1(Value(sf::kKey))[0]);
@@ -444,6 +448,25 @@ class Search {
   std::string export_name_;
 };
 
+// The plain search's listing and output, given back to the form on every
+// way out of a fill.
+class KeptFormFields {
+ public:
+  explicit KeptFormFields(SearchFormValues& form)
+      : form_(form), listing_(form[sf::kScreenListing]), output_(form[sf::kOutput]) {}
+  ~KeptFormFields() {
+    form_[sf::kScreenListing] = listing_;
+    form_[sf::kOutput] = output_;
+  }
+  KeptFormFields(const KeptFormFields&) = delete;
+  KeptFormFields& operator=(const KeptFormFields&) = delete;
+
+ private:
+  SearchFormValues& form_;
+  std::string listing_;
+  std::string output_;
+};
+
 }  // namespace
 
 void RunSearch(ContactContext& ctx, bool fill_mode) {
@@ -456,17 +479,14 @@ void RunSearch(ContactContext& ctx, bool fill_mode) {
     Search(ctx, false).Run();
     return;
   }
-  // Filling lists no client on the screen; the listing choice comes back
-  // for the next search.
+  // Filling lists no client on the screen, and prints or exports nothing
+  // unless an output is typed on the fill's form: the plain search's
+  // default output (a report, say) would print a page on every fill. The
+  // listing and output of the plain search come back for the next one.
   ResetFillFields(ctx.search_form);
-  const std::string listing = ctx.search_form[search_field::kScreenListing];
-  try {
-    Search(ctx, true).Run();
-  } catch (...) {
-    ctx.search_form[search_field::kScreenListing] = listing;
-    throw;
-  }
-  ctx.search_form[search_field::kScreenListing] = listing;
+  const KeptFormFields kept(ctx.search_form);
+  ctx.search_form[search_field::kOutput].clear();
+  Search(ctx, true).Run();
 }
 
 }  // namespace orv

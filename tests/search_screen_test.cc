@@ -616,6 +616,43 @@ TEST_F(SearchScreenTest, FillAddsTheSelectedClientsUpToTheNumberAsked) {
   EXPECT_EQ(accounts.size(), 5u);
 }
 
+// With the installed defaults (output P, no print list) a fill prints
+// nothing, "Most to add" 0 says why nothing was added, and an output typed
+// on the fill's form is printed; the plain search keeps its own output.
+TEST_F(SearchScreenTest, AFillPrintsOnlyWhatItsFormAsksForAndSaysWhyNothingWasAdded) {
+  MakeList(0);
+  auto fill = [&](const std::string& keys) {
+    std::vector<std::string> accounts;
+    const auto snaps = Run(keys, [&](ContactContext& ctx) {
+      ASSERT_EQ(InitialSearchForm(ctx.config.control)[sf::kOutput], "P");
+      FillList(ctx);
+      EXPECT_EQ(ctx.search_form[sf::kOutput], "P");
+      for (const CallListEntry& e : ctx.calls.active.entries) {
+        accounts.push_back(TrimRight(e.account_key));
+      }
+    });
+    return std::make_pair(snaps, accounts);
+  };
+  const auto [nothing, none] = fill("<snap>" + FillFields("0") + "<snap><Enter>");
+  ASSERT_EQ(nothing.size(), 3u);
+  EXPECT_EQ(Cells(nothing[0], 6, 29, 1), " ") << "the fill's output starts blank\n" << nothing[0];
+  EXPECT_EQ(TrimRight(Row(nothing[1], 25)),
+            "Most to add is 0: no clients were added to the list--Press <anykey> to continue");
+  EXPECT_TRUE(none.empty());
+  EXPECT_TRUE(Jobs().empty());
+
+  const auto [quiet, two] = fill(FillFields("2") + "<Enter><Enter>");
+  EXPECT_EQ(two.size(), 2u);
+  EXPECT_TRUE(Jobs().empty()) << "no output typed: nothing printed";
+
+  // P typed on the fill's form: the report of the clients added.
+  const auto [printed, three] =
+      fill(Through(10) + "P<Enter>" + Through(3) + "1<Enter><Enter><Enter>" + "<Enter><Enter>");
+  EXPECT_EQ(three.size(), 3u);
+  ASSERT_EQ(Jobs().size(), 1u);
+  EXPECT_NE(Jobs()[0].find("Custom Search Report as of: "), std::string::npos);
+}
+
 TEST_F(SearchScreenTest, FillAsksForEachClientAndNSkipsIt) {
   MakeList(0);
   std::vector<std::string> accounts;
