@@ -17,6 +17,7 @@
 #include "contact/searchconditions.h"
 #include "contact/windows.h"
 #include "platform/files.h"
+#include "ui/helpline.h"
 #include "ui/lineinput.h"
 
 namespace orv {
@@ -97,6 +98,16 @@ class Search {
     screen.values = form();
     screen.options.text_attribute = ctx_.data_colour;
     screen.options.fill_attribute = ctx_.station.fill_colour;
+    // Each field of the form has its help line, whether or not the menus
+    // show theirs; the fill's own fields have none.
+    screen.options.on_enter = [this](EditState& st) {
+      if (st.field <= sf::kLastPlain) {
+        ctx_.station.help_place = HelpPlace{.menu = help_menu::kSearchForm, .item = st.field};
+        ShowHelpLine(ctx_.station, help_menu::kSearchForm, st.field);
+      } else {
+        ctx_.line.ClearMessageLine();
+      }
+    };
     screen.options.key_hook = [this](EditState&, Key k) {
       if (k != Key::Extended(scan::kF1)) return KeyHookResult::kDefault;
       Help();

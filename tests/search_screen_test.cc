@@ -259,6 +259,39 @@ TEST_F(SearchScreenTest, F1ShowsTheFormsTwoHelpWindowsInTurn) {
   EXPECT_NE(Row(snaps[3], 2).find("Field 14"), std::string::npos) << snaps[3];
 }
 
+// The help records of the installation's help lines, by number.
+std::map<int, std::string> InstalledHelpRecords() {
+  std::map<int, std::string> records;
+  std::ifstream in(std::string(ORV_SOURCE_DIR) + "/data/install/HELPLINES.TXT");
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t blank = line.find(' ');
+    records[std::stoi(line.substr(0, blank))] = line.substr(blank + 1);
+  }
+  return records;
+}
+
+// Each field of the form shows its help record (36 + the field) on row 25
+// as it is entered, though control line 33 turns the menus' help lines
+// off; the fill's own fields show none.
+TEST_F(SearchScreenTest, EveryFieldOfTheFormShowsItsHelpLineWhateverTheMenusShow) {
+  SetControlLines({{kControlHelpLines, "N"}});
+  const std::map<int, std::string> help = InstalledHelpRecords();
+  std::string keys = "<snap>";
+  for (int n = 2; n <= sf::kLastFill; ++n) keys += "<Enter><snap>";
+  const auto snaps = Search(keys + "<Esc>", {}, true);
+  ASSERT_GE(snaps.size(), static_cast<size_t>(sf::kLastFill));
+  for (int n = 1; n <= sf::kLastPlain; ++n) {
+    ASSERT_TRUE(help.contains(36 + n)) << n;
+    EXPECT_EQ(TrimRight(Row(snaps[static_cast<size_t>(n - 1)], 25)),
+              " \u25BA " + help.at(36 + n) + " \u25C4")
+        << "field " << n;
+  }
+  for (int n = sf::kLastPlain + 1; n <= sf::kLastFill; ++n) {
+    EXPECT_EQ(TrimRight(Row(snaps[static_cast<size_t>(n - 1)], 25)), "") << "field " << n;
+  }
+}
+
 TEST_F(SearchScreenTest, WithoutAConditionTheWalkStartsAtTheClientShown) {
   // By name: ADAMS, BAKER, Carter, JONES, REED, SMITH. From JONES on.
   auto form = Listing({});
@@ -308,9 +341,10 @@ TEST_F(SearchScreenTest, FieldNumbersOutsideTheRecordAreRefusedBeforeTheWalk) {
     EXPECT_EQ(TrimRight(Row(snaps[0], 25)),
               "Error in List or Print Format--Press <anykey> to continue")
         << c.what;
-    // Back on the form, which Esc leaves without a walk.
+    // Back on the form at its first field, with that field's help line;
+    // Esc leaves it without a walk.
     EXPECT_NE(Row(snaps[1], 1).find("Client Search"), std::string::npos) << c.what;
-    EXPECT_EQ(TrimRight(Row(snaps[1], 25)), "") << c.what;
+    EXPECT_NE(Row(snaps[1], 25).find("Search condition 1: "), std::string::npos) << c.what;
   }
 }
 
