@@ -393,4 +393,21 @@ void ScreenKit::UpdateStatusIndicator() {
   if (!quiet_) WriteAt(StatusIndicatorText(last_flags_), kMessageRow, 70, kAttrMessage);
 }
 
+// --- KeptCells -----------------------------------------------------------------
+
+KeptCells::KeptCells(VideoBuffer& video, int top, int bottom, int left, int right)
+    : video_(video), top_(top), left_(left), columns_(right - left + 1) {
+  for (int r = top; r <= bottom; ++r) {
+    for (int c = left; c <= right; ++c) cells_.push_back(video.CellAt(r, c));
+  }
+}
+
+KeptCells::~KeptCells() {
+  for (size_t i = 0; i < cells_.size(); ++i) {
+    const int r = top_ + static_cast<int>(i) / columns_;
+    const int c = left_ + static_cast<int>(i) % columns_;
+    video_.SetCell(r, c, cells_[i]);
+  }
+}
+
 }  // namespace orv

@@ -30,6 +30,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/windowfile.h"
 #include "platform/terminal.h"
@@ -336,6 +337,24 @@ class ShownWindow {
  private:
   ScreenKit* kit_;
   int number_;
+};
+
+// Keeps the cells of the screen rectangle from (top, left) to (bottom,
+// right) and puts them back when it goes: a panel a screen draws by itself
+// (outside the window file) leaves the screen exactly as it found it.
+class KeptCells {
+ public:
+  KeptCells(VideoBuffer& video, int top, int bottom, int left, int right);
+  ~KeptCells();
+  KeptCells(const KeptCells&) = delete;
+  KeptCells& operator=(const KeptCells&) = delete;
+
+ private:
+  VideoBuffer& video_;
+  int top_;
+  int left_;
+  int columns_;
+  std::vector<Cell> cells_;
 };
 
 }  // namespace orv

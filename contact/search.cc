@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "contact/calllists.h"
 #include "contact/clientpage.h"
+#include "contact/fieldnumbers.h"
 #include "contact/frame.h"
 #include "contact/letters.h"
 #include "contact/schedulereports.h"
@@ -108,7 +109,15 @@ class Search {
         ctx_.line.ClearMessageLine();
       }
     };
-    screen.options.key_hook = [this](EditState&, Key k) {
+    screen.options.key_hook = [this](EditState& st, Key k) {
+      if (k == Key::Char(kTabChar) && (st.field == sf::kField1 || st.field == sf::kField2)) {
+        // The field numbers with their names, to choose from.
+        if (const auto chosen =
+                ChooseFieldNumber(ctx_, static_cast<int>(LeadingValue(st.value())))) {
+          st.value() = std::to_string(*chosen);
+        }
+        return KeyHookResult::kHandled;
+      }
       if (k != Key::Extended(scan::kF1)) return KeyHookResult::kDefault;
       Help();
       return KeyHookResult::kHandled;
@@ -159,8 +168,7 @@ class Search {
   // Step 6: with "O" pressed to begin, a list of values for one field.
   bool AskSearchList(Key start) {
     if (start != Key::Char('O')) return true;
-    const auto field =
-        AskLine(ctx_.station, "Field  x or x,y  (Tab for Field # Help): ", kFieldAnswerWidth, 2);
+    const auto field = AskFieldNumbers(ctx_, kFieldNumbersQuestion, kFieldAnswerWidth);
     if (!field) return true;
     const int n = static_cast<int>(LeadingValue(*field));
     if (n == 0) return true;

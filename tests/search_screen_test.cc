@@ -319,6 +319,49 @@ TEST_F(SearchScreenTest, SearchListSelectsClientsWithOneOfItsValues) {
   EXPECT_EQ(Listed(both.back()).size(), 6u);  // the empty value passes every client
 }
 
+// Tab on a condition's field number opens the window of the field numbers
+// and their names: PgUp and PgDn turn its pages (round), Esc gives the
+// screen back as it was, Enter puts the number chosen in the field.
+TEST_F(SearchScreenTest, TabOnAFieldNumberOpensTheFieldNumbersToPageAndChooseFrom) {
+  SetControlLines({{kControlCustomFieldLabel, "Sales Region"}, {kControlCustomFieldLabel + 2, ""}});
+  const auto snaps = Search(
+      "<snap><Tab><snap><PgDn><snap><PgUp><PgUp><snap><Esc><snap>"
+      "<Tab><PgDn>" +
+          std::string("<Down><Down><Down><Down><Down><Down><Down><Down><Down><Down>") +
+          "<Enter><snap><Enter><Enter><Enter><Tab><Up><Enter><snap><Esc>",
+      {});
+  ASSERT_GE(snaps.size(), 7u);
+  const std::string& form = snaps[0];
+  const std::string& first = snaps[1];
+  EXPECT_EQ(Cells(first, 9, 3, 34), "┌─ Field Numbers ────────────────┐") << first;
+  EXPECT_EQ(Cells(first, 10, 3, 34), "│  1 Client Name                 │");
+  EXPECT_EQ(Cells(first, 22, 3, 34), "│ 13 Priority                    │");
+  EXPECT_EQ(Cells(first, 23, 3, 34), "└─ Page 1 of 7  PgUp PgDn ───────┘");
+  EXPECT_NE(Row(first, 25).find("[PgUp] [PgDn] page"), std::string::npos) << Row(first, 25);
+  for (const auto& f : FrameFaults(first)) ADD_FAILURE() << f << "\n" << first;
+  // Page 2: the custom fields by their configured labels, by FIELDS.LST
+  // where the label is blank.
+  const std::string& second = snaps[2];
+  EXPECT_EQ(Cells(second, 10, 3, 34), "│ 14 Type of Client              │") << second;
+  EXPECT_EQ(Cells(second, 11, 3, 34), "│ 15 Sales Region                │");
+  EXPECT_EQ(Cells(second, 12, 3, 34), "│ 16 Custom Field 2              │");
+  EXPECT_EQ(Cells(second, 13, 3, 34), "│ 17 Rep                         │");
+  EXPECT_EQ(Cells(second, 20, 3, 34), "│ 24 Address 1 State             │");
+  // PgUp from the first page: the last, with the fields that are left.
+  const std::string& last = snaps[3];
+  EXPECT_EQ(Cells(last, 10, 3, 34), "│ 86 Custom Window Line 1        │") << last;
+  EXPECT_EQ(Cells(last, 19, 3, 34), "│ 95 Account Key                 │");
+  EXPECT_EQ(Cells(last, 20, 3, 34), "│                                │");
+  EXPECT_EQ(Cells(last, 23, 3, 34), "└─ Page 7 of 7  PgUp PgDn ───────┘");
+  // Esc: the screen as it was, the field's help line again.
+  EXPECT_EQ(snaps[4], form);
+  // Chosen: the number in the field; on condition 2, Up from the first
+  // item wraps to the page's last (field 13).
+  EXPECT_EQ(Cells(snaps[5], 2, 21, 2), "24") << snaps[5];
+  EXPECT_EQ(Cells(snaps[6], 2, 60, 2), "13") << snaps[6];
+  EXPECT_EQ(Cells(snaps[6], 2, 21, 2), "24");
+}
+
 TEST_F(SearchScreenTest, FieldNumbersOutsideTheRecordAreRefusedBeforeTheWalk) {
   const struct {
     const char* what;
@@ -622,6 +665,32 @@ TEST_F(SearchScreenTest, TheGlobalChangeMenuGivesUpOnBadAnswersAndKeepsTheKey) {
   SetSwitch(kSwitchAnswerClass, "N");
   Search(kForm + "<Enter>R14<Enter>Dealer<Enter><Enter>", Change());
   EXPECT_EQ(ByAccount(), before);
+}
+
+// The prompts for field numbers open the same window with Tab: the search
+// list's field, and the fields of a global change ("x,y": the number goes
+// behind the comma).
+TEST_F(SearchScreenTest, TabAtTheFieldPromptsPutsTheChosenNumberInTheAnswer) {
+  const std::string city =
+      "<Tab><PgDn><Down><Down><Down><Down><Down><Down><Down><Down><Down><Enter>";  // 23
+  const auto listed =
+      Search(kForm + "O" + city + "<snap><Enter>,Peoria,Decatur<Enter><snap><Enter>", Listing({}));
+  ASSERT_GE(listed.size(), 2u);
+  EXPECT_EQ(TrimRight(Row(listed[0], 25)), "Field  x or x,y  (Tab for Field # Help): 23───");
+  EXPECT_EQ(Listed(listed[1]), (std::vector<std::string>{"REED;PAT    ", "SMITH;JO    "}))
+      << listed[1];
+
+  // Move field 21 to field 26 (page 2, item 13).
+  const std::string line2 = "<Tab><PgDn><Up><Enter>";
+  const auto before = ByAccount();
+  const auto moved = Search(kForm + "<Enter>M21," + line2 + "<snap><Enter><Enter>", Change());
+  ASSERT_FALSE(moved.empty());
+  EXPECT_EQ(TrimRight(Row(moved[0], 25)), "Field  x or x,y  (Tab for Field # Help): 21,26");
+  const auto after = ByAccount();
+  for (const char* account : {"A4", "A5"}) {
+    EXPECT_EQ(GetField(after.at(account), 26), GetField(before.at(account), 21)) << account;
+  }
+  EXPECT_EQ(after.at("A6"), before.at("A6"));
 }
 
 // The fill fields follow the form's 14: how many, ask, test.
