@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "common/clientrecord.h"
-#include "common/demodata.h"
-#include "common/printer.h"
-#include "common/recordmanager.h"
+#include "client/clientrecord.h"
+#include "exchange/demodata.h"
 #include "platform/files.h"
+#include "print/printer.h"
+#include "store/recordmanager.h"
 
 namespace orv::bench {
 

@@ -23,19 +23,19 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "common/clientrecord.h"
-#include "common/demodata.h"
-#include "common/printer.h"
-#include "common/recordmanager.h"
+#include "client/clientrecord.h"
 #include "contact/dailylog.h"
 #include "contact/dailysummary.h"
+#include "exchange/demodata.h"
+#include "print/printer.h"
+#include "store/recordmanager.h"
 
 namespace orv {
 namespace {
 
 using bench::BenchDir;
-using bench::ResetPeakMemory;
 using bench::PeakMemoryMb;
+using bench::ResetPeakMemory;
 
 // A log of `n` calls spread over a day, made once.
 std::string LogFile(int n) {

@@ -21,13 +21,13 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "common/asciitransfer.h"
-#include "common/clientexchange.h"
-#include "common/clientrecord.h"
-#include "common/demodata.h"
-#include "common/recordmanager.h"
+#include "client/clientrecord.h"
+#include "exchange/asciitransfer.h"
+#include "exchange/clientexchange.h"
+#include "exchange/demodata.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "store/recordmanager.h"
 
 namespace orv {
 namespace {

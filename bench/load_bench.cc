@@ -35,19 +35,19 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "common/asciitransfer.h"
-#include "common/clientrecord.h"
-#include "common/demodata.h"
-#include "common/recordmanager.h"
+#include "client/clientrecord.h"
+#include "exchange/asciitransfer.h"
+#include "exchange/demodata.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "store/recordmanager.h"
 
 namespace orv {
 namespace {
 
 using bench::BenchDir;
-using bench::ResetPeakMemory;
 using bench::PeakMemoryMb;
+using bench::ResetPeakMemory;
 
 constexpr long long kHeld = 100000;
 // Demo clients of the held file are numbered from here, so that they never

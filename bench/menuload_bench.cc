@@ -22,17 +22,17 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "common/asciitransfer.h"
-#include "common/clientrecord.h"
-#include "common/demodata.h"
-#include "common/fieldeditor.h"
-#include "common/recordmanager.h"
+#include "client/clientrecord.h"
+#include "exchange/asciitransfer.h"
+#include "exchange/demodata.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keyscript.h"
 #include "platform/terminal_headless.h"
+#include "store/recordmanager.h"
 #include "sysmenu/context.h"
 #include "sysmenu/createtransfer.h"
+#include "ui/fieldeditor.h"
 
 namespace orv {
 namespace {

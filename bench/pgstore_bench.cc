@@ -63,10 +63,10 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "common/asciitransfer.h"
-#include "common/clientrecord.h"
-#include "common/demodata.h"
-#include "common/recordmanager.h"
+#include "client/clientrecord.h"
+#include "exchange/asciitransfer.h"
+#include "exchange/demodata.h"
+#include "store/recordmanager.h"
 #include "tests/pgcluster.h"
 
 namespace orv {

@@ -36,11 +36,11 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "common/clientrecord.h"
-#include "common/demodata.h"
-#include "common/recordmanager.h"
-#include "common/text.h"
+#include "client/clientrecord.h"
+#include "exchange/demodata.h"
+#include "formats/text.h"
 #include "platform/files.h"
+#include "store/recordmanager.h"
 
 namespace orv {
 namespace {

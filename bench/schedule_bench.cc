@@ -26,14 +26,14 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "common/clientfile.h"
-#include "common/clientrecord.h"
-#include "common/demodata.h"
-#include "common/printer.h"
-#include "common/recordmanager.h"
+#include "client/clientfile.h"
+#include "client/clientrecord.h"
 #include "contact/schedulereports.h"
+#include "exchange/demodata.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "print/printer.h"
+#include "store/recordmanager.h"
 
 namespace orv {
 namespace {

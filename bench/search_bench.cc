@@ -30,18 +30,18 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "common/clientrecord.h"
-#include "common/demodata.h"
-#include "common/recordmanager.h"
-#include "common/text.h"
+#include "client/clientrecord.h"
 #include "contact/clientpage.h"
 #include "contact/context.h"
 #include "contact/main.h"
 #include "contact/search.h"
 #include "contact/searchconditions.h"
+#include "exchange/demodata.h"
+#include "formats/text.h"
 #include "platform/files.h"
 #include "platform/keyscript.h"
 #include "platform/terminal_headless.h"
+#include "store/recordmanager.h"
 
 namespace orv {
 namespace {

@@ -32,20 +32,21 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "common/clientrecord.h"
-#include "common/config.h"
-#include "common/demodata.h"
-#include "common/printer.h"
-#include "common/recordmanager.h"
-#include "common/reportwalk.h"
+#include "client/clientrecord.h"
+#include "client/config.h"
+#include "exchange/demodata.h"
 #include "platform/clock.h"
 #include "platform/devices.h"
 #include "platform/files.h"
 #include "platform/keyscript.h"
 #include "platform/terminal_headless.h"
+#include "print/printer.h"
+#include "print/reportwalk.h"
+#include "store/recordmanager.h"
 #include "sysmenu/clientlist.h"
 #include "sysmenu/context.h"
 #include "sysmenu/summary.h"
+#include "ui/screenprinterui.h"
 
 namespace orv {
 namespace {
@@ -185,7 +186,7 @@ void BM_ClientListInProgram(benchmark::State& state) {
   auto clock = MakeFixedClock(DateTime{2026, 12, 22, 10, 5, 0});
   HeadlessTerminal terminal(ParseKeyScript("", "bench"), *clock);
   SystemMenuContext ctx(terminal, *clock, DeviceSettings::FromText("LPT1=spool:" + spool));
-  ScreenPrinterUi ui(ctx.kit, ctx.keys);
+  PrinterUiOver<ScreenPrinterUi> ui(ctx.kit, ctx.keys);
   Printer printer(kSystemMenuPrinter, PrinterSettings{"1", "27:15", "27:64", "12", "", "N"}, ui,
                   Printer::DevicesOf(ctx.devices));
   long long records = 0;

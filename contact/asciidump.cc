@@ -1,8 +1,8 @@
 #include "contact/asciidump.h"
 
-#include "common/errors.h"
-#include "common/text.h"
 #include "contact/context.h"
+#include "formats/errors.h"
+#include "formats/text.h"
 #include "platform/files.h"
 
 namespace orv {

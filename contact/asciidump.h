@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/clientrecord.h"
-#include "common/config.h"
+#include "client/clientrecord.h"
+#include "client/config.h"
 
 namespace orv {
 

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "common/clientrecord.h"
-#include "common/errors.h"
-#include "common/text.h"
+#include "client/clientrecord.h"
+#include "formats/errors.h"
+#include "formats/text.h"
 #include "platform/files.h"
 #include "platform/programstart.h"
 #include "platform/serial.h"

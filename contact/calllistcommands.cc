@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "common/text.h"
 #include "contact/calllists.h"
 #include "contact/statusmarks.h"
 #include "contact/windows.h"
+#include "formats/text.h"
 #include "ui/highlightmenu.h"
 #include "ui/lineinput.h"
 

@@ -2,8 +2,7 @@
 
 #include <optional>
 
-#include "common/datesub.h"
-#include "common/text.h"
+#include "client/datesub.h"
 #include "contact/autodialer.h"
 #include "contact/calllists.h"
 #include "contact/calllistwindow.h"
@@ -15,6 +14,7 @@
 #include "contact/scriptview.h"
 #include "contact/statusmarks.h"
 #include "contact/windows.h"
+#include "formats/text.h"
 #include "ui/highlightmenu.h"
 #include "ui/lineinput.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "common/datesub.h"
-#include "common/text.h"
+#include "client/datesub.h"
+#include "formats/text.h"
 #include "platform/files.h"
 
 namespace orv {

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/test_support.h"
 #include "platform/files.h"
+#include "tests/test_support.h"
 
 namespace orv {
 namespace {

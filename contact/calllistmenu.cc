@@ -4,14 +4,14 @@
 #include <string>
 #include <string_view>
 
-#include "common/errors.h"
-#include "common/text.h"
 #include "contact/calllists.h"
 #include "contact/calllistwindow.h"
 #include "contact/clientbrowse.h"
 #include "contact/clientpage.h"
 #include "contact/search.h"
 #include "contact/windows.h"
+#include "formats/errors.h"
+#include "formats/text.h"
 #include "platform/files.h"
 #include "ui/highlightmenu.h"
 #include "ui/lineinput.h"

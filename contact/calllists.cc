@@ -1,8 +1,8 @@
 #include "contact/calllists.h"
 
-#include "common/clientrecord.h"
-#include "common/errors.h"
-#include "common/text.h"
+#include "client/clientrecord.h"
+#include "formats/errors.h"
+#include "formats/text.h"
 
 namespace orv {
 namespace {

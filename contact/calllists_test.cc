@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/clientrecord.h"
+#include "client/clientrecord.h"
 #include "contact/calllistmenu.h"
 #include "contact/calllistwindow.h"
 #include "contact/statusmarks.h"

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "common/clientrecord.h"
-#include "common/text.h"
+#include "client/clientrecord.h"
 #include "contact/calllistcommands.h"
 #include "contact/calllists.h"
 #include "contact/windows.h"
+#include "formats/text.h"
 
 namespace orv {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "common/text.h"
 #include "contact/clientedit.h"
 #include "contact/clientpage.h"
 #include "contact/frame.h"
 #include "contact/mailinglabel.h"
+#include "formats/text.h"
 
 namespace orv {
 

@@ -1,6 +1,5 @@
 #include "contact/clientcall.h"
 
-#include "common/text.h"
 #include "contact/clientadd.h"
 #include "contact/clientedit.h"
 #include "contact/clientpage.h"
@@ -11,6 +10,7 @@
 #include "contact/letters.h"
 #include "contact/scriptview.h"
 #include "contact/windows.h"
+#include "formats/text.h"
 #include "ui/highlightmenu.h"
 
 namespace orv {

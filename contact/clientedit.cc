@@ -2,10 +2,7 @@
 
 #include <array>
 
-#include "common/datesub.h"
-#include "common/fieldeditor.h"
-#include "common/formletter.h"
-#include "common/text.h"
+#include "client/datesub.h"
 #include "contact/clientpage.h"
 #include "contact/customwindow.h"
 #include "contact/frame.h"
@@ -13,6 +10,9 @@
 #include "contact/mailinglabel.h"
 #include "contact/scriptview.h"
 #include "contact/windows.h"
+#include "formats/text.h"
+#include "print/formletter.h"
+#include "ui/fieldeditor.h"
 #include "ui/highlightmenu.h"
 #include "ui/lineinput.h"
 

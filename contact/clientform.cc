@@ -1,13 +1,13 @@
 #include "contact/clientform.h"
 
-#include "common/config.h"
-#include "common/datesub.h"
-#include "common/errors.h"
-#include "common/printer.h"
-#include "common/text.h"
+#include "client/config.h"
+#include "client/datesub.h"
 #include "contact/clientpage.h"
 #include "contact/keysearch.h"
+#include "formats/errors.h"
+#include "formats/text.h"
 #include "platform/files.h"
+#include "print/printer.h"
 
 namespace orv {
 namespace {

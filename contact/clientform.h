@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/clientrecord.h"
-#include "common/formtemplate.h"
+#include "client/clientrecord.h"
 #include "contact/context.h"
+#include "print/formtemplate.h"
 
 namespace orv {
 

@@ -1,8 +1,8 @@
 #include "contact/clientpage.h"
 
-#include "common/text.h"
 #include "contact/frame.h"
 #include "contact/windows.h"
+#include "formats/text.h"
 
 namespace orv {
 

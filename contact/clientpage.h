@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/clientrecord.h"
+#include "client/clientrecord.h"
 #include "contact/context.h"
 
 namespace orv {

@@ -1,9 +1,9 @@
 #include "contact/clientupdate.h"
 
-#include "common/text.h"
 #include "contact/clientedit.h"
 #include "contact/clientpage.h"
 #include "contact/frame.h"
+#include "formats/text.h"
 
 namespace orv {
 

@@ -9,17 +9,18 @@
 #include <optional>
 #include <string>
 
-#include "common/clientfile.h"
-#include "common/config.h"
-#include "common/datesub.h"
-#include "common/printer.h"
-#include "common/recordmanager.h"
+#include "client/clientfile.h"
+#include "client/config.h"
+#include "client/datesub.h"
 #include "contact/calllistfile.h"
 #include "contact/logs.h"
 #include "platform/clock.h"
 #include "platform/devices.h"
 #include "platform/terminal.h"
+#include "print/printer.h"
+#include "store/recordmanager.h"
 #include "ui/macros.h"
+#include "ui/screenprinterui.h"
 #include "ui/station.h"
 
 namespace orv {
@@ -125,7 +126,7 @@ struct ContactContext {
   // with the printer entries of the control file; made when first used.
   Printer& printer() {
     if (!printer_) {
-      printer_ui_ = std::make_unique<ScreenPrinterUi>(kit, keys);
+      printer_ui_ = std::make_unique<PrinterUiOver<ScreenPrinterUi>>(kit, keys);
       printer_ = std::make_unique<Printer>(kContactManagerPrinter,
                                            PrinterSettings::FromControlFile(config.control),
                                            *printer_ui_, Printer::DevicesOf(devices));
@@ -136,7 +137,7 @@ struct ContactContext {
   const std::string& Switch(int n) const { return config.switches.Get(n); }
 
  private:
-  std::unique_ptr<ScreenPrinterUi> printer_ui_;
+  std::unique_ptr<PrinterUiOver<ScreenPrinterUi>> printer_ui_;
   std::unique_ptr<Printer> printer_;
 };
 

@@ -1,7 +1,7 @@
 #include "contact/dailylog.h"
 
-#include "common/clientrecord.h"
-#include "common/text.h"
+#include "client/clientrecord.h"
+#include "formats/text.h"
 #include "platform/files.h"
 
 namespace orv {

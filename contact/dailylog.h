@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/recordmanager.h"
 #include "contact/context.h"
+#include "store/recordmanager.h"
 
 namespace orv {
 

@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "common/clientfile.h"
+#include "client/clientfile.h"
 #include "tests/contact_fixture.h"
 #include "tests/recordwalk.h"
 

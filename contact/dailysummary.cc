@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/clientfile.h"
-#include "common/datesub.h"
-#include "common/text.h"
+#include "client/clientfile.h"
+#include "client/datesub.h"
 #include "contact/dailylog.h"
+#include "formats/text.h"
 
 namespace orv {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "common/clientrecord.h"
-#include "common/text.h"
+#include "client/clientrecord.h"
+#include "formats/text.h"
 #include "ui/lineinput.h"
 #include "ui/picklist.h"
 

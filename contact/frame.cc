@@ -1,7 +1,7 @@
 #include "contact/frame.h"
 
-#include "common/datesub.h"
-#include "common/text.h"
+#include "client/datesub.h"
+#include "formats/text.h"
 
 namespace orv {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "common/text.h"
 #include "contact/windows.h"
+#include "formats/text.h"
 #include "ui/highlightmenu.h"
 
 namespace orv {

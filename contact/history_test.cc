@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/demodata.h"
-#include "common/text.h"
+#include "exchange/demodata.h"
+#include "formats/text.h"
 
 namespace orv {
 namespace {

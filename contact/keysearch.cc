@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "common/fieldeditor.h"
-#include "common/text.h"
 #include "contact/clientpage.h"
 #include "contact/windows.h"
+#include "formats/text.h"
+#include "ui/fieldeditor.h"
 #include "ui/highlightmenu.h"
 #include "ui/lineinput.h"
 

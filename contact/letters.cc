@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "common/formletter.h"
-#include "common/text.h"
+#include "formats/text.h"
 #include "platform/files.h"
+#include "print/formletter.h"
 #include "ui/lineinput.h"
 
 namespace orv {

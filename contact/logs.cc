@@ -1,6 +1,6 @@
 #include "contact/logs.h"
 
-#include "common/text.h"
+#include "formats/text.h"
 #include "platform/files.h"
 
 namespace orv {

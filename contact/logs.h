@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/clientfile.h"
+#include "client/clientfile.h"
 #include "platform/files.h"
 
 namespace orv {

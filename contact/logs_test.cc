@@ -7,9 +7,9 @@
 #include <deque>
 #include <set>
 
-#include "common/test_support.h"
 #include "contact/options.h"
 #include "platform/files.h"
+#include "tests/test_support.h"
 
 namespace orv {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "common/text.h"
+#include "formats/text.h"
 #include "ui/lineinput.h"
 
 namespace orv {

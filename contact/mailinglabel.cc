@@ -1,9 +1,9 @@
 #include "contact/mailinglabel.h"
 
-#include "common/errors.h"
-#include "common/text.h"
 #include "contact/clientpage.h"
 #include "contact/windows.h"
+#include "formats/errors.h"
+#include "formats/text.h"
 #include "platform/printer.h"
 #include "ui/lineinput.h"
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/addresslabel.h"
-#include "common/clientrecord.h"
+#include "client/clientrecord.h"
 #include "contact/context.h"
+#include "print/addresslabel.h"
 
 namespace orv {
 

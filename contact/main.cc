@@ -6,10 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/datesub.h"
-#include "common/errors.h"
-#include "common/printer.h"
-#include "common/text.h"
+#include "client/datesub.h"
 #include "contact/asciidump.h"
 #include "contact/autodialer.h"
 #include "contact/calllistcontrol.h"
@@ -30,8 +27,11 @@
 #include "contact/scriptview.h"
 #include "contact/windows.h"
 #include "contact/workingdate.h"
+#include "formats/errors.h"
+#include "formats/text.h"
 #include "platform/files.h"
 #include "platform/programstart.h"
+#include "print/printer.h"
 #include "ui/helpline.h"
 #include "ui/highlightmenu.h"
 

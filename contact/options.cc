@@ -1,6 +1,6 @@
 #include "contact/options.h"
 
-#include "common/text.h"
+#include "formats/text.h"
 #include "platform/system.h"
 
 namespace orv {

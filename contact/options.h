@@ -3,7 +3,7 @@
 // number of clients, the transaction log and the change log switched on
 // and off, and the hidden Q that shows free memory and the key number.
 
-#include "common/clientfile.h"
+#include "client/clientfile.h"
 #include "contact/logs.h"
 
 namespace orv {

@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "common/clientrecord.h"
-#include "common/datesub.h"
-#include "common/text.h"
+#include "client/clientrecord.h"
+#include "client/datesub.h"
 #include "contact/mailinglabel.h"
+#include "formats/text.h"
 #include "ui/lineinput.h"
 
 namespace orv {

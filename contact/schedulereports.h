@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "common/clientfile.h"
-#include "common/printer.h"
+#include "client/clientfile.h"
 #include "contact/calllistfile.h"
 #include "contact/context.h"
+#include "print/printer.h"
 
 namespace orv {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "common/text.h"
 #include "contact/windows.h"
+#include "formats/text.h"
 
 namespace orv {
 namespace {

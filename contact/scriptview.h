@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "common/scriptfile.h"
 #include "contact/context.h"
+#include "formats/scriptfile.h"
 
 namespace orv {
 

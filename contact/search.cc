@@ -4,10 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "common/errors.h"
-#include "common/fieldeditor.h"
-#include "common/formletter.h"
-#include "common/text.h"
 #include "contact/calllists.h"
 #include "contact/clientpage.h"
 #include "contact/fieldnumbers.h"
@@ -17,7 +13,11 @@
 #include "contact/searchchange.h"
 #include "contact/searchconditions.h"
 #include "contact/windows.h"
+#include "formats/errors.h"
+#include "formats/text.h"
 #include "platform/files.h"
+#include "print/formletter.h"
+#include "ui/fieldeditor.h"
 #include "ui/helpline.h"
 #include "ui/lineinput.h"
 

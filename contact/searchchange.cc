@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "common/text.h"
 #include "contact/fieldnumbers.h"
+#include "formats/text.h"
 #include "ui/lineinput.h"
 
 namespace orv {

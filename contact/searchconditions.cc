@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "common/addresslabel.h"
-#include "common/text.h"
+#include "formats/text.h"
+#include "print/addresslabel.h"
 
 namespace orv {
 namespace {

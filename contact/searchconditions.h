@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/clientrecord.h"
-#include "common/config.h"
+#include "client/clientrecord.h"
+#include "client/config.h"
 
 namespace orv {
 

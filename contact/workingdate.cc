@@ -3,10 +3,10 @@
 #include <array>
 #include <cstdlib>
 
-#include "common/datesub.h"
-#include "common/fieldeditor.h"
-#include "common/text.h"
+#include "client/datesub.h"
 #include "contact/windows.h"
+#include "formats/text.h"
+#include "ui/fieldeditor.h"
 #include "ui/lineinput.h"
 
 namespace orv {

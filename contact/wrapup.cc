@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 
-#include "common/datesub.h"
-#include "common/demodata.h"
-#include "common/text.h"
+#include "client/datesub.h"
 #include "contact/clientedit.h"
 #include "contact/clientpage.h"
 #include "contact/windows.h"
+#include "exchange/demodata.h"
+#include "formats/text.h"
 #include "ui/highlightmenu.h"
 #include "ui/lineinput.h"
 

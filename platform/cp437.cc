@@ -2,6 +2,7 @@
 
 #include <array>
 #include <unordered_map>
+#include <utility>
 
 namespace orv {
 namespace {
@@ -408,6 +409,21 @@ std::optional<std::string> Utf8ToCp437(std::string_view text, size_t* error_at) 
     i += length;
   }
   return out;
+}
+
+bool IsCp437AccentedLetter(uint8_t byte) {
+  return (byte >= 0x80 && byte <= 0x9A) || (byte >= 0xA0 && byte <= 0xA5) || byte == 0xE1;
+}
+
+uint8_t Cp437AccentedUpper(uint8_t byte) {
+  // The small letters with a capital in the code page, and that capital.
+  static constexpr std::pair<uint8_t, uint8_t> kCapitals[] = {
+      {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
+      {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
+  for (const auto& [small, capital] : kCapitals) {
+    if (byte == small) return capital;
+  }
+  return byte;
 }
 
 }  // namespace orv

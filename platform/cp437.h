@@ -25,6 +25,14 @@ char32_t Cp437ToUnicode(uint8_t byte);
 // element-of sign for epsilon (EEh).
 std::optional<uint8_t> UnicodeToCp437(char32_t c);
 
+// The letters of the upper half of code page 437 (accented Latin letters
+// 0x80-0x9A and 0xA0-0xA5, and sharp s 0xE1), as typed into text fields.
+bool IsCp437AccentedLetter(uint8_t byte);
+// The capital of an accented letter where the code page has one (e acute
+// 0x82 to 0x90, u umlaut 0x81 to 0x9A, n tilde 0xA4 to 0xA5, ...); any
+// other byte as it is.
+uint8_t Cp437AccentedUpper(uint8_t byte);
+
 // Appends the UTF-8 encoding of `c` to `out`. A value above U+10FFFF or a
 // surrogate is written as U+FFFD.
 void AppendUtf8(char32_t c, std::string* out);

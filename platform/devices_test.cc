@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/test_support.h"
 #include "platform/files.h"
+#include "tests/test_support.h"
 
 namespace orv {
 namespace {

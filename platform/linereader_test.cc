@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "common/test_support.h"
+#include "tests/test_support.h"
 
 namespace orv {
 namespace {

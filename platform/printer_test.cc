@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/test_support.h"
+#include "tests/test_support.h"
 
 namespace orv {
 namespace {

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/test_support.h"
 #include "platform/terminal_headless.h"
+#include "tests/test_support.h"
 
 namespace orv {
 namespace {

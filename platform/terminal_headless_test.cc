@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "common/test_support.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "tests/test_support.h"
 
 namespace orv {
 namespace {

@@ -4,11 +4,13 @@
 # failed) and the totals. The full log of the last run stays in
 # build/Testing/Temporary/LastTest.log. The tests that need PostgreSQL share
 # one throw-away server for the run, and skip themselves where none can be
-# made.
+# made. What the build and the tests need is installed first when missing
+# (scripts/install-deps.sh all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+./scripts/install-deps.sh all
 jobs="${ORV_JOBS:-$(nproc)}"  # ORV_JOBS: fewer on a shared machine
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_BUILD_TESTS=ON >/dev/null
 if ! cmake --build build -j"$jobs" >build/build-output.txt 2>&1; then
   cat build/build-output.txt
   echo "build failed"

@@ -1,8 +1,8 @@
 #include "sysmenu/clientcalls.h"
 
-#include "common/clientrecord.h"
-#include "common/errors.h"
-#include "common/text.h"
+#include "client/clientrecord.h"
+#include "formats/errors.h"
+#include "formats/text.h"
 #include "platform/files.h"
 
 namespace orv {

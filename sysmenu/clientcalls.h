@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/asciitransfer.h"
-#include "common/recordmanager.h"
+#include "exchange/asciitransfer.h"
+#include "store/recordmanager.h"
 #include "sysmenu/context.h"
 
 namespace orv {

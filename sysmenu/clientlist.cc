@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "common/clientrecord.h"
-#include "common/datesub.h"
-#include "common/text.h"
+#include "client/clientrecord.h"
+#include "client/datesub.h"
+#include "formats/text.h"
 #include "sysmenu/clientcalls.h"
 #include "sysmenu/menuclientfile.h"
 

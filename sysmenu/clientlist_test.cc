@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/clientrecord.h"
-#include "common/text.h"
+#include "client/clientrecord.h"
+#include "formats/text.h"
 
 namespace orv {
 namespace {

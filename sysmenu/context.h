@@ -10,13 +10,14 @@
 #include <string>
 #include <string_view>
 
-#include "common/asciitransfer.h"
-#include "common/config.h"
-#include "common/printer.h"
-#include "common/recordmanager.h"
+#include "client/config.h"
+#include "exchange/asciitransfer.h"
 #include "platform/clock.h"
 #include "platform/devices.h"
 #include "platform/terminal.h"
+#include "print/printer.h"
+#include "store/recordmanager.h"
+#include "ui/screenprinterui.h"
 #include "ui/station.h"
 
 namespace orv {
@@ -90,7 +91,7 @@ struct SystemMenuContext {
   // control file as they are now; made when first used.
   Printer& printer() {
     if (!printer_) {
-      printer_ui_ = std::make_unique<ScreenPrinterUi>(kit, keys);
+      printer_ui_ = std::make_unique<PrinterUiOver<ScreenPrinterUi>>(kit, keys);
       printer_ =
           std::make_unique<Printer>(kSystemMenuPrinter, PrinterSettings::FromControlFile(control),
                                     *printer_ui_, Printer::DevicesOf(devices));
@@ -105,7 +106,7 @@ struct SystemMenuContext {
   }
 
  private:
-  std::unique_ptr<ScreenPrinterUi> printer_ui_;
+  std::unique_ptr<PrinterUiOver<ScreenPrinterUi>> printer_ui_;
   std::unique_ptr<Printer> printer_;
 };
 

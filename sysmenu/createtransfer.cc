@@ -5,9 +5,9 @@
 #include <string>
 #include <system_error>
 
-#include "common/asciitransfer.h"
-#include "common/errors.h"
-#include "common/text.h"
+#include "exchange/asciitransfer.h"
+#include "formats/errors.h"
+#include "formats/text.h"
 #include "platform/files.h"
 #include "sysmenu/clientcalls.h"
 #include "sysmenu/frame.h"

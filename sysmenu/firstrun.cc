@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "common/installation.h"
-#include "common/text.h"
+#include "client/installation.h"
+#include "formats/text.h"
 #include "platform/files.h"
 #include "sysmenu/frame.h"
 #include "ui/lineinput.h"
@@ -106,13 +106,20 @@ bool CreateFilesTable(SystemMenuContext& ctx) {
   ctx.kit.WriteAt("The folder of the installation, from / or from this folder: for example", 6, 3,
                   kAttrNormal);
   ctx.kit.WriteAt("/opt/orvantis/data/  or  ../install  (Esc ends the program)", 7, 3, kAttrNormal);
+  // The installation this program came with is the answer when the user
+  // types none, so that a new office needs to type nothing.
+  const std::string installed = InstallationFolder();
+  if (!installed.empty()) {
+    ctx.kit.WriteAt("Enter alone takes the installed folder " + installed, 9, 3, kAttrNormal);
+  }
   const std::optional<std::string> answer =
       AskLine(ctx.station, "Pathway: ", kPathWidth, kPathClass);
   if (!answer) {
     ctx.video.Clear();
     return false;
   }
-  const Pathway pathway = ParsePathway(*answer);
+  const bool typed_none = Trim(*answer).empty();
+  const Pathway pathway = ParsePathway(typed_none && !installed.empty() ? installed : *answer);
   FilesTable table(ctx.devices);
   table.Set(FilesTable::kFieldNames, pathway.drive, pathway.path);
   const std::string folder = table.Directory(FilesTable::kFieldNames);

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "common/addresslabel.h"
-#include "common/clientrecord.h"
-#include "common/errors.h"
-#include "common/text.h"
+#include "client/clientrecord.h"
+#include "formats/errors.h"
+#include "formats/text.h"
 #include "platform/files.h"
+#include "print/addresslabel.h"
 #include "sysmenu/menuclientfile.h"
 #include "ui/lineinput.h"
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/formtemplate.h"
-#include "common/printer.h"
-#include "common/reportwalk.h"
+#include "print/formtemplate.h"
+#include "print/printer.h"
+#include "print/reportwalk.h"
 #include "sysmenu/context.h"
 
 namespace orv {

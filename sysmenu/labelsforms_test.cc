@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/clientrecord.h"
+#include "client/clientrecord.h"
 
 namespace orv {
 namespace {

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "common/errors.h"
-#include "common/fieldeditor.h"
-#include "common/formletter.h"
-#include "common/text.h"
+#include "formats/errors.h"
+#include "formats/text.h"
 #include "platform/files.h"
+#include "print/formletter.h"
 #include "sysmenu/windows.h"
+#include "ui/fieldeditor.h"
 #include "ui/lineinput.h"
 
 namespace orv {

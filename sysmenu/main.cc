@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "common/errors.h"
-#include "common/installation.h"
-#include "common/printer.h"
-#include "common/text.h"
+#include "client/installation.h"
+#include "formats/errors.h"
+#include "formats/text.h"
 #include "platform/files.h"
 #include "platform/programstart.h"
+#include "print/printer.h"
 #include "sysmenu/clientlist.h"
 #include "sysmenu/createtransfer.h"
 #include "sysmenu/firstrun.h"

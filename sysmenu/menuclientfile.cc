@@ -1,7 +1,7 @@
 #include "sysmenu/menuclientfile.h"
 
-#include "common/clientrecord.h"
-#include "common/text.h"
+#include "client/clientrecord.h"
+#include "formats/text.h"
 
 namespace orv {
 

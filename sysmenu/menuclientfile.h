@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "common/reportwalk.h"
+#include "print/reportwalk.h"
 #include "sysmenu/clientcalls.h"
 #include "sysmenu/context.h"
 

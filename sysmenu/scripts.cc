@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "common/errors.h"
-#include "common/fieldeditor.h"
-#include "common/scriptfile.h"
-#include "common/text.h"
+#include "formats/errors.h"
+#include "formats/scriptfile.h"
+#include "formats/text.h"
 #include "platform/files.h"
 #include "sysmenu/windows.h"
+#include "ui/fieldeditor.h"
 #include "ui/lineinput.h"
 #include "ui/picklist.h"
 

@@ -6,15 +6,15 @@
 #include <cmath>
 #include <system_error>
 
-#include "common/config.h"
-#include "common/errors.h"
-#include "common/fieldeditor.h"
-#include "common/memoryimage.h"
-#include "common/text.h"
-#include "common/windowfile.h"
+#include "client/config.h"
+#include "formats/errors.h"
+#include "formats/memoryimage.h"
+#include "formats/text.h"
+#include "formats/windowfile.h"
 #include "platform/files.h"
 #include "sysmenu/frame.h"
 #include "sysmenu/windows.h"
+#include "ui/fieldeditor.h"
 #include "ui/picklist.h"
 
 namespace orv {

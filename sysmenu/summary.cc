@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/clientrecord.h"
-#include "common/numbermask.h"
-#include "common/text.h"
+#include "client/clientrecord.h"
+#include "formats/numbermask.h"
+#include "formats/text.h"
 #include "sysmenu/menuclientfile.h"
 
 namespace orv {

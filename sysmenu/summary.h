@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/printer.h"
-#include "common/reportwalk.h"
+#include "print/printer.h"
+#include "print/reportwalk.h"
 #include "sysmenu/clientlist.h"
 #include "sysmenu/context.h"
 

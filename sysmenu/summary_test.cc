@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/clientrecord.h"
-#include "common/demodata.h"
+#include "client/clientrecord.h"
+#include "exchange/demodata.h"
 
 namespace orv {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <tuple>
 
-#include "common/clientfile.h"
+#include "client/clientfile.h"
 #include "contact/calllistcontrol.h"
 #include "contact/clientcall.h"
 #include "contact/dailylog.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "common/test_support.h"
-#include "common/text.h"
+#include "formats/text.h"
 #include "platform/files.h"
+#include "tests/test_support.h"
 
 namespace orv {
 namespace {

@@ -10,10 +10,10 @@
 #include <iterator>
 #include <optional>
 
-#include "common/config.h"
-#include "common/errors.h"
-#include "common/printer.h"
+#include "client/config.h"
 #include "contact/clientform.h"
+#include "formats/errors.h"
+#include "print/printer.h"
 #include "tests/contact_fixture.h"
 
 namespace orv {

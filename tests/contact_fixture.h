@@ -16,8 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "common/clientrecord.h"
-#include "common/test_support.h"
+#include "client/clientrecord.h"
 #include "contact/context.h"
 #include "contact/main.h"
 #include "platform/cp437.h"
@@ -25,6 +24,7 @@
 #include "platform/keyscript.h"
 #include "platform/terminal_headless.h"
 #include "tests/recordwalk.h"
+#include "tests/test_support.h"
 
 namespace orv {
 

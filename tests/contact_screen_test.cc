@@ -114,6 +114,20 @@ TEST_F(ContactScreenTest, FindByNameZipAndRecallDate) {
   EXPECT_NE(snaps[3].find("Bad Date!!"), std::string::npos) << snaps[3];
 }
 
+// Letters the client file's code page holds are typed, stored and shown as
+// typed; a character it lacks says why on row 25 and types nothing.
+TEST_F(ContactScreenTest, AccentedLettersAreStoredAndAnEuroSignSaysWhy) {
+  const auto snaps = Run("AM\xc3\xbcller;Caf\xc3\xa9\xe2\x82\xac<snap><Esc>S");
+  ASSERT_GE(snaps.size(), 1u);
+  EXPECT_NE(snaps[0].find("M\xc3\xbcller;Caf\xc3\xa9\xe2\x94\x80"), std::string::npos) << snaps[0];
+  EXPECT_EQ(
+      Row(snaps[0], 25).rfind("That character cannot be stored (code page 437 has no such", 0), 0u)
+      << snaps[0];
+  const auto names = StoredNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), "M\x81ller;Caf\x82"), names.end())
+      << "stored in code page 437: " << ::testing::PrintToString(names) << snaps.back();
+}
+
 TEST_F(ContactScreenTest, AddAClientAndAddWithoutAName) {
   // A: add; name, phone, then Esc and S to save. Address 1 lines 21-25.
   Run("A"

@@ -11,8 +11,8 @@
 #include <set>
 #include <thread>
 
-#include "common/errors.h"
-#include "common/text.h"
+#include "formats/errors.h"
+#include "formats/text.h"
 #include "sysmenu/clientcalls.h"
 #include "sysmenu/createtransfer.h"
 #include "sysmenu/frame.h"

@@ -11,10 +11,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/clientfile.h"
-#include "common/demodata.h"
+#include "client/clientfile.h"
 #include "contact/dailylog.h"
 #include "contact/dailysummary.h"
+#include "exchange/demodata.h"
 #include "tests/contact_fixture.h"
 
 namespace orv {

@@ -9,10 +9,10 @@
 #include <map>
 #include <string>
 
-#include "common/errors.h"
 #include "contact/clientcall.h"
 #include "contact/dailylog.h"
 #include "contact/wrapup.h"
+#include "formats/errors.h"
 #include "sysmenu/createtransfer.h"
 #include "sysmenu/frame.h"
 #include "tests/contact_fixture.h"

@@ -9,10 +9,10 @@
 #include <set>
 #include <sstream>
 
-#include "common/csvexchange.h"
-#include "common/test_support.h"
+#include "exchange/csvexchange.h"
 #include "platform/files.h"
 #include "tests/orvautil_fixture.h"
+#include "tests/test_support.h"
 
 namespace orv {
 namespace {

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "common/clientrecord.h"
-#include "common/console.h"
-#include "common/fieldeditor.h"
-#include "common/screen.h"
+#include "client/clientrecord.h"
 #include "platform/clock.h"
 #include "platform/keyscript.h"
 #include "platform/terminal_headless.h"
+#include "ui/console.h"
+#include "ui/fieldeditor.h"
+#include "ui/screen.h"
 
 namespace orv {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/demodata.h"
 #include "contact/clientpage.h"
 #include "contact/history.h"
+#include "exchange/demodata.h"
 #include "platform/cp437.h"
 #include "tests/contact_fixture.h"
 

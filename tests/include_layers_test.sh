@@ -1,22 +1,31 @@
 #!/bin/sh
-# Checks the include graph of the source tree: every layer includes only
-# itself and the layers below it (apps -> contact, sysmenu -> ui -> common
-# -> platform), only platform/terminal_curses.cc speaks curses, and the
-# files of contact/ and sysmenu/ include each other without a cycle.
+# Checks the include graph of the source tree: every room includes only
+# itself and the rooms its line of `allowed` names (store/ and formats/
+# only platform/; client/ store/ and formats/; print/, exchange/ and ui/
+# client/ and below, never each other; contact/ and sysmenu/ all of those,
+# never each other), only platform/terminal_curses.cc speaks curses, and
+# the files of contact/ and sysmenu/ include each other without a cycle.
 # Usage: include_layers_test.sh SOURCE_DIR
 set -eu
 cd "$1"
 status=0
 
-rank() {
+# The rooms each room may include besides itself. A room not named here
+# (apps, tools, tests, bench) may include any room.
+allowed() {
   case "$1" in
-    platform) echo 1 ;; common) echo 2 ;; ui) echo 3 ;; contact | sysmenu) echo 4 ;;
-    apps | tools | tests | bench) echo 5 ;; *) echo 0 ;;
+    platform) echo "" ;;
+    store | formats) echo "platform" ;;
+    client) echo "store formats platform" ;;
+    print | exchange | ui) echo "client store formats platform" ;;
+    contact | sysmenu) echo "ui print exchange client store formats platform" ;;
+    *) echo "any" ;;
   esac
 }
 
+rooms="platform store formats client print exchange ui contact sysmenu"
 folders=
-for f in platform common ui contact sysmenu; do [ -d "$f" ] && folders="$folders $f"; done
+for f in $rooms; do [ -d "$f" ] && folders="$folders $f"; done
 
 # Project includes of each file (tests, which go into the test binary, left
 # out), as "file included".
@@ -27,11 +36,12 @@ echo "$edges" | while read -r file included; do
   [ -n "$file" ] || continue
   from=${file%%/*}
   to=${included%%/*}
-  if [ "$(rank "$to")" -gt "$(rank "$from")" ] ||
-     { [ "$from" != "$to" ] && [ "$(rank "$to")" -eq "$(rank "$from")" ]; }; then
-    echo "layer: $file includes $included"
-    exit 1
-  fi
+  [ "$from" = "$to" ] && continue
+  case " $(allowed "$from") " in
+    *" any "* | *" $to "*) ;;
+    *) echo "layer: $file includes $included ($from/ may use only: $(allowed "$from"))"
+       exit 1 ;;
+  esac
 done || status=1
 
 if grep -rln --include='*.cc' --include='*.h' 'include <n\?curses' \

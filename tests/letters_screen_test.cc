@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "common/formletter.h"
+#include "print/formletter.h"
 #include "tests/contact_fixture.h"
 
 namespace orv {

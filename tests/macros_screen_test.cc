@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/clientrecord.h"
+#include "client/clientrecord.h"
 #include "tests/contact_fixture.h"
 
 namespace orv {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "common/clientrecord.h"
-#include "common/recordmanager.h"
+#include "client/clientrecord.h"
 #include "platform/files.h"
+#include "store/recordmanager.h"
 #include "tests/orvautil_fixture.h"
 #include "tests/pgtestdb.h"
 #include "tests/recordwalk.h"

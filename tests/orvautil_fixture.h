@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "common/test_support.h"
+#include "tests/test_support.h"
 
 namespace orv {
 

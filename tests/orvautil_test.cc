@@ -8,10 +8,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/recordmanager.h"
-#include "common/test_support.h"
 #include "platform/files.h"
+#include "store/recordmanager.h"
 #include "tests/orvautil_fixture.h"
+#include "tests/test_support.h"
 
 namespace orv {
 namespace {
@@ -138,11 +138,11 @@ TEST_F(OrvautilTest, FileAStationHasOpenIsNotMadeAgainUnderIt) {
 
 #include <set>
 
-#include "common/clientrecord.h"
-#include "common/config.h"
-#include "common/helplines.h"
-#include "common/windowfile.h"
+#include "client/clientrecord.h"
+#include "client/config.h"
 #include "contact/clientform.h"
+#include "formats/helplines.h"
+#include "formats/windowfile.h"
 
 namespace orv {
 namespace {
@@ -215,9 +215,9 @@ TEST_F(OrvautilTest, SetupMakesADirectoryTheProgramsStartIn) {
 
 #include <set>
 
-#include "common/clientrecord.h"
-#include "common/demodata.h"
-#include "common/recordmanager.h"
+#include "client/clientrecord.h"
+#include "exchange/demodata.h"
+#include "store/recordmanager.h"
 
 namespace orv {
 namespace {

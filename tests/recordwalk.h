@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/recordmanager.h"
-#include "common/text.h"
+#include "formats/text.h"
+#include "store/recordmanager.h"
 
 namespace orv::testing {
 

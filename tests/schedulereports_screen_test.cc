@@ -13,8 +13,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "common/demodata.h"
 #include "contact/schedulereports.h"
+#include "exchange/demodata.h"
 #include "tests/contact_fixture.h"
 
 namespace orv {

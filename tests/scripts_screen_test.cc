@@ -10,9 +10,9 @@
 
 #include <algorithm>
 
-#include "common/scriptfile.h"
 #include "contact/clientpage.h"
 #include "contact/scriptview.h"
+#include "formats/scriptfile.h"
 #include "platform/cp437.h"
 #include "sysmenu/frame.h"
 #include "sysmenu/scripts.h"

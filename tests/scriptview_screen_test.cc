@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/scriptfile.h"
 #include "contact/clientpage.h"
 #include "contact/scriptview.h"
+#include "formats/scriptfile.h"
 #include "platform/cp437.h"
 #include "tests/contact_fixture.h"
 

@@ -14,7 +14,6 @@
 #include <iterator>
 #include <map>
 
-#include "common/demodata.h"
 #include "contact/asciidump.h"
 #include "contact/calllistmenu.h"
 #include "contact/calllists.h"
@@ -22,6 +21,7 @@
 #include "contact/clientpage.h"
 #include "contact/search.h"
 #include "contact/searchconditions.h"
+#include "exchange/demodata.h"
 #include "tests/contact_fixture.h"
 
 namespace orv {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/errors.h"
+#include "formats/errors.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "sysmenu/setup.h"

@@ -14,7 +14,7 @@
 #include <iterator>
 #include <map>
 
-#include "common/demodata.h"
+#include "exchange/demodata.h"
 #include "sysmenu/clientlist.h"
 #include "sysmenu/labelsforms.h"
 #include "sysmenu/summary.h"

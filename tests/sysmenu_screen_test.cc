@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "common/errors.h"
-#include "common/printer.h"
+#include "formats/errors.h"
 #include "platform/files.h"
+#include "print/printer.h"
 #include "tests/sysmenu_fixture.h"
 #include "ui/lineinput.h"
 
@@ -196,6 +196,23 @@ TEST_F(FirstRunTest, EmptyFolderLeadsThroughThePathwayToTheFilesTableAndTheMenu)
   // The second start goes straight to the menu.
   snaps = RunMenu("");
   EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(3, 1));
+}
+
+// An installed program offers its own installation: Enter alone takes it,
+// so a new office types nothing.
+TEST_F(FirstRunTest, EnterAloneTakesTheInstalledFolder) {
+  const std::string installed = dir_.path() + "/";
+  ::setenv("ORVA_INSTALL", installed.c_str(), 1);
+  const auto snaps = RunMenu("e<snap><Enter><Enter><Esc>y");
+  ::unsetenv("ORVA_INSTALL");
+  ASSERT_GE(snaps.size(), 2u);
+  EXPECT_TRUE(Has(Row(snaps[0], 9), "Enter alone takes the installed folder " + installed))
+      << snaps[0];
+  EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(3, 1)) << snaps.back();
+  const auto table = ReadTextLines(InNew("ORVAFILE.DAT"));
+  ASSERT_TRUE(table);
+  EXPECT_EQ((*table)[7], installed);
+  EXPECT_TRUE(FileExists(InNew("ORVACNTR.DAT")));
 }
 
 TEST_F(FirstRunTest, ThePathwayIsADirectoryPrefixWrittenAsTheUserMeantIt) {

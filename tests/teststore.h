@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "common/recordmanager.h"
+#include "store/recordmanager.h"
 #include "tests/pgtestdb.h"
 
 namespace orv {

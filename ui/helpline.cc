@@ -1,7 +1,7 @@
 #include "ui/helpline.h"
 
-#include "common/errors.h"
-#include "common/text.h"
+#include "formats/errors.h"
+#include "formats/text.h"
 #include "ui/lineinput.h"
 
 namespace orv {

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/keyboard.h"
+#include "ui/keyboard.h"
 #include "ui/macros.h"
 
 namespace orv {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "common/fieldeditor.h"
+#include "ui/fieldeditor.h"
 
 namespace orv {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/datesub.h"
-#include "common/fieldeditor.h"
+#include "client/datesub.h"
+#include "ui/fieldeditor.h"
 #include "ui/station.h"
 
 namespace orv {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/text.h"
+#include "formats/text.h"
 #include "platform/files.h"
 #include "ui/messageline.h"
 

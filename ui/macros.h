@@ -20,8 +20,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/keyboard.h"
 #include "platform/clock.h"
+#include "ui/keyboard.h"
 
 namespace orv {
 

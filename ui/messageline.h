@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/clientfile.h"
-#include "common/keyboard.h"
-#include "common/screen.h"
+#include "client/clientfile.h"
+#include "ui/keyboard.h"
+#include "ui/screen.h"
 
 namespace orv {
 

@@ -9,14 +9,14 @@
 #include <memory>
 #include <string_view>
 
-#include "common/console.h"
-#include "common/datesub.h"
-#include "common/fieldeditor.h"
-#include "common/helplines.h"
-#include "common/screen.h"
+#include "client/datesub.h"
+#include "formats/helplines.h"
 #include "platform/terminal.h"
+#include "ui/console.h"
+#include "ui/fieldeditor.h"
 #include "ui/keyreader.h"
 #include "ui/messageline.h"
+#include "ui/screen.h"
 
 namespace orv {
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "apps/programoptions.h"
 #include "contact/context.h"
 #include "contact/main.h"
 #include "platform/clock.h"
@@ -11,7 +12,26 @@
 #include "platform/keyscript.h"
 #include "platform/terminal.h"
 
-int main() {
+namespace {
+constexpr std::string_view kHelp =
+    "orvantis is the contact manager of the Orvantis system: the client file,\n"
+    "call lists, calls and their wrap-up, letters, labels and reports. It runs\n"
+    "in the current folder, which must be a data folder (run orva there first,\n"
+    "or orvautil setup DIR). The menus show every command; F1 shows help.\n"
+    "\n"
+    "Environment:\n"
+    "  ORVA_DEVICES=FILE    the device settings (default: ORVADEV.DAT in\n"
+    "                       $XDG_CONFIG_HOME/orvantis, else in this folder)\n"
+    "  ORVA_KEYS=FILE       run headless, keys from FILE\n"
+    "  ORVA_SCREEN=FILE     where a headless run writes its screens\n"
+    "  ORVA_CLOCK=\"YYYY-MM-DD HH:MM:SS\"  the program's clock starts there\n"
+    "  NO_COLOR=1           a monochrome screen\n";
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const auto answered = orv::AnswerProgramOptions(argc, argv, "orvantis", kHelp)) {
+    return *answered;
+  }
   std::setlocale(LC_ALL, "");
   auto clock = orv::MakeClockFromEnvironment();
   std::unique_ptr<orv::Terminal> terminal;

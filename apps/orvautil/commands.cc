@@ -14,22 +14,22 @@
 #include <string>
 #include <vector>
 
-#include "common/asciitransfer.h"
-#include "common/clientexchange.h"
-#include "common/clientfile.h"
-#include "common/clientrecord.h"
-#include "common/config.h"
-#include "common/demodata.h"
-#include "common/importjournal.h"
-#include "common/installation.h"
-#include "common/recordmanager.h"
-#include "common/text.h"
-#include "common/vcard.h"
+#include "client/clientfile.h"
+#include "client/clientrecord.h"
+#include "client/config.h"
+#include "client/installation.h"
 #include "contact/logs.h"
+#include "exchange/asciitransfer.h"
+#include "exchange/clientexchange.h"
+#include "exchange/demodata.h"
+#include "exchange/importjournal.h"
+#include "exchange/vcard.h"
+#include "formats/text.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/devices.h"
 #include "platform/files.h"
+#include "store/recordmanager.h"
 
 namespace orv::util {
 namespace {
@@ -314,16 +314,8 @@ int CmdDemo(const std::vector<std::string>& a) {
   return 0;
 }
 
-// The installation data of this build: $ORVA_INSTALL, else the build's
-// data folder.
-std::string InstallFolder() {
-  if (const char* env = std::getenv("ORVA_INSTALL"); env && *env) return env;
-#ifdef ORV_INSTALL_DIR
-  return ORV_INSTALL_DIR;
-#else
-  return "data";
-#endif
-}
+// The installation data this orvautil was installed or built with.
+std::string InstallFolder() { return InstallationFolder(); }
 
 int CmdSetup(const std::vector<std::string>& a) {
   namespace fs = std::filesystem;
@@ -345,7 +337,9 @@ int CmdSetup(const std::vector<std::string>& a) {
   if (dir.empty()) return Fail("setup takes DIR [--demo N] [--force]");
   const std::string install = InstallFolder();
   if (!FileExists(install + "/ORVANTIS.WIN") || !FileExists(install + "/ORVACNTR.DAT")) {
-    return Fail("no installation data in " + install + " (set ORVA_INSTALL to its folder)");
+    return Fail(install.empty()
+                    ? "no installation data beside this program (set ORVA_INSTALL to its folder)"
+                    : "no installation data in " + install + " (set ORVA_INSTALL to its folder)");
   }
   const fs::path target(dir);
   if (!force && (FileExists((target / "ORVAFILE.DAT").string()) ||

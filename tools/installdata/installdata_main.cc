@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "common/helplines.h"
-#include "common/scriptfile.h"
+#include "formats/helplines.h"
+#include "formats/scriptfile.h"
 #include "platform/files.h"
 
 namespace fs = std::filesystem;

@@ -1,5 +1,5 @@
 // wincompile: turns a folder of window sources (NN.win, see
-// common/windowsource.h) into a window file.
+// formats/windowsource.h) into a window file.
 //
 //   wincompile orvantis|orvamenu SOURCE_FOLDER OUTPUT_FILE [-v]
 //
@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "common/memoryimage.h"
-#include "common/windowsource.h"
+#include "formats/memoryimage.h"
+#include "formats/windowsource.h"
 
 int main(int argc, char** argv) {
   const std::string program = argc > 1 ? argv[1] : "";

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "common/screen.h"
 #include "platform/cp437.h"
+#include "ui/screen.h"
 
 namespace {
 

@@ -1,0 +1,292 @@
+#include "exchange/csvexchange.h"
+
+#include <csv.h>
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/cp437.h"
+
+namespace orv {
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// One iconv conversion of a whole text. Characters the target lacks become
+// "?" (and set `*lossy`) when `lossy` is given; otherwise they fail.
+std::optional<std::string> Convert(std::string_view text, const char* from, const char* to,
+                                   bool* lossy) {
+  iconv_t cd = ::iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out;
+  out.resize(text.size() * 4 + 16);
+  char* in = const_cast<char*>(text.data());
+  size_t in_left = text.size();
+  char* dst = out.data();
+  size_t dst_left = out.size();
+  bool ok = true;
+  while (in_left > 0) {
+    if (::iconv(cd, &in, &in_left, &dst, &dst_left) != static_cast<size_t>(-1)) break;
+    if (errno == E2BIG) {
+      const size_t used = out.size() - dst_left;
+      out.resize(out.size() * 2);
+      dst = out.data() + used;
+      dst_left = out.size() - used;
+      continue;
+    }
+    if (errno == EILSEQ && lossy && dst_left > 0) {
+      // Skip the one UTF-8 character the target set lacks.
+      char32_t c;
+      size_t length = 1;
+      if (!DecodeUtf8Char(std::string_view(in, in_left), 0, &c, &length)) length = 1;
+      in += length;
+      in_left -= length;
+      *dst++ = '?';
+      --dst_left;
+      *lossy = true;
+      continue;
+    }
+    ok = false;
+    break;
+  }
+  ::iconv_close(cd);
+  if (!ok) return std::nullopt;
+  out.resize(out.size() - dst_left);
+  return out;
+}
+
+struct ParseState {
+  std::vector<CsvRecord>* rows;
+  CsvRecord current;
+  int start_line = 0;  // where the row being read began
+};
+
+void OnField(void* data, size_t length, void* state_pointer) {
+  auto* s = static_cast<ParseState*>(state_pointer);
+  s->current.fields.emplace_back(static_cast<const char*>(data), length);
+}
+
+void OnRowEnd(int, void* state_pointer) {
+  auto* s = static_cast<ParseState*>(state_pointer);
+  s->current.line = s->start_line;
+  s->rows->push_back(std::move(s->current));
+  s->current = CsvRecord{};
+}
+
+// Follows the quoting the way the parser reads it, so that the line where
+// each row starts is known: only a quote at the start of a field opens a
+// quoted field; inside one, a doubled quote stands for itself.
+class QuoteTracker {
+ public:
+  explicit QuoteTracker(char delimiter) : delimiter_(delimiter) {}
+  // True when the row is still open at the end of `line`.
+  bool OpenAfter(std::string_view line) {
+    for (char c : line) {
+      switch (state_) {
+        case kFieldStart:
+          if (c == '"')
+            state_ = kQuoted;
+          else if (c != delimiter_ && c != '\r' && c != '\n')
+            state_ = kUnquoted;
+          break;
+        case kUnquoted:
+          if (c == delimiter_) state_ = kFieldStart;
+          break;
+        case kQuoted:
+          if (c == '"') state_ = kQuoteInQuoted;
+          break;
+        case kQuoteInQuoted:
+          if (c == delimiter_)
+            state_ = kFieldStart;
+          else if (c == '\r' || c == '\n')
+            state_ = kUnquoted;
+          else
+            state_ = kQuoted;
+          break;
+      }
+      if (c == '\n' && state_ != kQuoted) state_ = kFieldStart;
+    }
+    return state_ == kQuoted;
+  }
+
+ private:
+  enum State { kFieldStart, kUnquoted, kQuoted, kQuoteInQuoted };
+  char delimiter_;
+  State state_ = kFieldStart;
+};
+
+bool BlankLine(std::string_view line) {
+  return line.find_first_not_of("\r\n") == std::string_view::npos;
+}
+
+// Nothing is trimmed: blanks around an unquoted value are part of it.
+int NoSpace(unsigned char) { return 0; }
+
+}  // namespace
+
+std::optional<ExchangeEncoding> ParseExchangeEncoding(std::string_view name) {
+  if (name == "utf-8" || name == "utf8" || name == "UTF-8") return ExchangeEncoding::kUtf8;
+  if (name == "cp1252" || name == "windows-1252" || name == "CP1252") {
+    return ExchangeEncoding::kCp1252;
+  }
+  if (name == "cp437" || name == "CP437") return ExchangeEncoding::kCp437;
+  return std::nullopt;
+}
+
+std::string Cp437ToExchange(std::string_view cp437, ExchangeEncoding encoding, bool* lossy) {
+  if (encoding == ExchangeEncoding::kCp437) return std::string(cp437);
+  // Line breaks (between memo lines) stay line breaks rather than the
+  // screen glyphs of those bytes.
+  std::string utf8;
+  size_t start = 0;
+  while (start <= cp437.size()) {
+    size_t end = cp437.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = cp437.size();
+    utf8 += Cp437ToUtf8(cp437.substr(start, end - start));
+    if (end < cp437.size()) utf8 += cp437[end];
+    start = end + 1;
+  }
+  if (encoding == ExchangeEncoding::kUtf8) return utf8;
+  bool lost = false;
+  auto out = Convert(utf8, "UTF-8", "CP1252", &lost);
+  if (lost && lossy) *lossy = true;
+  return out.value_or(std::string(cp437.size(), '?'));
+}
+
+std::optional<std::string> ExchangeToCp437(std::string_view text, ExchangeEncoding encoding,
+                                           std::string* problem) {
+  if (encoding == ExchangeEncoding::kCp437) return std::string(text);
+  // Line breaks stay line breaks (the memo is kept in lines); the text
+  // between them is converted.
+  std::string out;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view piece = text.substr(start, end - start);
+    size_t at = 0;
+    auto converted = Utf8ToCp437(piece, &at);
+    if (!converted) {
+      if (problem) {
+        char32_t c;
+        size_t length;
+        if (DecodeUtf8Char(piece, at, &c, &length)) {
+          char code[16];
+          std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+          *problem = "the character " + std::string(piece.substr(at, length)) + " (" + code +
+                     ") has no place in the client file's character set";
+        } else {
+          *problem = "the text is not valid UTF-8 (is the file in cp1252? see --encoding)";
+        }
+      }
+      return std::nullopt;
+    }
+    out += *converted;
+    if (end < text.size()) out += text[end];
+    start = end + 1;
+  }
+  return out;
+}
+
+std::optional<std::string> DecodeExchangeFile(std::string bytes, ExchangeEncoding* encoding) {
+  if (std::string_view(bytes).substr(0, kBom.size()) == kBom) {
+    bytes.erase(0, kBom.size());
+    *encoding = ExchangeEncoding::kUtf8;
+    return bytes;
+  }
+  if (*encoding != ExchangeEncoding::kCp1252) return bytes;
+  return Convert(bytes, "CP1252", "UTF-8", nullptr);
+}
+
+std::string CsvField(std::string_view value, char delimiter) {
+  const bool quote =
+      value.find_first_of(std::string{delimiter, '"', '\r', '\n'}) != std::string_view::npos ||
+      (!value.empty() && (value.front() == ' ' || value.back() == ' '));
+  if (!quote) return std::string(value);
+  std::string out(value.size() * 2 + 2, '\0');
+  out.resize(csv_write(out.data(), out.size(), value.data(), value.size()));
+  return out;
+}
+
+std::string CsvRow(const std::vector<std::string>& values, char delimiter) {
+  std::string row;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) row += delimiter;
+    row += CsvField(values[i], delimiter);
+  }
+  row += "\r\n";
+  return row;
+}
+
+struct CsvReader::State {
+  csv_parser parser;
+  ParseState parse;
+  std::vector<CsvRecord> rows;
+  size_t next = 0;  // the first row of `rows` not handed out
+  QuoteTracker quotes;
+  explicit State(char delimiter) : parse{&rows}, quotes(delimiter) {}
+};
+
+CsvReader::CsvReader(std::string_view text, char delimiter)
+    : text_(text), state_(std::make_unique<State>(delimiter)) {
+  if (csv_init(&state_->parser, 0) != 0) {
+    error_ = "the CSV parser could not start";
+    finished_ = true;
+    return;
+  }
+  csv_set_delim(&state_->parser, static_cast<unsigned char>(delimiter));
+  csv_set_space_func(&state_->parser, NoSpace);
+}
+
+CsvReader::~CsvReader() {
+  if (error_ != "the CSV parser could not start") csv_free(&state_->parser);
+}
+
+std::optional<CsvRecord> CsvReader::Next() {
+  State& s = *state_;
+  // Fed one physical line at a time: a row starts on the first line that
+  // is not blank after the previous row closed.
+  while (s.next == s.rows.size() && !finished_) {
+    s.rows.clear();
+    s.next = 0;
+    if (at_ >= text_.size()) {
+      finished_ = true;
+      if (csv_fini(&s.parser, OnField, OnRowEnd, &s.parse) != 0) {
+        error_ = csv_strerror(csv_error(&s.parser));
+      }
+      break;
+    }
+    size_t end = text_.find('\n', at_);
+    end = end == std::string_view::npos ? text_.size() : end + 1;
+    const std::string_view piece = text_.substr(at_, end - at_);
+    at_ = end;
+    ++line_;
+    const bool blank = BlankLine(piece);
+    if (!open_ && blank) continue;
+    if (!open_) s.parse.start_line = line_;
+    open_ = s.quotes.OpenAfter(piece);
+    if (csv_parse(&s.parser, piece.data(), piece.size(), OnField, OnRowEnd, &s.parse) !=
+        piece.size()) {
+      error_ = csv_strerror(csv_error(&s.parser));
+      finished_ = true;
+      return std::nullopt;
+    }
+  }
+  if (s.next == s.rows.size()) return std::nullopt;
+  return std::move(s.rows[s.next++]);
+}
+
+std::optional<std::vector<CsvRecord>> ParseCsv(std::string_view text, char delimiter,
+                                               std::string* error) {
+  std::vector<CsvRecord> rows;
+  CsvReader reader(text, delimiter);
+  while (auto row = reader.Next()) rows.push_back(std::move(*row));
+  if (!reader.error().empty()) {
+    if (error) *error = reader.error();
+    return std::nullopt;
+  }
+  return rows;
+}
+
+}  // namespace orv

@@ -1,0 +1,267 @@
+#include "exchange/demodata.h"
+
+#include <array>
+#include <cstdio>
+#include <string_view>
+
+#include "client/clientrecord.h"
+#include "exchange/asciitransfer.h"
+#include "formats/text.h"
+
+namespace orv {
+namespace {
+
+// splitmix64: small, fast and the same everywhere.
+class Random {
+ public:
+  explicit Random(uint64_t seed) : state_(seed) {}
+  uint64_t Next() {
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  }
+  int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
+  template <size_t N>
+  std::string_view Pick(const std::array<std::string_view, N>& a) {
+    return a[static_cast<size_t>(Below(static_cast<int>(N)))];
+  }
+
+ private:
+  uint64_t state_;
+};
+
+constexpr std::array<std::string_view, 40> kSurnames = {
+    "Miller",     "Johnson",  "Okafor",  "Nguyen",   "Garcia", "Schmidt", "O'Brien",  "Kowalski",
+    "Rossi",      "Andersen", "Dubois",  "Yamamoto", "Patel",  "Murphy",  "Fischer",  "Lindqvist",
+    "Moreau",     "Costa",    "Novak",   "Brennan",  "Walsh",  "Hughes",  "Castillo", "van Dijk",
+    "McAllister", "Sato",     "Ibrahim", "Larsen",   "Kim",    "Haddad",  "Petrov",   "Silva",
+    "Chen",       "Baker",    "Carter",  "Ellis",    "Foster", "Grant",   "Holt",     "Irwin"};
+constexpr std::array<std::string_view, 30> kFirstNames = {
+    "John",  "Mary",    "Ahmed",  "Linh",    "Carlos",  "Heidi",   "Sean",  "Agnieszka",
+    "Marco", "Ingrid",  "Claire", "Kenji",   "Priya",   "Patrick", "Jonas", "Astrid",
+    "Luc",   "Beatriz", "Pavel",  "Siobhan", "Grace",   "Owen",    "Lucia", "Pieter",
+    "Fiona", "Yuki",    "Amina",  "Erik",    "Min-jun", "Rania"};
+constexpr std::array<std::string_view, 24> kCompanyWords = {
+    "Acme",     "Northwind", "Blue Ridge", "Summit",     "Harbor",    "Pioneer",
+    "Lakeside", "Granite",   "Redwood",    "Silverline", "Keystone",  "Meridian",
+    "Oakmont",  "Prairie",   "Cascade",    "Beacon",     "Frontier",  "Heritage",
+    "Liberty",  "Sterling",  "Union",      "Westgate",   "Evergreen", "Crescent"};
+constexpr std::array<std::string_view, 12> kCompanyKinds = {
+    "Tools",    "Supply",   "Foods",  "Electric", "Printing", "Motors",
+    "Plastics", "Hardware", "Office", "Medical",  "Textiles", "Logistics"};
+constexpr std::array<std::string_view, 8> kCompanySuffixes = {"Inc",    "Co.", "Ltd",   "Corp.",
+                                                              "& Sons", "LLC", "Group", "GmbH"};
+constexpr std::array<std::string_view, 12> kTypes = {
+    "Retail",   "Wholesale",  "Manufacturer", "Distributor", "Government", "School",
+    "Hospital", "Contractor", "Restaurant",   "Dealer",      "Prospect",   "Former client"};
+constexpr std::array<std::string_view, 6> kPriorities = {"A", "B", "C", "1", "2", "3"};
+// Names that fit the territory field (16 characters).
+constexpr std::array<std::string_view, 8> kTerritories = {
+    "North region",   "South region",   "East region",  "West region",
+    "Central region", "Coastal region", "Metro region", "Lakes region"};
+constexpr std::array<std::string_view, 20> kCities = {
+    "Springfield", "Riverside",  "Fairview", "Madison", "Georgetown", "Clinton",    "Salem",
+    "Franklin",    "Greenville", "Bristol",  "Oakland", "Ashland",    "Burlington", "Dayton",
+    "Lexington",   "Milton",     "Newport",  "Oxford",  "Portland",   "Winchester"};
+constexpr std::array<std::string_view, 16> kStates = {
+    "IL", "OH", "NY", "CA", "TX", "WA", "MA", "PA", "GA", "MI", "NC", "OR", "MN", "CO", "WI", "VA"};
+constexpr std::array<std::string_view, 16> kStreets = {
+    "Main Street",   "Oak Avenue",    "Maple Drive", "Industrial Pkwy", "Lake Road",  "Elm Street",
+    "Commerce Blvd", "Mill Lane",     "Cedar Court", "Park Place",      "Harbor Way", "River Road",
+    "Station Road",  "Market Street", "Hill Street", "Bridge Street"};
+constexpr std::array<std::string_view, 10> kObjectiveWords = {
+    "Demo new line",  "Renew contract", "Quote service", "Set meeting",  "Upsell toner",
+    "Collect survey", "Check stock",    "Send catalog",  "Price review", "Confirm order"};
+constexpr std::array<std::string_view, 12> kComments = {
+    "wants samples", "call after 2pm", "budget in Q2",   "spoke w/ buyer",
+    "left message",  "very pleased",   "price too high", "new manager",
+    "send brochure", "on vacation",    "ordered 40 pcs", "asked for demo"};
+constexpr std::array<std::string_view, 6> kInitials = {"JS", "MK", "ABT", "LR", "PW", "DN"};
+constexpr std::array<std::string_view, 8> kCountries = {"USA",     "Canada", "Mexico", "Germany",
+                                                        "Ireland", "Japan",  "Brazil", "France"};
+
+std::string Digits(Random& r, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += static_cast<char>('0' + r.Below(10));
+  return s;
+}
+
+std::string Phone(Random& r) { return std::to_string(200 + r.Below(800)) + "-555-" + Digits(r, 4); }
+
+std::string Two(int n) {
+  char b[4];
+  std::snprintf(b, sizeof b, "%02d", n % 100);
+  return b;
+}
+
+void Put(std::string& line, int position, std::string_view text) {
+  for (size_t i = 0; i < text.size() && position - 1 + i < line.size(); ++i) {
+    line[position - 1 + i] = text[i];
+  }
+}
+
+}  // namespace
+
+std::string BuildHistoryLine(const HistoryLineParts& p) {
+  std::string line(kHistoryWidth, ' ');
+  Put(line, 1, p.date.substr(0, 8));
+  Put(line, 11, p.time.substr(0, 5));
+  Put(line, 18, ZeroPad(p.minutes, 3));
+  Put(line, 22, FitWidth(p.initials, 3));
+  Put(line, 26, FitWidth(p.objectives, 3));
+  Put(line, 30, FitWidth(p.evaluations, 3));
+  Put(line, 34, FitWidth(p.results, 3));
+  Put(line, 38, FitWidth(p.letter, 2));
+  Put(line, 41, FitWidth(p.follow_up, 7));
+  Put(line, 50, FitWidth(p.memo_pages, 4));
+  Put(line, 56, std::string(1, p.call_type));
+  Put(line, 60, FitWidth(p.comment, 15));
+  return line;
+}
+
+DemoClients::DemoClients(uint64_t seed) : seed_(seed) {}
+
+std::string DemoClients::Account(uint64_t index) {
+  const std::string number = std::to_string(index + 1);
+  return "D" + std::string(number.size() < 6 ? 6 - number.size() : 0, '0') + number;
+}
+
+std::string DemoClients::Record(uint64_t index) const {
+  Random r(seed_ * 0x100000001B3ULL + index);
+  std::string rec = BlankClientRecord();
+  auto set = [&](int n, std::string_view v) { SetField(rec, n, v); };
+
+  const bool company = r.Below(3) == 0;
+  const std::string surname(r.Pick(kSurnames));
+  const std::string first(r.Pick(kFirstNames));
+  std::string name;
+  if (company) {
+    name = std::string(r.Pick(kCompanyWords)) + " " + std::string(r.Pick(kCompanyKinds)) + " " +
+           std::string(r.Pick(kCompanySuffixes));
+  } else {
+    // Mostly "SURNAME;FIRST NAME" in capitals, some in mixed case.
+    name = r.Below(4) == 0 ? surname + ";" + first : UpperAscii(surname) + ";" + UpperAscii(first);
+  }
+  set(field::kName, name);
+  set(2, Phone(r));
+  if (r.Below(3) == 0) set(3, Digits(r, 3));
+  set(4, company ? first + " " + surname : "");
+  set(5, company ? (r.Below(2) ? "Buyer" : "Owner") : "");
+  if (r.Below(2) == 0) set(6, Phone(r));
+  if (company && r.Below(2) == 0) {
+    set(8, std::string(r.Pick(kFirstNames)) + " " + std::string(r.Pick(kSurnames)));
+    set(9, "Accounts");
+  }
+  if (r.Below(5) == 0) set(10, "fax " + Phone(r).substr(0, 8));
+  const std::string account = Account(index);
+  set(field::kAccountNumber, account);
+  set(field::kAccountKey, account);
+  set(field::kPriority, r.Pick(kPriorities));
+  set(field::kType, r.Pick(kTypes));
+  set(15, Two(r.Below(100)));
+  set(16, r.Below(2) ? "Y" : "N");
+  set(17, "R" + Digits(r, 2));
+  set(18, std::to_string(1 + r.Below(500)));
+  set(19, r.Pick(kTerritories));
+  set(20, r.Below(3) == 0 ? "trade show" : "referral");
+  const std::string city(r.Pick(kCities));
+  const std::string state(r.Pick(kStates));
+  set(21, std::to_string(10 + r.Below(9890)) + " " + std::string(r.Pick(kStreets)));
+  if (r.Below(4) == 0) set(22, "Suite " + std::to_string(100 + r.Below(800)));
+  set(23, city);
+  set(24, state);
+  set(25, r.Below(4) == 0 ? Digits(r, 9) : Digits(r, 5));
+  if (r.Below(3) == 0) {
+    set(26, "P.O. Box " + std::to_string(1 + r.Below(9999)));
+    set(28, r.Pick(kCities));
+    set(29, r.Pick(kStates));
+    set(30, Digits(r, 5));
+  }
+  for (int o = 0; o < 3; ++o) {
+    if (r.Below(3) == 0) continue;
+    const int number = 1 + r.Below(9);
+    set(31 + 2 * o, std::to_string(number));
+    set(32 + 2 * o, r.Pick(kObjectiveWords));
+  }
+  set(37, Digits(r, 3));
+  // Recall dates from late 2026 into 2027, some without one.
+  if (r.Below(8) != 0) {
+    const int year = 26 + r.Below(2);
+    set(field::kRecallDate, Two(year) + "/" + Two(1 + r.Below(12)) + "/" + Two(1 + r.Below(28)));
+    const int hour = 1 + r.Below(12);
+    set(field::kRecallTime, Two(hour) + ":" + Two(r.Below(4) * 15));
+    set(field::kRecallAmPm, hour >= 8 && hour <= 11 ? "A" : "P");
+  }
+  if (r.Below(4) == 0) set(field::kLetterNumber, Two(1 + r.Below(9)));
+  set(46, company ? first : "");
+  set(50, r.Below(5) == 0 ? "2" : "1");
+  // A call history for about two clients in five.
+  const int calls = r.Below(5) < 2 ? 1 + r.Below(10) : 0;
+  for (int c = 0; c < calls; ++c) {
+    HistoryLineParts p;
+    p.date = Two(1 + (c + r.Below(2)) % 12) + "/" + Two(1 + r.Below(28)) + "/26";
+    p.time = Two(8 + r.Below(10)) + ":" + Two(r.Below(60));
+    p.minutes = 1 + r.Below(45);
+    p.initials = r.Pick(kInitials);
+    p.objectives = std::to_string(1 + r.Below(9)) + " " + std::to_string(1 + r.Below(9));
+    p.evaluations = std::string(1, "YNP"[r.Below(3)]) + " " + std::string(1, "YNP"[r.Below(3)]);
+    p.results = std::to_string(1 + r.Below(9)) + std::to_string(1 + r.Below(9)) + " ";
+    p.follow_up = "-------";
+    if (r.Below(2)) p.follow_up[0] = 'C';
+    if (r.Below(3) == 0) p.follow_up[1] = 'L';
+    if (r.Below(4) == 0) p.follow_up[4] = 'N';
+    p.call_type = "OOOIL"[r.Below(5)];
+    p.comment = r.Pick(kComments);
+    set(kFirstHistoryField + c, BuildHistoryLine(p));
+  }
+  SetHistoryCount(rec, calls);
+  if (r.Below(3) == 0) {
+    set(65, "Prefers calls in the morning.");
+    set(66, std::string("Interested in ") + std::string(r.Pick(kCompanyKinds)));
+  }
+  if (r.Below(4) == 0) {
+    set(81, company ? first + " " + surname : first + " " + surname);
+    set(82, name);
+    set(83, std::to_string(10 + r.Below(9890)) + " " + std::string(r.Pick(kStreets)));
+    set(84, city + ", " + state);
+  }
+  if (r.Below(6) == 0) set(86, "Custom note: visit at the trade fair");
+  set(field::kCountry1, r.Below(6) == 0 ? r.Pick(kCountries) : "");
+  if (r.Below(3) == 0) set(field::kChangeNumber, std::to_string(1 + r.Below(9999)));
+  return rec;
+}
+
+int MakeDemoFile(RecordManager& rm, const std::string& path, long long n,
+                 const std::function<void(long long)>& progress) {
+  PositionBlock block;
+  std::string data = ClientFileSpec().ToCreateBuffer();
+  uint16_t length = static_cast<uint16_t>(data.size());
+  std::string key = path + '\0';
+  int st = rm.Call(rm::kCreate, block, data, length, key, 0);
+  if (st != rm::kOk) return st;
+  key = path + '\0';
+  if ((st = rm.Call(rm::kOpen, block, data, length, key, rm::kOpenNormal)) != rm::kOk) return st;
+  rm.BeginBulkLoad(block);
+  DemoClients demo;
+  auto call = [&](int op) {
+    length = static_cast<uint16_t>(data.size());
+    return rm.Call(op, block, data, length, key, 0);
+  };
+  for (long long i = 0; i < n && st == rm::kOk; ++i) {
+    if (i % kLoadBatch == 0 && (st = call(rm::kBeginTransaction)) != rm::kOk) break;
+    data = demo.Record(static_cast<uint64_t>(i));
+    st = call(rm::kInsert);
+    if (i % kLoadBatch == kLoadBatch - 1 || i == n - 1 || st != rm::kOk) {
+      // A failed record ends the run; the batch before it is kept.
+      const int end = call(st == rm::kOk ? rm::kEndTransaction : rm::kAbortTransaction);
+      if (st == rm::kOk) st = end;
+      if (st == rm::kOk && progress) progress(i + 1);
+    }
+  }
+  rm.EndBulkLoad(block);
+  call(rm::kClose);
+  return st;
+}
+
+}  // namespace orv
