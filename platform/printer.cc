@@ -167,6 +167,7 @@ class SpoolPrinter final : public PrinterDevice {
 
   int EndJob() override {
     int result = 0;
+    last_job_.clear();
     if (fd_ >= 0) {
       if (::close(fd_) != 0 && job_error_ == 0) result = PrinterErrorForErrno(errno);
       fd_ = -1;
@@ -248,6 +249,7 @@ class SpoolPrinter final : public PrinterDevice {
       const std::string target = folder_ + "/" + prefix_ + stamp_ + "-" + seq + ".PRN";
       if (::renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
           0) {
+        last_job_ = target;
         return 0;
       }
       if (errno == EEXIST) continue;
@@ -256,6 +258,7 @@ class SpoolPrinter final : public PrinterDevice {
       // rather than replace.
       if (::link(temp_path_.c_str(), target.c_str()) == 0) {
         ::unlink(temp_path_.c_str());
+        last_job_ = target;
         return 0;
       }
       if (errno != EEXIST) break;
@@ -264,6 +267,8 @@ class SpoolPrinter final : public PrinterDevice {
     ::unlink(temp_path_.c_str());
     return e == kErrDeviceUnavailable ? kErrDeviceIo : e;
   }
+
+  PrintedJob LastJob() const override { return {.to_command = false, .where = last_job_}; }
 
   const std::string prefix_;  // "LPTn-"
   const std::string folder_;
@@ -276,6 +281,7 @@ class SpoolPrinter final : public PrinterDevice {
   std::string stamp_;
   std::string last_stamp_;
   int temp_counter_ = 0;
+  std::string last_job_;  // the job file the last EndJob made
 };
 
 // --- Command -------------------------------------------------------------
@@ -399,6 +405,7 @@ class CommandPrinter final : public PrinterDevice {
       pid_ = -1;
       if (job_error_ == 0) result = ErrorForChildEnd(end);
     }
+    job_done_ = job_open_ && job_error_ == 0 && result == 0;
     job_open_ = false;
     job_error_ = 0;
     filter_.Reset();
@@ -469,10 +476,15 @@ class CommandPrinter final : public PrinterDevice {
     return !end.timed_out && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0;
   }
 
+  PrintedJob LastJob() const override {
+    return {.to_command = true, .where = job_done_ ? command_ : std::string()};
+  }
+
   const std::string command_;
   const int timeout_ms_;
   LineWidthFilter filter_;
   bool job_open_ = false;
+  bool job_done_ = false;  // the last EndJob ended a job that went well
   int job_error_ = 0;
   pid_t pid_ = -1;
   int fd_ = -1;

@@ -117,14 +117,20 @@ TEST_F(SpoolPrinterTest, EachJobIsOneFileNamedInJobOrder) {
   ASSERT_EQ(printer->Write("\x0c"), 0);
   // Until the job ends only a hidden temporary file is there.
   for (const auto& name : Names(spool)) EXPECT_EQ(name[0], '.') << name;
+  EXPECT_EQ(printer->LastJob().where, "") << "no job has ended yet";
   ASSERT_EQ(printer->EndJob(), 0);
+  // The job's file, as the folder is named.
+  EXPECT_EQ(printer->LastJob().where, spool + "/LPT1-20261222-101530-0001.PRN");
+  EXPECT_FALSE(printer->LastJob().to_command);
 
   // Same second: the sequence number keeps the order.
   ASSERT_EQ(printer->Write("second\r\n"), 0);
   ASSERT_EQ(printer->EndJob(), 0);
+  EXPECT_EQ(printer->LastJob().where, spool + "/LPT1-20261222-101530-0002.PRN");
   // An empty job leaves nothing behind.
   ASSERT_EQ(printer->Write(""), 0);
   ASSERT_EQ(printer->EndJob(), 0);
+  EXPECT_EQ(printer->LastJob().where, "");
   // The clock went back: the name still sorts last.
   now_ = DateTime{2026, 12, 22, 9, 0, 0};
   ASSERT_EQ(printer->Write("third"), 0);
@@ -218,6 +224,7 @@ TEST_F(SpoolPrinterTest, JobThatFailsMidwayLeavesNoJobFile) {
   ::signal(SIGXFSZ, SIG_DFL);
   EXPECT_EQ(error, kErrDeviceIo);
   EXPECT_EQ(printer->EndJob(), 0) << "the failure was already reported";
+  EXPECT_EQ(printer->LastJob().where, "") << "a failed job went nowhere";
   EXPECT_TRUE(Names(spool).empty()) << "neither a job file nor its temporary file";
   // The next job prints as usual.
   ASSERT_EQ(printer->Write("again"), 0);
@@ -267,6 +274,10 @@ TEST_F(CommandPrinterTest, EachJobIsFedToTheCommand) {
   ASSERT_EQ(printer->Write("abcdef\r\n"), 0);
   ASSERT_EQ(printer->EndJob(), 0);
   EXPECT_EQ(ReadAll(out), "abcd\r\nef\r\nend\n");
+  EXPECT_TRUE(printer->LastJob().to_command);
+  EXPECT_EQ(printer->LastJob().where, "cat >> '" + out + "'; echo end >> '" + out + "'");
+  ASSERT_EQ(printer->EndJob(), 0);
+  EXPECT_EQ(printer->LastJob().where, "") << "an end without a job";
   // A big job goes through the pipe whole.
   printer->SetWidth(0);
   const std::string big(1 << 20, 'z');
@@ -292,6 +303,7 @@ TEST_F(CommandPrinterTest, FailingCommandIsADeviceFault) {
   EXPECT_EQ(printer->Status(), kPrinterReady);
   ASSERT_EQ(printer->Write("text"), 0);
   EXPECT_EQ(printer->EndJob(), kErrDeviceFault);
+  EXPECT_EQ(printer->LastJob().where, "");
   // The next job starts afresh.
   ASSERT_EQ(printer->Write("text"), 0);
   EXPECT_EQ(printer->EndJob(), kErrDeviceFault);

@@ -380,6 +380,14 @@ void ScreenKit::Beep() {
   if (hooks_.beep) hooks_.beep();
 }
 
+void ScreenKit::KeepMessageRow() {
+  if (hooks_.keep_message_row) hooks_.keep_message_row(true);
+}
+
+void ScreenKit::ReleaseMessageRow() {
+  if (hooks_.keep_message_row) hooks_.keep_message_row(false);
+}
+
 void ScreenKit::ErrorTone() {
   if (hooks_.tone) hooks_.tone(3000, 1);
 }

@@ -178,6 +178,9 @@ struct ScreenHooks {
   // does so after a flash message). A scripted headless run must not lose
   // its script here.
   std::function<void()> discard_keys;
+  // Keeps row 25 as it is now in sight until the next key, even when the
+  // row is cleared meanwhile (true); lets go of a row kept so (false).
+  std::function<void(bool keep)> keep_message_row;
 };
 
 // Where the screens of the two programs differ. A program passes its
@@ -290,6 +293,11 @@ class ScreenKit {
   // tick), through the hooks.
   void Beep();
   void ErrorTone();
+  // Row 25 as it is now stays in sight until the next key (a notice that
+  // a screen drawn again must not take away), or a row kept so is let go,
+  // through the hook.
+  void KeepMessageRow();
+  void ReleaseMessageRow();
 
   // The field editor's quiet mode: no status indicator is drawn.
   bool quiet() const { return quiet_; }
