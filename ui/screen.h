@@ -25,6 +25,7 @@
 // every edge of the screen, and their cells beyond the window buffer are
 // left alone.
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -103,6 +104,18 @@ class VideoBuffer {
   // Blanks in `attr` everywhere, cursor to row 1, column 1.
   void Clear(uint8_t attr = kAttrNormal);
 
+  // Field marks: cells whose line character shows the free places of a
+  // field being edited (the contact manager's C4h fill), not a frame.
+  // Windows never join their frames to them. A cell stops being one as
+  // soon as anything else writes its character; the screen kit's window
+  // swap and KeptCells carry the mark with the cell.
+  bool IsFieldMark(int row, int column) const;
+  // Marks `count` cells from (row, column) on, to the next row after
+  // column 80, as field marks.
+  void MarkFieldCells(int row, int column, int count);
+  // The mark of cell `cell` (0 to 1999) set as given.
+  void SetFieldMark(int cell, bool mark);
+
   // The cursor, 1-based. A place outside the screen is moved to its
   // nearest edge.
   int cursor_row() const { return image_.cursor_row + 1; }
@@ -141,6 +154,7 @@ class VideoBuffer {
 
   VideoSegment segment_;
   ScreenImage image_;
+  std::bitset<kScreenCells> field_marks_;
 };
 
 // Plain byte copy between two memory places, for instance a 75-byte help
@@ -318,6 +332,9 @@ class ScreenKit {
   ScreenVariant variant_;
   ScreenHooks hooks_;
   WindowBuffer buffer_;
+  // The field marks of the cells in the window buffer, one per cell (two
+  // bytes): a cell swapped into a save place keeps its mark there.
+  std::vector<bool> buffer_marks_;
   WindowTable table_;
   uint8_t message_attribute_;
   bool quiet_ = false;
@@ -363,6 +380,7 @@ class KeptCells {
   int left_;
   int columns_;
   std::vector<Cell> cells_;
+  std::vector<bool> marks_;  // field marks (VideoBuffer::IsFieldMark)
 };
 
 }  // namespace orv
