@@ -126,9 +126,12 @@ std::string Stamp(const DateTime& t) {
 
 class SpoolPrinter final : public PrinterDevice {
  public:
-  SpoolPrinter(int lpt_number, std::string folder, std::function<DateTime()> now)
+  // `folder` is where the files go; `named` the folder as the settings
+  // name it, for telling where a job went.
+  SpoolPrinter(int lpt_number, std::string folder, std::string named, std::function<DateTime()> now)
       : prefix_("LPT" + std::to_string(lpt_number) + "-"),
         folder_(std::move(folder)),
+        named_(std::move(named)),
         now_(std::move(now)) {}
   ~SpoolPrinter() override { EndJob(); }
 
@@ -249,7 +252,7 @@ class SpoolPrinter final : public PrinterDevice {
       const std::string target = folder_ + "/" + prefix_ + stamp_ + "-" + seq + ".PRN";
       if (::renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
           0) {
-        last_job_ = target;
+        last_job_ = named_ + target.substr(folder_.size());
         return 0;
       }
       if (errno == EEXIST) continue;
@@ -258,7 +261,7 @@ class SpoolPrinter final : public PrinterDevice {
       // rather than replace.
       if (::link(temp_path_.c_str(), target.c_str()) == 0) {
         ::unlink(temp_path_.c_str());
-        last_job_ = target;
+        last_job_ = named_ + target.substr(folder_.size());
         return 0;
       }
       if (errno != EEXIST) break;
@@ -272,6 +275,7 @@ class SpoolPrinter final : public PrinterDevice {
 
   const std::string prefix_;  // "LPTn-"
   const std::string folder_;
+  const std::string named_;
   const std::function<DateTime()> now_;
   LineWidthFilter filter_;
   bool job_open_ = false;
@@ -515,8 +519,10 @@ std::unique_ptr<PrinterDevice> OpenSpoolPrinter(int lpt_number, const std::strin
   std::error_code ec;
   std::filesystem::path path = std::filesystem::absolute(folder, ec);
   if (ec) path = folder;
+  std::string named = folder;
+  while (named.size() > 1 && named.back() == '/') named.pop_back();
   return std::make_unique<SpoolPrinter>(lpt_number, path.lexically_normal().string(),
-                                        std::move(now));
+                                        std::move(named), std::move(now));
 }
 
 std::unique_ptr<PrinterDevice> OpenCommandPrinter(const std::string& command, int timeout_ms) {
@@ -538,6 +544,7 @@ class FixedStatusPrinter final : public PrinterDevice {
     return status_;
   }
   int EndJob() override { return inner_->EndJob(); }
+  PrintedJob LastJob() const override { return inner_->LastJob(); }
 
  private:
   std::unique_ptr<PrinterDevice> inner_;

@@ -145,6 +145,20 @@ TEST_F(SpoolPrinterTest, EachJobIsOneFileNamedInJobOrder) {
   EXPECT_EQ(ReadAll(spool + "/" + names[2]), "third");
 }
 
+// A job of a folder named relative to the current directory is told by
+// that name, though the files go to the folder found at opening.
+TEST_F(SpoolPrinterTest, AJobIsToldByTheFolderAsTheSettingsNameIt) {
+  char old[4096];
+  ASSERT_NE(::getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  auto printer = Open("PRINT/");
+  ASSERT_EQ(::chdir(old), 0);
+  ASSERT_EQ(printer->Write("job"), 0);
+  ASSERT_EQ(printer->EndJob(), 0);
+  EXPECT_EQ(printer->LastJob().where, "PRINT/LPT1-20261222-101530-0001.PRN");
+  EXPECT_EQ(Names(dir_.Path("PRINT")), (std::vector<std::string>{"LPT1-20261222-101530-0001.PRN"}));
+}
+
 TEST_F(SpoolPrinterTest, NeverOverwritesAnExistingJobFile) {
   const std::string spool = dir_.Path("P2");
   fs::create_directory(spool);
@@ -252,9 +266,11 @@ TEST_F(SpoolPrinterTest, StatusByteSetInTheDeviceSettings) {
     devices.Set("LPT1STATUS", "16");  // another port's setting
     auto printer = OpenPrinter(2, devices);
     EXPECT_EQ(printer->Status(), c.status);
-    // The bytes still reach the destination.
+    // The bytes still reach the destination, which names the job.
     ASSERT_EQ(printer->Write("job"), 0);
     ASSERT_EQ(printer->EndJob(), 0);
+    EXPECT_EQ(printer->LastJob().where.rfind(dir_.Path("OUT/LPT2-"), 0), 0u)
+        << printer->LastJob().where;
   }
   EXPECT_EQ(Names(dir_.Path("OUT")).size(), std::size(kCases));
 }

@@ -172,8 +172,7 @@ TEST_F(ScheduleReportsTest, AtTheEndTheMessageLineSaysWhereTheJobWent) {
     ASSERT_EQ(snaps.size(), 3u);
     const auto names = ListFolder(dir_.Path("PRINT"));
     ASSERT_TRUE(names && names->size() == 1u);
-    EXPECT_EQ(TrimRight(Row(snaps[0], 25)), "Printed: " + dir_.Path("PRINT/" + names->front()))
-        << snaps[0];
+    EXPECT_EQ(TrimRight(Row(snaps[0], 25)), "Printed: PRINT/" + names->front()) << snaps[0];
     EXPECT_EQ(TrimRight(Row(snaps[1], 25)),
               std::string(help) == "N" ? "" : " \u25BA Print the active call list \u25C4")
         << snaps[1];

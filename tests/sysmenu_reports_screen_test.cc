@@ -188,8 +188,7 @@ TEST_F(SystemMenuReportsTest, ClientListOfFiftyEightClientsBreaksAfterTheFiftySe
   // walk and the closing of the file had shown there.
   const auto names = ListFolder(dir_.Path("PRINT"));
   ASSERT_TRUE(names && names->size() == 1u);
-  EXPECT_EQ(TrimRight(Row(snaps[2], 25)), "Printed: " + dir_.Path("PRINT/" + names->front()))
-      << snaps[2];
+  EXPECT_EQ(TrimRight(Row(snaps[2], 25)), "Printed: PRINT/" + names->front()) << snaps[2];
   ExpectGolden(OnlyJob(), "clientlist_58.prn");
 }
 
