@@ -1,6 +1,9 @@
 #include "client/config.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <system_error>
 
@@ -19,6 +22,27 @@ constexpr std::string_view kSearchDefaultLetters = "CAZPTD";
 
 // The number of fields of a client record.
 constexpr int kRecordFields = 95;
+
+// The objective and result windows show the names in the widths the
+// configuration gives them.
+constexpr bool NameWidthsAsConfigured(const int (&widths)[9], int first_line) {
+  for (int i = 0; i < 9; ++i) {
+    if (widths[i] != ConfigurationWidth(first_line + i)) return false;
+  }
+  return true;
+}
+static_assert(NameWidthsAsConfigured(kObjectiveNameWidths, kControlObjectiveTexts));
+static_assert(NameWidthsAsConfigured(kResultNameWidths, kControlResultTexts));
+
+// Switch numbers in order, each once, and every meaning in its width.
+constexpr bool SwitchesInOrder() {
+  for (size_t i = 0; i < std::size(kSwitchDefinitions); ++i) {
+    if (kSwitchDefinitions[i].meaning.size() > kSwitchMeaningWidth) return false;
+    if (i > 0 && kSwitchDefinitions[i - 1].number >= kSwitchDefinitions[i].number) return false;
+  }
+  return true;
+}
+static_assert(SwitchesInOrder());
 
 std::string LineAt(const std::vector<std::string>& lines, size_t i) {
   return i < lines.size() ? lines[i] : std::string();
@@ -172,16 +196,101 @@ std::optional<SecondarySwitches> SecondarySwitches::Load(const std::string& path
   return FromLines(*lines);
 }
 
+std::optional<int> SecondarySwitches::NumberOfLine(std::string_view line) {
+  const double v = LeadingValue(line);
+  if (!(v > 0) || v > 1e9) return std::nullopt;
+  return static_cast<int>(std::lround(v));
+}
+
 SecondarySwitches SecondarySwitches::FromLines(const std::vector<std::string>& lines) {
   SecondarySwitches s;
   for (const auto& line : lines) {
-    const double v = LeadingValue(line);
-    if (!(v > 0) || v > 1e9) continue;
-    const int n = static_cast<int>(std::lround(v));
+    const std::optional<int> n = NumberOfLine(line);
+    if (!n) continue;
     const size_t dash = line.find('-');
-    s.Set(n, dash == std::string::npos ? std::string() : line.substr(dash + 1));
+    s.Set(*n, dash == std::string::npos ? std::string() : line.substr(dash + 1));
   }
   return s;
+}
+
+std::vector<std::string> SecondarySwitches::SetInLines(std::vector<std::string> lines, int n,
+                                                       std::string_view value) {
+  const std::string line = std::to_string(n) + "-" + std::string(value);
+  std::vector<std::string> out;
+  bool placed = false;
+  for (std::string& old : lines) {
+    const std::optional<int> m = NumberOfLine(old);
+    if (m == n) {
+      if (!placed) out.push_back(line);
+      placed = true;
+      continue;
+    }
+    if (!placed && m && *m > n) {
+      out.push_back(line);
+      placed = true;
+    }
+    out.push_back(std::move(old));
+  }
+  if (!placed) out.push_back(line);
+  return out;
+}
+
+const SwitchDefinition* FindSwitch(int n) {
+  for (const SwitchDefinition& s : kSwitchDefinitions) {
+    if (s.number == n) return &s;
+  }
+  return nullptr;
+}
+
+std::string CheckSwitchValue(const SwitchDefinition& s, std::string_view value) {
+  const std::string name = "switch " + std::to_string(s.number);
+  for (const char c : value) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      return name + " holds no control characters (tabs, line ends)";
+    }
+  }
+  const auto whole_number = [](std::string_view text, int low, int high) {
+    const std::string t = Trim(text);
+    int v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    return !t.empty() && ec == std::errc() && end == t.data() + t.size() && v >= low && v <= high;
+  };
+  switch (s.kind) {
+    case SwitchKind::kText:
+      break;
+    case SwitchKind::kLetter:
+      if (value.size() == 1 && !(value[0] >= 'A' && value[0] <= 'Z')) {
+        return name + " takes a capital letter (Y or N) or nothing";
+      }
+      break;
+    case SwitchKind::kLines:
+      if (!Trim(value).empty() && !whole_number(value, 0, kMostSwitchLines)) {
+        return name + " takes a number of empty lines from 0 to " +
+               std::to_string(kMostSwitchLines);
+      }
+      break;
+    case SwitchKind::kFields:
+      if (Trim(value).empty()) break;
+      for (size_t start = 0;;) {
+        const size_t slash = value.find('/', start);
+        if (!whole_number(value.substr(start, slash - start), 1, kRecordFields)) {
+          return name + " takes field numbers from 1 to " + std::to_string(kRecordFields) +
+                 " separated by \"/\" (2/13/25)";
+        }
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+      }
+      break;
+  }
+  if (value.size() > static_cast<size_t>(s.width)) {
+    return name + " takes at most " + std::to_string(s.width) +
+           (s.width == 1 ? " character" : " characters") + ", not " + std::to_string(value.size());
+  }
+  return {};
+}
+
+std::string SwitchValueAsStored(const SwitchDefinition& s, std::string_view typed) {
+  return s.kind == SwitchKind::kLetter ? UpperAscii(typed) : std::string(typed);
 }
 
 const std::string& SecondarySwitches::Get(int n) const {
@@ -231,6 +340,43 @@ int FieldsList::FieldOfLine(int line) const {
 
 // ---------------------------------------------------------------------------
 // Account number counter
+
+namespace {
+
+// The names of the system's own files, and how the names of its files of
+// one kind begin or end (upper case).
+constexpr std::string_view kSystemFileNames[] = {
+    kFilesTableName,  kControlFileName, kCompanyFileName, kSecondaryFileName, kFieldsListName,
+    kAccountFileName, kFormListName,    kDeviceFileName,  "AUTODIAL.DAT",     "FORML.DAT",
+    "ORVANTIS.WIN",   "ORVAMENU.WIN",   "ORVANTIS.R5",    "HELPLINE.DAT",     "HELPLINE.DOC",
+    "MESSAGE.DAT",    "TRANS.LOG",      "DUPES.ASC",      "ASCII.SM",         "DUMP.SM",
+    "AUTOORVA.DAT",   "ADDRESS.DAT",    "DUMMY",          "IMPORT.RPT",
+};
+constexpr std::string_view kSystemFileStarts[] = {
+    "SCRIPT99.",  // the script list and the scripts
+    "FORML.L",    // the letter bodies
+    "IMPORT-",    // import journals
+};
+constexpr std::string_view kSystemFileEnds[] = {
+    ".BTR", ".LOG", ".OLD", ".CHG", ".CL",      ".CLM",
+    ".JNL", ".NEW", "-WAL", "-SHM", "-JOURNAL", ".MIGRATING",
+};
+
+}  // namespace
+
+bool IsSystemFileName(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const auto is = [&](std::string_view n) { return upper == n; };
+  const auto starts = [&](std::string_view s) { return upper.starts_with(s); };
+  const auto ends = [&](std::string_view e) { return upper.ends_with(e); };
+  // Stored letters: FL and five digits.
+  const bool letter = upper.size() == 7 && upper.starts_with("FL") &&
+                      upper.find_first_not_of("0123456789", 2) == std::string::npos;
+  return letter || std::ranges::any_of(kSystemFileNames, is) ||
+         std::ranges::any_of(kSystemFileStarts, starts) ||
+         std::ranges::any_of(kSystemFileEnds, ends);
+}
 
 std::optional<long long> NextAccountNumber(const std::string& path) {
   std::optional<long long> next;

@@ -199,6 +199,73 @@ TEST_F(ConfigTest, SecondarySwitchLines) {
   EXPECT_EQ(config.protected_fields, (std::vector<int>{40, 7}));
 }
 
+// Setting a switch changes only its own line, as the programs read it:
+// the first line of the switch (also written "07.6-" or " 8-") gets the
+// value and later ones go; a new switch comes before the first higher one.
+TEST(SecondarySwitchFileTest, SetInLinesKeepsEveryOtherLine) {
+  const std::vector<std::string> file = {"; notes", "2-6",    "7.6-X", "13-",
+                                         "0-Y",     "32-Old", "8-dup"};
+  const struct {
+    int n;
+    const char* value;
+    std::vector<std::string> want;
+  } kCases[] = {
+      {32,
+       "Jane Roe;Sales",
+       {"; notes", "2-6", "7.6-X", "13-", "0-Y", "32-Jane Roe;Sales", "8-dup"}},
+      {8, "Y", {"; notes", "2-6", "8-Y", "13-", "0-Y", "32-Old"}},
+      {13, "", {"; notes", "2-6", "7.6-X", "13-", "0-Y", "32-Old", "8-dup"}},
+      {5, "N", {"; notes", "2-6", "5-N", "7.6-X", "13-", "0-Y", "32-Old", "8-dup"}},
+      {1, ",", {"; notes", "1-,", "2-6", "7.6-X", "13-", "0-Y", "32-Old", "8-dup"}},
+      {36, "T", {"; notes", "2-6", "7.6-X", "13-", "0-Y", "32-Old", "8-dup", "36-T"}},
+  };
+  for (const auto& c : kCases) {
+    const std::vector<std::string> lines = SecondarySwitches::SetInLines(file, c.n, c.value);
+    EXPECT_EQ(lines, c.want) << c.n;
+    // Read back, the switch has the value and the others what they had.
+    const SecondarySwitches before = SecondarySwitches::FromLines(file);
+    const SecondarySwitches after = SecondarySwitches::FromLines(lines);
+    for (int n = 1; n <= 40; ++n) {
+      EXPECT_EQ(after.Get(n), n == c.n ? std::string(c.value) : before.Get(n)) << c.n << " " << n;
+    }
+  }
+  EXPECT_EQ(SecondarySwitches::SetInLines({}, 4, "1"), (std::vector<std::string>{"4-1"}));
+}
+
+TEST(SecondarySwitchFileTest, ValuesAreCheckedAgainstTheSwitch) {
+  const struct {
+    int n;
+    std::string value;
+    const char* fault;  // "" when the value is taken
+  } kCases[] = {
+      {32, "Dana Sellers;Sales Manager", ""},
+      {32, std::string(28, 's'), ""},
+      {32, std::string(29, 's'), "switch 32 takes at most 28 characters, not 29"},
+      {5, "N", ""},
+      {5, "", ""},
+      {5, "NO", "switch 5 takes at most 1 character, not 2"},
+      {5, "n", "switch 5 takes a capital letter (Y or N) or nothing"},
+      {2, "12", ""},
+      {2, " 3", ""},
+      {2, "61", "switch 2 takes a number of empty lines from 0 to 60"},
+      {16, "x", "switch 16 takes a number of empty lines from 0 to 60"},
+      {13, "2/13/25", ""},
+      {13, "", ""},
+      {13, "2/96", "switch 13 takes field numbers from 1 to 95 separated by \"/\" (2/13/25)"},
+      {13, "2//3", "switch 13 takes field numbers from 1 to 95 separated by \"/\" (2/13/25)"},
+      {22, "Dear Sir\tor Madam", "switch 22 holds no control characters (tabs, line ends)"},
+      {23, "Sehr geehrte(r)", ""},
+  };
+  for (const auto& c : kCases) {
+    const SwitchDefinition* s = FindSwitch(c.n);
+    ASSERT_NE(s, nullptr) << c.n;
+    EXPECT_EQ(CheckSwitchValue(*s, c.value), c.fault) << c.n << " " << c.value;
+  }
+  EXPECT_EQ(FindSwitch(7), nullptr) << "no program reads switch 7";
+  EXPECT_EQ(SwitchValueAsStored(*FindSwitch(14), "y"), "Y");
+  EXPECT_EQ(SwitchValueAsStored(*FindSwitch(30), "encl."), "encl.");
+}
+
 TEST_F(ConfigTest, FieldNameList) {
   const FieldsList f =
       FieldsList::FromLines({"Company            01", "Contact            02",
@@ -427,6 +494,62 @@ TEST_F(ContactLoadTest, ExistingFormListIsRead) {
   const ContactConfigLoad load = LoadContactConfig(table_path(), devices_);
   ASSERT_TRUE(load.config);
   EXPECT_EQ(load.config->form_list, (std::vector<std::string>{"LETTER1", "LETTER2"}));
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST(SystemFileNameTest, TheSystemsOwnFilesByNameAndKind) {
+  for (const char* name : {"ORVAFILE.DAT",
+                           "ORVACNTR.DAT",
+                           "orvacomp.dat",
+                           "ORVASET.DAT",
+                           "FIELDS.LST",
+                           "ACCOUNT#.DAT",
+                           "FORMLIST.DAT",
+                           "ORVADEV.DAT",
+                           "AUTODIAL.DAT",
+                           "FORML.DAT",
+                           "FORML.L1",
+                           "FL00001",
+                           "ORVANTIS.WIN",
+                           "ORVAMENU.WIN",
+                           "ORVANTIS.R5",
+                           "HELPLINE.DAT",
+                           "HELPLINE.DOC",
+                           "MESSAGE.DAT",
+                           "SCRIPT99.DAT",
+                           "SCRIPT99.S3",
+                           "TRANS.LOG",
+                           "DUPES.ASC",
+                           "ASCII.SM",
+                           "DUMP.SM",
+                           "AUTOORVA.DAT",
+                           "ADDRESS.DAT",
+                           "DUMMY",
+                           "IMPORT.RPT",
+                           "IMPORT-20261222-100000.JNL",
+                           "CLIENTS.BTR",
+                           "OTHER.BTR",
+                           "CLIENTS.BTR-wal",
+                           "CLIENTS.BTR-shm",
+                           "CLIENTS.BTR-journal",
+                           "CLIENTS.BTR.NEW",
+                           "CLIENTS.BTR.MIGRATING",
+                           "CLIENTS.CHG",
+                           "DS.LOG",
+                           "DS.OLD",
+                           "TODAY.CL",
+                           "MASTER.CLM"}) {
+    EXPECT_TRUE(IsSystemFileName(name)) << name;
+  }
+  for (const char* name : {"ADD.MAC", "MONDAY", "FL0001", "FL000012", "EXPORT.ASC", "notes.txt",
+                           "LOGBOOK", "CLIENTS"}) {
+    EXPECT_FALSE(IsSystemFileName(name)) << name;
+  }
 }
 
 }  // namespace

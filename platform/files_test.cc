@@ -33,6 +33,12 @@ struct stat StatOf(const std::string& path) {
 
 mode_t ModeOf(const std::string& path) { return StatOf(path).st_mode & 07777; }
 
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
 std::vector<std::string> NamesIn(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(folder)) {
@@ -45,6 +51,8 @@ std::vector<std::string> NamesIn(const std::string& folder) {
 struct Writer {
   const char* name;
   std::function<bool(const std::string& path)> write;
+  // A whole-file rewrite: the new contents take the name in one rename.
+  bool rewrites = false;
 };
 
 const std::vector<Writer>& Writers() {
@@ -52,7 +60,8 @@ const std::vector<Writer>& Writers() {
       {"WriteTextLines",
        [](const std::string& p) {
          return WriteTextLines(p, {"one", "two"});
-       }},
+       },
+       true},
       {"AppendLineLocked", [](const std::string& p) { return AppendLineLocked(p, "line"); }},
       {"UpdateFileLocked",
        [](const std::string& p) {
@@ -62,8 +71,19 @@ const std::vector<Writer>& Writers() {
        [](const std::string& p) {
          const uint8_t bytes[] = {0xFD, 0, 1, 0x1A};
          return WriteFileBytes(p, bytes);
-       }},
+       },
+       true},
       {"WriteFileRecord", [](const std::string& p) { return WriteFileRecord(p, 4, 2, "rec2"); }},
+      {"UpdateTextLinesLocked",  // it changes a file that is there
+       [](const std::string& p) {
+         // Made first only where nothing at all stands under the name.
+         return (std::filesystem::exists(std::filesystem::symlink_status(p)) ||
+                 WriteTextLines(p, {})) &&
+                UpdateTextLinesLocked(p, [](std::vector<std::string> lines) {
+                  lines.push_back("line");
+                  return lines;
+                });
+       }},
       {"AppendFile",
        [](const std::string& p) {
          AppendFile f;
@@ -74,6 +94,17 @@ const std::vector<Writer>& Writers() {
          OutputFile f;
          return f.Open(p) && f.Write("record\r\n") && f.Finish();
        }},
+      {"CheckRecordFile", [](const std::string& p) { return CheckRecordFile(p, true).empty(); }},
+      {"CreateEmptyFile", [](const std::string& p) { return CreateEmptyFile(p); }},
+      {"CopyFileContents",
+       [](const std::string& p) {
+         const std::string from = p + ".from";
+         const bool ok = WriteTextLines(from, {"copied"}) &&
+                         CopyFileContents(from, p, /*replace=*/true) == CopyOutcome::kCopied;
+         RemoveFile(from);
+         return ok;
+       },
+       true},
   };
   return writers;
 }
@@ -147,6 +178,63 @@ TEST(FileModesTest, AUserOutsideTheFilesGroupStillWritesIt) {
   }
 }
 
+// A link someone planted in a shared folder under the name of a file the
+// programs write, pointing at another user's file, or at a name where a
+// file would be made: no writer writes through it. A rewrite replaces the
+// link itself; every other writer refuses it and says why.
+TEST(FileLinksTest, NoWriterFollowsALinkPlantedInTheFolder) {
+  for (const bool dangling : {false, true}) {
+    for (const Writer& w : Writers()) {
+      SCOPED_TRACE(std::string(w.name) + (dangling ? " dangling" : ""));
+      TempDir dir;
+      std::filesystem::create_directory(dir.Path("shared"));
+      const std::string target = dir.Path("home.txt");
+      if (!dangling) ASSERT_TRUE(WriteTextLines(target, {"the user's own file"}));
+      const std::string planted = dir.Path("shared/EXPORT.ASC");
+      std::filesystem::create_symlink(target, planted);
+      const bool written = w.write(planted);
+      if (dangling) {
+        EXPECT_FALSE(std::filesystem::exists(target)) << "nothing was made through the link";
+      } else {
+        EXPECT_EQ(ReadTextLines(target), std::vector<std::string>{"the user's own file"});
+      }
+      if (w.rewrites) {
+        EXPECT_TRUE(written);
+        EXPECT_FALSE(std::filesystem::is_symlink(planted)) << "the link itself was replaced";
+        EXPECT_EQ(ModeOf(planted), 0666 & ~CurrentUmask()) << "the target's mode is not taken";
+      } else {
+        EXPECT_FALSE(written);
+        EXPECT_EQ(LastWriteError(), "a symbolic link");
+        EXPECT_TRUE(std::filesystem::is_symlink(planted));
+      }
+      EXPECT_EQ(NamesIn(dir.Path("shared")), std::vector<std::string>{"EXPORT.ASC"});
+    }
+  }
+}
+
+// A named pipe in a file's place would hold a writer until someone reads
+// it: every writer but the rewrites refuses it at once.
+TEST(FileLinksTest, ANamedPipeIsNoFileToWrite) {
+  for (const Writer& w : Writers()) {
+    if (w.rewrites) continue;
+    SCOPED_TRACE(w.name);
+    TempDir dir;
+    const std::string pipe = dir.Path("DUPES.ASC");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+    EXPECT_FALSE(w.write(pipe));
+    EXPECT_EQ(LastWriteError(), "not a plain file");
+  }
+}
+
+TEST(FilesTest, PlainFileNamesStayInTheirFolder) {
+  for (const char* name : {"MACRO1", "my.mac", "..x", "x..", "C:X", "a b"}) {
+    EXPECT_TRUE(IsPlainFileName(name)) << name;
+  }
+  for (const char* name : {"", ".", "..", "../x", "/abs", "a/b", "sub/", "..\\x", "a\tb"}) {
+    EXPECT_FALSE(IsPlainFileName(name)) << name;
+  }
+}
+
 TEST(FilesTest, WholeFilesOfBytesRoundTrip) {
   TempDir dir;
   const std::string path = dir.Path("IMAGE.BIN");
@@ -201,6 +289,23 @@ TEST(FilesTest, ListFolderNamesEveryEntryInOrder) {
 
 // Two stations rewrite one file at once while a third reads it: every
 // read finds one whole version, and no temporary file is left.
+// Runs `look` over and over until every process of `pids` has ended;
+// each is expected to end with status 0 (else `failed` is reported).
+void WhileRunning(std::vector<pid_t> pids, const char* failed, const std::function<void()>& look) {
+  size_t finished = 0;
+  while (finished < pids.size()) {
+    for (pid_t& pid : pids) {
+      int status = 0;
+      if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << failed;
+        pid = 0;
+        ++finished;
+      }
+    }
+    look();
+  }
+}
+
 TEST(FilesTest, RewritesByTwoStationsAtOnceNeverTear) {
   TempDir dir;
   const std::string path = dir.Path("SHARED.DAT");
@@ -221,28 +326,71 @@ TEST(FilesTest, RewritesByTwoStationsAtOnceNeverTear) {
     }
     writers.push_back(pid);
   }
-  int torn = 0, reads = 0, finished = 0;
-  while (finished < 2) {
-    for (pid_t& pid : writers) {
-      int status = 0;
-      if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a rewrite failed";
-        pid = 0;
-        ++finished;
-      }
-    }
+  int torn = 0, reads = 0;
+  WhileRunning(writers, "a rewrite failed", [&] {
     const auto lines = ReadTextLines(path);
-    ASSERT_TRUE(lines.has_value());
     ++reads;
-    if (lines->size() != 50 || std::count(lines->begin(), lines->end(), lines->front()) != 50) {
+    if (!lines || lines->size() != 50 ||
+        std::count(lines->begin(), lines->end(), lines->front()) != 50) {
       ++torn;
     }
-  }
+  });
   EXPECT_EQ(torn, 0) << "of " << reads << " reads";
   const auto last = ReadTextLines(path);
   ASSERT_TRUE(last.has_value());
   EXPECT_TRUE(*last == version(1, kRewrites) || *last == version(2, kRewrites));
   EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"SHARED.DAT"});
+}
+
+// Stations changing one text file at once, each line by line (a setting
+// file): every change is kept, each station's on top of the others', and a
+// reader that takes no lock sees one whole version or the next.
+TEST(FilesTest, LineUpdatesByStationsAtOnceKeepEveryChange) {
+  TempDir dir;
+  const std::string path = dir.Path("ORVASET.DAT");
+  constexpr int kStations = 3, kUpdates = 100;
+  ASSERT_TRUE(WriteTextLines(path, {"0", "start"}));
+  std::vector<pid_t> stations;
+  for (int station = 0; station < kStations; ++station) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int n = 0; n < kUpdates && ok; ++n) {
+        ok = UpdateTextLinesLocked(path, [&](std::vector<std::string> lines) {
+          lines[0] = std::to_string(std::stoi(lines[0]) + 1);  // a count every station raises
+          lines.push_back("station " + std::to_string(station) + " update " + std::to_string(n));
+          return lines;
+        });
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    stations.push_back(pid);
+  }
+  int torn = 0;
+  WhileRunning(stations, "an update failed", [&] {
+    // The file is always there, and a whole version holds its count and
+    // as many update lines.
+    const auto lines = ReadTextLines(path);
+    if (!lines || lines->size() < 2 || std::to_string(lines->size() - 2) != lines->front()) {
+      ++torn;
+    }
+  });
+  EXPECT_EQ(torn, 0);
+  const auto last = ReadTextLines(path);
+  ASSERT_TRUE(last.has_value());
+  ASSERT_EQ(last->size(), size_t{kStations * kUpdates + 2});
+  EXPECT_EQ(last->front(), std::to_string(kStations * kUpdates));
+  std::vector<int> next(kStations, 0);
+  for (size_t i = 2; i < last->size(); ++i) {
+    const int station = (*last)[i][8] - '0';
+    ASSERT_TRUE(station >= 0 && station < kStations) << (*last)[i];
+    EXPECT_EQ((*last)[i], "station " + std::to_string(station) + " update " +
+                              std::to_string(next[static_cast<size_t>(station)]++));
+  }
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"ORVASET.DAT"});
+  EXPECT_FALSE(UpdateTextLinesLocked(dir.Path("MISSING.DAT"), [](auto l) { return l; }));
+  EXPECT_FALSE(FileExists(dir.Path("MISSING.DAT"))) << "a missing file is not made";
 }
 
 // A log kept open by several stations, each appending on every access.

@@ -4,6 +4,7 @@
 // program to the next.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "formats/text.h"
 #include "platform/files.h"
+#include "tests/headless_program.h"
 #include "tests/test_support.h"
 
 namespace orv {
@@ -24,36 +26,16 @@ class ChainingTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(Run("'" + Bin("orvautil") + "' setup '" + dir_.path() + "' --demo 5 >/dev/null"), 0);
   }
-  static std::string Bin(const std::string& name) {
-    return std::string(ORV_BINARY_DIR) + "/apps/" + name;
-  }
-  static int Run(const std::string& command) {
-    const int st = std::system(command.c_str());
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  }
+  static std::string Bin(const std::string& name) { return BuiltProgram(name); }
+  static int Run(const std::string& command) { return RunShell(command); }
   // Runs orva in the data directory with `keys`; returns its exit status.
   // The snapshots of every program of the run are in `snaps_`.
   int Orva(const std::string& keys) {
-    EXPECT_TRUE(WriteTextLines(dir_.Path("KEYS"), {keys}));
-    RemoveFile(dir_.Path("SCREENS"));
     Run("mkdir -p '" + dir_.Path("TMP") + "'");
-    const int status = Run("cd '" + dir_.path() +
-                           "' && TMPDIR=TMP ORVA_KEYS=KEYS ORVA_SCREEN=SCREENS "
-                           "ORVA_CLOCK='2026-12-22 10:00:00' '" +
-                           Bin("orva") + "' 2>ERR");
-    snaps_.clear();
-    const auto lines = ReadTextLines(dir_.Path("SCREENS"));
-    EXPECT_TRUE(lines);
-    std::string snap;
-    for (const std::string& line : lines.value_or(std::vector<std::string>{})) {
-      if (line == std::string(80, '-')) {
-        snaps_.push_back(snap);
-        snap.clear();
-      } else {
-        snap += line + "\n";
-      }
-    }
-    return status;
+    ProgramRun run = RunBuiltProgram("orva", dir_.path(), keys, "TMPDIR=TMP");
+    EXPECT_FALSE(run.snaps.empty());
+    snaps_ = std::move(run.snaps);
+    return run.status;
   }
   static bool Has(const std::string& snap, const std::string& text) {
     return snap.find(text) != std::string::npos;
@@ -86,6 +68,8 @@ TEST_F(ChainingTest, OrvaToOrvantisAndBackInOneScript) {
 
 TEST_F(ChainingTest, SectionFiveLStartsTheLetterProgramOfTheDeviceSettings) {
   ASSERT_TRUE(WriteTextLines(dir_.Path("DEVICES"), {"QUILLO=command:pwd > QUILLO.RAN"}));
+  // Its commands run only while no one else may change it, whatever the umask.
+  ASSERT_EQ(::chmod(dir_.Path("DEVICES").c_str(), 0644), 0);
   ASSERT_TRUE(WriteTextLines(dir_.Path("KEYS"), {"<Right><Right>l"}));
   EXPECT_EQ(Run("cd '" + dir_.path() + "' && ORVA_DEVICES=DEVICES ORVA_KEYS=KEYS '" + Bin("orva") +
                 "' >/dev/null 2>ERR"),

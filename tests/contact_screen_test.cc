@@ -9,7 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "client/config.h"
 #include "tests/contact_fixture.h"
+#include "tests/headless_program.h"
 
 namespace orv {
 namespace {
@@ -171,6 +173,26 @@ TEST_F(ContactScreenTest, AddAClientAndAddWithoutAName) {
   EXPECT_EQ(TrimRight(GetField(rec, 82)), "CLIENT NEW") << "label line 2: the name swapped";
   EXPECT_EQ(TrimRight(GetField(rec, field::kAddressChoice)), "1");
   EXPECT_EQ(Trim(Lines("ACCOUNT#.DAT").at(0)), "1001");
+}
+
+// A new client is signed with the default signature whole: the
+// installation's, and then the one the user set with orvautil switch 32.
+TEST_F(ContactScreenTest, ANewClientGetsTheWholeDefaultSignature) {
+  const auto installed = SecondarySwitches::Load(dir_.Path("ORVASET.DAT"));
+  ASSERT_TRUE(installed);
+  const std::string signature = installed->Get(kSwitchDefaultSignature);
+  ASSERT_FALSE(signature.empty());
+  Run("AROE;JANE<Esc>S");
+  StoredNames();
+  EXPECT_EQ(TrimRight(GetField(records_["ROE;JANE"], field::kSignature)), signature);
+
+  ASSERT_EQ(RunShell("cd '" + dir_.path() + "' && '" + BuiltProgram("orvautil") +
+                     "' switch 32 'Jane Roe;Regional Sales Lead' >/dev/null"),
+            0);
+  Run("AROE;JOHN<Esc>S");
+  StoredNames();
+  EXPECT_EQ(TrimRight(GetField(records_["ROE;JOHN"], field::kSignature)),
+            "Jane Roe;Regional Sales Lead");
 }
 
 TEST_F(ContactScreenTest, DeleteAnsweredNOtherKeysAndY) {

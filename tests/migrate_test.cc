@@ -74,6 +74,8 @@ TEST_F(MigrateTest, ARefusedDatabaseSettingStopsEveryCommandBeforeAnyFileIsMade)
     const char* says;
   } kCases[] = {
       {"DATABASE=host=srv password=secret", "holds a password"},
+      {"DATABASE=postgresql://srv/orvantis?pass%77ord=secret", "holds a password"},
+      {"DATABASE=host=srv sslpassword=secret", "holds a password"},
       {"DATABASE=C:\\ORVANTIS", "is not a PostgreSQL connection string"},
   };
   for (const auto& c : kCases) {
@@ -90,6 +92,22 @@ TEST_F(MigrateTest, ARefusedDatabaseSettingStopsEveryCommandBeforeAnyFileIsMade)
       EXPECT_FALSE(FileExists(dir_.Path("SUB/ORVAFILE.DAT"))) << command;
     }
   }
+}
+
+// The help and the usage errors need no record files: a refused DATABASE
+// setting does not keep them from answering.
+TEST_F(MigrateTest, HelpAndUsageErrorsAnswerWhateverTheDatabaseSetting) {
+  Devices({"DATABASE=host=srv password=secret"});
+  for (const std::string command :
+       {"help", "help migrate", "migrate --help", "create --help", "switch --help"}) {
+    const Outcome r = Util(command);
+    EXPECT_EQ(r.status, 0) << command << ": " << Err();
+    EXPECT_NE(r.out.find("usage: orvautil "), std::string::npos) << command;
+    EXPECT_EQ(Err(), "") << command;
+  }
+  const Outcome r = Util("create");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Err(), "orvautil: create: missing FILE\nusage: orvautil create FILE\n");
 }
 
 TEST_F(MigrateTest, AServerThatCannotBeReachedIsReportedWithItsOwnWords) {
@@ -116,6 +134,16 @@ TEST_F(MigrateTest, RefusalsLeaveBothSidesAsTheyWere) {
       {"migrate A.BTR A.BTR", "A.BTR is both FROM and TO"},
       {"migrate MISSING.BTR C.BTR", "cannot open MISSING.BTR: status 12"},
       {"migrate A.BTR C.BTR --to-database 'host=srv password=x'", "--to-database holds a password"},
+      {"migrate A.BTR C.BTR --to-database 'postgresql://srv/o?pass%77ord=x'",
+       "--to-database holds a password"},
+      {"migrate A.BTR C.BTR --to-database 'postgresql://srv/o?%70assword=x'",
+       "--to-database holds a password"},
+      {"migrate A.BTR C.BTR --to-database 'host=srv sslpassword=x'",
+       "--to-database holds a password"},
+      {"migrate C.BTR A.BTR --from-database 'postgresql://srv/o?pass%77ord=x'",
+       "--from-database holds a password"},
+      {"migrate C.BTR A.BTR --from-database 'postgresql://u:%78@srv/o'",
+       "--from-database holds a password"},
       {"migrate A.BTR C.BTR --to-database nonsense", "--to-database is not a PostgreSQL"},
       {"migrate A.BTR C.BTR --to-server", "name no DATABASE for --to-server"},
       {"migrate A.BTR C.BTR --to-server --to-database host=srv", "name one side twice"},

@@ -1,7 +1,10 @@
 #pragma once
 // Helpers shared by the tests: a fresh temporary directory removed at the
-// end of the test.
+// end of the test, and a locale with a decimal comma.
 
+#include <locale.h>
+
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -29,6 +32,67 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// The locale de_DE.UTF-8, which writes numbers with a decimal comma, for
+// the tests that show the programs' numbers read and write the same under
+// every locale. Where the machine has not installed it, it is made with
+// localedef into a folder of the test's own, which LOCPATH names, so that
+// it is found by this process and by the programs it starts. `Available`
+// is false (with the reason) only where it cannot be made.
+class DecimalCommaLocale {
+ public:
+  static constexpr const char* kName = "de_DE.UTF-8";
+
+  DecimalCommaLocale() {
+    if (Works()) return;
+    const std::string made = folder_.Path(kName);
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + made + "' >'" + folder_.Path("localedef.out") + "' 2>&1";
+    const int status = std::system(command.c_str());
+    // localedef reports warnings with status 1 and still makes the locale.
+    if (status == -1 || !std::filesystem::exists(made + "/LC_NUMERIC")) {
+      why_not_ = std::string(kName) + " is not installed and localedef could not make it";
+      return;
+    }
+    ::setenv("LOCPATH", folder_.path().c_str(), 1);
+    locpath_ = folder_.path();
+    if (!Works()) why_not_ = std::string(kName) + " was made but does not load";
+  }
+  bool Available() const { return why_not_.empty(); }
+  const std::string& WhyNot() const { return why_not_; }
+  // The environment assignments that run a program under the locale, for
+  // a shell command line.
+  std::string Environment() const {
+    return (locpath_.empty() ? std::string() : "LOCPATH='" + locpath_ + "' ") + "LC_ALL=" + kName +
+           " LANG=" + kName;
+  }
+
+ private:
+  static bool Works() {
+    locale_t l = ::newlocale(LC_ALL_MASK, kName, static_cast<locale_t>(0));
+    if (l == static_cast<locale_t>(0)) return false;
+    ::freelocale(l);
+    return true;
+  }
+
+  TempDir folder_;
+  std::string locpath_;
+  std::string why_not_;
+};
+
+// Sets every category of this process's locale for as long as it lives,
+// and the "C" locale again afterwards.
+class ProcessLocale {
+ public:
+  explicit ProcessLocale(const char* name) : ok_(std::setlocale(LC_ALL, name) != nullptr) {}
+  ~ProcessLocale() { std::setlocale(LC_ALL, "C"); }
+  ProcessLocale(const ProcessLocale&) = delete;
+  ProcessLocale& operator=(const ProcessLocale&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_;
 };
 
 }  // namespace orv

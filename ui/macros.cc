@@ -1,9 +1,10 @@
 #include "ui/macros.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
+#include "client/config.h"
 #include "formats/text.h"
 #include "platform/files.h"
 #include "ui/messageline.h"
@@ -14,14 +15,26 @@ namespace {
 constexpr Key kMacroKey = Key::Extended(scan::kShiftTab);
 constexpr int64_t kDayMs = 86'400'000;
 
+// `v` (not negative) with `decimals` digits after a point, trailing zeros
+// of the fraction and a point left without digits dropped. Always with a
+// point, whatever the locale says: the macro file and the speed prompt
+// read the same on every machine.
+std::string FixedText(double v, int decimals) {
+  char buf[64];
+  const auto [end, ec] =
+      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  std::string t(buf, ec == std::errc() ? end : buf);
+  if (t.find('.') != std::string::npos) {
+    while (t.back() == '0') t.pop_back();
+    if (t.back() == '.') t.pop_back();
+  }
+  return t.empty() ? "0" : t;
+}
+
 // A number as BASIC prints it: a blank for the sign, the digits without a
 // "0" before the point and without trailing zeros in the fraction, a blank.
 std::string PrintedValue(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", std::fabs(v));
-  std::string t = buf;
-  while (t.back() == '0') t.pop_back();
-  if (t.back() == '.') t.pop_back();
+  std::string t = FixedText(std::fabs(v), 2);
   if (t.size() > 1 && t[0] == '0') t.erase(0, 1);
   return (v < 0 ? "-" : " ") + t + " ";
 }
@@ -36,15 +49,21 @@ Key Upper(Key k) {
 std::string MacroSecondsText(double seconds) {
   if (!(seconds > 0)) return "0";
   if (seconds >= 9999) return "9999";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.3f", seconds);
-  std::string t = buf;
-  while (t.back() == '0') t.pop_back();
-  if (t.back() == '.') t.pop_back();
+  std::string t = FixedText(seconds, 3);
   if (t.size() > 1 && t[0] == '0' && t[1] == '.') t.erase(0, 1);
   if (t.size() > 4) t.resize(4);
   if (t.back() == '.') t.pop_back();
   return t;
+}
+
+double MacroSecondsValue(std::string_view text) {
+  std::string t = Trim(text);
+  // A decimal comma, as a program that took its number format from the
+  // locale wrote it, is read as the point it stood for.
+  std::replace(t.begin(), t.end(), ',', '.');
+  double v = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  return ec == std::errc() && v > 0 ? v : 0;
 }
 
 std::string MacroRecord(Key key, double seconds) {
@@ -129,28 +148,27 @@ std::optional<Key> Macros::Record() {
   if (waited < 0) waited += kDayMs;  // the key came after midnight
   const std::string record = MacroRecord(k, static_cast<double>(waited) / 1000);
   ++state_.position;
-  if (!WriteFileRecord(state_.macro_name, kMacroRecordLength, state_.position, record)) {
+  if (!WriteFileRecord(Path(), kMacroRecordLength, state_.position, record)) {
     // Once more after opening the file again; a failure that persists ends
     // the recording instead of trying for ever.
     --state_.position;
     const bool reopened = Reopen();
     ++state_.position;
-    if (!reopened ||
-        !WriteFileRecord(state_.macro_name, kMacroRecordLength, state_.position, record)) {
+    if (!reopened || !WriteFileRecord(Path(), kMacroRecordLength, state_.position, record)) {
       --state_.position;
-      FileFailure("Can't write macro " + state_.macro_name);
+      FileFailure("Can't write macro " + state_.macro_name + ": " + LastWriteError());
     }
   }
   return k;
 }
 
 std::optional<std::string> Macros::ReadRecord() {
-  auto r = ReadFileRecord(state_.macro_name, kMacroRecordLength, state_.position);
+  auto r = ReadFileRecord(Path(), kMacroRecordLength, state_.position);
   if (r) return r;
   --state_.position;
   const bool reopened = Reopen();
   ++state_.position;
-  if (reopened) r = ReadFileRecord(state_.macro_name, kMacroRecordLength, state_.position);
+  if (reopened) r = ReadFileRecord(Path(), kMacroRecordLength, state_.position);
   if (!r) {
     --state_.position;
     FileFailure("Can't read macro " + state_.macro_name);
@@ -168,7 +186,7 @@ std::optional<Key> Macros::Play() {
     r.resize(kMacroRecordLength, '\0');  // beyond the end reads as NULs
     if (screen_.before_played_key) screen_.before_played_key();
     const int64_t read_at = clock_.MillisecondsOfDay();
-    if (state_.speed_key == 'N') state_.pause = LeadingValue(r.substr(2, 4)) * 5;
+    if (state_.speed_key == 'N') state_.pause = MacroSecondsValue(r.substr(2, 4)) * 5;
     if (state_.mode == MacroMode::kPlay && !PauseBeforeKey(read_at)) return std::nullopt;
     const auto b0 = static_cast<uint8_t>(r[0]);
     const auto b1 = static_cast<uint8_t>(r[1]);
@@ -246,21 +264,35 @@ void Macros::EndOfMacro() {
 }
 
 bool Macros::Reopen() {
-  if (!CheckRecordFile(state_.macro_name, state_.mode == MacroMode::kRecord).empty()) return false;
-  const long long size = FileSize(state_.macro_name);
+  if (!CheckRecordFile(Path(), state_.mode == MacroMode::kRecord).empty()) return false;
+  const long long size = FileSize(Path());
   state_.record_count = size < 0 ? 0 : (size + 3) / static_cast<long long>(kMacroRecordLength);
   if (state_.record_count < state_.position) state_.position = 0;
   return true;
 }
 
-bool Macros::OpenFile() {
-  const std::string why = CheckRecordFile(state_.macro_name, state_.mode == MacroMode::kRecord);
+std::string Macros::NameRefusal(std::string_view name) {
+  if (name.empty()) return {};  // no macro named yet: the opening says so
+  if (!IsPlainFileName(name)) return std::string(name) + " is not a plain File Name";
+  if (IsSystemFileName(name)) return std::string(name) + " is a System File";
+  return {};
+}
+
+bool Macros::OpenFile(const std::string& name) {
+  if (const std::string refused = NameRefusal(name); !refused.empty()) {
+    FileFailure(refused);
+    return false;
+  }
+  state_.macro_name = name;
+  const std::string why = CheckRecordFile(Path(), state_.mode == MacroMode::kRecord);
   if (!why.empty()) {
     FileFailure("Can't open macro " + state_.macro_name + ": " + why);
     return false;
   }
   return Reopen();
 }
+
+std::string Macros::Path() const { return JoinPath(folder_, state_.macro_name); }
 
 void Macros::FileFailure(const std::string& what) {
   state_.mode = MacroMode::kNormal;
