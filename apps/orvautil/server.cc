@@ -307,7 +307,7 @@ int CmdMigrate(const Arguments& args) {
   const auto to_db = ServerOf(args, "to", &to_named);
   if (!to_db) return 1;
   int batch = kLoadBatch;
-  if (!ReadBatch(args, 1000000, &batch)) return 1;
+  if (!ReadBatch(args, 1000000, &batch)) return kExitUsage;
   if (args.positional.size() == 2) {
     bool missing = false;
     return MigrateFile({args.positional[0], *from_db}, {args.positional[1], *to_db}, batch, false,

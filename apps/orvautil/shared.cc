@@ -47,7 +47,12 @@ std::string StatusText(const RecordManager& rm, int status) {
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "orvautil: %s\n", message.c_str());
-  return 1;
+  return kExitFailed;
+}
+
+int BadValue(const std::string& message) {
+  Fail(message);
+  return kExitUsage;
 }
 
 std::string ForUser(std::string_view utf8) {
@@ -105,7 +110,7 @@ bool ReadBatch(const Arguments& args, long long most, int* batch) {
   if (it == args.options.end()) return true;
   const auto n = ParseCount(it->second);
   if (!n || *n < 1 || *n > most) {
-    Fail("--batch takes a number from 1 to " + std::to_string(most));
+    BadValue("--batch takes a number from 1 to " + std::to_string(most));
     return false;
   }
   *batch = static_cast<int>(*n);

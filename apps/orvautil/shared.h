@@ -26,7 +26,11 @@ std::string StatusText(const RecordManager& rm, int status);
 
 // Writes "orvautil: MESSAGE" on standard error; returns 1, the exit status
 // of a failed command.
+// The message on stderr; kExitFailed.
 int Fail(const std::string& message);
+// The message on stderr; kExitUsage (a value an option or argument cannot
+// take).
+int BadValue(const std::string& message);
 
 // UTF-8 text in the character set of the user's locale, as a terminal
 // shows it; a character that set lacks becomes "?".
