@@ -1,10 +1,12 @@
-#include "apps/orvautil/callingcommands.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 
+#include "apps/orvautil/command.h"
+#include "apps/orvautil/families.h"
+#include "apps/orvautil/shared.h"
 #include "calling/callingrecord.h"
 #include "calling/callingsettings.h"
 #include "calling/donotcall.h"
@@ -24,48 +26,19 @@ using calling::CallingSettings;
 using calling::NumberState;
 using calling::RecordFile;
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "orvautil: %s\n", message.c_str());
-  return 1;
+// The client file a calling command works on: FILE (or --file FILE), else
+// the one of the data directory that is the current directory; nullopt
+// after a message when there is neither.
+std::optional<std::string> ClientFileOf(const std::string& named) {
+  if (!named.empty()) return named;
+  if (auto paths = DataDirectoryFiles()) return paths->first;
+  Fail("no data directory here (ORVAFILE.DAT and ORVACNTR.DAT); name the client FILE");
+  return std::nullopt;
 }
 
-// The words of a calling command: an optional FILE first, the options
-// after. `valued` options take the next word.
-struct Words {
-  std::string client_file;
-  std::vector<std::string> rest;
-  std::map<std::string, std::string> options;
-  std::string error;
-};
-
-Words ParseWords(const std::vector<std::string>& a, const std::vector<std::string>& valued,
-                 const std::optional<std::string>& data_folder_client_file, bool file_first) {
-  Words w;
-  size_t i = 0;
-  if (file_first && i < a.size() && a[i].rfind("--", 0) != 0) w.client_file = a[i++];
-  for (; i < a.size(); ++i) {
-    if (std::find(valued.begin(), valued.end(), a[i]) != valued.end()) {
-      if (i + 1 >= a.size()) {
-        w.error = a[i] + " needs a value";
-        return w;
-      }
-      w.options[a[i]] = a[i + 1];
-      ++i;
-    } else if (a[i].rfind("--", 0) == 0) {
-      w.error = "unknown option " + a[i];
-      return w;
-    } else {
-      w.rest.push_back(a[i]);
-    }
-  }
-  if (w.client_file.empty()) {
-    if (!data_folder_client_file) {
-      w.error = "no data directory here (ORVAFILE.DAT and ORVACNTR.DAT); name the client FILE";
-    } else {
-      w.client_file = *data_folder_client_file;
-    }
-  }
-  return w;
+std::string OptionOf(const Arguments& args, const char* name) {
+  auto it = args.options.find(name);
+  return it == args.options.end() ? std::string() : it->second;
 }
 
 CallingSettings SettingsBeside(const std::string& client_file) {
@@ -76,8 +49,11 @@ CallingSettings SettingsBeside(const std::string& client_file) {
 }
 
 // phones [FILE]: the calling record of every client brought up to date.
-int CmdPhones(const Words& w, const RecordManager::Options& options) {
-  if (!w.rest.empty()) return Fail("phones takes at most one FILE");
+int CmdPhones(const Arguments& args) {
+  const auto client_file = ClientFileOf(args.positional.empty() ? "" : args.positional[0]);
+  if (!client_file) return kExitFailed;
+  const struct { const std::string& client_file; } w{*client_file};
+  const RecordManager::Options options = Options();
   const CallingSettings settings = SettingsBeside(w.client_file);
   RecordManager rm(options);
   RecordFile clients(rm, ClientFileSpec());
@@ -115,9 +91,13 @@ int CmdPhones(const Words& w, const RecordManager::Options& options) {
 }
 
 // find [FILE] --phone NUMBER: the clients with that number in any form.
-int CmdFind(const Words& w, const RecordManager::Options& options) {
-  auto it = w.options.find("--phone");
-  if (it == w.options.end() || !w.rest.empty()) return Fail("find takes [FILE] --phone NUMBER");
+int CmdFind(const Arguments& args) {
+  auto it = args.options.find("--phone");
+  if (it == args.options.end()) return BadValue("find needs --phone NUMBER");
+  const auto client_file = ClientFileOf(args.positional.empty() ? "" : args.positional[0]);
+  if (!client_file) return kExitFailed;
+  const struct { const std::string& client_file; } w{*client_file};
+  const RecordManager::Options options = Options();
   const CallingSettings settings = SettingsBeside(w.client_file);
   const calling::CallingNumber number =
       calling::NormaliseNumber(it->second, "", settings.default_region);
@@ -142,7 +122,7 @@ int CmdFind(const Words& w, const RecordManager::Options& options) {
   }
   if (accounts.empty()) {
     std::printf("no client has %s\n", number.e164.c_str());
-    return 3;
+    return kExitRefusals;
   }
   return 0;
 }
@@ -164,21 +144,16 @@ std::string ShownStamp(const std::string& s) {
 }
 
 // dnc add|remove|list|import|export [--file FILE] ...
-int CmdDnc(const std::vector<std::string>& args, const RecordManager::Options& options,
-           const std::optional<std::string>& data_folder_client_file) {
-  if (args.empty()) return Fail("dnc takes add, remove, list, import or export");
-  const std::string what = args[0];
-  std::vector<std::string> rest(args.begin() + 1, args.end());
-  std::optional<std::string> client_file = data_folder_client_file;
-  for (size_t i = 0; i + 1 < rest.size(); ++i) {
-    if (rest[i] == "--file") {
-      client_file = rest[i + 1];
-      rest.erase(rest.begin() + static_cast<long>(i), rest.begin() + static_cast<long>(i) + 2);
-      break;
-    }
-  }
-  Words w = ParseWords(rest, {"--reason", "--source", "--client"}, client_file, false);
-  if (!w.error.empty()) return Fail(w.error);
+int CmdDnc(const Arguments& args) {
+  const std::string what = args.positional[0];
+  const auto client_file = ClientFileOf(OptionOf(args, "--file"));
+  if (!client_file) return kExitFailed;
+  const struct {
+    const std::string& client_file;
+    std::vector<std::string> rest;
+  } w{*client_file, std::vector<std::string>(args.positional.begin() + 1, args.positional.end())};
+  const RecordManager::Options options = Options();
+  const auto option = [&args](const char* name) { return OptionOf(args, name); };
   const CallingSettings settings = SettingsBeside(w.client_file);
   const CallingPaths paths = CallingPaths::Beside(w.client_file);
   RecordManager rm(options);
@@ -188,10 +163,6 @@ int CmdDnc(const std::vector<std::string>& args, const RecordManager::Options& o
     return Fail("cannot open " + paths.do_not_call + ": status " + std::to_string(st));
   auto clock = MakeClockFromEnvironment();
   const std::string initials = StationInitials();
-  const auto option = [&w](const char* name) {
-    auto it = w.options.find(name);
-    return it == w.options.end() ? std::string() : it->second;
-  };
   // Adds the numbers `written`; counts the new ones.
   const auto add = [&](const std::vector<std::string>& written, const std::string& region,
                        const std::string& account, const std::string& source, long* added,
@@ -279,35 +250,58 @@ int CmdDnc(const std::vector<std::string>& args, const RecordManager::Options& o
     std::printf("%zu numbers written\n", lines.size());
     return 0;
   }
-  return Fail("dnc takes add, remove, list, import or export");
+  return BadValue("dnc takes add, remove, list, import or export, not " + what);
 }
 
 }  // namespace
 
-const char kCallingUsage[] =
-    "  phones [FILE]               bring the calling records (FILE.CAL) up to date:\n"
-    "                              every client's phones in E.164, numbers that are\n"
-    "                              not valid listed (and kept as written)\n"
-    "  find [FILE] --phone NUMBER  the clients with NUMBER, however it is written\n"
-    "  dnc add NUMBER ... | --client ACCOUNTKEY [--reason R] [--source S]\n"
-    "  dnc remove NUMBER --reason R\n"
-    "  dnc list | import NUMBERS | export OUT   [--file FILE]\n"
-    "                              the do-not-call list beside FILE: numbers added,\n"
-    "                              removed (with a reason, logged in DONOTCAL.LOG),\n"
-    "                              listed, read from or written to a list file of\n"
-    "                              numbers one a line\n";
+const Command kPhonesCommand = {
+    .name = "phones",
+    .arguments = "[FILE]",
+    .help =
+        "bring the calling records (FILE.CAL) up to date\n"
+        "\n"
+        "Every client's three phones in E.164, read in the client's country (field 92, "
+        "else 93) or in COUNTRY= of CALLING.DAT beside the client file (default US); "
+        "numbers that are not valid are listed and kept as written. Without FILE, the "
+        "client file of the data directory that is the current directory.",
+    .run = CmdPhones,
+};
 
-std::optional<int> RunCallingCommand(const std::string& command,
-                                     const std::vector<std::string>& args,
-                                     const RecordManager::Options& options,
-                                     const std::optional<std::string>& data_folder_client_file) {
-  if (command == "phones" || command == "find") {
-    const Words w = ParseWords(args, {"--phone"}, data_folder_client_file, true);
-    if (!w.error.empty()) return Fail(w.error);
-    return command == "phones" ? CmdPhones(w, options) : CmdFind(w, options);
-  }
-  if (command == "dnc") return CmdDnc(args, options, data_folder_client_file);
-  return std::nullopt;
-}
+const Command kFindCommand = {
+    .name = "find",
+    .arguments = "[FILE]",
+    .options = {{"--phone", "NUMBER", "the number, written in any way"}},
+    .synopsis = "[FILE] --phone NUMBER",
+    .help =
+        "the clients with a number, in any written form\n"
+        "\n"
+        "\"+1 212 555 0123\", \"011 1 212...\", \"00...\", dots, dashes and \"x12\" "
+        "extensions all find the same client, through the calling records that phones "
+        "keeps. Exit status 3 when no client has the number.",
+    .run = CmdFind,
+};
+
+const Command kDncCommand = {
+    .name = "dnc",
+    .arguments = "ACTION [NUMBER]...",
+    .options = {{"--file", "FILE", "the client file the list is beside"},
+                {"--reason", "R", "why the number is added or removed"},
+                {"--source", "S", "where the entry comes from (default orvautil)"},
+                {"--client", "ACCOUNTKEY", "add every number of that client"}},
+    .synopsis =
+        "add (NUMBER ... | --client ACCOUNTKEY) [--reason R] [--source S] [--file FILE]\n"
+        "remove NUMBER --reason R [--file FILE]\n"
+        "list | import NUMBERS | export OUT [--file FILE]",
+    .help =
+        "the do-not-call list beside the client file\n"
+        "\n"
+        "The list is DONOTCAL.BTR beside the client file. add lists numbers; a number listed "
+        "already keeps its entry. remove needs a "
+        "reason and is logged in DONOTCAL.LOG. import reads a national list file, "
+        "numbers one a line; export writes the listed numbers one a line. The "
+        "autodialer refuses a listed number at the moment of dialling.",
+    .run = CmdDnc,
+};
 
 }  // namespace orv::util
