@@ -6,15 +6,9 @@ namespace orv::calling {
 // log makes its file: Create only where nothing is, then Open.
 int RecordFile::OpenOrMake(const std::string& path) {
   Close();
-  if (!RecordFileExists(rm_, path)) {
-    PositionBlock making;
-    std::string def = spec_.ToCreateBuffer();
-    uint16_t len = static_cast<uint16_t>(def.size());
-    std::string key = path + '\0';
-    const int st = rm_.Call(rm::kCreate, making, def, len, key, 0);
-    if (st != rm::kOk) return st;
-  }
-  return Open(path);
+  // Made once even when several stations find it missing at the same
+  // moment: none makes it over a file another has just made.
+  return OpenOrCreateRecordFile(rm_, block_, path, spec_, 0);
 }
 
 int RecordFile::Open(const std::string& path, int mode) {
