@@ -54,7 +54,7 @@ class Station {
         kit_(video_, kind == ProgramKind::kSystemMenu ? kSystemMenuScreen : kContactManagerScreen,
              Hooks()),
         editor_(
-            kit_, console_,
+            kit_, reader_,
             kind == ProgramKind::kSystemMenu ? SystemMenuClasses() : ContactManagerClasses(false),
             kind == ProgramKind::kSystemMenu ? kSystemMenuEditor : kContactManagerEditor) {
     // The status indicator follows the lock keys at once, also while the
@@ -83,6 +83,7 @@ class Station {
   VideoBuffer video_;
   HeadlessTerminal terminal_;
   Console console_;
+  KeyReader reader_{console_};
   ScreenKit kit_;
   FieldEditor editor_;
 };

@@ -443,7 +443,7 @@ TEST_F(SearchScreenTest, TheDumpKeysDoNothingWhileTheFormIsEdited) {
     ShowClient(ctx);
     RunSearch(ctx, false);
     // On again once the form is left.
-    ctx.station.reader.RunGlobalKey(ctx.keys.ReadKey(), KeyPlace::kField);
+    ctx.station.reader.ReadKeyAt(KeyPlace::kField);
   });
   EXPECT_EQ(Lines("ASCII.SM").size(), 88u);
   EXPECT_FALSE(fs::exists(dir_.Path("DUMP.SM")));
