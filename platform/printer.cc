@@ -20,6 +20,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/files.h"
 #include "platform/spawn.h"
 
 extern char** environ;
@@ -94,19 +95,6 @@ class UnavailablePrinter final : public PrinterDevice {
  private:
   int width_ = LineWidthFilter::kDefaultWidth;
 };
-
-// Writes all of `data` to `fd`; false with errno set on failure.
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 DateTime LocalNow() {
   const std::time_t t = std::time(nullptr);
