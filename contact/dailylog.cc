@@ -46,6 +46,11 @@ std::string DailyLogRecord(std::string_view client_record, std::string_view hist
   return out;
 }
 
+std::string_view LoggedCallLine(std::string_view log_record) {
+  if (log_record.size() <= kLoggedCallOffset) return {};
+  return log_record.substr(kLoggedCallOffset, kHistoryWidth);
+}
+
 int OpenDailyLog(ContactContext& ctx) {
   const std::string& path = ctx.config.daily_log_path;
   if (!RecordFileExists(*ctx.rm, path)) {

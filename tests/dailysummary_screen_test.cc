@@ -337,7 +337,7 @@ TEST(DailySummaryFigures, AverageAndPercentages) {
 TEST(DailySummaryFigures, NoEvaluationsPrintZeroPercent) {
   DailyCallCounts counts;
   counts.calls = 2;
-  counts.total_minutes = 3;
+  counts.minutes = 3;
   counts.outgoing = 2;
   const auto stats = DailySummaryStatistics({}, 2, counts);
   for (const char* label :
@@ -365,14 +365,14 @@ TEST(DailySummaryFigures, CountsOfALargeLogAreExact) {
   p.call_type = 'I';
   const std::string rec = DailyLogRecord(BlankClientRecord(), BuildHistoryLine(p));
   DailyCallCounts counts;
-  for (int i = 0; i < 70001; ++i) counts.Add(rec);
+  for (int i = 0; i < 70001; ++i) counts.Add(LoggedCallLine(rec));
   EXPECT_EQ(counts.calls, 70001);
-  EXPECT_EQ(counts.total_minutes, 69930999);
+  EXPECT_EQ(counts.minutes, 69930999);
   EXPECT_EQ(counts.met, 70001);
-  EXPECT_EQ(counts.partial, 70001);
+  EXPECT_EQ(counts.partly, 70001);
   EXPECT_EQ(counts.not_met, 70001);
   EXPECT_EQ(counts.incoming, 70001);
-  EXPECT_EQ(counts.outgoing + counts.live, 0);
+  EXPECT_EQ(counts.outgoing + counts.visits, 0);
   const auto stats = DailySummaryStatistics({}, 3, counts);
   EXPECT_NE(
       std::find(stats.begin(), stats.end(), "Average length of calls:            999  minute(s)"),
