@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/capturingprinter.h"
 #include "tests/test_support.h"
 
 namespace orv {

@@ -16,7 +16,6 @@
 #include "sysmenu/createtransfer.h"
 #include "sysmenu/frame.h"
 #include "tests/contact_fixture.h"
-#include "tests/pgcluster.h"
 #include "tests/pgtestdb.h"
 #include "tests/recordwalk.h"
 #include "tests/sysmenu_fixture.h"
@@ -102,21 +101,21 @@ TEST_F(ContactScreenTest, AServerThatCannotBeReachedEndsTheStartWithTheClientFil
   EXPECT_NE(status_, 0);
 }
 
-// The client file on a cluster of the test's own, which the test stops and
+// The client file on a server of the test's own, which the test stops and
 // starts again while the contact manager runs.
 class ServerGoesAwayTest : public ContactScreenTest {
  protected:
   ServerGoesAwayTest() {
-    if (cluster_.Start()) store_.database = cluster_.Conninfo();
+    if (db_.Available()) store_.database = db_.Conninfo();
   }
   void SetUp() override {
-    if (store_.database.empty()) GTEST_SKIP() << cluster_.Why();
+    if (store_.database.empty()) GTEST_SKIP() << db_.Why();
     ContactScreenTest::SetUp();
     ASSERT_TRUE(WriteTextLines(dir_.Path("ORVADEV.DAT"), {"DATABASE=" + store_.database}));
     devices_ = DeviceSettings::LoadFile(dir_.Path("ORVADEV.DAT"));
   }
 
-  testing::ScratchPostgres cluster_;
+  testing::TestDatabase db_{testing::kOwnServer};
 };
 
 TEST_F(ServerGoesAwayTest, ASaveWhileTheServerIsAwayKeepsTheFormAndSavesWhenItIsBack) {
@@ -127,10 +126,10 @@ TEST_F(ServerGoesAwayTest, ASaveWhileTheServerIsAwayKeepsTheFormAndSavesWhenItIs
   bool stopped = false, restarted = false;
   on_key_wait_ = [&](size_t snaps) {
     if (snaps == 1 && !stopped) {
-      cluster_.Stop();
+      db_.StopServer();
       stopped = true;
     } else if (snaps == 2 && stopped && !restarted) {
-      restarted = cluster_.Start();
+      restarted = db_.StartServer();
     }
   };
   const auto snaps =
@@ -138,7 +137,7 @@ TEST_F(ServerGoesAwayTest, ASaveWhileTheServerIsAwayKeepsTheFormAndSavesWhenItIs
           "<snap> "
           "<snap><Esc>S"
           "<snap>");
-  ASSERT_TRUE(stopped && restarted) << cluster_.Why();
+  ASSERT_TRUE(stopped && restarted) << db_.Why();
   ASSERT_GE(snaps.size(), 4u);
   EXPECT_NE(Row(snaps[0], 20).find("Suite 9"), std::string::npos) << snaps[0];
   // The save meets no server: the status path says so and waits.
@@ -163,15 +162,15 @@ TEST_F(ServerGoesAwayTest, ACallThatCannotBeSavedIsOfferedToBeSavedAgain) {
   // is pressed.
   bool restarted = false;
   on_key_wait_ = [&](size_t snaps) {
-    if (snaps == 1 && !restarted) restarted = cluster_.Start();
+    if (snaps == 1 && !restarted) restarted = db_.StartServer();
   };
   const auto snaps = Run("<snap> <snap>Y<snap>", [&](ContactContext& ctx) {
     ctx.file->LoadEditCopy();
     ctx.file->edit()[22] = "Call note";
-    cluster_.Stop();
+    db_.StopServer();
     SaveCall(ctx, CallKind::kSingle);
   });
-  ASSERT_TRUE(restarted) << cluster_.Why();
+  ASSERT_TRUE(restarted) << db_.Why();
   ASSERT_GE(snaps.size(), 3u);
   EXPECT_NE(Row(snaps[0], 25).find("Database Server Problem Press <anykey> to continue"),
             std::string::npos)

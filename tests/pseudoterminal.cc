@@ -1,4 +1,4 @@
-#include "platform/pseudoterminal.h"
+#include "tests/pseudoterminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
