@@ -1,5 +1,7 @@
 #include "client/config.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <system_error>
@@ -231,6 +233,43 @@ int FieldsList::FieldOfLine(int line) const {
 
 // ---------------------------------------------------------------------------
 // Account number counter
+
+namespace {
+
+// The names of the system's own files, and how the names of its files of
+// one kind begin or end (upper case).
+constexpr std::string_view kSystemFileNames[] = {
+    kFilesTableName,  kControlFileName, kCompanyFileName, kSecondaryFileName, kFieldsListName,
+    kAccountFileName, kFormListName,    kDeviceFileName,  "AUTODIAL.DAT",     "FORML.DAT",
+    "ORVANTIS.WIN",   "ORVAMENU.WIN",   "ORVANTIS.R5",    "HELPLINE.DAT",     "HELPLINE.DOC",
+    "MESSAGE.DAT",    "TRANS.LOG",      "DUPES.ASC",      "ASCII.SM",         "DUMP.SM",
+    "AUTOORVA.DAT",   "ADDRESS.DAT",    "DUMMY",          "IMPORT.RPT",
+};
+constexpr std::string_view kSystemFileStarts[] = {
+    "SCRIPT99.",  // the script list and the scripts
+    "FORML.L",    // the letter bodies
+    "IMPORT-",    // import journals
+};
+constexpr std::string_view kSystemFileEnds[] = {
+    ".BTR", ".LOG", ".OLD", ".CHG", ".CL",      ".CLM",
+    ".JNL", ".NEW", "-WAL", "-SHM", "-JOURNAL", ".MIGRATING",
+};
+
+}  // namespace
+
+bool IsSystemFileName(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const auto is = [&](std::string_view n) { return upper == n; };
+  const auto starts = [&](std::string_view s) { return upper.starts_with(s); };
+  const auto ends = [&](std::string_view e) { return upper.ends_with(e); };
+  // Stored letters: FL and five digits.
+  const bool letter = upper.size() == 7 && upper.starts_with("FL") &&
+                      upper.find_first_not_of("0123456789", 2) == std::string::npos;
+  return letter || std::ranges::any_of(kSystemFileNames, is) ||
+         std::ranges::any_of(kSystemFileStarts, starts) ||
+         std::ranges::any_of(kSystemFileEnds, ends);
+}
 
 std::optional<long long> NextAccountNumber(const std::string& path) {
   std::optional<long long> next;

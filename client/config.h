@@ -220,6 +220,16 @@ class FieldsList {
   std::vector<int> line_of_field_;  // index field number
 };
 
+// Whether `name` (a file name without a folder; any case) is the name of
+// one of the system's own files: the files table, control, company and
+// setup files, the window, help and form files, counters, scripts and
+// letters, the exports and dumps, and every record file (client file,
+// daily log) with its journals, change log, call lists and the names a
+// file gets while it is made or moved. A user's file (a macro, an export
+// the user names) must not take such a name: writing it would destroy the
+// system's file for every station.
+bool IsSystemFileName(std::string_view name);
+
 // ACCOUNT#.DAT: reads the number, adds 1, rewrites the file with the new
 // number alone (" 1001 ") and returns it, all under an exclusive lock, so
 // two stations never receive the same number. A missing or empty file

@@ -431,3 +431,59 @@ TEST_F(ContactLoadTest, ExistingFormListIsRead) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST(SystemFileNameTest, TheSystemsOwnFilesByNameAndKind) {
+  for (const char* name : {"ORVAFILE.DAT",
+                           "ORVACNTR.DAT",
+                           "orvacomp.dat",
+                           "ORVASET.DAT",
+                           "FIELDS.LST",
+                           "ACCOUNT#.DAT",
+                           "FORMLIST.DAT",
+                           "ORVADEV.DAT",
+                           "AUTODIAL.DAT",
+                           "FORML.DAT",
+                           "FORML.L1",
+                           "FL00001",
+                           "ORVANTIS.WIN",
+                           "ORVAMENU.WIN",
+                           "ORVANTIS.R5",
+                           "HELPLINE.DAT",
+                           "HELPLINE.DOC",
+                           "MESSAGE.DAT",
+                           "SCRIPT99.DAT",
+                           "SCRIPT99.S3",
+                           "TRANS.LOG",
+                           "DUPES.ASC",
+                           "ASCII.SM",
+                           "DUMP.SM",
+                           "AUTOORVA.DAT",
+                           "ADDRESS.DAT",
+                           "DUMMY",
+                           "IMPORT.RPT",
+                           "IMPORT-20261222-100000.JNL",
+                           "CLIENTS.BTR",
+                           "OTHER.BTR",
+                           "CLIENTS.BTR-wal",
+                           "CLIENTS.BTR-shm",
+                           "CLIENTS.BTR-journal",
+                           "CLIENTS.BTR.NEW",
+                           "CLIENTS.BTR.MIGRATING",
+                           "CLIENTS.CHG",
+                           "DS.LOG",
+                           "DS.OLD",
+                           "TODAY.CL",
+                           "MASTER.CLM"}) {
+    EXPECT_TRUE(IsSystemFileName(name)) << name;
+  }
+  for (const char* name : {"ADD.MAC", "MONDAY", "FL0001", "FL000012", "EXPORT.ASC", "notes.txt",
+                           "LOGBOOK", "CLIENTS"}) {
+    EXPECT_FALSE(IsSystemFileName(name)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace orv

@@ -42,14 +42,14 @@ std::vector<std::string> AsciiDumpLines(std::string_view record, const FieldsLis
 void WriteAsciiDump(ContactContext& ctx) {
   if (!ctx.file) return;
   if (!WriteTextLines(kAsciiDumpFile, AsciiDumpLines(CurrentRecord(ctx), ctx.config.fields))) {
-    throw RunError(2701, kDumpError, "cannot write ASCII.SM");
+    throw RunError(2701, kDumpError, std::string("cannot write ASCII.SM: ") + LastWriteError());
   }
 }
 
 void AppendRecordDump(ContactContext& ctx) {
   if (!ctx.file) return;
   if (!AppendLineLocked(kRecordDumpFile, CurrentRecord(ctx))) {
-    throw RunError(2702, kDumpError, "cannot write DUMP.SM");
+    throw RunError(2702, kDumpError, std::string("cannot write DUMP.SM: ") + LastWriteError());
   }
 }
 

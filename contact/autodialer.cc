@@ -75,7 +75,12 @@ Sent SendToModem(ContactContext& ctx, SerialPort& port, const std::string& dial)
 }
 
 Sent SendToDialler(ContactContext& ctx, const std::string& dial) {
-  const std::optional<std::string> command = ctx.devices.Dialler();
+  std::string refused;
+  const std::optional<std::string> command = ctx.devices.Dialler(&refused);
+  if (!refused.empty()) {
+    ctx.line.LongNotice("Can't dial -- " + refused);
+    return Sent::kFailed;
+  }
   if (!command) {
     Fail(ctx, "No dialling command (DIALER= in ORVADEV.DAT) -- ");
     return Sent::kFailed;
@@ -102,6 +107,10 @@ bool Dial(ContactContext& ctx, std::string number) {
   }
   if (CountDigits(number) < 8) ctx.dial_mode = 1;
   const std::string dial = DialString(s, ctx.dial_mode, number);
+  if (!IsDialString(dial, s[kDialAtCodes])) {
+    Fail(ctx, "Can't dial -- not a telephone number: " + number.substr(0, 12) + "  ");
+    return false;
+  }
   ctx.line.ClearMessageLine();
   ctx.line.ShowMessage("Dialing... " + dial);
 
@@ -198,6 +207,11 @@ std::string DialString(const AutodialSettings& s, int mode, const std::string& n
     default:
       return s[kDialAtCodes] + s[kDialBefore] + number + s[kDialAfter] + ";";
   }
+}
+
+bool IsDialString(std::string_view dial, std::string_view at_codes) {
+  if (dial.starts_with(at_codes)) dial.remove_prefix(at_codes.size());
+  return dial.find_first_not_of("0123456789 +-(),;*#WPTwpt") == std::string_view::npos;
 }
 
 int CountDigits(const std::string& number) {

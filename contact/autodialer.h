@@ -8,6 +8,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "contact/context.h"
 
@@ -37,6 +38,12 @@ const char* DialModeName(int mode);
 // AT codes + before + number + after (2, LDS); AT codes + " 1 " + number
 // (3, 1+); each closed by ";".
 std::string DialString(const AutodialSettings& settings, int mode, const std::string& number);
+// Whether `dial` is a dial string to send: after the AT codes `at_codes`
+// it begins with (the settings' own), only what a telephone number holds:
+// digits, blanks, + - ( ) , ; * # and the dial modifiers W P T (either
+// case). A number from client data holding anything else (letters, an
+// option such as "--help", control characters) is not dialled.
+bool IsDialString(std::string_view dial, std::string_view at_codes);
 // The digits 0 to 9 in `number`.
 int CountDigits(const std::string& number);
 

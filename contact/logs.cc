@@ -47,14 +47,14 @@ void AccessLogs::Start(const LogSwitches& s) {
 
 void AccessLogs::OpenTransactionLog() {
   if (!transaction_.is_open() && !transaction_.Open(transaction_path_)) {
-    throw RunError(2300, 75, "cannot open " + transaction_path_);
+    throw RunError(2300, 75, "cannot open " + transaction_path_ + ": " + LastWriteError());
   }
 }
 
 void AccessLogs::AppendTransaction(const std::string& line) {
   if (!transaction_.is_open()) OpenTransactionLog();
   if (!transaction_.AppendLine(line)) {
-    throw RunError(2301, 57, "cannot write " + transaction_path_);
+    throw RunError(2301, 57, "cannot write " + transaction_path_ + ": " + LastWriteError());
   }
 }
 
@@ -145,7 +145,8 @@ void AccessLogs::OnChange(int op, std::string_view record, const FieldValues& as
   for (int attempt = 1; attempt <= kChangeLogAttempts; ++attempt) {
     if (AppendLineLocked(change_path_, line)) return;
   }
-  throw RunError(2302, kChangeLogError, "cannot append to " + change_path_);
+  throw RunError(2302, kChangeLogError,
+                 "cannot append to " + change_path_ + ": " + LastWriteError());
 }
 
 void AccessLogs::SwitchTransactionLog(bool every_access) {

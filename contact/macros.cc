@@ -86,11 +86,12 @@ void MacroMenu(ContactContext& ctx) {
     leave();
     return;
   }
-  if (!Trim(*name).empty()) s.macro_name = TrimRight(*name);
   s.mode = mode;
   s.position = std::max(0LL, static_cast<long long>(LeadingValue(*pos)));
   ctx.line.ClearMessageLine();
-  ctx.macros.OpenFile();  // says why and switches macros off when it cannot
+  // Says why and switches macros off when the name is refused or the file
+  // cannot be opened.
+  ctx.macros.OpenFile(Trim(*name).empty() ? s.macro_name : TrimRight(*name));
   leave();
 }
 

@@ -190,7 +190,9 @@ void LogRunError(ContactContext& ctx, int statement, int error) {
 
 // The one error handler: logs the failure, reports it and goes back to the
 // main menu, or to the exit menu when the user answers Esc.
-void HandleRunError(ContactContext& ctx, int statement, int error) {
+// `detail` is what failed, in words (a file that cannot be written and
+// why); a general error shows it on the row above its message.
+void HandleRunError(ContactContext& ctx, int statement, int error, std::string_view detail = {}) {
   const int site = ctx.file ? ctx.file->last_site() : 0;
   LogRunError(ctx, statement, error);
   ctx.line.ClearMessageLine();
@@ -200,9 +202,13 @@ void HandleRunError(ContactContext& ctx, int statement, int error) {
     ctx.line.PressAnyKey();
     return;
   }
+  const std::string blank(kScreenCols, ' ');
+  if (!detail.empty()) ctx.kit.WriteAt(FitWidth(detail, kScreenCols), 24, 1, kAttrNormal);
   ctx.line.ShowMessage("General Error (" + PrintNumber(statement) + PrintNumber(error) +
                        PrintNumber(site) + PrintNumber(ctx.station.help_place.menu) + ") ");
-  if (ctx.line.PressAnyKey() == Key::Char(kEscChar)) throw ExitRequest{false};
+  const Key answer = ctx.line.PressAnyKey();
+  if (!detail.empty()) ctx.kit.WriteAt(blank, 24, 1, kAttrNormal);
+  if (answer == Key::Char(kEscChar)) throw ExitRequest{false};
 }
 
 // The printer error trap: the print-out is abandoned and its daily log
@@ -263,6 +269,7 @@ bool StartContactManager(ContactContext& ctx) {
   std::string database_error;
   const std::optional<std::string> database = ctx.devices.Database(&database_error);
   if (!database) return EndWithLong(ctx, database_error);
+  ShowRefusedCommands(ctx.line, ctx.devices);
   ContactConfigLoad load = LoadContactConfig("ORVAFILE.DAT", ctx.devices);
   for (const ConfigFailure& f : load.failures) {
     if (f.program_ends) return EndWith(ctx, f.message);
@@ -370,7 +377,7 @@ int RunContactManager(ContactContext& ctx) {
       } catch (const PrinterFailure& e) {
         HandlePrinterFailure(ctx, e);
       } catch (const RunError& e) {
-        HandleRunError(ctx, e.statement, e.error);
+        HandleRunError(ctx, e.statement, e.error, e.what());
       } catch (const KeysExhausted&) {
         throw;  // a key script has ended: the program ends
       } catch (const std::bad_alloc&) {

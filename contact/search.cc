@@ -222,14 +222,16 @@ class Search {
 
   void OpenExport(const char* name) {
     if (!export_.Open(name)) {
-      throw RunError(kStatementSearchExport, kExportError, std::string("cannot open ") + name);
+      throw RunError(kStatementSearchExport, kExportError,
+                     std::string("cannot open ") + name + ": " + LastWriteError());
     }
     export_name_ = name;
   }
 
   void Export(std::string_view line) {
     if (!export_.AppendLine(line)) {
-      throw RunError(kStatementSearchExport, kExportError, "cannot write " + export_name_);
+      throw RunError(kStatementSearchExport, kExportError,
+                     "cannot write " + export_name_ + ": " + LastWriteError());
     }
   }
 

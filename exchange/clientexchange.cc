@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -9,6 +10,7 @@
 #include "client/datesub.h"
 #include "exchange/importjournal.h"
 #include "formats/text.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 
 namespace orv {
@@ -16,50 +18,131 @@ namespace {
 
 constexpr int kMemoLines = field::kMemoLast - field::kMemoFirst + 1;
 
-// Lower-case letters and digits only: "Zip Code", "zip_code" and "ZIPCODE"
-// are one word.
+// Lower-case ASCII letters and digits only: "Zip Code", "zip_code" and
+// "ZIPCODE" are one word, whatever the locale.
 std::string Folded(std::string_view text) {
   std::string out;
   for (char c : text) {
-    if (std::isalnum(static_cast<unsigned char>(c))) {
-      out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c >= 'A' && c <= 'Z') {
+      out += static_cast<char>(c - 'A' + 'a');
+    } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      out += c;
     }
   }
   return out;
 }
 
-// The words other tools use for the client fields (folded).
-const std::map<std::string, int>& UsualHeaders() {
-  // clang-format off
-  static const std::map<std::string, int> kWords = {
-      {"company", 1}, {"companyname", 1}, {"organization", 1}, {"organisation", 1},
-      {"org", 1}, {"client", 1}, {"clientname", 1}, {"customer", 1}, {"customername", 1},
-      {"account", 1}, {"accountname", 1}, {"name", 1}, {"firm", 1},
-      {"phone", 2}, {"telephone", 2}, {"tel", 2}, {"businessphone", 2}, {"workphone", 2},
-      {"phone1", 2}, {"primaryphone", 2}, {"phonenumber", 2},
-      {"ext", 3}, {"extension", 3}, {"phoneext", 3}, {"phoneextension", 3},
-      {"contact", 4}, {"contactname", 4}, {"contactperson", 4}, {"fullname", 4},
-      {"displayname", 4}, {"title", 5}, {"jobtitle", 5}, {"position", 5},
-      {"phone2", 6}, {"mobile", 6}, {"mobilephone", 6}, {"cell", 6}, {"cellphone", 6},
-      {"homephone", 6}, {"otherphone", 6}, {"contact2", 8},
-      {"fax", 10}, {"faxnumber", 10}, {"businessfax", 10}, {"phone3", 10},
-      {"accountnumber", 12}, {"accountno", 12}, {"account#", 12}, {"acct", 12},
-      {"customerid", 12}, {"customernumber", 12}, {"id", 12},
-      {"priority", 13}, {"type", 14}, {"category", 14}, {"clienttype", 14},
-      {"address", 21}, {"street", 21}, {"streetaddress", 21}, {"address1", 21},
-      {"addressline1", 21}, {"street1", 21}, {"businessstreet", 21}, {"workstreet", 21},
-      {"address2", 22}, {"addressline2", 22}, {"street2", 22}, {"businessstreet2", 22},
-      {"city", 23}, {"town", 23}, {"businesscity", 23}, {"workcity", 23},
-      {"state", 24}, {"province", 24}, {"region", 24}, {"county", 24}, {"businessstate", 24},
-      {"zip", 25}, {"zipcode", 25}, {"postalcode", 25}, {"postcode", 25},
-      {"businesspostalcode", 25}, {"workzip", 25},
-      {"country", 92}, {"businesscountry", 92}, {"countryregion", 92},
-      {"recalldate", 42}, {"followup", 42}, {"followupdate", 42}, {"nextcall", 42},
-      {"notes", kMemoTarget}, {"note", kMemoTarget}, {"memo", kMemoTarget},
-      {"comments", kMemoTarget}, {"comment", kMemoTarget}, {"description", kMemoTarget},
+// Client text (code page 437) as the UTF-8 of reports and messages.
+std::string Shown(std::string_view client_text) { return Cp437ToUtf8(client_text); }
+
+// How sure a header guess is (ExchangeFieldNames::GuessWithRank).
+constexpr int kOwnName = 0;
+constexpr int kUsualWord = 1;
+constexpr int kLooseWord = 2;     // a word that often means the field, not always
+constexpr int kSecondChoice = 3;  // the field of the second address, a home phone, ...
+constexpr int kWordInside = 4;
+
+struct HeaderWord {
+  std::string_view folded;
+  int target;
+  int rank;
+};
+
+// The words other tools use for the client fields (folded): spreadsheets,
+// Outlook's CSV export, Google Contacts' (both of its forms) and mail
+// clients' address books.
+// clang-format off
+constexpr HeaderWord kHeaderWords[] = {
+    {"company", 1, kUsualWord}, {"companyname", 1, kUsualWord}, {"organization", 1, kUsualWord},
+    {"organisation", 1, kUsualWord}, {"organizationname", 1, kUsualWord},
+    {"organization1name", 1, kUsualWord}, {"org", 1, kUsualWord}, {"firm", 1, kUsualWord},
+    {"client", 1, kUsualWord}, {"clientname", 1, kUsualWord}, {"customer", 1, kUsualWord},
+    {"customername", 1, kUsualWord}, {"accountname", 1, kUsualWord},
+    {"name", 1, kLooseWord},
+    {"firstname", kFirstNameTarget, kUsualWord}, {"givenname", kFirstNameTarget, kUsualWord},
+    {"first", kFirstNameTarget, kLooseWord}, {"forename", kFirstNameTarget, kUsualWord},
+    {"lastname", kLastNameTarget, kUsualWord}, {"familyname", kLastNameTarget, kUsualWord},
+    {"surname", kLastNameTarget, kUsualWord}, {"last", kLastNameTarget, kLooseWord},
+    {"businessphone", 2, kUsualWord}, {"workphone", 2, kUsualWord}, {"officephone", 2, kUsualWord},
+    {"phone1", 2, kUsualWord}, {"phone1value", 2, kUsualWord}, {"phone", 2, kLooseWord},
+    {"telephone", 2, kLooseWord}, {"tel", 2, kLooseWord}, {"primaryphone", 2, kLooseWord},
+    {"phonenumber", 2, kLooseWord}, {"companymainphone", 2, kSecondChoice},
+    {"ext", 3, kUsualWord}, {"extension", 3, kUsualWord}, {"phoneext", 3, kUsualWord},
+    {"phoneextension", 3, kUsualWord},
+    {"contact", 4, kUsualWord}, {"contactname", 4, kUsualWord}, {"contactperson", 4, kUsualWord},
+    {"fullname", 4, kUsualWord}, {"displayname", 4, kUsualWord},
+    {"jobtitle", 5, kUsualWord}, {"organizationtitle", 5, kUsualWord},
+    {"organization1title", 5, kUsualWord}, {"position", 5, kUsualWord}, {"title", 5, kLooseWord},
+    {"phone2", 6, kUsualWord}, {"phone2value", 6, kUsualWord}, {"mobile", 6, kUsualWord},
+    {"mobilephone", 6, kUsualWord}, {"mobilenumber", 6, kUsualWord}, {"cell", 6, kUsualWord},
+    {"cellphone", 6, kUsualWord}, {"homephone", 6, kLooseWord}, {"otherphone", 6, kSecondChoice},
+    {"businessphone2", 6, kSecondChoice},
+    {"contact2", 8, kUsualWord},
+    {"fax", 10, kUsualWord}, {"faxnumber", 10, kUsualWord}, {"businessfax", 10, kUsualWord},
+    {"phone3", 10, kUsualWord}, {"phone3value", 10, kUsualWord}, {"homefax", 10, kSecondChoice},
+    {"otherfax", 10, kSecondChoice},
+    {"accountnumber", 12, kUsualWord}, {"accountno", 12, kUsualWord}, {"acct", 12, kUsualWord},
+    {"customerid", 12, kUsualWord}, {"customernumber", 12, kUsualWord}, {"id", 12, kLooseWord},
+    {"account", 12, kLooseWord},
+    {"priority", 13, kUsualWord}, {"type", 14, kLooseWord}, {"category", 14, kLooseWord},
+    {"clienttype", 14, kUsualWord},
+    {"street", 21, kUsualWord}, {"streetaddress", 21, kUsualWord}, {"address1", 21, kUsualWord},
+    {"addressline1", 21, kUsualWord}, {"street1", 21, kUsualWord}, {"businessstreet", 21, kUsualWord},
+    {"workstreet", 21, kUsualWord}, {"workaddress", 21, kUsualWord},
+    {"address1street", 21, kUsualWord}, {"address", 21, kLooseWord},
+    {"homestreet", 21, kSecondChoice}, {"homeaddress", 21, kSecondChoice},
+    {"address2", 22, kUsualWord}, {"addressline2", 22, kUsualWord}, {"street2", 22, kUsualWord},
+    {"businessstreet2", 22, kUsualWord}, {"address1extendedaddress", 22, kUsualWord},
+    {"homestreet2", 22, kSecondChoice},
+    {"city", 23, kUsualWord}, {"town", 23, kUsualWord}, {"businesscity", 23, kUsualWord},
+    {"workcity", 23, kUsualWord}, {"address1city", 23, kUsualWord}, {"homecity", 23, kSecondChoice},
+    {"state", 24, kUsualWord}, {"province", 24, kUsualWord}, {"region", 24, kUsualWord},
+    {"county", 24, kUsualWord}, {"stateprovince", 24, kUsualWord}, {"businessstate", 24, kUsualWord},
+    {"workstate", 24, kUsualWord}, {"address1region", 24, kUsualWord},
+    {"homestate", 24, kSecondChoice},
+    {"zip", 25, kUsualWord}, {"zipcode", 25, kUsualWord}, {"postalcode", 25, kUsualWord},
+    {"postcode", 25, kUsualWord}, {"businesspostalcode", 25, kUsualWord}, {"workzip", 25, kUsualWord},
+    {"workzipcode", 25, kUsualWord}, {"address1postalcode", 25, kUsualWord},
+    {"homepostalcode", 25, kSecondChoice}, {"homezip", 25, kSecondChoice},
+    {"address2street", 26, kUsualWord}, {"address2extendedaddress", 27, kUsualWord},
+    {"address2city", 28, kUsualWord}, {"address2region", 29, kUsualWord},
+    {"address2postalcode", 30, kUsualWord},
+    {"country", 92, kUsualWord}, {"countryregion", 92, kUsualWord},
+    {"businesscountry", 92, kUsualWord}, {"businesscountryregion", 92, kUsualWord},
+    {"workcountry", 92, kUsualWord}, {"address1country", 92, kUsualWord},
+    {"homecountry", 92, kSecondChoice}, {"homecountryregion", 92, kSecondChoice},
+    {"address2country", 93, kUsualWord},
+    {"recalldate", 42, kUsualWord}, {"followup", 42, kUsualWord}, {"followupdate", 42, kUsualWord},
+    {"nextcall", 42, kUsualWord},
+    {"notes", kMemoTarget, kUsualWord}, {"note", kMemoTarget, kUsualWord},
+    {"memo", kMemoTarget, kUsualWord}, {"comments", kMemoTarget, kUsualWord},
+    {"comment", kMemoTarget, kUsualWord}, {"description", kMemoTarget, kLooseWord},
+};
+// clang-format on
+
+// A word inside a header, the last try ("Home City" is a city); a header
+// that names a telephone is never taken for the company.
+constexpr HeaderWord kWordsInside[] = {
+    {"fax", 10, kWordInside},    {"mobile", 6, kWordInside}, {"zip", 25, kWordInside},
+    {"postal", 25, kWordInside}, {"city", 23, kWordInside},  {"street", 21, kWordInside},
+    {"company", 1, kWordInside},
+};
+
+// Headers that are known but fill no field, with the reason the template
+// gives.
+constexpr std::string_view kNoEmailField = "the client record has no e-mail field";
+
+// Where a column goes when the field it means is filled from a surer
+// column already: the like field of the second address, the next
+// telephone, the contact when the company names the client.
+int SecondChoiceOf(int target) {
+  static constexpr std::pair<int, int> kNext[] = {
+      {1, 4}, {2, 6}, {6, 10}, {21, 26}, {22, 27}, {23, 28}, {24, 29}, {25, 30}, {92, 93},
   };
-  // clang-format on
-  return kWords;
+  for (const auto& [from, to] : kNext) {
+    if (from == target) return to;
+  }
+  return kSkipTarget;
 }
 
 std::string IsoFromKey(std::string_view key) {
@@ -67,13 +150,6 @@ std::string IsoFromKey(std::string_view key) {
   const int yy = (key[0] - '0') * 10 + (key[1] - '0');
   return std::to_string(FullYear(yy)) + "-" + std::string(key.substr(3, 2)) + "-" +
          std::string(key.substr(6, 2));
-}
-
-int Plain(RecordManager& rm, int op) {
-  std::string data, key(128, ' ');
-  uint16_t len = 0;
-  PositionBlock none;
-  return rm.Call(op, none, data, len, key, 0);
 }
 
 // Splits memo text into its lines (CR LF, LF or CR).
@@ -87,14 +163,82 @@ std::vector<std::string> MemoLines(std::string_view text) {
       lines.back() += text[i];
     }
   }
+  for (std::string& line : lines) line = TrimRight(line);
   while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
   return lines;
 }
 
+// The memo lines a text flows over: each of its lines wrapped at words to
+// the memo line's width. What does not fit the sixteen lines goes into
+// `*rest`.
+std::vector<std::string> FlowMemo(std::string_view text, std::vector<std::string>* rest) {
+  std::vector<std::string> lines;
+  for (const std::string& line : MemoLines(text)) {
+    const size_t width = static_cast<size_t>(Field(field::kMemoFirst).width);
+    if (line.size() <= width) {
+      lines.push_back(line);
+      continue;
+    }
+    for (std::string& part : WrapWords(line, width)) lines.push_back(std::move(part));
+  }
+  if (lines.size() > static_cast<size_t>(kMemoLines)) {
+    rest->assign(lines.begin() + kMemoLines, lines.end());
+    lines.resize(kMemoLines);
+  }
+  return lines;
+}
+
+bool IsPhoneField(int target) {
+  return target == field::kPhone1 || target == field::kPhone2 || target == field::kPhone3;
+}
+
+// A telephone number without the blanks, brackets, dots, dashes and
+// slashes that only group its digits.
+std::string CompactPhone(std::string_view number) {
+  std::string out;
+  for (char c : number) {
+    if (c != ' ' && c != '(' && c != ')' && c != '.' && c != '-' && c != '/') out += c;
+  }
+  return out;
+}
+
+// The first and last name columns made into the client name ("Last;First",
+// the name field's form for a person) or, when the row names a company,
+// into Contact 1 ("First Last") where the row gives no contact.
+std::vector<std::pair<int, std::string>> WithNamesCombined(
+    const std::vector<std::pair<int, std::string>>& values) {
+  std::string first, last, company, contact;
+  bool parts = false, contact_given = false;
+  std::vector<std::pair<int, std::string>> out;
+  for (const auto& [target, value] : values) {
+    if (target == kFirstNameTarget || target == kLastNameTarget) {
+      (target == kFirstNameTarget ? first : last) = Trim(value);
+      parts = true;
+      continue;
+    }
+    if (target == field::kName) company = Trim(value);
+    if (target == field::kContact1) contact_given = !Trim(value).empty();
+    out.emplace_back(target, value);
+  }
+  if (!parts || (first.empty() && last.empty())) return out;
+  if (!company.empty()) {
+    if (!contact_given) {
+      std::erase_if(out, [](const auto& v) { return v.first == field::kContact1; });
+      out.emplace_back(field::kContact1, Trim(first + " " + last));
+    }
+    return out;
+  }
+  const std::string person = last.empty() ? first : first.empty() ? last : last + ";" + first;
+  std::erase_if(out, [](const auto& v) { return v.first == field::kName; });
+  out.emplace(out.begin(), field::kName, person);
+  return out;
+}
+
 }  // namespace
 
-ExchangeFieldNames::ExchangeFieldNames(const std::optional<FieldsList>& list)
-    : names_(kFieldCount + 1) {
+ExchangeFieldNames::ExchangeFieldNames(const std::optional<FieldsList>& list,
+                                       const ControlFile* control)
+    : names_(kFieldCount + 1), labels_(kFieldCount + 1) {
   if (list) {
     for (int line = 1; line <= FieldsList::kLines; ++line) {
       const int n = list->FieldOfLine(line);
@@ -110,12 +254,46 @@ ExchangeFieldNames::ExchangeFieldNames(const std::optional<FieldsList>& list)
       if (Field(n).Stored()) listed_.push_back(n);
     }
   }
+  if (!control) return;
+  // A label is used only where it names one field alone: a header that
+  // could mean two fields would not come back to the one it left.
+  std::vector<std::string> taken = {"memo", "skip", "firstname", "lastname"};
+  for (int n = 1; n <= kFieldCount; ++n) taken.push_back(Folded(names_[n]));
+  std::vector<std::string> labels;
+  for (int n = field::kCustomFirst; n <= field::kCustomLast; ++n) {
+    labels.push_back(Trim(control->Line(kControlCustomFieldLabel + 2 * (n - field::kCustomFirst))));
+  }
+  for (int n = field::kCustomFirst; n <= field::kCustomLast; ++n) {
+    const std::string& label = labels[static_cast<size_t>(n - field::kCustomFirst)];
+    const std::string folded = Folded(label);
+    if (folded.empty() || std::count(taken.begin(), taken.end(), folded) > 0) continue;
+    if (std::count_if(labels.begin(), labels.end(),
+                      [&](const std::string& l) { return Folded(l) == folded; }) > 1) {
+      continue;
+    }
+    labels_[n] = label;
+  }
 }
 
 std::string ExchangeFieldNames::NameOf(int target) const {
   if (target == kMemoTarget) return "Memo";
-  if (target >= 1 && target <= kFieldCount && !names_[target].empty()) return names_[target];
+  if (target == kFirstNameTarget) return "First Name";
+  if (target == kLastNameTarget) return "Last Name";
+  if (target >= 1 && target <= kFieldCount) {
+    if (!labels_[target].empty()) return labels_[target];
+    if (!names_[target].empty()) return names_[target];
+  }
   return "Field " + std::to_string(target);
+}
+
+std::optional<int> ExchangeFieldNames::Named(std::string_view folded) const {
+  for (int n = 1; n <= kFieldCount; ++n) {
+    if (!labels_[n].empty() && Folded(labels_[n]) == folded) return n;
+  }
+  for (int n = 1; n <= kFieldCount; ++n) {
+    if (!names_[n].empty() && Folded(names_[n]) == folded) return n;
+  }
+  return std::nullopt;
 }
 
 std::optional<int> ExchangeFieldNames::Parse(std::string_view text) const {
@@ -124,34 +302,35 @@ std::optional<int> ExchangeFieldNames::Parse(std::string_view text) const {
   const std::string folded = Folded(t);
   if (folded == "memo") return kMemoTarget;
   if (folded == "skip") return kSkipTarget;
+  if (folded == "firstname") return kFirstNameTarget;
+  if (folded == "lastname") return kLastNameTarget;
   if (std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     const int n = t.size() <= 2 ? std::stoi(t) : -1;
     if (n >= 1 && n <= kFieldCount && Field(n).Stored()) return n;
     return std::nullopt;
   }
-  for (int n = 1; n <= kFieldCount; ++n) {
-    if (!names_[n].empty() && Folded(names_[n]) == folded) return n;
-  }
-  return std::nullopt;
+  return Named(folded);
 }
 
-int ExchangeFieldNames::Guess(std::string_view header) const {
+std::pair<int, int> ExchangeFieldNames::GuessWithRank(std::string_view header) const {
   const std::string folded = Folded(header);
-  if (folded.empty()) return kSkipTarget;
-  for (int n = 1; n <= kFieldCount; ++n) {
-    if (!names_[n].empty() && Folded(names_[n]) == folded) return n;
+  if (folded.empty()) return {kSkipTarget, kWordInside};
+  if (const auto n = Named(folded)) return {*n, kOwnName};
+  if (folded == "memo") return {kMemoTarget, kOwnName};
+  for (const HeaderWord& w : kHeaderWords) {
+    if (w.folded == folded) return {w.target, w.rank};
   }
-  if (folded == "memo") return kMemoTarget;
-  const auto& words = UsualHeaders();
-  if (auto it = words.find(folded); it != words.end()) return it->second;
-  // "E-mail 2 Address" and the like match no field; a word inside the
-  // header is the last try ("Home City" is a city).
-  for (const char* part : {"zip", "postal", "city", "fax", "mobile", "company", "street"}) {
-    if (folded.find(part) != std::string::npos)
-      return words.at(part == std::string("postal") ? "postalcode" : part);
+  if (folded.find("email") != std::string::npos) return {kSkipTarget, kWordInside};
+  const bool phone = folded.find("phone") != std::string::npos;
+  for (const HeaderWord& w : kWordsInside) {
+    if (folded.find(w.folded) != std::string::npos && !(phone && w.target == field::kName)) {
+      return {w.target, w.rank};
+    }
   }
-  return kSkipTarget;
+  return {kSkipTarget, kWordInside};
 }
+
+int ExchangeFieldNames::Guess(std::string_view header) const { return GuessWithRank(header).first; }
 
 std::optional<std::vector<ColumnMapping>> ParseColumnMap(std::string_view text,
                                                          const ExchangeFieldNames& names,
@@ -176,7 +355,8 @@ std::optional<std::vector<ColumnMapping>> ParseColumnMap(std::string_view text,
     const auto target = names.Parse(line.substr(eq + 3));
     if (!target) {
       *error = "map line " + std::to_string(number) + ": no client field \"" +
-               Trim(line.substr(eq + 3)) + "\" (a number 1-95, a field name, memo or skip)";
+               Trim(line.substr(eq + 3)) +
+               "\" (a number 1-95, a field name, memo, first name, last name or skip)";
       return std::nullopt;
     }
     map.push_back({Trim(line.substr(0, eq)), *target});
@@ -186,51 +366,111 @@ std::optional<std::vector<ColumnMapping>> ParseColumnMap(std::string_view text,
 
 std::string ColumnMapTemplate(const std::vector<std::string>& header,
                               const ExchangeFieldNames& names) {
+  // The surest guesses choose first; a column whose field is taken tries
+  // that field's second choice.
+  struct Column {
+    int target;
+    int rank;
+    std::string note;
+  };
+  std::vector<Column> columns;
+  std::vector<size_t> order;
+  for (const std::string& column : header) {
+    const auto [target, rank] = names.GuessWithRank(column);
+    columns.push_back({target, rank, ""});
+    order.push_back(order.size());
+    if (target == kSkipTarget && Folded(column).find("email") != std::string::npos) {
+      columns.back().note = std::string(kNoEmailField);
+    }
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return columns[a].rank < columns[b].rank; });
+  std::map<int, size_t> filled_by;
+  for (size_t i : order) {
+    Column& c = columns[i];
+    const int wanted = c.target;
+    while (c.target != kSkipTarget && filled_by.count(c.target) > 0) {
+      c.target = SecondChoiceOf(c.target);
+    }
+    if (wanted != kSkipTarget && c.target == kSkipTarget) {
+      c.note = names.NameOf(wanted) + " is filled from " + Trim(header[filled_by.at(wanted)]);
+    }
+    if (c.target != kSkipTarget) filled_by[c.target] = i;
+  }
   std::string out =
       "# Column map for orvautil import-csv: one line per column, COLUMN = FIELD.\n"
       "# FIELD is a client field (its number 1-95 or its name), memo (the memo\n"
-      "# pages, one line each) or skip. The fields below are guesses: check them.\n";
-  for (const std::string& column : header) {
-    const int target = names.Guess(column);
-    out +=
-        "# " + column + ": " + (target == kSkipTarget ? "not used" : names.NameOf(target)) + "\n";
-    out += Trim(column) + " = " +
-           (target == kSkipTarget   ? std::string("skip")
-            : target == kMemoTarget ? std::string("memo")
-                                    : std::to_string(target)) +
-           "\n";
+      "# pages, one line each), first name or last name (the client name made of\n"
+      "# the two as \"Last;First\", or Contact 1 where a column names the company)\n"
+      "# or skip. The fields below are guesses: check them.\n";
+  for (size_t i = 0; i < header.size(); ++i) {
+    const Column& c = columns[i];
+    std::string used = c.target == kSkipTarget
+                           ? "not used" + (c.note.empty() ? "" : " (" + c.note + ")")
+                           : Shown(names.NameOf(c.target));
+    // Another tool's column of the same name may hold longer words
+    // ("Normal" for a priority): a narrow field says how narrow it is.
+    if (c.target >= 1 && c.target <= kFieldCount && Field(c.target).width <= 4) {
+      const bool state = c.target == field::kAddress1 + kAddressState ||
+                         c.target == field::kAddress2 + kAddressState;
+      used += " (" + std::to_string(Field(c.target).width) +
+              (state ? " characters; a longer region is kept on the city or country line)"
+                     : " characters: check that the values fit)");
+    }
+    out += "# " + header[i] + ": " + used + "\n";
+    std::string field;
+    if (c.target == kSkipTarget) {
+      field = "skip";
+    } else if (c.target == kMemoTarget) {
+      field = "memo";
+    } else if (c.target == kFirstNameTarget) {
+      field = "first name";
+    } else if (c.target == kLastNameTarget) {
+      field = "last name";
+    } else {
+      field = std::to_string(c.target);
+    }
+    out += Trim(header[i]) + " = " + field + "\n";
   }
   return out;
 }
 
-CheckedClient CheckIncoming(const IncomingClient& in, const ExchangeFieldNames& names) {
+CheckedClient CheckIncoming(const IncomingClient& in, const ExchangeFieldNames& names,
+                            bool keep_empty) {
   CheckedClient out;
   if (!in.refused.empty()) {
     out.refused = in.refused;
     return out;
   }
+  out.warnings = in.warnings;
   auto refuse = [&](std::string why) {
     out.refused = std::move(why);
     out.fields.clear();
+    out.regions.clear();
     return out;
   };
-  for (const auto& [target, value] : in.values) {
-    const std::string label = names.NameOf(target);
+  const std::vector<std::pair<int, std::string>> values = WithNamesCombined(in.values);
+  bool has_name_column = false, names_client = false;
+  for (const auto& [target, value] : values) {
+    const std::string label = Shown(names.NameOf(target));
+    if (target == field::kName) {
+      has_name_column = true;
+      names_client = !Trim(value).empty();
+    }
     if (target == kMemoTarget) {
-      const std::vector<std::string> lines = MemoLines(value);
-      if (static_cast<int>(lines.size()) > kMemoLines) {
-        return refuse("Memo has " + std::to_string(lines.size()) + " lines; the memo holds " +
-                      std::to_string(kMemoLines));
+      std::vector<std::string> rest;
+      const std::vector<std::string> lines = FlowMemo(value, &rest);
+      if (!rest.empty()) {
+        std::string left_out;
+        for (const std::string& line : rest) left_out += (left_out.empty() ? "" : " / ") + line;
+        out.warnings.push_back("Memo: " + std::to_string(rest.size()) +
+                               " more lines do not fit the " + std::to_string(kMemoLines) +
+                               " memo lines and are left out: \"" + Shown(left_out) + "\"");
       }
+      if (!keep_empty && lines.size() == 1 && lines[0].empty()) continue;
       for (int i = 0; i < kMemoLines; ++i) {
-        const std::string line = i < static_cast<int>(lines.size()) ? TrimRight(lines[i]) : "";
-        const int width = Field(field::kMemoFirst + i).width;
-        if (static_cast<int>(line.size()) > width) {
-          return refuse("Memo line " + std::to_string(i + 1) + " is " +
-                        std::to_string(line.size()) + " characters long; a memo line holds " +
-                        std::to_string(width));
-        }
-        out.fields.emplace_back(field::kMemoFirst + i, line);
+        out.fields.emplace_back(field::kMemoFirst + i,
+                                i < static_cast<int>(lines.size()) ? lines[i] : "");
       }
       continue;
     }
@@ -238,15 +478,27 @@ CheckedClient CheckIncoming(const IncomingClient& in, const ExchangeFieldNames& 
       return refuse(label + " holds a line break");
     }
     std::string v = TrimRight(value);
+    if (!keep_empty && v.empty()) continue;
     const int width = Field(target).width;
     if (target == field::kRecallDate && !v.empty()) {
       // The typed-date check lets day 0 through for the screens; no file
       // of another tool means a day 0.
       const DateCheck c = CheckDate(v, DateForm::kDisplay, "");
       if (c.bad || c.text.substr(3, 2) == "00") {
-        return refuse(label + " \"" + v + "\" is not a date (1980-2079)");
+        return refuse(label + " \"" + Shown(v) + "\" is not a date (1980-2079)");
       }
       v = c.text;
+    } else if (static_cast<int>(v.size()) > width && (target == field::kAddress1 + kAddressState ||
+                                                      target == field::kAddress2 + kAddressState)) {
+      out.regions.emplace_back(target, Trim(v));
+      continue;
+    } else if (static_cast<int>(v.size()) > width && IsPhoneField(target) &&
+               static_cast<int>(CompactPhone(v).size()) <= width) {
+      // "+44 20 7946 0958" is the same number as "+442079460958".
+      out.warnings.push_back(label + " \"" + Shown(v) + "\" written as \"" +
+                             Shown(CompactPhone(v)) + "\" to fit its " + std::to_string(width) +
+                             " characters");
+      v = CompactPhone(v);
     } else if (static_cast<int>(v.size()) > width) {
       return refuse(label + " is " + std::to_string(v.size()) +
                     " characters long; the field holds " + std::to_string(width));
@@ -254,13 +506,10 @@ CheckedClient CheckIncoming(const IncomingClient& in, const ExchangeFieldNames& 
     if (target >= kFirstHistoryField && target <= kLastHistoryField) out.sets_history = true;
     out.fields.emplace_back(target, v);
   }
-  bool names_client = false;
-  for (const auto& [n, v] : out.fields) {
-    if (n == field::kName) names_client = !v.empty();
+  if (has_name_column && !names_client) {
+    if (keep_empty) return refuse("the client name is empty");
+    out.name_left_empty = true;
   }
-  const bool has_name_column = std::any_of(out.fields.begin(), out.fields.end(),
-                                           [](const auto& f) { return f.first == field::kName; });
-  if (has_name_column && !names_client) return refuse("the client name is empty");
   return out;
 }
 
@@ -320,6 +569,247 @@ int HistoryLinesIn(const FieldValues& edit) {
   return count;
 }
 
+// Puts a region that is longer than the State field on its address's city
+// line ("Toronto, Ontario"), else on its country line ("Ontario, Canada"),
+// and empties the State field. False when it fits neither; `*note` says
+// where it went or why it did not.
+bool PlaceRegion(FieldValues& edit, int state_field, const std::string& region,
+                 const ExchangeFieldNames& names, std::string* note) {
+  const int city = state_field - kAddressState + kAddressCity;
+  const int country =
+      state_field == field::kAddress1 + kAddressState ? field::kCountry1 : field::kCountry2;
+  const std::string label = Shown(names.NameOf(state_field)) + " \"" + Shown(region) + "\"";
+  const std::string held =
+      " is longer than the field's " + std::to_string(Field(state_field).width) + " characters";
+  const struct {
+    int field;
+    bool region_first;
+  } lines[] = {{city, false}, {country, true}};
+  for (const auto& line : lines) {
+    const std::string now = Trim(edit[line.field]);
+    const bool there = now == region || (line.region_first ? now.starts_with(region + ", ")
+                                                           : now.ends_with(", " + region));
+    const std::string placed = there || now.empty() ? (there ? now : region)
+                               : line.region_first  ? region + ", " + now
+                                                    : now + ", " + region;
+    if (static_cast<int>(placed.size()) > Field(line.field).width) continue;
+    edit[line.field] = placed;
+    edit[state_field].clear();
+    *note = label + held + ": kept whole in " + Shown(names.NameOf(line.field)) + " as \"" +
+            Shown(placed) + "\"";
+    return true;
+  }
+  *note = label + held + " and fits neither " + Shown(names.NameOf(city)) + " nor " +
+          Shown(names.NameOf(country));
+  return false;
+}
+
+// What an import does with one row.
+enum class RowAction { kCreate, kUpdate, kUnchanged, kRefuse, kStop };
+
+struct FieldChange {
+  int field;
+  std::string before, after;  // client text
+};
+
+// The plan of one row. For kCreate and kUpdate the client file holds the
+// client to write: its edit copy with the row's values, for an update the
+// record as read.
+struct RowPlan {
+  RowAction action = RowAction::kRefuse;
+  std::string reason;    // kRefuse, kStop: why (UTF-8)
+  int status = rm::kOk;  // kStop: the status of the failing call
+  std::vector<std::string> warnings;
+  std::vector<FieldChange> changes;  // kUpdate
+  std::string before;                // kUpdate: the record as read
+  std::string account;               // the matched client's account key
+  std::string name;                  // the client's name, as the dry run shows it
+};
+
+// The plan step: reads a row's client, checks its values and decides what
+// to do with it, without writing anything.
+class ImportPlanner {
+ public:
+  ImportPlanner(ClientFile& file, const ImportOptions& options, const ExchangeFieldNames& names)
+      : file_(file), options_(options), names_(names) {}
+
+  RowPlan Plan(const IncomingClient& in) {
+    RowPlan plan;
+    const CheckedClient c = CheckIncoming(in, names_, options_.clear_empty);
+    plan.warnings = c.warnings;
+    if (!c.refused.empty()) return Refuse(plan, c.refused);
+    const int st = FindMatch(file_, c, options_.match);
+    if (st == rm::kDuplicateKey) return Refuse(plan, "several clients have this name and zip code");
+    if (st != rm::kOk && st != rm::kKeyNotFound) {
+      plan.action = RowAction::kStop;
+      plan.status = st;
+      plan.reason = "reading the client file failed at line " + std::to_string(in.line);
+      return plan;
+    }
+    // A dry run writes nothing, so a client it would create is not in the
+    // file for a later row of the same account: that row would update it.
+    const std::string account = MatchAccount(c);
+    const bool planned = options_.dry_run && options_.match == MatchBy::kAccount &&
+                         !account.empty() && planned_accounts_.count(account) > 0;
+    if (st == rm::kOk) {
+      file_.LoadEditCopy();
+      plan.before = file_.record();
+      plan.account = TrimRight(GetField(file_.record(), field::kAccountKey));
+      plan.name = TrimRight(GetField(file_.record(), field::kName));
+    } else {
+      if (ValueOf(c, field::kName).empty()) {
+        return Refuse(plan,
+                      c.name_left_empty ? "the client name is empty" : "a new client needs a name");
+      }
+      if (options_.dry_run) planned_accounts_.insert(account);
+      file_.NewClient();
+      plan.name = ValueOf(c, field::kName);
+    }
+    const FieldValues before_edit = file_.edit();
+    for (const auto& [n, v] : c.fields) file_.edit()[n] = v;
+    for (const auto& [state_field, region] : c.regions) {
+      std::string note;
+      if (!PlaceRegion(file_.edit(), state_field, region, names_, &note)) return Refuse(plan, note);
+      plan.warnings.push_back(note);
+    }
+    if (st != rm::kOk) {
+      plan.action = planned ? RowAction::kUpdate : RowAction::kCreate;
+      if (c.sets_history) SetHistoryCount(file_.record(), HistoryLinesIn(file_.edit()));
+      return plan;
+    }
+    for (int n = 1; n <= kFieldCount; ++n) {
+      if (file_.edit()[n] != before_edit[n]) {
+        plan.changes.push_back({n, before_edit[n], file_.edit()[n]});
+      }
+    }
+    plan.action = plan.changes.empty() ? RowAction::kUnchanged : RowAction::kUpdate;
+    if (c.sets_history) SetHistoryCount(file_.record(), HistoryLinesIn(file_.edit()));
+    return plan;
+  }
+
+ private:
+  static RowPlan& Refuse(RowPlan& plan, std::string why) {
+    plan.action = RowAction::kRefuse;
+    plan.reason = std::move(why);
+    return plan;
+  }
+
+  ClientFile& file_;
+  const ImportOptions& options_;
+  const ExchangeFieldNames& names_;
+  std::set<std::string> planned_accounts_;
+};
+
+// The apply step: writes the planned clients in record-manager
+// transactions of `batch` clients. The journal entries of a batch are
+// written and on disk before the batch is committed, and marked committed
+// after, so that a journal never lacks a client the file holds, whenever
+// the import is stopped.
+class ImportWriter {
+ public:
+  ImportWriter(RecordManager& rm, ClientFile& file, ImportJournalWriter& journal,
+               const ImportOptions& options)
+      : rm_(rm), file_(file), journal_(journal), options_(options) {}
+
+  // Writes the client the plan of `line` left in the client file; kOk or
+  // the status that stopped the import, with `*why`.
+  int Write(int line, const RowPlan& plan, std::string* why) {
+    if (options_.before_write) options_.before_write(line);
+    if (!open_) {
+      rm_.EndReadSnapshot();
+      const int st = Plain(rm::kBeginTransaction);
+      if (st != rm::kOk) {
+        *why = "the client file could not be held for writing at line " + std::to_string(line);
+        return st;
+      }
+      open_ = true;
+    }
+    const bool create = plan.action == RowAction::kCreate;
+    const int st = create ? file_.SaveNew() : file_.SaveEdited();
+    if (st != rm::kOk) {
+      *why = "the client of line " + std::to_string(line) +
+             (create ? " could not be added" : " could not be saved");
+      return st;
+    }
+    pending_.push_back({create, create ? "" : plan.before, file_.record()});
+    if (static_cast<int>(pending_.size()) < options_.batch) return rm::kOk;
+    return Commit("after line " + std::to_string(line), why);
+  }
+
+  // Commits the open batch; kOk or the status that failed, with `*why`
+  // (`where` says which rows were last).
+  int Commit(const std::string& where, std::string* why) {
+    if (!open_) return rm::kOk;
+    if (!journal_.AddBatch(pending_)) {
+      Abandon();
+      *why = "the journal " + options_.journal_path + " could not be written " + where +
+             "; the rows since the last batch were not written either";
+      return rm::kIoError;
+    }
+    open_ = false;
+    const int st = Plain(rm::kEndTransaction);
+    if (st != rm::kOk) {
+      *why = "writing stopped " + where;
+      return st;
+    }
+    for (const JournalEntry& e : pending_) ++(e.created ? created_ : updated_);
+    pending_.clear();
+    if (journal_.MarkCommitted()) return rm::kOk;
+    *why = "the journal " + options_.journal_path + " could not be written " + where;
+    return rm::kIoError;
+  }
+
+  // Drops the open batch: nothing of it stays in the file, and the journal
+  // has none of its entries either.
+  void Abandon() {
+    if (open_) Plain(rm::kAbortTransaction);
+    open_ = false;
+    pending_.clear();
+  }
+
+  long long created() const { return created_; }
+  long long updated() const { return updated_; }
+
+ private:
+  int Plain(int op) {
+    std::string data, key(128, ' ');
+    uint16_t len = 0;
+    PositionBlock none;
+    return rm_.Call(op, none, data, len, key, 0);
+  }
+
+  RecordManager& rm_;
+  ClientFile& file_;
+  ImportJournalWriter& journal_;
+  const ImportOptions& options_;
+  bool open_ = false;
+  std::vector<JournalEntry> pending_;
+  long long created_ = 0, updated_ = 0;
+};
+
+// The dry run's line for a planned row, UTF-8.
+std::string PlanLine(int line, const RowPlan& plan, const ExchangeFieldNames& names) {
+  const std::string at = " line " + std::to_string(line) + ": ";
+  switch (plan.action) {
+    case RowAction::kRefuse:
+    case RowAction::kStop:
+      return "refuse" + at + plan.reason;
+    case RowAction::kUnchanged:
+      return "unchanged" + at + Shown(plan.account);
+    case RowAction::kCreate:
+      return "create" + at + Shown(plan.name);
+    case RowAction::kUpdate:
+      break;
+  }
+  if (plan.account.empty()) return "update" + at + Shown(plan.name);
+  std::string out = "update" + at + Shown(plan.account) + " " + Shown(plan.name);
+  for (const FieldChange& c : plan.changes) {
+    out += "\n  " + Shown(names.NameOf(c.field)) + ": \"" + Shown(TrimRight(c.before)) +
+           "\" -> \"" + Shown(TrimRight(c.after)) + "\"";
+  }
+  return out;
+}
+
 }  // namespace
 
 ImportOutcome ImportClients(RecordManager& rm, ClientFile& file,
@@ -342,153 +832,62 @@ ImportOutcome ImportClients(RecordManager& rm, ClientFile& file,
   ImportOutcome out;
   static const ExchangeFieldNames kNoNames(std::nullopt);
   const ExchangeFieldNames& names = options.names ? *options.names : kNoNames;
+  // A local file is named in full, so that an undo finds it from any
+  // folder; a file on a server is named as the stations name it.
+  std::string client_path = file.settings().path;
+  if (!rm.OnServer()) {
+    std::error_code ec;
+    const std::string absolute = std::filesystem::absolute(client_path, ec).string();
+    if (!ec) client_path = absolute;
+  }
   ImportJournalWriter journal;
-  if (!options.dry_run && !journal.Open(options.journal_path, file.settings().path)) {
+  if (!options.dry_run && !journal.Open(options.journal_path, client_path)) {
     out.status = rm::kIoError;
-    out.stopped = "cannot create the journal " + options.journal_path + " (it must not exist yet)";
+    out.stopped = "cannot create the journal " + options.journal_path + " (" + LastWriteError() +
+                  "; it must not exist yet)";
     return out;
   }
-  const bool batched = !options.dry_run && options.batch > 1;
-  bool in_transaction = false;
-  int in_batch = 0;
-  long long created = 0, updated = 0;
-  std::vector<JournalEntry> pending;
-  auto commit = [&]() -> int {
-    if (in_transaction) {
-      const int st = Plain(rm, rm::kEndTransaction);
-      in_transaction = false;
-      if (st != rm::kOk) return st;
-    }
-    for (const JournalEntry& e : pending) {
-      if (e.created) {
-        journal.AddCreated(e.after);
-      } else {
-        journal.AddUpdated(e.before, e.after);
-      }
-    }
-    pending.clear();
-    in_batch = 0;
-    out.created += created;
-    out.updated += updated;
-    created = updated = 0;
-    return options.dry_run || journal.Flush() ? rm::kOk : rm::kIoError;
-  };
-  std::set<std::string> planned_accounts;
+  ImportOptions write_options = options;
+  write_options.batch = std::max(1, options.batch);
+  ImportPlanner planner(file, options, names);
+  ImportWriter writer(rm, file, journal, write_options);
   IncomingClient in;
   while (next(&in)) {
-    const CheckedClient c = CheckIncoming(in, names);
-    if (!c.refused.empty()) {
-      out.refused.emplace_back(in.line, c.refused);
-      if (options.dry_run)
-        out.plan.push_back("refuse line " + std::to_string(in.line) + ": " + c.refused);
-      continue;
-    }
-    if (batched && !in_transaction) in_transaction = Plain(rm, rm::kBeginTransaction) == rm::kOk;
-    int st = FindMatch(file, c, options.match);
-    if (st == rm::kDuplicateKey) {
-      out.refused.emplace_back(in.line, "several clients have this name and zip code");
-      if (options.dry_run) {
-        out.plan.push_back("refuse line " + std::to_string(in.line) +
-                           ": several clients have this name and zip code");
-      }
-      continue;
-    }
-    if (st != rm::kOk && st != rm::kKeyNotFound) {
-      out.status = st;
-      out.stopped = "reading the client file failed at line " + std::to_string(in.line);
+    const RowPlan plan = planner.Plan(in);
+    if (plan.action == RowAction::kStop) {
+      out.status = plan.status;
+      out.stopped = plan.reason;
       break;
     }
-    const bool update =
-        st == rm::kOk || (options.dry_run && options.match == MatchBy::kAccount &&
-                          !MatchAccount(c).empty() && planned_accounts.count(MatchAccount(c)) > 0);
-    if (update && st == rm::kOk) {
-      file.LoadEditCopy();
-      const FieldValues before_edit = file.edit();
-      for (const auto& [n, v] : c.fields) file.edit()[n] = v;
-      std::vector<std::string> changed;
-      for (int n = 1; n <= kFieldCount; ++n) {
-        if (file.edit()[n] != before_edit[n]) changed.push_back(std::to_string(n));
-      }
-      if (changed.empty()) {
-        ++out.unchanged;
-        if (options.dry_run) {
-          out.plan.push_back("unchanged line " + std::to_string(in.line) + ": " +
-                             TrimRight(GetField(file.record(), field::kAccountKey)));
-        }
-        continue;
-      }
-      if (options.dry_run) {
-        ++out.updated;
-        std::string fields;
-        for (const std::string& n : changed) fields += (fields.empty() ? "" : " ") + n;
-        out.plan.push_back("update line " + std::to_string(in.line) + ": " +
-                           TrimRight(GetField(file.record(), field::kAccountKey)) + " " +
-                           TrimRight(GetField(file.record(), field::kName)) + " (fields " + fields +
-                           ")");
-        continue;
-      }
-      const std::string before = file.record();
-      if (c.sets_history) SetHistoryCount(file.record(), HistoryLinesIn(file.edit()));
-      if (!in_transaction) rm.EndReadSnapshot();
-      if (options.before_write) options.before_write(in.line);
-      st = file.SaveEdited();
-      if (st != rm::kOk) {
-        out.status = st;
-        out.stopped = "the client of line " + std::to_string(in.line) + " could not be saved";
-        break;
-      }
-      pending.push_back({false, before, file.record()});
-      ++updated;
-    } else {
-      if (ValueOf(c, field::kName).empty()) {
-        out.refused.emplace_back(in.line, "a new client needs a name");
-        if (options.dry_run) {
-          out.plan.push_back("refuse line " + std::to_string(in.line) +
-                             ": a new client needs a name");
-        }
-        continue;
-      }
-      if (options.dry_run) {
-        ++(update ? out.updated : out.created);
-        planned_accounts.insert(MatchAccount(c));
-        out.plan.push_back(std::string(update ? "update" : "create") + " line " +
-                           std::to_string(in.line) + ": " + ValueOf(c, field::kName));
-        continue;
-      }
-      file.NewClient();
-      for (const auto& [n, v] : c.fields) file.edit()[n] = v;
-      if (c.sets_history) SetHistoryCount(file.record(), HistoryLinesIn(file.edit()));
-      if (!in_transaction) rm.EndReadSnapshot();
-      if (options.before_write) options.before_write(in.line);
-      st = file.SaveNew();
-      if (st != rm::kOk) {
-        out.status = st;
-        out.stopped = "the client of line " + std::to_string(in.line) + " could not be added";
-        break;
-      }
-      pending.push_back({true, "", file.record()});
-      ++created;
+    if (options.dry_run) out.plan.push_back(PlanLine(in.line, plan, names));
+    if (plan.action == RowAction::kCreate || plan.action == RowAction::kUpdate) {
+      for (const std::string& w : plan.warnings) out.warnings.emplace_back(in.line, w);
     }
-    if (!in_transaction || ++in_batch >= options.batch) {
-      st = commit();
-      if (st != rm::kOk) {
-        out.status = st;
-        out.stopped = "writing stopped after line " + std::to_string(in.line);
-        break;
-      }
+    if (plan.action == RowAction::kRefuse) {
+      out.refused.emplace_back(in.line, plan.reason);
+      continue;
+    }
+    if (plan.action == RowAction::kUnchanged) {
+      ++out.unchanged;
+      continue;
+    }
+    if (options.dry_run) {
+      ++(plan.action == RowAction::kCreate ? out.created : out.updated);
+      continue;
+    }
+    const int st = writer.Write(in.line, plan, &out.stopped);
+    if (st != rm::kOk) {
+      out.status = st;
+      break;
     }
   }
   if (out.status == rm::kOk) {
-    const int st = commit();
-    if (st != rm::kOk) {
-      out.status = st;
-      out.stopped = "the last rows could not be committed";
-    }
-  } else if (in_transaction) {
-    // Nothing of the open batch stays: its rows are not journalled either.
-    Plain(rm, rm::kAbortTransaction);
-    in_transaction = false;
+    out.status = writer.Commit("at the last rows", &out.stopped);
+  } else {
+    writer.Abandon();
   }
+  out.created += writer.created();
+  out.updated += writer.updated();
   if (!options.dry_run && !journal.Close() && out.status == rm::kOk) {
     out.status = rm::kIoError;
     out.stopped = "the journal " + options.journal_path + " could not be written";
@@ -504,6 +903,12 @@ std::string ImportReport(const std::string& source, const ImportOutcome& outcome
   if (!outcome.stopped.empty()) out += "Stopped: " + outcome.stopped + "\r\n";
   for (const auto& [line, reason] : outcome.refused) {
     out += "line " + std::to_string(line) + ": " + reason + "\r\n";
+  }
+  if (!outcome.warnings.empty()) {
+    out += "Imported with changes to fit the client file:\r\n";
+    for (const auto& [line, warning] : outcome.warnings) {
+      out += "line " + std::to_string(line) + ": " + warning + "\r\n";
+    }
   }
   return out;
 }
@@ -555,16 +960,18 @@ ExportOutcome ExportCsv(RecordManager& rm, const std::string& path, const std::s
     out.write_error = true;
     return out;
   }
+  // Client text as one cell of the file.
+  const auto cell = [&](std::string_view text) {
+    std::string value = Cp437ToExchange(text, options.encoding, &out.lossy);
+    return options.plain_cells ? value : SpreadsheetSafeCell(value);
+  };
   std::vector<std::string> row;
-  for (int target : options.columns) {
-    row.push_back(Cp437ToExchange(names.NameOf(target), options.encoding, &out.lossy));
-  }
+  for (int target : options.columns) row.push_back(cell(names.NameOf(target)));
   file.Write(CsvRow(row, options.delimiter));
   out.status = ForEachClient(rm, path, [&](const std::string& record) {
     row.clear();
     for (int target : options.columns) {
-      row.push_back(Cp437ToExchange(ExchangeValue(record, target, options.dates), options.encoding,
-                                    &out.lossy));
+      row.push_back(cell(ExchangeValue(record, target, options.dates)));
     }
     ++out.records;
     return file.Write(CsvRow(row, options.delimiter));

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <span>
 
 #include "exchange/demodata.h"
 #include "exchange/importjournal.h"
 #include "formats/text.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "tests/test_support.h"
 
 namespace orv {
@@ -78,8 +81,8 @@ TEST(ExchangeEncodingTest, ConvertsClientTextBothWays) {
                             nullptr),
             cp437);
   std::string problem;
-  EXPECT_FALSE(ExchangeToCp437("\xE2\x82\xAC 5", ExchangeEncoding::kUtf8, &problem));
-  EXPECT_NE(problem.find("U+20AC"), std::string::npos) << problem;
+  EXPECT_FALSE(ExchangeToCp437("\xE4\xB8\xAD 5", ExchangeEncoding::kUtf8, &problem));
+  EXPECT_NE(problem.find("U+4E2D"), std::string::npos) << problem;
   EXPECT_FALSE(ExchangeToCp437("M\xFCller", ExchangeEncoding::kUtf8, &problem));
   EXPECT_NE(problem.find("not valid UTF-8"), std::string::npos) << problem;
   ExchangeEncoding cp1252 = ExchangeEncoding::kCp1252;
@@ -108,8 +111,9 @@ TEST(ExchangeCheckTest, RowsAreCheckedAgainstTheRecordLayout) {
       {{{1, "  "}}, "the client name is empty"},
       {{{1, "Acme"}, {23, "two\nlines"}}, "Field 23 holds a line break"},
       {{{1, "Acme"}, {kMemoTarget, std::string(17, '\n')}}, ""},
-      {{{1, "Acme"}, {kMemoTarget, std::string(16, '\n') + "x"}},
-       "Memo has 17 lines; the memo holds 16"},
+      // A memo too long for the memo lines is not refused: it flows over
+      // them (ExchangeCheckTest.LongNotesFlowOverTheMemoLines).
+      {{{1, "Acme"}, {kMemoTarget, std::string(16, '\n') + "x"}}, ""},
   };
   for (const auto& c : cases) {
     IncomingClient in;
@@ -118,7 +122,7 @@ TEST(ExchangeCheckTest, RowsAreCheckedAgainstTheRecordLayout) {
     const CheckedClient checked = CheckIncoming(in, names);
     EXPECT_EQ(checked.refused, c.refused) << c.values.back().second;
   }
-  IncomingClient dated{3, {{1, "Acme"}, {42, "2027-03-01"}}, ""};
+  IncomingClient dated{3, {{1, "Acme"}, {42, "2027-03-01"}}, "", {}};
   EXPECT_EQ(CheckIncoming(dated, names).fields.back(),
             (std::pair<int, std::string>{42, "03/01/27"}))
       << "the edit copy takes the display form";
@@ -146,12 +150,201 @@ TEST(ExchangeFieldNamesTest, GuessesTheUsualHeaders) {
       {"Notes", kMemoTarget},
       {"E-mail Address", kSkipTarget},
       {"", kSkipTarget},
+      {"First Name", kFirstNameTarget},
+      {"Given Name", kFirstNameTarget},
+      {"Last Name", kLastNameTarget},
+      {"Family Name", kLastNameTarget},
+      {"Mobile Phone", 6},
+      {"Home Phone", 6},
+      {"Job Title", 5},
+      {"Business Street", 21},
+      {"Business State", 24},
+      {"Business Postal Code", 25},
+      {"Country/Region", 92},
+      {"Phone 1 - Value", 2},
+      {"Organization 1 - Name", 1},
+      {"Address 1 - City", 23},
+      {"Address 2 - City", 28},
+      {"Company Main Phone", 2},  // a telephone, not the company
+      {"E-mail Display Name", kSkipTarget},
   };
   for (const auto& c : cases) EXPECT_EQ(names.Guess(c.header), c.target) << c.header;
   EXPECT_EQ(names.Parse("address 1 zip code"), 25);
   EXPECT_EQ(names.Parse("95"), 95);
   EXPECT_EQ(names.Parse("41"), std::nullopt) << "an evaluation is never stored";
   EXPECT_EQ(names.Parse("Memo"), kMemoTarget);
+  EXPECT_EQ(names.Parse("first name"), kFirstNameTarget);
+  EXPECT_EQ(names.Parse("Last Name"), kLastNameTarget);
+}
+
+TEST(ExchangeFieldNamesTest, CustomFieldsGoByTheirLabelsWhereEachNamesOneField) {
+  std::vector<std::string> lines(28);
+  lines[17] = "Region";    // line 18: custom field 1 (15)
+  lines[19] = "Priority";  // line 20: custom field 2 (16)
+  lines[21] = "Rep";       // line 22: custom field 3 (17)
+  lines[23] = "rep";       // line 24: custom field 4 (18)
+  lines[27] = "Source";    // line 28: custom field 6 (20)
+  const auto control = ControlFile::FromLines(lines, ControlFile::Reading::kWhole);
+  const ExchangeFieldNames names(
+      FieldsList::FromLines({"Priority                    13", "Custom Field 1              15",
+                             "Custom Field 2              16", "Custom Field 6              20"}),
+      &control);
+  const struct {
+    int field;
+    const char* name;
+  } cases[] = {
+      {15, "Region"},          // a label of its own
+      {16, "Custom Field 2"},  // "Priority" names field 13 already
+      {17, "Field 17"},        // "Rep" and "rep" would be one header for two fields
+      {18, "Field 18"},       {19, "Field 19"},  // no label
+      {20, "Source"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(names.NameOf(c.field), c.name) << c.field;
+  EXPECT_EQ(names.Parse("region"), 15);
+  EXPECT_EQ(names.Parse("Custom Field 1"), 15);
+  EXPECT_EQ(names.Parse("Priority"), 13);
+  EXPECT_EQ(names.Guess("Source"), 20);
+}
+
+TEST(CsvSafeCellTest, SpreadsheetFormulaCharactersGetAnApostropheAndLoseItOnReading) {
+  const struct {
+    const char* value;
+    const char* cell;
+  } cases[] = {
+      {"=1+2", "'=1+2"},
+      {"+44 20 7946", "'+44 20 7946"},
+      {"-5", "'-5"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tx", "'\tx"},
+      {"\rx", "'\rx"},
+      {"'=x", "''=x"},  // an apostrophe of the value's own stays
+      {"''+x", "'''+x"},
+      {"plain", "plain"},
+      {"'quoted'", "'quoted'"},
+      {"a=b", "a=b"},
+      {"", ""},
+      {"'", "'"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SpreadsheetSafeCell(c.value), c.cell) << c.value;
+    EXPECT_EQ(SpreadsheetCellValue(c.cell), c.value) << c.cell;
+  }
+  EXPECT_EQ(SpreadsheetCellValue("'+44 20"), "+44 20") << "as a spreadsheet user types it";
+}
+
+TEST(ExchangeEncodingTest, PunctuationTheCodePageLacksTakesItsPlainForm) {
+  const struct {
+    const char* text;
+    const char* cp437;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"O\xE2\x80\x99"
+       "Brien \xE2\x80\x99s",
+       "O'Brien 's",
+       {"\xE2\x80\x99 written as '"}},
+      {"\xE2\x80\x9Cquoted\xE2\x80\x9D",
+       "\"quoted\"",
+       {"\xE2\x80\x9C written as \"", "\xE2\x80\x9D written as \""}},
+      {"10\xE2\x80\x93"
+       "12 \xE2\x82\xAC",
+       "10-12 EUR",
+       {"\xE2\x80\x93 written as -", "\xE2\x82\xAC written as EUR"}},
+      {"wait\xE2\x80\xA6", "wait...", {"\xE2\x80\xA6 written as ..."}},
+      {"a\tb", "a b", {"the tab written as a blank"}},
+      {"soft\xC2\xADhyphen", "softhyphen", {"\xC2\xAD written as nothing"}},
+      {"M\xC3\xBCller", "M\x81ller", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> notes;
+    std::string problem;
+    EXPECT_EQ(ExchangeToCp437(c.text, ExchangeEncoding::kUtf8, &problem, &notes), c.cp437)
+        << c.text << problem;
+    EXPECT_EQ(notes, c.notes) << c.text;
+  }
+}
+
+TEST(ExchangeCheckTest, LongNotesFlowOverTheMemoLinesAndValuesFitWithoutLosingMeaning) {
+  const ExchangeFieldNames names(std::nullopt);
+  using Values = std::vector<std::pair<int, std::string>>;
+  const struct {
+    const char* name;
+    Values values;
+    bool keep_empty;
+    Values fields;  // fields the check must give, with their values
+    std::vector<std::string> warnings;
+    Values regions;
+  } cases[] = {
+      {"a long memo line wraps at words",
+       {{1, "Acme"},
+        {kMemoTarget,
+         "Met at the fair in Cork, wants a quote for forty units before Easter\n\nlast"}},
+       true,
+       {{1, "Acme"},
+        {65, "Met at the fair in Cork, wants a"},
+        {66, "quote for forty units before"},
+        {67, "Easter"},
+        {68, ""},
+        {69, "last"},
+        {70, ""}},
+       {},
+       {}},
+      {"what does not fit the sixteen lines is named",
+       {{1, "Acme"}, {kMemoTarget, std::string(17, '\n') + "x\ny"}},
+       true,
+       {{1, "Acme"}, {65, ""}, {80, ""}},
+       {"Memo: 3 more lines do not fit the 16 memo lines and are left out: \"x / y\""},
+       {}},
+      {"a grouped telephone number loses its grouping",
+       {{1, "Acme"}, {2, "+1 (555) 010-0199"}},
+       true,
+       {{1, "Acme"}, {2, "+15550100199"}},
+       {"Field 2 \"+1 (555) 010-0199\" written as \"+15550100199\" to fit its 12 characters"},
+       {}},
+      {"first and last name make the client name",
+       {{kFirstNameTarget, "Ada"}, {kLastNameTarget, "Byron"}},
+       true,
+       {{1, "Byron;Ada"}},
+       {},
+       {}},
+      {"with a company they make the contact",
+       {{kFirstNameTarget, "Ada"}, {kLastNameTarget, "Byron"}, {1, "Engines Ltd"}},
+       true,
+       {{1, "Engines Ltd"}, {4, "Ada Byron"}},
+       {},
+       {}},
+      {"a long region is kept for the city line",
+       {{1, "Acme"}, {24, "Ontario"}, {29, "ON"}},
+       true,
+       {{1, "Acme"}, {29, "ON"}},
+       {},
+       {{24, "Ontario"}}},
+      {"empty values are no change without keep_empty",
+       {{1, "Acme"}, {23, ""}, {kMemoTarget, ""}, {2, "555"}},
+       false,
+       {{1, "Acme"}, {2, "555"}},
+       {},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CheckedClient checked = CheckIncoming({4, c.values, "", {}}, names, c.keep_empty);
+    EXPECT_EQ(checked.refused, "");
+    for (const auto& [field, value] : c.fields) {
+      const auto it = std::find_if(checked.fields.begin(), checked.fields.end(),
+                                   [&](const auto& f) { return f.first == field; });
+      ASSERT_NE(it, checked.fields.end()) << field;
+      EXPECT_EQ(it->second, value) << field;
+    }
+    if (!c.keep_empty) {
+      EXPECT_EQ(checked.fields, c.fields) << "nothing else";
+    }
+    EXPECT_EQ(checked.warnings, c.warnings);
+    EXPECT_EQ(checked.regions, c.regions);
+  }
+  // A value that would be cut is still refused.
+  const CheckedClient cut =
+      CheckIncoming({4, {{1, "Acme"}, {2, "+44 20 7946 0958 ext 12"}}, "", {}}, names);
+  EXPECT_EQ(cut.refused, "Field 2 is 23 characters long; the field holds 12");
 }
 
 // Answers every message at once.
@@ -191,8 +384,8 @@ TEST(ExchangeImportTest, AStationThatChangedTheClientMeanwhileKeepsItsChange) {
                             "' D000003 4=Other-Station 13=Z >/dev/null 2>&1";
     interleaved = std::system(cmd.c_str());
   };
-  const std::vector<IncomingClient> rows = {{2, {{12, "D000003"}, {23, "Import City"}}, ""},
-                                            {3, {{12, "D000004"}, {23, "Second City"}}, ""}};
+  const std::vector<IncomingClient> rows = {{2, {{12, "D000003"}, {23, "Import City"}}, "", {}},
+                                            {3, {{12, "D000004"}, {23, "Second City"}}, "", {}}};
   const ImportOutcome r = ImportClients(rm, file, rows, options);
   file.Close();
   ASSERT_EQ(interleaved, 0);
@@ -214,6 +407,77 @@ TEST(ExchangeImportTest, AStationThatChangedTheClientMeanwhileKeepsItsChange) {
   ASSERT_EQ(journal->entries.size(), 2u);
   EXPECT_EQ(journal->entries[0].after, third);
   EXPECT_EQ(TrimRight(GetField(journal->entries[0].before, 4)) == "Other-Station", false);
+}
+
+// A journal cut short anywhere, as a kill while it was written leaves it,
+// gives the entries that are whole and says where the rest begins; the
+// entries after the last committed batch are marked so.
+TEST(ImportJournalTest, ACutJournalGivesItsWholeEntries) {
+  TempDir dir;
+  const std::string before(kClientRecordLength, 'b'), after(kClientRecordLength, 'a');
+  {
+    ImportJournalWriter writer;
+    ASSERT_TRUE(writer.Open(dir.Path("J"), "/data/C.BTR"));
+    ASSERT_TRUE(writer.AddBatch({{true, "", after}, {false, before, after}}));
+    ASSERT_TRUE(writer.MarkCommitted());
+    ASSERT_TRUE(writer.AddBatch({{false, before, after}}));
+    ASSERT_TRUE(writer.Close());
+  }
+  const auto bytes = ReadFileBytes(dir.Path("J"));
+  ASSERT_TRUE(bytes);
+  const std::string whole(bytes->begin(), bytes->end());
+  const size_t header = std::string("ORVANTIS IMPORT JOURNAL 2 /data/C.BTR\n").size();
+  const size_t created = 2 + kClientRecordLength + 1;
+  const size_t updated = 2 + 2 * (kClientRecordLength + 1);
+  const size_t second = header + created + updated + 2;  // where the second batch begins
+  ASSERT_EQ(whole.size(), second + updated);
+  // Cut within the header, at and within each entry: the whole entries,
+  // how many of them are committed, where the cut part begins.
+  const struct {
+    size_t length;
+    size_t entries;
+    size_t committed;
+    size_t cut_at;
+  } cases[] = {
+      {0, 0, 0, 0},
+      {10, 0, 0, 0},
+      {header, 0, 0, 0},
+      {header + 1, 0, 0, header},
+      {header + created - 1, 0, 0, header},
+      {header + created, 1, 0, 0},
+      {header + created + kClientRecordLength, 1, 0, header + created},
+      {header + created + updated, 2, 0, 0},
+      {second, 2, 2, 0},
+      {second + 1, 2, 2, second},
+      {whole.size() - 1, 2, 2, second},
+      {whole.size(), 3, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    const std::string cut = whole.substr(0, c.length);
+    ASSERT_TRUE(WriteFileBytes(
+        dir.Path("CUT"), std::span(reinterpret_cast<const uint8_t*>(cut.data()), cut.size())));
+    std::string error;
+    const auto journal = ReadImportJournal(dir.Path("CUT"), &error);
+    ASSERT_TRUE(journal) << error;
+    ASSERT_EQ(journal->entries.size(), c.entries);
+    for (size_t i = 0; i < c.entries; ++i) {
+      EXPECT_EQ(journal->entries[i].committed, i < c.committed) << i;
+      EXPECT_EQ(journal->entries[i].after, after);
+    }
+    if (c.length >= header) {
+      EXPECT_EQ(journal->client_path, "/data/C.BTR");
+    }
+    const size_t cut_bytes = c.length < header ? c.length : c.cut_at > 0 ? c.length - c.cut_at : 0;
+    EXPECT_EQ(journal->cut_at, static_cast<long long>(c.cut_at));
+    EXPECT_EQ(journal->cut_bytes, static_cast<long long>(cut_bytes));
+  }
+  std::string error;
+  const std::string hello = "hello";
+  ASSERT_TRUE(WriteFileBytes(dir.Path("OTHER"),
+                             std::span(reinterpret_cast<const uint8_t*>(hello.data()), 5)));
+  EXPECT_FALSE(ReadImportJournal(dir.Path("OTHER"), &error));
+  EXPECT_EQ(error, dir.Path("OTHER") + " is not an import journal");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <csv.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -19,6 +20,7 @@ std::optional<std::string> Convert(std::string_view text, const char* from, cons
                                    bool* lossy) {
   iconv_t cd = ::iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  const bool from_utf8 = std::string_view(from) == "UTF-8";
   std::string out;
   out.resize(text.size() * 4 + 16);
   char* in = const_cast<char*>(text.data());
@@ -36,10 +38,12 @@ std::optional<std::string> Convert(std::string_view text, const char* from, cons
       continue;
     }
     if (errno == EILSEQ && lossy && dst_left > 0) {
-      // Skip the one UTF-8 character the target set lacks.
+      // Skip the one character the target set lacks.
       char32_t c;
       size_t length = 1;
-      if (!DecodeUtf8Char(std::string_view(in, in_left), 0, &c, &length)) length = 1;
+      if (!from_utf8 || !DecodeUtf8Char(std::string_view(in, in_left), 0, &c, &length)) {
+        length = 1;
+      }
       in += length;
       in_left -= length;
       *dst++ = '?';
@@ -54,6 +58,17 @@ std::optional<std::string> Convert(std::string_view text, const char* from, cons
   if (!ok) return std::nullopt;
   out.resize(out.size() - dst_left);
   return out;
+}
+
+// The characters a spreadsheet starts a formula with.
+bool StartsFormula(char c) {
+  return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
+// True when `value` is apostrophes and then a formula character.
+bool ApostrophesBeforeFormula(std::string_view value) {
+  const size_t at = value.find_first_not_of('\'');
+  return at != std::string_view::npos && at > 0 && StartsFormula(value[at]);
 }
 
 struct ParseState {
@@ -155,38 +170,55 @@ std::string Cp437ToExchange(std::string_view cp437, ExchangeEncoding encoding, b
 }
 
 std::optional<std::string> ExchangeToCp437(std::string_view text, ExchangeEncoding encoding,
-                                           std::string* problem) {
+                                           std::string* problem,
+                                           std::vector<std::string>* stand_ins) {
   if (encoding == ExchangeEncoding::kCp437) return std::string(text);
-  // Line breaks stay line breaks (the memo is kept in lines); the text
-  // between them is converted.
   std::string out;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view piece = text.substr(start, end - start);
-    size_t at = 0;
-    auto converted = Utf8ToCp437(piece, &at);
-    if (!converted) {
-      if (problem) {
-        char32_t c;
-        size_t length;
-        if (DecodeUtf8Char(piece, at, &c, &length)) {
-          char code[16];
-          std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-          *problem = "the character " + std::string(piece.substr(at, length)) + " (" + code +
-                     ") has no place in the client file's character set";
-        } else {
-          *problem = "the text is not valid UTF-8 (is the file in cp1252? see --encoding)";
+  out.reserve(text.size());
+  size_t at = 0;
+  while (at < text.size()) {
+    // Line breaks stay line breaks (the memo is kept in lines).
+    if (text[at] == '\r' || text[at] == '\n') {
+      out += text[at++];
+      continue;
+    }
+    char32_t c;
+    size_t length;
+    if (!DecodeUtf8Char(text, at, &c, &length)) {
+      if (problem) *problem = "the text is not valid UTF-8 (is the file in cp1252? see --encoding)";
+      return std::nullopt;
+    }
+    if (const auto byte = UnicodeToCp437(c)) {
+      out += static_cast<char>(*byte);
+    } else if (const auto plain = PlainStandIn(c)) {
+      out += *plain;
+      if (stand_ins) {
+        const std::string shown = c == U'\t' ? "the tab" : std::string(text.substr(at, length));
+        const std::string note = shown + " written as " +
+                                 (plain->empty()  ? std::string("nothing")
+                                  : *plain == " " ? std::string("a blank")
+                                                  : std::string(*plain));
+        if (std::find(stand_ins->begin(), stand_ins->end(), note) == stand_ins->end()) {
+          stand_ins->push_back(note);
         }
+      }
+    } else {
+      if (problem) {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+        *problem = "the character " + std::string(text.substr(at, length)) + " (" + code +
+                   ") has no place in the client file's character set";
       }
       return std::nullopt;
     }
-    out += *converted;
-    if (end < text.size()) out += text[end];
-    start = end + 1;
+    at += length;
   }
   return out;
+}
+
+std::optional<std::string> ConvertCharset(std::string_view text, const char* from, const char* to,
+                                          bool* lossy) {
+  return Convert(text, from, to, lossy);
 }
 
 std::optional<std::string> DecodeExchangeFile(std::string bytes, ExchangeEncoding* encoding) {
@@ -217,6 +249,18 @@ std::string CsvRow(const std::vector<std::string>& values, char delimiter) {
   }
   row += "\r\n";
   return row;
+}
+
+std::string SpreadsheetSafeCell(std::string_view value) {
+  if (value.empty() || !(StartsFormula(value[0]) || ApostrophesBeforeFormula(value))) {
+    return std::string(value);
+  }
+  return "'" + std::string(value);
+}
+
+std::string SpreadsheetCellValue(std::string_view cell) {
+  if (ApostrophesBeforeFormula(cell)) cell.remove_prefix(1);
+  return std::string(cell);
 }
 
 struct CsvReader::State {

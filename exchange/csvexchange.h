@@ -25,10 +25,22 @@ std::optional<ExchangeEncoding> ParseExchangeEncoding(std::string_view name);
 std::string Cp437ToExchange(std::string_view cp437, ExchangeEncoding encoding, bool* lossy);
 
 // Text as DecodeExchangeFile left it (UTF-8, or code page 437 bytes for
-// kCp437) as client text. nullopt when the text is not valid UTF-8 or holds
-// a character code page 437 lacks; `*problem` then says which.
+// kCp437) as client text. Common punctuation code page 437 lacks takes its
+// plain form (PlainStandIn: ’ as ', “ as ", – as -, € as EUR, … as ...);
+// each such character is named once in `*stand_ins` when it is given
+// ("’ written as '"). nullopt when the text is not valid UTF-8 or holds another
+// character code page 437 lacks; `*problem` then says which.
 std::optional<std::string> ExchangeToCp437(std::string_view text, ExchangeEncoding encoding,
-                                           std::string* problem);
+                                           std::string* problem,
+                                           std::vector<std::string>* stand_ins = nullptr);
+
+// Text converted from one character set to another, both named as iconv
+// knows them ("UTF-8", "CP1252", "ISO-8859-1", the locale's codeset). With
+// `lossy` given, a character the target lacks becomes "?" and sets
+// `*lossy`; without it the conversion fails. nullopt when a set is not
+// known or the text is not text of the first set.
+std::optional<std::string> ConvertCharset(std::string_view text, const char* from, const char* to,
+                                          bool* lossy);
 
 // Whole file bytes in the given set converted to UTF-8; for code page 437
 // the bytes stay as they are. A leading UTF-8 byte-order mark is dropped and
@@ -42,6 +54,15 @@ std::string CsvField(std::string_view value, char delimiter);
 
 // A whole row with CR LF.
 std::string CsvRow(const std::vector<std::string>& values, char delimiter);
+
+// A value as a spreadsheet takes it as text instead of running it as a
+// formula: one that begins with "=", "+", "-", "@", a tab or a carriage
+// return (or with apostrophes and then one of those) gets one leading
+// apostrophe, the usual safe form.
+std::string SpreadsheetSafeCell(std::string_view value);
+// A cell's value with that form taken back: one leading apostrophe before
+// those characters is dropped; any other cell stays as it is.
+std::string SpreadsheetCellValue(std::string_view cell);
 
 struct CsvRecord {
   int line = 0;  // the physical line (1-based) where the row starts

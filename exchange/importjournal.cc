@@ -1,9 +1,6 @@
 #include "exchange/importjournal.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <filesystem>
+#include <unordered_map>
 
 #include "client/clientrecord.h"
 #include "formats/text.h"
@@ -12,7 +9,11 @@
 namespace orv {
 namespace {
 
-constexpr std::string_view kMagic = "ORVANTIS IMPORT JOURNAL 1 ";
+// Journals written before batches were marked ("1") name every entry after
+// its batch was committed; those of today ("2") before.
+constexpr std::string_view kMagicFirst = "ORVANTIS IMPORT JOURNAL 1 ";
+constexpr std::string_view kMagic = "ORVANTIS IMPORT JOURNAL 2 ";
+constexpr std::string_view kCommitted = "B\n";
 constexpr int kUndoBatch = 500;
 
 int Plain(RecordManager& rm, int op) {
@@ -22,50 +23,29 @@ int Plain(RecordManager& rm, int op) {
   return rm.Call(op, none, data, len, key, 0);
 }
 
+std::string AccountOf(const JournalEntry& e) {
+  return TrimRight(GetField(e.after, field::kAccountKey));
+}
+
 }  // namespace
 
-ImportJournalWriter::~ImportJournalWriter() { Close(); }
-
 bool ImportJournalWriter::Open(const std::string& path, const std::string& client_path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-  if (fd < 0) return false;
-  file_ = ::fdopen(fd, "wb");
-  if (!file_) {
-    ::close(fd);
-    return false;
+  return file_.Create(path) && file_.Append(std::string(kMagic) + client_path + "\n") &&
+         file_.Sync();
+}
+
+bool ImportJournalWriter::AddBatch(const std::vector<JournalEntry>& entries) {
+  std::string bytes;
+  for (const JournalEntry& e : entries) {
+    bytes += e.created ? "C\n" : "U\n" + e.before + "\n";
+    bytes += e.after + "\n";
   }
-  std::error_code ec;
-  const std::string absolute = std::filesystem::absolute(client_path, ec).string();
-  const std::string header = std::string(kMagic) + (ec ? client_path : absolute) + "\n";
-  failed_ = std::fwrite(header.data(), 1, header.size(), file_) != header.size();
-  return Flush();
+  return file_.Append(bytes) && file_.Sync();
 }
 
-void ImportJournalWriter::AddCreated(const std::string& after) {
-  if (!file_) return;
-  const std::string entry = "C\n" + after + "\n";
-  if (std::fwrite(entry.data(), 1, entry.size(), file_) != entry.size()) failed_ = true;
-}
+bool ImportJournalWriter::MarkCommitted() { return file_.Append(kCommitted); }
 
-void ImportJournalWriter::AddUpdated(const std::string& before, const std::string& after) {
-  if (!file_) return;
-  const std::string entry = "U\n" + before + "\n" + after + "\n";
-  if (std::fwrite(entry.data(), 1, entry.size(), file_) != entry.size()) failed_ = true;
-}
-
-bool ImportJournalWriter::Flush() {
-  if (!file_) return false;
-  if (std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0) failed_ = true;
-  return !failed_;
-}
-
-bool ImportJournalWriter::Close() {
-  if (!file_) return !failed_;
-  Flush();
-  if (std::fclose(file_) != 0) failed_ = true;
-  file_ = nullptr;
-  return !failed_;
-}
+bool ImportJournalWriter::Close() { return file_.Close(); }
 
 std::optional<ImportJournal> ReadImportJournal(const std::string& path, std::string* error) {
   const auto bytes = ReadFileBytes(path);
@@ -75,7 +55,16 @@ std::optional<ImportJournal> ReadImportJournal(const std::string& path, std::str
   }
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   const size_t header_end = text.find('\n');
-  if (text.substr(0, kMagic.size()) != kMagic || header_end == std::string_view::npos) {
+  if (header_end == std::string_view::npos &&
+      kMagic.substr(0, text.size()) == text.substr(0, kMagic.size())) {
+    // Stopped while it wrote its first line: the import wrote nothing yet.
+    ImportJournal journal;
+    journal.cut_bytes = static_cast<long long>(text.size());
+    return journal;
+  }
+  const bool marked = text.substr(0, kMagic.size()) == kMagic;
+  if ((!marked && text.substr(0, kMagicFirst.size()) != kMagicFirst) ||
+      header_end == std::string_view::npos) {
     *error = path + " is not an import journal";
     return std::nullopt;
   }
@@ -83,12 +72,24 @@ std::optional<ImportJournal> ReadImportJournal(const std::string& path, std::str
   journal.client_path = std::string(text.substr(kMagic.size(), header_end - kMagic.size()));
   const size_t image = kClientRecordLength + 1;
   size_t at = header_end + 1;
+  size_t confirmed = 0;  // the entries up to the last batch mark
   while (at < text.size()) {
     const std::string_view tag = text.substr(at, 2);
+    if (tag == kCommitted) {
+      confirmed = journal.entries.size();
+      at += kCommitted.size();
+      continue;
+    }
     const size_t images = tag == "C\n" ? 1 : tag == "U\n" ? 2 : 0;
-    if (images == 0 || at + 2 + images * image > text.size()) {
-      *error = path + " is damaged or cut short at byte " + std::to_string(at);
-      return std::nullopt;
+    const bool whole = images > 0 && at + 2 + images * image <= text.size();
+    if (!whole || text[at + 2 + images * image - 1] != '\n' ||
+        (images == 2 && text[at + 2 + image - 1] != '\n')) {
+      // The rest is not a whole entry: the import was stopped while it
+      // wrote the batch those bytes belong to, before that batch could be
+      // committed.
+      journal.cut_at = static_cast<long long>(at);
+      journal.cut_bytes = static_cast<long long>(text.size() - at);
+      break;
     }
     JournalEntry e;
     e.created = images == 1;
@@ -101,11 +102,18 @@ std::optional<ImportJournal> ReadImportJournal(const std::string& path, std::str
     at += image;
     journal.entries.push_back(std::move(e));
   }
+  if (!marked) confirmed = journal.entries.size();
+  for (size_t i = confirmed; i < journal.entries.size(); ++i) journal.entries[i].committed = false;
   return journal;
 }
 
 UndoOutcome UndoImport(RecordManager& rm, const ImportJournal& journal) {
   UndoOutcome out;
+  if (journal.entries.empty()) return out;
+  // The oldest entry of every client: what it was before the import
+  // touched it (nothing, when the import created it).
+  std::unordered_map<std::string, const JournalEntry*> first;
+  for (const JournalEntry& e : journal.entries) first.emplace(AccountOf(e), &e);
   PositionBlock block;
   std::string data(4096, ' ');
   std::string key = journal.client_path + '\0';
@@ -116,24 +124,34 @@ UndoOutcome UndoImport(RecordManager& rm, const ImportJournal& journal) {
   int in_batch = 0;
   // Counted once their batch is committed.
   long long restored = 0, removed = 0;
+  const std::string changed = "status 80: changed by another station since the import";
   for (auto it = journal.entries.rbegin(); it != journal.entries.rend(); ++it) {
     if (!in_transaction) in_transaction = Plain(rm, rm::kBeginTransaction) == rm::kOk;
-    const std::string account = TrimRight(GetField(it->after, field::kAccountKey));
+    const std::string account = AccountOf(*it);
+    const JournalEntry& oldest = *first.at(account);
     key = account;
     key.resize(128, ' ');
     data.assign(4096, ' ');
     len = static_cast<uint16_t>(data.size());
     int st = rm.Call(rm::kGetEqual, block, data, len, key, 1);
-    if (st == rm::kKeyNotFound) {
-      out.refused.emplace_back(account, "no longer in the file");
-      continue;
-    }
-    if (st != rm::kOk) {
+    if (st != rm::kOk && st != rm::kKeyNotFound) {
       out.status = st;
       break;
     }
-    if (data.substr(0, kClientRecordLength) != it->after) {
-      out.refused.emplace_back(account, "status 80: changed by another station since the import");
+    const bool there = st == rm::kOk;
+    const std::string_view now = std::string_view(data).substr(0, kClientRecordLength);
+    if (!there || now != it->after) {
+      // As it was before this entry, or before the import: undone already,
+      // or never written when the import stopped before its batch was
+      // committed.
+      const bool as_before =
+          there ? (!it->created && now == it->before) || (!oldest.created && now == oldest.before)
+                : it->created || oldest.created;
+      if (as_before) {
+        ++(it->committed ? out.already : out.unwritten);
+      } else {
+        out.refused.emplace_back(account, there ? changed : "no longer in the file");
+      }
       continue;
     }
     if (it->created) {
@@ -144,7 +162,7 @@ UndoOutcome UndoImport(RecordManager& rm, const ImportJournal& journal) {
       st = rm.Call(rm::kUpdate, block, data, len, key, 1);
     }
     if (st == rm::kConflict) {
-      out.refused.emplace_back(account, "status 80: changed by another station since the import");
+      out.refused.emplace_back(account, changed);
       continue;
     }
     if (st != rm::kOk) {

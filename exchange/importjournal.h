@@ -7,13 +7,18 @@
 //
 // The file is binary-safe: a header line naming the client file, then per
 // client "C\n" and the written image, or "U\n", the read image and the
-// written image, each image the full record followed by "\n".
+// written image, each image the full record followed by "\n"; after the
+// entries of every batch that was committed, "B\n". The entries of a batch
+// are on disk before the batch is committed, so a journal never lacks a
+// committed client, whenever the import was stopped; the entries after
+// the last "B\n" are of a batch that may or may not have been committed,
+// and a kill while they were written can leave the last one cut short.
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "store/recordmanager.h"
 
 namespace orv {
@@ -22,46 +27,56 @@ struct JournalEntry {
   bool created = false;
   std::string before;  // the record as read (updates only)
   std::string after;   // the record as the import wrote it
+  // False for an entry of the last batch when the journal does not say
+  // that batch was committed.
+  bool committed = true;
 };
 
 class ImportJournalWriter {
  public:
-  ImportJournalWriter() = default;
-  ~ImportJournalWriter();
-  ImportJournalWriter(const ImportJournalWriter&) = delete;
-  ImportJournalWriter& operator=(const ImportJournalWriter&) = delete;
-
   // Creates the journal (refusing to overwrite one) for the client file
-  // at `client_path`.
+  // `client_path`, named as the undo is to open it.
   bool Open(const std::string& path, const std::string& client_path);
-  void AddCreated(const std::string& after);
-  void AddUpdated(const std::string& before, const std::string& after);
-  // Writes what was added to disk; false when anything failed.
-  bool Flush();
+  // Writes the entries of one batch and brings them to disk; call it
+  // before the batch is committed.
+  bool AddBatch(const std::vector<JournalEntry>& entries);
+  // Notes that the batch last added is committed.
+  bool MarkCommitted();
   bool Close();
 
  private:
-  std::FILE* file_ = nullptr;
-  bool failed_ = false;
+  DurableFile file_;
 };
 
 struct ImportJournal {
   std::string client_path;
   std::vector<JournalEntry> entries;
+  // Where a cut-short last entry starts and how many bytes of it there
+  // are (0 when the journal ends with a whole entry).
+  long long cut_at = 0;
+  long long cut_bytes = 0;
 };
 
-// nullopt and `*error` when the file is missing or not a whole journal.
+// nullopt and `*error` when the file is missing or not an import journal.
+// A journal cut short inside its last entry gives its whole entries.
 std::optional<ImportJournal> ReadImportJournal(const std::string& path, std::string* error);
 
 struct UndoOutcome {
   long long restored = 0;  // updates put back
   long long removed = 0;   // created clients deleted
+  // Entries whose client is as it was before the import already (an undo
+  // ran before).
+  long long already = 0;
+  // Entries of a batch the import did not commit: the file never held them.
+  long long unwritten = 0;
   // Clients left as they are: account key and the reason.
   std::vector<std::pair<std::string, std::string>> refused;
   int status = rm::kOk;  // a failure that stopped the undo
 };
 
-// Undoes `journal` on its client file, newest entry first.
+// Undoes `journal` on its client file, newest entry first. Running it
+// again, or after an undo that was stopped, finishes what is left and
+// counts the rest as undone already.
 UndoOutcome UndoImport(RecordManager& rm, const ImportJournal& journal);
 
 }  // namespace orv

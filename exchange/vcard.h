@@ -13,8 +13,16 @@
 // tools keep their own properties), the account number and the memo as
 // NOTE. Reading takes what other tools write as well: a card with ORG and
 // a person's name is a contact at that company; TITLE is the contact's
-// title; a telephone's kind picks its field, the first free one when two
-// are of a kind.
+// title. The first telephone of a card from another tool fills phone 1
+// (its first work voice number, else its first number that is not a fax),
+// the others phone 2 and then phone 3, a fax phone 3 where it is free; on
+// a card this system wrote each telephone's kind picks its field.
+//
+// Cards of vCard 2.1, as older phones write them, are read as well: values
+// in ENCODING=QUOTED-PRINTABLE (with soft line breaks) and in the
+// CHARSET= they name (UTF-8, ISO-8859-1, windows-1252 and whatever else
+// iconv knows); a card whose value cannot be decoded is refused with the
+// reason.
 
 #include <string>
 #include <string_view>
@@ -32,7 +40,10 @@ std::string ClientToVcard(std::string_view record, VcardVersion version);
 struct VcardProperty {
   std::string name;                                         // upper case, without a group prefix
   std::vector<std::pair<std::string, std::string>> params;  // name upper case; value as written
-  std::string value;                                        // as written (escapes still in)
+  // As written (escapes still in), decoded from its transfer encoding and
+  // character set into UTF-8.
+  std::string value;
+  std::string problem;  // why the value could not be decoded, "" when it could
   // True when a TYPE parameter holds `type` (any case).
   bool HasType(std::string_view type) const;
 };
@@ -49,8 +60,9 @@ struct VcardCard {
 std::vector<VcardCard> ParseVcards(std::string_view text);
 
 // The client values one card gives (client text, code page 437). Fields
-// a card does not carry are not among them.
-IncomingClient VcardToIncoming(const VcardCard& card);
+// a card does not carry are not among them. `names` names the fields in
+// reasons and warnings ("Field N" without).
+IncomingClient VcardToIncoming(const VcardCard& card, const ExchangeFieldNames* names = nullptr);
 
 // Writes every client of the file at `path` as cards, in account order.
 ExportOutcome ExportVcards(RecordManager& rm, const std::string& path, const std::string& out,

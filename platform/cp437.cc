@@ -343,6 +343,26 @@ std::optional<uint8_t> UnicodeToCp437(char32_t c) {
   return it->second;
 }
 
+std::optional<std::string_view> PlainStandIn(char32_t c) {
+  struct StandIn {
+    char32_t from, to;  // a range of characters
+    std::string_view plain;
+  };
+  static constexpr StandIn kStandIns[] = {
+      {U'\t', U'\t', " "},           {U'\u00A9', U'\u00A9', "(C)"}, {U'\u00AD', U'\u00AD', ""},
+      {U'\u00AE', U'\u00AE', "(R)"}, {U'\u2000', U'\u200A', " "},   {U'\u200B', U'\u200D', ""},
+      {U'\u2010', U'\u2015', "-"},   {U'\u2018', U'\u201B', "'"},   {U'\u201C', U'\u201F', "\""},
+      {U'\u2026', U'\u2026', "..."}, {U'\u202F', U'\u202F', " "},   {U'\u2032', U'\u2032', "'"},
+      {U'\u2033', U'\u2033', "\""},  {U'\u2039', U'\u2039', "<"},   {U'\u203A', U'\u203A', ">"},
+      {U'\u2060', U'\u2060', ""},    {U'\u20AC', U'\u20AC', "EUR"}, {U'\u2122', U'\u2122', "(TM)"},
+      {U'\u2212', U'\u2212', "-"},   {U'\uFEFF', U'\uFEFF', ""},
+  };
+  for (const StandIn& s : kStandIns) {
+    if (c >= s.from && c <= s.to) return s.plain;
+  }
+  return std::nullopt;
+}
+
 void AppendUtf8(char32_t c, std::string* out) {
   if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
   if (c < 0x80) {

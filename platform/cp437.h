@@ -25,6 +25,13 @@ char32_t Cp437ToUnicode(uint8_t byte);
 // element-of sign for epsilon (EEh).
 std::optional<uint8_t> UnicodeToCp437(char32_t c);
 
+// The plain form of a common character that code page 437 lacks, as text
+// imported from other tools carries it: typographic quotes and apostrophes
+// become ' and ", dashes and the minus sign "-", the ellipsis "...", the
+// euro sign "EUR", (C) (R) (TM) their letters, the typographic blanks and
+// the tab a blank; the soft hyphen and the zero-width characters come to
+// nothing. nullopt for any other character.
+std::optional<std::string_view> PlainStandIn(char32_t c);
 // The letters of the upper half of code page 437 (accented Latin letters
 // 0x80-0x9A and 0xA0-0xA5, and sharp s 0xE1), as typed into text fields.
 bool IsCp437AccentedLetter(uint8_t byte);

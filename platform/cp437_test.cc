@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string_view>
+
 namespace orv {
 namespace {
 
@@ -61,6 +64,27 @@ TEST(Cp437Test, TextBothWays) {
   size_t at = 0;
   EXPECT_FALSE(Utf8ToCp437("ab\u20AC", &at));
   EXPECT_EQ(at, 2u);
+}
+
+TEST(Cp437Test, PlainFormsOfPunctuationTheCodePageLacks) {
+  const struct {
+    char32_t c;
+    std::optional<std::string_view> plain;
+  } cases[] = {
+      {U'\u2019', "'"},          {U'\u2018', "'"},   {U'\u201C', "\""},   {U'\u201D', "\""},
+      {U'\u201E', "\""},         {U'\u2013', "-"},   {U'\u2014', "-"},    {U'\u2212', "-"},
+      {U'\u20AC', "EUR"},        {U'\u2026', "..."}, {U'\u2122', "(TM)"}, {U'\u00A9', "(C)"},
+      {U'\u2009', " "},          {U'\u00AD', ""},    {U'\u200B', ""},     {U'\t', " "},
+      {U'\u4E2D', std::nullopt},  // a letter: no plain form
+      {U'\u00E9', std::nullopt},  // the code page has it (82h): not a stand-in
+      {U'\u2030', std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PlainStandIn(c.c), c.plain) << static_cast<unsigned>(c.c);
+    if (c.plain) {
+      EXPECT_EQ(UnicodeToCp437(c.c), std::nullopt) << "only what the code page lacks";
+    }
+  }
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include "platform/devices.h"
 
+#include <fcntl.h>
+#include <libpq-fe.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "platform/files.h"
@@ -42,11 +47,50 @@ DeviceSettings DeviceSettings::FromText(const std::string& text) {
 }
 
 DeviceSettings DeviceSettings::LoadFile(const std::string& path) {
-  const auto lines = ReadTextLines(path);
-  if (!lines) return DeviceSettings{};
+  // The text and who may change it, from the one file opened: a file put
+  // in its place between a look and the read is never taken for it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return DeviceSettings{};
+  struct stat st {};
   std::string text;
-  for (const std::string& line : *lines) text += line + "\n";
-  return FromText(text);
+  bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  char buf[4096];
+  for (ssize_t n; read && (n = ::read(fd, buf, sizeof buf)) != 0;) {
+    if (n < 0) {
+      read = errno == EINTR;
+      continue;
+    }
+    text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (!read) return DeviceSettings{};
+  DeviceSettings d = FromText(text);
+  d.commands_refused_ = CommandRefusal(path, st.st_uid, st.st_mode);
+  return d;
+}
+
+std::string DeviceSettings::CommandRefusal(const std::string& path, unsigned owner, unsigned mode) {
+  std::error_code ec;
+  std::string shown = std::filesystem::absolute(path, ec).lexically_normal().string();
+  if (ec) shown = path;
+  if (owner != ::geteuid() && owner != 0) {
+    const std::string own = StationFile();
+    return "Commands of " + shown + " not run: it belongs to another user (keep your own in " +
+           (own.empty() ? std::string("~/.config/orvantis/") : own) + ")";
+  }
+  if ((mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return "Commands of " + shown + " not run: others may change it (chmod go-w " + shown + ")";
+  }
+  return {};
+}
+
+bool DeviceSettings::HasCommands() const {
+  for (const auto& [name, value] : values_) {
+    const bool printer =
+        name.size() == 4 && name.starts_with("LPT") && Upper(Trim(value)).starts_with("COMMAND:");
+    if (printer || name == "DIALER" || name == "QUILLO") return true;
+  }
+  return false;
 }
 
 std::string DeviceSettings::StationFile() {
@@ -97,9 +141,13 @@ std::string DeviceSettings::SerialPort(int number) const {
   return "/dev/ttyS" + std::to_string(number > 0 ? number - 1 : 0);
 }
 
-std::optional<std::string> DeviceSettings::Dialler() const {
+std::optional<std::string> DeviceSettings::Dialler(std::string* refused) const {
   auto v = Get("DIALER");
   if (!v) return std::nullopt;
+  if (!commands_refused_.empty()) {
+    if (refused) *refused = commands_refused_;
+    return std::nullopt;
+  }
   std::string command = *v;
   if (command.starts_with("command:")) command.erase(0, 8);
   if (command.find_first_not_of(" \t") == std::string::npos) return std::nullopt;
@@ -119,62 +167,27 @@ std::string DeviceSettings::JournalMode() const {
 
 namespace {
 
-// Whether a keyword=value connection string names a password. Values may
-// be quoted with '...' (backslash escapes inside), so a keyword is only
-// read where one can start. False with `well_formed` cleared when the text
-// is not such a string.
-bool ConninfoNamesPassword(const std::string& text, bool* well_formed) {
-  *well_formed = true;
-  size_t i = 0;
-  auto skip_blanks = [&] {
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  };
+// Whether libpq reads `conninfo` (keyword=value pairs or a URI) as a
+// connection string, and then whether it names a password. libpq's own
+// reading, with every quote, escape and percent-encoding decoded as the
+// server's client library will, so no spelling of a keyword slips past.
+// nullopt when it is no connection string.
+std::optional<bool> ConninfoNamesPassword(const std::string& conninfo) {
+  // libpq's message is not kept: it may quote the string, password and all.
+  char* parse_error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &parse_error);
+  PQfreemem(parse_error);
+  if (options == nullptr) return std::nullopt;
   bool password = false;
-  for (skip_blanks(); i < text.size(); skip_blanks()) {
-    const size_t start = i;
-    while (i < text.size() && text[i] != '=' &&
-           !std::isspace(static_cast<unsigned char>(text[i]))) {
-      ++i;
-    }
-    const std::string keyword = Upper(text.substr(start, i - start));
-    skip_blanks();
-    if (keyword.empty() || i >= text.size() || text[i] != '=') {
-      *well_formed = false;
-      return false;
-    }
-    ++i;
-    skip_blanks();
-    if (i < text.size() && text[i] == '\'') {
-      for (++i; i < text.size() && text[i] != '\''; ++i) {
-        if (text[i] == '\\') ++i;
-      }
-      if (i >= text.size()) {
-        *well_formed = false;
-        return false;
-      }
-      ++i;
-    } else {
-      while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    }
-    password |= keyword == "PASSWORD";
+  for (const PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
+    // libpq marks the settings whose values are secrets ("password",
+    // "sslpassword") with the display character "*".
+    const bool secret = (o->dispchar != nullptr && std::string_view(o->dispchar) == "*") ||
+                        std::string_view(o->keyword).ends_with("password");
+    password |= secret && o->val != nullptr;
   }
+  PQconninfoFree(options);
   return password;
-}
-
-// Whether a postgresql:// URI holds a password: in the user part of its
-// authority (user:password@) or as a password= parameter.
-bool UriNamesPassword(const std::string& uri) {
-  const size_t after_scheme = uri.find("://") + 3;
-  const size_t authority_end = uri.find_first_of("/?", after_scheme);
-  const std::string authority = uri.substr(after_scheme, authority_end - after_scheme);
-  const size_t at = authority.rfind('@');
-  if (at != std::string::npos && authority.substr(0, at).find(':') != std::string::npos) {
-    return true;
-  }
-  const size_t query = uri.find('?');
-  if (query == std::string::npos) return false;
-  const std::string params = "&" + Upper(uri.substr(query + 1));
-  return params.find("&PASSWORD=") != std::string::npos;
 }
 
 }  // namespace
@@ -185,23 +198,23 @@ std::optional<std::string> DeviceSettings::Database(std::string* error) const {
   const size_t first = v->find_first_not_of(" \t");
   if (first == std::string::npos) return std::string();
   const std::string value = v->substr(first, v->find_last_not_of(" \t") - first + 1);
-  const std::string upper = Upper(value);
-  bool names_password = false;
-  if (upper.starts_with("POSTGRESQL://") || upper.starts_with("POSTGRES://")) {
-    names_password = UriNamesPassword(value);
-  } else {
-    bool well_formed = true;
-    names_password = ConninfoNamesPassword(value, &well_formed);
-    if (!well_formed) {
-      // The value is not shown: it may hold a password.
-      *error = "DATABASE in " + std::string(kDeviceFileName) +
-               " is not a PostgreSQL connection string (NAME=VALUE pairs or postgresql://...)";
-      return std::nullopt;
-    }
+  const std::string setting = "DATABASE in " + std::string(kDeviceFileName);
+  std::optional<bool> password = ConninfoNamesPassword(value);
+  if (!password) {
+    // libpq's keywords are lower case; read in lower case, a string that
+    // names "PASSWORD" is refused for what it holds.
+    std::string lower = value;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ConninfoNamesPassword(lower).value_or(false)) password = true;
   }
-  if (names_password) {
-    *error = "DATABASE in " + std::string(kDeviceFileName) +
-             " holds a password; keep it in the PostgreSQL password file (~/.pgpass) instead";
+  if (!password) {
+    *error =
+        setting + " is not a PostgreSQL connection string (NAME=VALUE pairs or postgresql://...)";
+    return std::nullopt;
+  }
+  if (*password) {
+    *error =
+        setting + " holds a password; keep it in the PostgreSQL password file (~/.pgpass) instead";
     return std::nullopt;
   }
   return value;

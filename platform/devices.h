@@ -9,6 +9,13 @@
 // there, else from the current directory (the data folder); ORVA_DEVICES
 // names a file that wins over both. Lines NAME=VALUE; unknown names are
 // kept, lines without "=" and lines starting with "#" are ignored.
+//
+// The commands of a device file (command: printers, DIALER=, QUILLO=) run
+// as the user on every station that reads it. As ssh treats its own
+// files, they are run only when the file belongs to the user (or root)
+// and no one else may write it (no group or other write permission);
+// otherwise the commands are refused with a message that names the file
+// and says how to put it right. The other settings are used either way.
 
 #include <map>
 #include <optional>
@@ -32,6 +39,8 @@ class DeviceSettings {
   // $HOME/.config/orvantis/ORVADEV.DAT (the home folder of the user's
   // account when HOME is not set). Empty when no home folder is known.
   static std::string StationFile();
+  // The settings of the file `path`, with its commands refused when the
+  // file may be changed by another user; defaults when it cannot be read.
   static DeviceSettings LoadFile(const std::string& path);
   static DeviceSettings FromText(const std::string& text);
 
@@ -45,8 +54,9 @@ class DeviceSettings {
   std::string SerialPort(int number) const;
   // DIALER: the command that dials for the resident dialling method, its
   // words as configured ("command:" before it is allowed); nullopt when
-  // none is configured.
-  std::optional<std::string> Dialler() const;
+  // none is configured, or, with `*refused` set to CommandsRefused(), when
+  // the commands of these settings are refused.
+  std::optional<std::string> Dialler(std::string* refused = nullptr) const;
   // The folder behind drive letter `drive` ("C"), or nullopt when none is
   // configured.
   std::optional<std::string> DriveFolder(char drive) const;
@@ -56,16 +66,32 @@ class DeviceSettings {
   // DATABASE: where the record-manager files live. Empty (no setting, or
   // a blank one) for files in the data folder; else a PostgreSQL
   // connection string, either keyword=value pairs ("host=srv
-  // dbname=orvantis") or a URI ("postgresql://srv/orvantis"). A password
-  // never stands in this file: it comes from the PostgreSQL password file
-  // or the environment. nullopt with `error` set for a value that is no
-  // connection string or that holds a password.
+  // dbname=orvantis") or a URI ("postgresql://srv/orvantis"), read by
+  // libpq's own parser. A password never stands in this file: it comes
+  // from the PostgreSQL password file or the environment. nullopt with
+  // `error` set for a value that libpq does not read as a connection
+  // string or that yields a keyword libpq keeps secret (password,
+  // sslpassword), however it is spelt ("pass%77ord=" in a URI).
   std::optional<std::string> Database(std::string* error) const;
 
   void Set(const std::string& name, const std::string& value);
 
+  // Why the commands of these settings (command: printers, DIALER,
+  // QUILLO) are not run, naming the file and what to do; empty when they
+  // may be run (also for settings not read from a file).
+  const std::string& CommandsRefused() const { return commands_refused_; }
+  // Whether the settings name a command: a command: printer, DIALER or
+  // QUILLO.
+  bool HasCommands() const;
+  // The refusal for a device file `path` of user `owner` with permission
+  // bits `mode`, as LoadFile decides it: empty when the file belongs to
+  // this user (the effective one) or to root and neither group nor others
+  // may write it.
+  static std::string CommandRefusal(const std::string& path, unsigned owner, unsigned mode);
+
  private:
   std::map<std::string, std::string> values_;  // upper-cased names
+  std::string commands_refused_;
 };
 
 // The host folder of a configured directory: an optional drive ("C:")

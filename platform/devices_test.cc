@@ -170,6 +170,19 @@ TEST(DeviceSettingsTest, DatabaseIsAConnectionStringWithoutAPassword) {
       {"DATABASE=postgresql://sales:secret@srv/orvantis", false, "holds a password"},
       {"DATABASE=postgresql://srv/orvantis?sslmode=require&password=secret", false,
        "holds a password"},
+      // libpq decodes a URI's percent-encoding, in keywords too: what it
+      // reads is what is checked.
+      {"DATABASE=postgresql://srv/orvantis?pass%77ord=secret", false, "holds a password"},
+      {"DATABASE=postgresql://srv/orvantis?%70assword=secret", false, "holds a password"},
+      {"DATABASE=postgresql://sales:%73ecret@srv/orvantis", false, "holds a password"},
+      {"DATABASE=postgresql://srv/orvantis?sslpassword=secret", false, "holds a password"},
+      {"DATABASE=host=srv sslpassword=secret", false, "holds a password"},
+      {"DATABASE=host=srv password=", false, "holds a password"},
+      {"DATABASE=host=srv pass%77ord=secret", false, "is not a PostgreSQL connection string"},
+      {"DATABASE=postgresql://srv/orvantis?application_name=pass%77ord", true,
+       "postgresql://srv/orvantis?application_name=pass%77ord"},
+      {"DATABASE=host=srv passfile=/home/sales/.pgpass", true,
+       "host=srv passfile=/home/sales/.pgpass"},
       {"DATABASE=C:\\ORV\\DATA", false, "is not a PostgreSQL connection string"},
       {"DATABASE=host=srv password='secret", false, "is not a PostgreSQL connection string"},
   };
@@ -186,6 +199,68 @@ TEST(DeviceSettingsTest, DatabaseIsAConnectionStringWithoutAPassword) {
       EXPECT_EQ(error.find("secret"), std::string::npos) << "the password is never shown";
     }
   }
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+// Commands of a device file run only when no one but its user (or root)
+// may change it, as ssh treats its files.
+TEST(DeviceSettingsTest, CommandsRunOnlyFromAFileNoOneElseMayChange) {
+  TempDir dir;
+  const std::string file = dir.Path("ORVADEV.DAT");
+  ASSERT_TRUE(WriteTextLines(file, {"COM1=/dev/ttyACM0", "DIALER=command:dial-it",
+                                    "LPT2=command:lp -o raw", "QUILLO=command:wp"}));
+  const unsigned me = ::geteuid();
+  const unsigned other = me == 12345 ? 12346 : 12345;
+  const struct {
+    unsigned owner;
+    mode_t mode;
+    const char* refusal_part;  // empty: the commands run
+  } cases[] = {
+      {me, 0644, ""},
+      {me, 0600, ""},
+      {0, 0644, ""},
+      {me, 0664, "others may change it (chmod go-w "},
+      {me, 0646, "others may change it (chmod go-w "},
+      {me, 0666, "others may change it (chmod go-w "},
+      {0, 0620, "others may change it (chmod go-w "},
+      {other, 0644, "it belongs to another user (keep your own in "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.owner) + " " + std::to_string(c.mode));
+    const std::string refused = DeviceSettings::CommandRefusal(file, c.owner, c.mode);
+    if (*c.refusal_part == 0) {
+      EXPECT_EQ(refused, "");
+    } else {
+      EXPECT_EQ(refused.find("Commands of " + file + " not run: "), 0u) << refused;
+      EXPECT_NE(refused.find(c.refusal_part), std::string::npos) << refused;
+    }
+    // The file itself, where this user can make it so.
+    if (c.owner != me && me != 0) continue;
+    ASSERT_EQ(::chown(file.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    const DeviceSettings d = DeviceSettings::LoadFile(file);
+    EXPECT_EQ(d.CommandsRefused(), refused);
+    EXPECT_TRUE(d.HasCommands());
+    EXPECT_EQ(d.SerialPort(1), "/dev/ttyACM0") << "the other settings count either way";
+    std::string why;
+    EXPECT_EQ(d.Dialler(&why),
+              *c.refusal_part ? std::nullopt : std::optional<std::string>("dial-it"));
+    EXPECT_EQ(why, refused);
+  }
+  // The refusal names the file as the user can find it from anywhere.
+  CwdGuard cwd(dir.path());
+  ASSERT_EQ(::chown(file.c_str(), me, static_cast<gid_t>(-1)), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+  EXPECT_NE(DeviceSettings::LoadFile("ORVADEV.DAT").CommandsRefused().find("chmod go-w " + file),
+            std::string::npos);
+  EXPECT_EQ(DeviceSettings::FromText("DIALER=dial\n").CommandsRefused(), "");
+  EXPECT_FALSE(DeviceSettings::FromText("LPT1=spool:PRINT\nCOM1=/dev/ttyS0\n").HasCommands());
+  EXPECT_TRUE(DeviceSettings::FromText("LPT3= Command:lp\n").HasCommands());
 }
 
 }  // namespace

@@ -35,6 +35,15 @@ class Fd {
   int fd_;
 };
 
+// Why the last write of this thread failed (LastWriteError).
+thread_local std::string last_write_error;
+
+// Keeps the reason of a failed write; false, for returning it.
+bool WriteFailed(int error) {
+  last_write_error = std::strerror(error);
+  return false;
+}
+
 bool SyncFd(int fd) {
   while (::fsync(fd) != 0) {
     if (errno != EINTR) return false;
@@ -64,25 +73,35 @@ bool KeepModeAndGroup(int fd, const struct stat& old) {
   return ::fchmod(fd, old.st_mode & 07777) == 0;
 }
 
+// Makes a new file beside `path` under a name of its own (created
+// exclusively, so never an existing file or a link someone put there) and
+// returns its descriptor, its name in `*tmp`; -1 when none can be made.
+int OpenNewTemporary(const std::string& path, std::string* tmp) {
+  static std::atomic<int> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    const int fd = OpenForWriting(*tmp, O_WRONLY | O_CREAT | O_EXCL);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 // Replaces the file at `path` with `bytes`: written to a temporary file in
 // the same folder, given the old file's mode and group (a new file gets
 // the umask's mode), flushed to disk, then renamed over the old one, and
 // the folder flushed so that the rename itself survives a crash.
 bool ReplaceFile(const std::string& path, std::string_view bytes) {
-  static std::atomic<int> counter{0};
   struct stat old;
-  const bool existed = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  // A link in the file's place is not looked through: its target's mode
+  // is not the file's, and the rename replaces the link itself.
+  const bool existed = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   std::string tmp;
-  int raw = -1;
-  for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-    tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    raw = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (raw < 0 && errno != EEXIST) return false;
-  }
+  const int raw = OpenNewTemporary(path, &tmp);
   if (raw < 0) return false;
   bool ok = WriteAll(raw, bytes) && (!existed || KeepModeAndGroup(raw, old)) && SyncFd(raw);
   ok = ::close(raw) == 0 && ok;
   if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    WriteFailed(errno);
     ::unlink(tmp.c_str());
     return false;
   }
@@ -144,6 +163,35 @@ bool WriteAll(int fd, std::string_view bytes) {
   }
   return true;
 }
+
+int OpenForWriting(const std::string& path, int flags) {
+  // Not blocking, so that a named pipe in the file's place is refused
+  // instead of waiting for a reader.
+  const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  struct stat st;
+  if (fd < 0) {
+    const int error = errno;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      last_write_error = "a symbolic link";
+    } else if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      last_write_error = "not a plain file";
+    } else {
+      last_write_error = std::strerror(error);
+    }
+    errno = error;
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    last_write_error = "not a plain file";
+    errno = EINVAL;
+    return -1;
+  }
+  if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+const std::string& LastWriteError() { return last_write_error; }
 
 bool FileExists(const std::string& path) {
   struct stat st;
@@ -220,19 +268,19 @@ std::optional<std::string> ReadFileRecord(const std::string& path, size_t length
 
 bool WriteFileRecord(const std::string& path, size_t length, long long number,
                      std::string_view record) {
-  if (number < 1) return false;
-  Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+  if (number < 1) return WriteFailed(EINVAL);
+  Fd fd(OpenForWriting(path, O_RDWR | O_CREAT));
   if (fd.get() < 0) return false;
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return false;
+  if (::fstat(fd.get(), &st) != 0) return WriteFailed(errno);
   const off_t at = static_cast<off_t>(number - 1) * static_cast<off_t>(length);
   // The lock reaches back to the end of the file for the blank fill-up.
   const off_t lock_start = std::min<off_t>(at, st.st_size);
   if (!LockRange(fd.get(), F_WRLCK, lock_start,
                  at + static_cast<off_t>(record.size()) - lock_start)) {
-    return false;
+    return WriteFailed(errno);
   }
-  if (::fstat(fd.get(), &st) != 0) return false;
+  if (::fstat(fd.get(), &st) != 0) return WriteFailed(errno);
   std::string bytes;
   off_t start = at;
   if (st.st_size < at) {
@@ -244,35 +292,36 @@ bool WriteFileRecord(const std::string& path, size_t length, long long number,
     const ssize_t n = ::pwrite(fd.get(), bytes.data(), bytes.size(), start);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return WriteFailed(errno);
     }
     bytes.erase(0, static_cast<size_t>(n));
     start += n;
   }
-  return ::close(fd.release()) == 0;
+  return ::close(fd.release()) == 0 || WriteFailed(errno);
 }
 
 bool AppendLineLocked(const std::string& path, std::string_view line) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
-  if (fd.get() < 0 || !LockExclusive(fd.get())) return false;
+  Fd fd(OpenForWriting(path, O_WRONLY | O_CREAT | O_APPEND));
+  if (fd.get() < 0) return false;
+  if (!LockExclusive(fd.get())) return WriteFailed(errno);
   std::string bytes(line);
   bytes += "\r\n";
-  return WriteAll(fd.get(), bytes);  // the lock goes with the descriptor
+  return WriteAll(fd.get(), bytes) || WriteFailed(errno);  // the lock goes with the descriptor
 }
 
 AppendFile::~AppendFile() { Close(); }
 
 bool AppendFile::Open(const std::string& path) {
   Close();
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  fd_ = OpenForWriting(path, O_WRONLY | O_CREAT | O_APPEND);
   return fd_ >= 0;
 }
 
 bool AppendFile::AppendLine(std::string_view line) {
-  if (fd_ < 0) return false;
+  if (fd_ < 0) return WriteFailed(EBADF);
   std::string bytes(line);
   bytes += "\r\n";
-  return WriteAll(fd_, bytes);
+  return WriteAll(fd_, bytes) || WriteFailed(errno);
 }
 
 void AppendFile::Close() {
@@ -287,7 +336,7 @@ OutputFile::~OutputFile() {
 bool OutputFile::Open(const std::string& path) {
   if (fd_ >= 0) ::close(fd_);
   buffer_.clear();
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  fd_ = OpenForWriting(path, O_WRONLY | O_CREAT | O_TRUNC);
   failed_ = fd_ < 0;
   return !failed_;
 }
@@ -297,7 +346,7 @@ bool OutputFile::Write(std::string_view bytes) {
   if (failed_ || fd_ < 0) return false;
   buffer_.append(bytes);
   if (buffer_.size() >= kBuffer) {
-    failed_ = !WriteAll(fd_, buffer_);
+    failed_ = !WriteAll(fd_, buffer_) && !WriteFailed(errno);
     buffer_.clear();
   }
   return !failed_;
@@ -305,22 +354,67 @@ bool OutputFile::Write(std::string_view bytes) {
 
 bool OutputFile::Finish() {
   if (failed_ || fd_ < 0) return false;
-  failed_ = !WriteAll(fd_, buffer_) || !SyncFd(fd_);
+  failed_ = (!WriteAll(fd_, buffer_) || !SyncFd(fd_)) && !WriteFailed(errno);
   buffer_.clear();
   ::close(fd_);
   fd_ = -1;
   return !failed_;
 }
 
+DurableFile::~DurableFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool DurableFile::Create(const std::string& path) {
+  if (fd_ >= 0) Close();
+  fd_ = OpenForWriting(path, O_WRONLY | O_CREAT | O_EXCL | O_APPEND);
+  failed_ = fd_ < 0;
+  if (failed_) return false;
+  // The new name itself must survive: a journal that vanishes with its
+  // folder entry would leave the work it records without a record.
+  Fd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() >= 0) SyncFd(folder.get());  // some file systems cannot; the file is there
+  return true;
+}
+
+bool DurableFile::Append(std::string_view bytes) {
+  if (failed_ || fd_ < 0) return false;
+  failed_ = !WriteAll(fd_, bytes);
+  return !failed_;
+}
+
+bool DurableFile::Sync() {
+  if (failed_ || fd_ < 0) return false;
+  while (::fdatasync(fd_) != 0) {
+    if (errno != EINTR) {
+      failed_ = true;
+      break;
+    }
+  }
+  return !failed_;
+}
+
+bool DurableFile::Close() {
+  if (fd_ < 0) return !failed_;
+  Sync();
+  if (::close(fd_) != 0) failed_ = true;
+  fd_ = -1;
+  return !failed_;
+}
+
 std::optional<std::string> UpdateFileLocked(const std::string& path,
                                             const std::function<std::string(std::string)>& update) {
-  Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-  if (fd.get() < 0 || !LockExclusive(fd.get())) return std::nullopt;
+  Fd fd(OpenForWriting(path, O_RDWR | O_CREAT));
+  if (fd.get() < 0) return std::nullopt;
   std::string old;
-  if (!ReadAll(fd.get(), old)) return std::nullopt;
+  if (!LockExclusive(fd.get()) || !ReadAll(fd.get(), old)) {
+    WriteFailed(errno);
+    return std::nullopt;
+  }
   std::string fresh = update(std::move(old));
   if (::lseek(fd.get(), 0, SEEK_SET) != 0 || ::ftruncate(fd.get(), 0) != 0 ||
       !WriteAll(fd.get(), fresh) || ::fsync(fd.get()) != 0) {
+    WriteFailed(errno);
     return std::nullopt;
   }
   return fresh;
@@ -328,8 +422,11 @@ std::optional<std::string> UpdateFileLocked(const std::string& path,
 
 std::string CheckRecordFile(const std::string& path, bool for_writing) {
   if (path.empty()) return "no file name";
-  const int flags = for_writing ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
-  Fd fd(::open(path.c_str(), flags, 0666));
+  if (for_writing) {
+    Fd fd(OpenForWriting(path, O_RDWR | O_CREAT));
+    return fd.get() < 0 ? last_write_error : std::string();
+  }
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return std::strerror(errno);
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) return std::strerror(errno);
@@ -352,7 +449,7 @@ std::optional<std::string> ReadFileLocked(const std::string& path) {
 }
 
 bool CreateEmptyFile(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  Fd fd(OpenForWriting(path, O_WRONLY | O_CREAT | O_TRUNC));
   return fd.get() >= 0;
 }
 
@@ -365,7 +462,13 @@ bool RenameFile(const std::string& from, const std::string& to) {
 CopyOutcome CopyFileContents(const std::string& from, const std::string& to, bool replace,
                              std::string* error) {
   auto fail = [&](int err) {
-    if (error) *error = std::strerror(err);
+    WriteFailed(err);
+    if (error) *error = last_write_error;
+    return CopyOutcome::kFailed;
+  };
+  // A failure the writing calls have put into words already.
+  auto failed_write = [&] {
+    if (error) *error = last_write_error;
     return CopyOutcome::kFailed;
   };
   if (!replace && FileExists(to)) return CopyOutcome::kExists;
@@ -374,20 +477,14 @@ CopyOutcome CopyFileContents(const std::string& from, const std::string& to, boo
   std::string bytes;
   if (!ReadAll(in.get(), bytes)) return fail(errno);
   if (replace) {
-    if (!ReplaceFile(to, bytes)) return fail(errno != 0 ? errno : EIO);
+    if (!ReplaceFile(to, bytes)) return failed_write();
     return CopyOutcome::kCopied;
   }
   // Written whole under a temporary name, then linked to its name: link
   // refuses a name that exists, so the check and the making are one step.
-  static std::atomic<int> counter{0};
   std::string tmp;
-  int raw = -1;
-  for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-    tmp = to + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    raw = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (raw < 0 && errno != EEXIST) return fail(errno);
-  }
-  if (raw < 0) return fail(EEXIST);
+  const int raw = OpenNewTemporary(to, &tmp);
+  if (raw < 0) return failed_write();
   bool ok = WriteAll(raw, bytes) && SyncFd(raw);
   int err = ok ? 0 : errno;
   if (::close(raw) != 0 && ok) {
@@ -429,6 +526,13 @@ std::optional<std::vector<std::string>> ListFolder(const std::string& folder, st
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+bool IsPlainFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 32 || c == 127;
+  });
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {

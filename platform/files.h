@@ -10,6 +10,16 @@
 // so a data folder shared by a group (umask 002) stays writable for the
 // group. A file that is replaced keeps its mode and its group (the group
 // only when the user may give it; otherwise the user's own group).
+//
+// Links: a data folder that several users can write may hold a symbolic
+// link that one of them planted under the name of a file the programs
+// write (an export, DUPES.ASC, a log), pointing at a file of the user who
+// runs the program. No call here ever writes through such a link: every
+// file is opened for writing by OpenForWriting, which refuses a link (and
+// anything that is not a plain file, such as a named pipe). A whole-file
+// rewrite gives its new contents the name in one rename, which replaces
+// the link itself and leaves the file it pointed at alone. Reading still
+// follows links.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +31,20 @@
 #include <vector>
 
 namespace orv {
+
+// Opens `path` for writing as every writer of the system does: `flags` are
+// O_WRONLY or O_RDWR with O_CREAT, O_EXCL, O_APPEND, O_TRUNC as the caller
+// needs (close-on-exec is added). A symbolic link at `path` is refused, so
+// nothing is written through it, and so is anything that is not a plain
+// file; a new file gets 0666 less the umask. The descriptor, or -1 with
+// the reason kept for LastWriteError.
+int OpenForWriting(const std::string& path, int flags);
+
+// Why the last call of this module on this thread that created or wrote a
+// file failed, in words for a message ("a symbolic link",
+// "Permission denied"). Set by every failing call that writes; left as it
+// was by calls that succeed.
+const std::string& LastWriteError();
 
 // True when `path` is a regular file (FileExists) or a folder
 // (FolderExists).
@@ -113,6 +137,33 @@ class OutputFile {
   std::string buffer_;
 };
 
+// A file that records work as it is done, such as an import's journal:
+// made new (never over a file that is there), with its folder entry on
+// disk, then written at its end. Append writes its bytes in one write;
+// Sync brings everything written so far to the disk (fdatasync) before it
+// returns, so that what a later step relies on survives the process being
+// killed or the machine stopping. A failure is kept: every later call
+// says false.
+class DurableFile {
+ public:
+  DurableFile() = default;
+  ~DurableFile();
+  DurableFile(const DurableFile&) = delete;
+  DurableFile& operator=(const DurableFile&) = delete;
+
+  // False when `path` exists already or cannot be made.
+  bool Create(const std::string& path);
+  bool Append(std::string_view bytes);
+  bool Sync();
+  // Syncs and closes; false when anything written failed.
+  bool Close();
+  bool is_open() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+  bool failed_ = false;
+};
+
 // Runs `update` on the contents of `path` (empty when the file is missing
 // or empty) while holding an exclusive lock on it, and writes back what
 // `update` returns. Two stations doing this at once are served one after
@@ -122,8 +173,8 @@ std::optional<std::string> UpdateFileLocked(const std::string& path,
                                             const std::function<std::string(std::string)>& update);
 
 // Checks that `path` is a file of records that can be read (and written,
-// with `for_writing`, created then when missing). Empty when it can; else
-// the reason, as the system gives it.
+// with `for_writing`, created then when missing; never through a link).
+// Empty when it can; else the reason, as the system gives it.
 std::string CheckRecordFile(const std::string& path, bool for_writing);
 
 // The contents of `path` read under a shared lock of the same kind
@@ -159,6 +210,11 @@ CopyOutcome CopyFileContents(const std::string& from, const std::string& to, boo
 // `*error` when `error` is given.
 std::optional<std::vector<std::string>> ListFolder(const std::string& folder,
                                                    std::string* error = nullptr);
+
+// Whether `name` names a file inside a folder and nowhere else: not empty,
+// no "/" (nor "\\", a DOS folder separator a user may type) and no
+// control character, and neither "." nor "..".
+bool IsPlainFileName(std::string_view name);
 
 // `folder` and `name` joined by one "/"; `name` alone when `folder` is
 // empty.

@@ -33,6 +33,12 @@ struct stat StatOf(const std::string& path) {
 
 mode_t ModeOf(const std::string& path) { return StatOf(path).st_mode & 07777; }
 
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
 std::vector<std::string> NamesIn(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(folder)) {
@@ -45,6 +51,8 @@ std::vector<std::string> NamesIn(const std::string& folder) {
 struct Writer {
   const char* name;
   std::function<bool(const std::string& path)> write;
+  // A whole-file rewrite: the new contents take the name in one rename.
+  bool rewrites = false;
 };
 
 const std::vector<Writer>& Writers() {
@@ -52,7 +60,8 @@ const std::vector<Writer>& Writers() {
       {"WriteTextLines",
        [](const std::string& p) {
          return WriteTextLines(p, {"one", "two"});
-       }},
+       },
+       true},
       {"AppendLineLocked", [](const std::string& p) { return AppendLineLocked(p, "line"); }},
       {"UpdateFileLocked",
        [](const std::string& p) {
@@ -62,7 +71,8 @@ const std::vector<Writer>& Writers() {
        [](const std::string& p) {
          const uint8_t bytes[] = {0xFD, 0, 1, 0x1A};
          return WriteFileBytes(p, bytes);
-       }},
+       },
+       true},
       {"WriteFileRecord", [](const std::string& p) { return WriteFileRecord(p, 4, 2, "rec2"); }},
       {"AppendFile",
        [](const std::string& p) {
@@ -74,6 +84,17 @@ const std::vector<Writer>& Writers() {
          OutputFile f;
          return f.Open(p) && f.Write("record\r\n") && f.Finish();
        }},
+      {"CheckRecordFile", [](const std::string& p) { return CheckRecordFile(p, true).empty(); }},
+      {"CreateEmptyFile", [](const std::string& p) { return CreateEmptyFile(p); }},
+      {"CopyFileContents",
+       [](const std::string& p) {
+         const std::string from = p + ".from";
+         const bool ok = WriteTextLines(from, {"copied"}) &&
+                         CopyFileContents(from, p, /*replace=*/true) == CopyOutcome::kCopied;
+         RemoveFile(from);
+         return ok;
+       },
+       true},
   };
   return writers;
 }
@@ -144,6 +165,63 @@ TEST(FileModesTest, AUserOutsideTheFilesGroupStillWritesIt) {
     EXPECT_EQ(ModeOf(path), 0666);
     EXPECT_GE(FileSize(path), size_before) << "the new contents are there";
     EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"SHARED.DAT"});
+  }
+}
+
+// A link someone planted in a shared folder under the name of a file the
+// programs write, pointing at another user's file, or at a name where a
+// file would be made: no writer writes through it. A rewrite replaces the
+// link itself; every other writer refuses it and says why.
+TEST(FileLinksTest, NoWriterFollowsALinkPlantedInTheFolder) {
+  for (const bool dangling : {false, true}) {
+    for (const Writer& w : Writers()) {
+      SCOPED_TRACE(std::string(w.name) + (dangling ? " dangling" : ""));
+      TempDir dir;
+      std::filesystem::create_directory(dir.Path("shared"));
+      const std::string target = dir.Path("home.txt");
+      if (!dangling) ASSERT_TRUE(WriteTextLines(target, {"the user's own file"}));
+      const std::string planted = dir.Path("shared/EXPORT.ASC");
+      std::filesystem::create_symlink(target, planted);
+      const bool written = w.write(planted);
+      if (dangling) {
+        EXPECT_FALSE(std::filesystem::exists(target)) << "nothing was made through the link";
+      } else {
+        EXPECT_EQ(ReadTextLines(target), std::vector<std::string>{"the user's own file"});
+      }
+      if (w.rewrites) {
+        EXPECT_TRUE(written);
+        EXPECT_FALSE(std::filesystem::is_symlink(planted)) << "the link itself was replaced";
+        EXPECT_EQ(ModeOf(planted), 0666 & ~CurrentUmask()) << "the target's mode is not taken";
+      } else {
+        EXPECT_FALSE(written);
+        EXPECT_EQ(LastWriteError(), "a symbolic link");
+        EXPECT_TRUE(std::filesystem::is_symlink(planted));
+      }
+      EXPECT_EQ(NamesIn(dir.Path("shared")), std::vector<std::string>{"EXPORT.ASC"});
+    }
+  }
+}
+
+// A named pipe in a file's place would hold a writer until someone reads
+// it: every writer but the rewrites refuses it at once.
+TEST(FileLinksTest, ANamedPipeIsNoFileToWrite) {
+  for (const Writer& w : Writers()) {
+    if (w.rewrites) continue;
+    SCOPED_TRACE(w.name);
+    TempDir dir;
+    const std::string pipe = dir.Path("DUPES.ASC");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+    EXPECT_FALSE(w.write(pipe));
+    EXPECT_EQ(LastWriteError(), "not a plain file");
+  }
+}
+
+TEST(FilesTest, PlainFileNamesStayInTheirFolder) {
+  for (const char* name : {"MACRO1", "my.mac", "..x", "x..", "C:X", "a b"}) {
+    EXPECT_TRUE(IsPlainFileName(name)) << name;
+  }
+  for (const char* name : {"", ".", "..", "../x", "/abs", "a/b", "sub/", "..\\x", "a\tb"}) {
+    EXPECT_FALSE(IsPlainFileName(name)) << name;
   }
 }
 

@@ -12,11 +12,18 @@ namespace orv {
 struct Key {
   uint8_t ch = 0;    // the character; 0 for an extended key
   uint8_t scan = 0;  // the scan code of an extended key, else 0
+  // The screen cell of a mouse click (scan::kMouseClick, kMouseDouble):
+  // row 1 to 25, column 1 to 80; 0 for every other key.
+  uint8_t row = 0;
+  uint8_t col = 0;
 
   static constexpr Key Char(uint8_t c) { return Key{c, 0}; }
   static constexpr Key Extended(uint8_t s) { return Key{0, s}; }
+  static constexpr Key Click(int r, int c, bool twice = false);
 
   constexpr bool IsExtended() const { return ch == 0; }
+  // A click or double click of the left mouse button.
+  constexpr bool IsClick() const;
   constexpr bool operator==(const Key&) const = default;
 };
 
@@ -45,7 +52,21 @@ constexpr uint8_t kNumLock = 69;
 // sign, a Greek letter): the front ends deliver this instead of dropping it
 // silently, so that a field can say why nothing appeared.
 constexpr uint8_t kNotInCodePage = 0xF0;
+// The left mouse button pressed on a cell (Key::row, Key::col), once or as
+// the second press of a double click. The wheel is delivered as PgUp and
+// PgDn. Keys stay the way to do everything; screens that know the mouse
+// move or choose where it was clicked.
+constexpr uint8_t kMouseClick = 0xF1;
+constexpr uint8_t kMouseDouble = 0xF2;
 }  // namespace scan
+
+constexpr Key Key::Click(int r, int c, bool twice) {
+  return Key{0, twice ? scan::kMouseDouble : scan::kMouseClick, static_cast<uint8_t>(r),
+             static_cast<uint8_t>(c)};
+}
+constexpr bool Key::IsClick() const {
+  return ch == 0 && (scan == scan::kMouseClick || scan == scan::kMouseDouble);
+}
 
 constexpr uint8_t kEnterChar = 13;
 constexpr uint8_t kEscChar = 27;

@@ -1,5 +1,6 @@
 #include "platform/keydecode.h"
 
+#include <chrono>
 #include <cstdlib>
 
 #include "platform/cp437.h"
@@ -124,6 +125,46 @@ bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 
 void KeyDecoder::Feed(std::string_view bytes) { buffer_.append(bytes); }
 
+std::optional<Key> KeyDecoder::MouseReport(std::string_view sequence) {
+  // ESC [ < button ; column ; row M (press) or m (release).
+  if (!sequence.starts_with("\x1b[<") || sequence.size() < 9) return std::nullopt;
+  const char final = sequence.back();
+  if (final != 'M') return std::nullopt;
+  int numbers[3] = {0, 0, 0};
+  int n = 0;
+  for (char c : sequence.substr(3, sequence.size() - 4)) {
+    if (c == ';') {
+      if (++n > 2) return std::nullopt;
+    } else if (c >= '0' && c <= '9') {
+      if (numbers[n] > 10000) return std::nullopt;
+      numbers[n] = numbers[n] * 10 + (c - '0');
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (n != 2) return std::nullopt;
+  const int button = numbers[0];
+  const int col = numbers[1];
+  const int row = numbers[2];
+  if (button == 64) return Key::Extended(scan::kPgUp);
+  if (button == 65) return Key::Extended(scan::kPgDn);
+  if (button != 0 || row < 1 || row > 25 || col < 1 || col > 80) return std::nullopt;
+  const int64_t now = now_ms_ ? now_ms_()
+                              : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now().time_since_epoch())
+                                    .count();
+  const bool twice = last_click_ == Key::Click(row, col) && now - last_click_ms_ <= kDoubleClick;
+  // A third press starts a new click rather than another double click.
+  last_click_ = twice ? Key{} : Key::Click(row, col);
+  last_click_ms_ = now;
+  return Key::Click(row, col, twice);
+}
+
+void KeyDecoder::AddTerminalSequence(std::string bytes, Key key) {
+  if (bytes.size() < 2 || bytes[0] != kEsc) return;
+  terminal_sequences_.emplace_back(std::move(bytes), key);
+}
+
 std::optional<Key> KeyDecoder::Next(bool timed_out) {
   while (!buffer_.empty()) {
     const uint8_t b = static_cast<uint8_t>(buffer_[0]);
@@ -138,6 +179,16 @@ std::optional<Key> KeyDecoder::Next(bool timed_out) {
           return s.key;
         }
         if (s.bytes.size() > held.size() && s.bytes.starts_with(held)) could_grow = true;
+      }
+      // One the terminal's description gives.
+      for (const auto& [bytes, key] : terminal_sequences_) {
+        if (held.starts_with(bytes)) {
+          buffer_.erase(0, bytes.size());
+          return key;
+        }
+        if (bytes.size() > held.size() && std::string_view(bytes).starts_with(held)) {
+          could_grow = true;
+        }
       }
       // A well-formed sequence that is not in the table is dropped whole.
       size_t length = 0;  // bytes of a complete unknown sequence
@@ -168,7 +219,9 @@ std::optional<Key> KeyDecoder::Next(bool timed_out) {
       }
       if ((incomplete || could_grow) && !timed_out) return std::nullopt;
       if (length > 0 && !incomplete) {
+        const std::optional<Key> mouse = MouseReport(held.substr(0, length));
         buffer_.erase(0, length);
+        if (mouse) return mouse;
         continue;
       }
       // A lone Esc, Esc before an ordinary character (Alt held, or Esc

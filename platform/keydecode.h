@@ -14,9 +14,13 @@
 //   F11 or Ctrl-^        Caps Lock (scan::kCapsLock)
 //   Shift-F11 or Ctrl-_  Num Lock (scan::kNumLock)
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/key.h"
 
@@ -40,9 +44,36 @@ class KeyDecoder {
   // Forgets every byte held.
   void Clear() { buffer_.clear(); }
 
+  // A sequence the terminal's own description (its terminfo entry) gives
+  // for `key`, looked up when a sequence is not in the table before it is
+  // dropped. Sequences that do not begin with Esc, or that are empty, are
+  // ignored; the table wins where both know a sequence.
+  void AddTerminalSequence(std::string bytes, Key key);
+
+  // Mouse reports in the SGR form (ESC [ < b ; x ; y M, which a terminal
+  // sends once the program asks for it with kMouseOn): a press of the left
+  // button is Key::Click on its cell, a second press on the same cell
+  // within kDoubleClick of the first a double click; the wheel is PgUp and
+  // PgDn; releases, other buttons and cells off the 80 x 25 screen are
+  // dropped. `now_ms` is the time of the report in milliseconds (any
+  // steady clock).
+  void set_clock(std::function<int64_t()> now_ms) { now_ms_ = std::move(now_ms); }
+  static constexpr int64_t kDoubleClick = 400;
+
  private:
+  std::optional<Key> MouseReport(std::string_view sequence);
+
   std::string buffer_;
+  std::function<int64_t()> now_ms_;
+  Key last_click_{};
+  int64_t last_click_ms_ = 0;
+  std::vector<std::pair<std::string, Key>> terminal_sequences_;
 };
+
+// What a program writes to the terminal to have it report the mouse (button
+// presses and the wheel, in the SGR form), and to stop it again.
+inline constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+inline constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
 
 // The escape delay: ESCDELAY from the environment (milliseconds, as curses
 // programs read it) when it is a number from 1 to 2000, else 50.

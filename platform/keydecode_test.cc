@@ -137,6 +137,54 @@ TEST(KeyDecoderTest, UnknownSequencesAreDroppedWhole) {
   EXPECT_EQ(DecodeAll(std::string("x\0y", 3)), (std::vector<Key>{Chr('x'), Chr('y')}));
 }
 
+// A sequence the table does not know is looked up in what the terminal's
+// description gives before it is dropped; the table wins where both know it.
+TEST(KeyDecoderTest, TerminalSequencesBeforeDropping) {
+  KeyDecoder d;
+  d.AddTerminalSequence("\x1b[99z", Key::Extended(scan::kF1 + 4));
+  d.AddTerminalSequence("\x1b[A", Key::Extended(scan::kF1));  // the table's Up wins
+  d.AddTerminalSequence("x", Key::Extended(scan::kF1));       // not a sequence: ignored
+  d.Feed("\x1b[99z\x1b[A\x1b[98zx\x1b[9");
+  EXPECT_EQ(d.Next(), Key::Extended(scan::kF1 + 4));
+  EXPECT_EQ(d.Next(), Key::Extended(scan::kUp));
+  EXPECT_EQ(d.Next(), Key::Char('x'));  // ESC [ 98 z is known to neither: dropped
+  EXPECT_FALSE(d.Next(false));          // "ESC [ 9" could still grow into ESC [ 99 z
+  d.Feed("9z");
+  EXPECT_EQ(d.Next(), Key::Extended(scan::kF1 + 4));
+}
+
+// Mouse reports in the SGR form: a left press is a click on its cell, a
+// second one on the same cell soon after a double click; the wheel pages;
+// releases, other buttons, cells off the screen and bad reports are dropped.
+TEST(KeyDecoderTest, MouseReports) {
+  KeyDecoder d;
+  int64_t now = 1000;
+  d.set_clock([&] { return now; });
+  const auto next = [&](std::string_view bytes) {
+    d.Feed(bytes);
+    return d.Next(true);
+  };
+  EXPECT_EQ(next("\x1b[<0;12;3M"), Key::Click(3, 12));
+  EXPECT_EQ(next("\x1b[<0;12;3m"), std::nullopt);  // the release
+  now += 200;
+  EXPECT_EQ(next("\x1b[<0;12;3M"), Key::Click(3, 12, true));
+  now += 100;
+  EXPECT_EQ(next("\x1b[<0;12;3M"), Key::Click(3, 12));  // a third press: a new click
+  now += 1000;
+  EXPECT_EQ(next("\x1b[<0;12;3M"), Key::Click(3, 12));  // too late for a double click
+  now += 100;
+  EXPECT_EQ(next("\x1b[<0;13;3M"), Key::Click(3, 13));  // another cell
+  EXPECT_EQ(next("\x1b[<64;1;1M"), Key::Extended(scan::kPgUp));
+  EXPECT_EQ(next("\x1b[<65;1;1M"), Key::Extended(scan::kPgDn));
+  for (std::string_view dropped : {"\x1b[<2;5;5M", "\x1b[<0;81;5M", "\x1b[<0;5;26M", "\x1b[<0;0;5M",
+                                   "\x1b[<0;5M", "\x1b[<0;5;5;5M", "\x1b[<0;99999999;5M"}) {
+    EXPECT_EQ(next(dropped), std::nullopt) << dropped.substr(1);
+  }
+  d.Feed("\x1b[<0;1;1Mx");  // nothing of a report is left behind
+  EXPECT_EQ(d.Next(), Key::Click(1, 1));
+  EXPECT_EQ(d.Next(), Key::Char('x'));
+}
+
 TEST(KeyDecoderTest, TextIsCodePage437) {
   // e acute, pound, box corner, a Euro sign (not in the code page: the key
   // that says so) and a byte that is not UTF-8 (read as Latin-1 a umlaut).

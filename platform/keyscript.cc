@@ -164,6 +164,25 @@ class Parser {
       AddAction(item, open);
       return;
     }
+    if (name == "click" || name == "dclick") {
+      // <click ROW COLUMN>: the left mouse button on a cell, once or as a
+      // double click.
+      int row = 0;
+      int col = 0;
+      const size_t gap = argument.find(' ');
+      const std::string_view r = argument.substr(0, gap);
+      std::string_view c = gap == std::string_view::npos ? "" : argument.substr(gap + 1);
+      while (!c.empty() && c.front() == ' ') c.remove_prefix(1);
+      auto [r_end, r_ec] = std::from_chars(r.data(), r.data() + r.size(), row);
+      auto [c_end, c_ec] = std::from_chars(c.data(), c.data() + c.size(), col);
+      if (r.empty() || c.empty() || r_ec != std::errc() || c_ec != std::errc() ||
+          r_end != r.data() + r.size() || c_end != c.data() + c.size() || row < 1 || row > 25 ||
+          col < 1 || col > 80) {
+        Fail(open, "<" + name + " ROW COLUMN> takes a row 1-25 and a column 1-80");
+      }
+      AddKey(Key::Click(row, col, name == "dclick"));
+      return;
+    }
     if (!argument.empty()) Fail(open, "unknown key name <" + std::string(inside) + ">");
     if (name == "snap") {
       item.kind = ScriptItem::Kind::kSnap;
@@ -237,6 +256,11 @@ void FormatKey(std::string& out, Key key) {
       if (key == Key::Char(kEnterChar)) out += '\n';
       return;
     }
+  }
+  if (key.IsClick()) {
+    out += key.scan == scan::kMouseDouble ? "<dclick " : "<click ";
+    out += std::to_string(key.row) + " " + std::to_string(key.col) + ">";
+    return;
   }
   if (key.IsExtended()) return;  // no other extended key can be written
   const uint8_t c = key.ch;

@@ -93,6 +93,10 @@ TEST(KeyScriptTest, TextBecomesCodePage437) {
   // is the code page byte itself.
   EXPECT_EQ(KeysOf(ParseKeyScript("\xc3\xa9\xe2\x95\x94\x82", "t")),
             (std::vector<Key>{Key::Char(0x82), Key::Char(0xC9), Key::Char(0x82)}));
+  // Mouse clicks by cell, and written back the same way.
+  const auto clicks = ParseKeyScript("<click 3 12><dclick 25 80>", "t");
+  EXPECT_EQ(KeysOf(clicks), (std::vector<Key>{Key::Click(3, 12), Key::Click(25, 80, true)}));
+  EXPECT_EQ(FormatKeyScript(clicks), "<click 3 12><dclick 25 80>");
   // A character the code page lacks is typed as a terminal types it.
   EXPECT_EQ(KeysOf(ParseKeyScript("\xe2\x82\xac", "t")),
             (std::vector<Key>{Key::Extended(scan::kNotInCodePage)}));
@@ -116,6 +120,9 @@ TEST(KeyScriptTest, ErrorsNameFileLineAndColumn) {
       {"\n\n  <ahead><snap>", "keys.txt:3:10: <ahead> must be followed directly by a key"},
       {"a<ahead>", "keys.txt:1:9: <ahead> at the end"},
       {"\xc2\x85", "keys.txt:1:1: the character U+0085 cannot be typed"},
+      {"<click 3>", "keys.txt:1:1: <click ROW COLUMN> takes a row 1-25 and a column 1-80"},
+      {"<dclick 26 1>", "keys.txt:1:1: <dclick ROW COLUMN> takes a row 1-25 and a column 1-80"},
+      {"<click a b>", "keys.txt:1:1: <click ROW COLUMN> takes a row 1-25 and a column 1-80"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

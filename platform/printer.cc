@@ -197,7 +197,7 @@ class SpoolPrinter final : public PrinterDevice {
     for (int attempt = 0; attempt < 100; ++attempt) {
       temp_path_ = folder_ + "/." + prefix_ + stamp_ + "-" + std::to_string(::getpid()) + "-" +
                    std::to_string(++temp_counter_) + ".tmp";
-      fd_ = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      fd_ = OpenForWriting(temp_path_, O_WRONLY | O_CREAT | O_EXCL);
       if (fd_ >= 0) return 0;
       if (errno != EEXIST) return PrinterErrorForErrno(errno);
     }
@@ -551,7 +551,10 @@ std::unique_ptr<PrinterDevice> OpenDestination(int lpt_number, const DeviceSetti
   }
   if (StartsWithNoCase(destination, "command:")) {
     const std::string command = TrimBlanks(std::string_view(destination).substr(8));
-    if (command.empty()) return std::make_unique<UnavailablePrinter>();
+    // A command from a device file others may change is not run.
+    if (command.empty() || !devices.CommandsRefused().empty()) {
+      return std::make_unique<UnavailablePrinter>();
+    }
     return OpenCommandPrinter(command);
   }
   return std::make_unique<UnavailablePrinter>();

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/files.h"
 #include "tests/capturingprinter.h"
 #include "tests/test_support.h"
 
@@ -150,6 +151,23 @@ TEST_F(SpoolPrinterTest, NeverOverwritesAnExistingJobFile) {
   ASSERT_EQ(printer->EndJob(), 0);
   EXPECT_EQ(ReadAll(spool + "/LPT2-20261222-101530-0001.PRN"), "other station");
   EXPECT_EQ(ReadAll(spool + "/LPT2-20261222-101530-0008.PRN"), "mine");
+}
+
+// Links someone put into a shared spool folder under the next job names
+// are passed over like any file there: a job never goes through one.
+TEST_F(SpoolPrinterTest, AJobIsNeverWrittenThroughALinkInTheFolder) {
+  const std::string spool = dir_.Path("PRINT");
+  fs::create_directory(spool);
+  const std::string target = dir_.Path("precious");
+  std::ofstream(target) << "keep";
+  fs::create_symlink(target, spool + "/LPT1-20261222-101530-0001.PRN");
+  fs::create_symlink(dir_.Path("made-elsewhere"), spool + "/LPT1-20261222-101530-0002.PRN");
+  auto printer = Open(spool);
+  ASSERT_EQ(printer->Write("job"), 0);
+  ASSERT_EQ(printer->EndJob(), 0);
+  EXPECT_EQ(ReadAll(target), "keep");
+  EXPECT_FALSE(fs::exists(dir_.Path("made-elsewhere")));
+  EXPECT_EQ(ReadAll(spool + "/LPT1-20261222-101530-0003.PRN"), "job");
 }
 
 TEST_F(SpoolPrinterTest, WidthStaysAcrossJobsAndEachJobStartsAtColumnOne) {
@@ -352,6 +370,28 @@ TEST(OpenPrinterTest, DestinationsFromTheDeviceSettings) {
             kPrinterUnavailable);
   EXPECT_EQ(OpenPrinter(1, DeviceSettings::FromText("LPT1=spool:\n"))->Status(),
             kPrinterUnavailable);
+}
+
+// A printer command of a device file that others may change is never
+// started: the printer is unavailable. The same file kept private runs it.
+TEST(OpenPrinterTest, ACommandFromAFileOthersMayChangeIsNotRun) {
+  TempDir dir;
+  const std::string out = dir.Path("lpt2.out");
+  const std::string file = dir.Path("ORVADEV.DAT");
+  ASSERT_TRUE(
+      WriteTextLines(file, {"LPT1=spool:" + dir.Path("P1"), "LPT2=command:cat >> '" + out + "'"}));
+  ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+  const DeviceSettings shared = DeviceSettings::LoadFile(file);
+  EXPECT_EQ(OpenPrinter(2, shared)->Status(), kPrinterUnavailable);
+  EXPECT_EQ(OpenPrinter(2, shared)->Write("x"), kErrDeviceUnavailable);
+  EXPECT_FALSE(fs::exists(out)) << "the command did not run";
+  EXPECT_EQ(OpenPrinter(1, shared)->Write("spooled"), 0) << "a spool folder is no command";
+
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  auto lpt2 = OpenPrinter(2, DeviceSettings::LoadFile(file));
+  ASSERT_EQ(lpt2->Write("two"), 0);
+  ASSERT_EQ(lpt2->EndJob(), 0);
+  EXPECT_EQ(ReadAll(out), "two");
 }
 
 TEST(OpenPrinterTest, DefaultSpoolFoldersAreInTheCurrentDirectory) {

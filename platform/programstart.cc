@@ -111,6 +111,10 @@ std::optional<ProgramCommand> ResolveProgram(std::string_view name, const Device
   }
   if (file == "quillo") {
     if (auto setting = devices.Get("QUILLO")) {
+      if (!devices.CommandsRefused().empty()) {
+        *error = devices.CommandsRefused();
+        return std::nullopt;
+      }
       std::string command = *setting;
       if (command.starts_with("command:")) command.erase(0, 8);
       if (command.find_first_not_of(' ') == std::string::npos) {
@@ -200,6 +204,9 @@ std::string StartDialler(std::string_view command_line, const std::string& dial_
   }
   std::vector<std::string> words = CommandWords(command_line);
   if (words.empty()) return "no dialling command";
+  // The options end before the dial string: a number that begins with "-"
+  // is never read as one.
+  words.push_back("--");
   words.push_back(dial_string);
   int rc = 0;
   const pid_t pid = SpawnHelper(words, -1, &rc);

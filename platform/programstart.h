@@ -4,7 +4,9 @@
 //   ORVANTIS, ORVA  the sibling executable orvantis / orva: first in the
 //                   folder of the running executable, then on PATH;
 //   QUILLO          the letter program: the device setting
-//                   QUILLO=command:CMD (run by /bin/sh -c), else an
+//                   QUILLO=command:CMD (run by /bin/sh -c; refused, with
+//                   DeviceSettings::CommandsRefused as the reason, when
+//                   its file may be changed by others), else an
 //                   executable quillo found as above.
 // Any other name is looked for as a sibling executable of that name in lower
 // case. In a headless run the keys not yet read go on to the next program,
@@ -58,8 +60,9 @@ std::string StartProgram(std::string_view name, const DeviceSettings& devices, T
 std::vector<std::string> CommandWords(std::string_view line);
 
 // Starts the dialling command `command_line` (its words, CommandWords) with
-// `dial_string` added as one more argument, never through a shell, its
-// standard input and output on /dev/null. It is given `wait_ms` to finish;
+// "--" (the end of its options) and `dial_string` added as two more
+// arguments, never through a shell, its standard input and output on
+// /dev/null. It is given `wait_ms` to finish;
 // one that runs on (a softphone that stays up for the call) is left
 // running. Empty when it was started and did not fail; else the reason.
 std::string StartDialler(std::string_view command_line, const std::string& dial_string,

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/files.h"
 #include "platform/terminal_headless.h"
 #include "tests/test_support.h"
 
@@ -70,6 +71,19 @@ TEST(ProgramStartTest, ResolvesSiblingsThenPathAndTheLetterProgram) {
   EXPECT_NE(error.find("QUILLO=command:"), std::string::npos) << error;
   const DeviceSettings quillo = DeviceSettings::FromText("QUILLO=command:wp -letter\n");
   EXPECT_EQ(ResolveProgram("quillo", quillo, own, &error),
+            (ProgramCommand{"/bin/sh", {"sh", "-c", "wp -letter"}}));
+
+  // The letter program of a device file others may change is not run, nor
+  // any quillo in its place.
+  WriteExecutable(dir.Path("bin/quillo"), "#!/bin/sh\n");
+  const std::string file = dir.Path("ORVADEV.DAT");
+  ASSERT_TRUE(WriteTextLines(file, {"QUILLO=command:wp -letter"}));
+  ASSERT_EQ(::chmod(file.c_str(), 0620), 0);
+  EXPECT_FALSE(ResolveProgram("QUILLO", DeviceSettings::LoadFile(file), own, &error));
+  EXPECT_EQ(error,
+            "Commands of " + file + " not run: others may change it (chmod go-w " + file + ")");
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  EXPECT_EQ(ResolveProgram("QUILLO", DeviceSettings::LoadFile(file), own, &error),
             (ProgramCommand{"/bin/sh", {"sh", "-c", "wp -letter"}}));
 
   EXPECT_FALSE(ResolveProgram("../orva", none, own, &error));

@@ -49,8 +49,15 @@ SCREEN* volatile g_screen = nullptr;
 int g_resize_pipe[2] = {-1, -1};
 struct sigaction g_previous[kMaxSignal];
 bool g_exit_hook_installed = false;
+// The terminal's descriptor while it reports the mouse, else -1: the
+// signal handlers turn the reports off before the shell gets the terminal.
+volatile int g_mouse_fd = -1;
 
 void RestoreTerminal() {
+  if (g_mouse_fd >= 0) {
+    [[maybe_unused]] ssize_t n = write(g_mouse_fd, kMouseOff.data(), kMouseOff.size());
+    g_mouse_fd = -1;
+  }
   if (g_screen != nullptr) {
     set_term(g_screen);
     endwin();
@@ -199,10 +206,19 @@ struct CursesTerminal::State {
   bool hidden[256] = {};  // foreground equals background: the text cannot be seen
 
   KeyDecoder decoder;
+  // The terminal type can report the mouse (its entry has kmous), and the
+  // reports are on.
+  bool mouse = false;
+  bool mouse_on = false;
 
   void Select() const { set_term(screen); }
+  // Turns the terminal's mouse reports on or off (kMouseOn, kMouseOff).
+  void SendMouse(bool on);
   void SetUpColours();
   void SetUpGlyphs();
+  // The key sequences of the terminal's terminfo entry, for the sequences
+  // the decoder's own table does not know.
+  void AddTerminfoKeys();
   void Paint();
   void PaintTooSmall();
   void ShowCursor(const ScreenImage& img);
@@ -212,6 +228,40 @@ struct CursesTerminal::State {
   Wait WaitForInput(int timeout_ms);
   std::optional<Key> DecodeWithDelay(bool may_wait);
 };
+
+void CursesTerminal::State::SendMouse(bool on) {
+  if (!mouse || on == mouse_on) return;
+  std::fflush(out);
+  const std::string_view bytes = on ? kMouseOn : kMouseOff;
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  std::fflush(out);
+  mouse_on = on;
+  if (options.process_handlers) g_mouse_fd = on ? fileno(out) : -1;
+}
+
+void CursesTerminal::State::AddTerminfoKeys() {
+  static constexpr struct {
+    const char* capability;
+    Key key;
+  } kKeys[] = {
+      {"kf1", Key::Extended(scan::kF1)},      {"kf2", Key::Extended(scan::kF1 + 1)},
+      {"kf3", Key::Extended(scan::kF1 + 2)},  {"kf4", Key::Extended(scan::kF1 + 3)},
+      {"kf5", Key::Extended(scan::kF1 + 4)},  {"kf6", Key::Extended(scan::kF1 + 5)},
+      {"kf7", Key::Extended(scan::kF1 + 6)},  {"kf8", Key::Extended(scan::kF1 + 7)},
+      {"kf9", Key::Extended(scan::kF1 + 8)},  {"kf10", Key::Extended(scan::kF10)},
+      {"kf12", Key::Char(kAlt205Char)},       {"khome", Key::Extended(scan::kHome)},
+      {"kend", Key::Extended(scan::kEnd)},    {"kpp", Key::Extended(scan::kPgUp)},
+      {"knp", Key::Extended(scan::kPgDn)},    {"kich1", Key::Extended(scan::kIns)},
+      {"kdch1", Key::Extended(scan::kDel)},   {"kcuu1", Key::Extended(scan::kUp)},
+      {"kcud1", Key::Extended(scan::kDown)},  {"kcub1", Key::Extended(scan::kLeft)},
+      {"kcuf1", Key::Extended(scan::kRight)}, {"kcbt", Key::Extended(scan::kShiftTab)},
+  };
+  for (const auto& k : kKeys) {
+    const char* bytes = tigetstr(const_cast<char*>(k.capability));
+    if (bytes == nullptr || bytes == reinterpret_cast<char*>(-1)) continue;
+    decoder.AddTerminalSequence(bytes, k.key);
+  }
+}
 
 void CursesTerminal::State::SetUpColours() {
   colours = 0;
@@ -490,6 +540,7 @@ CursesTerminal::CursesTerminal(const CursesOptions& options) : state_(std::make_
   }
 
   s.Select();
+  s.AddTerminfoKeys();
   raw();
   noecho();
   nonl();
@@ -504,6 +555,8 @@ CursesTerminal::CursesTerminal(const CursesOptions& options) : state_(std::make_
   s.very_visible = HasVeryVisibleCursor(tigetstr(const_cast<char*>("cvvis")),
                                         tigetstr(const_cast<char*>("cnorm")));
   s.ReadSize();
+  const char* kmous = tigetstr(const_cast<char*>("kmous"));
+  s.mouse = kmous != nullptr && kmous != reinterpret_cast<char*>(-1) && *kmous != '\0';
   if (options.process_handlers) {
     g_screen = s.screen;
     if (!g_exit_hook_installed) {
@@ -517,6 +570,7 @@ CursesTerminal::CursesTerminal(const CursesOptions& options) : state_(std::make_
 CursesTerminal::~CursesTerminal() {
   State& s = *state_;
   s.Select();
+  s.SendMouse(false);
   if (!s.released) endwin();
   if (s.options.process_handlers) {
     g_screen = nullptr;
@@ -532,7 +586,10 @@ void CursesTerminal::Present(const ScreenImage& image) {
   State& s = *state_;
   s.image = image;
   s.have_image = true;
-  if (!s.released) s.Paint();
+  if (!s.released) {
+    s.Paint();
+    s.SendMouse(true);
+  }
 }
 
 // The next key. With `may_wait` false only bytes already sent are looked
@@ -582,6 +639,7 @@ void CursesTerminal::Beep() {
 void CursesTerminal::Finish(const ScreenImage& image) {
   State& s = *state_;
   s.Select();
+  s.SendMouse(false);
   if (!s.released) {
     endwin();
     s.released = true;
@@ -619,6 +677,7 @@ std::vector<EnvironmentSetting> CursesTerminal::Release() {
   State& s = *state_;
   if (!s.released) {
     s.Select();
+    s.SendMouse(false);
     endwin();
     s.released = true;
   }
@@ -631,6 +690,7 @@ void CursesTerminal::Resume() {
   s.released = false;
   s.decoder.Clear();
   Redraw();
+  s.SendMouse(true);
 }
 
 void CursesTerminal::Redraw() {

@@ -185,7 +185,8 @@ void ExportClientFile(SystemMenuContext& ctx) {
       });
   calls.Close();
   if (!r.text_opened) {
-    throw RunError(kExportTextStatement, kFileAccessError, "cannot create " + text);
+    throw RunError(kExportTextStatement, kFileAccessError,
+                   "cannot create " + text + ": " + LastWriteError());
   }
   if (r.file_error) {
     ctx.line.Say("Writing " + text + " failed after" + PrintNumber(r.records) + "records--");
@@ -226,7 +227,8 @@ void LoadAsciiFile(SystemMenuContext& ctx) {
     PressAnyKeyToContinue(ctx);
   }
   if (r.list_error) {
-    ctx.line.Say(std::string(kDupesFile) + " could not be written: the list is not complete--");
+    // The duplicates are in the file; only their list is incomplete.
+    ctx.line.Say(std::string(kDupesFile) + " not written: " + LastWriteError() + "-");
     ctx.kit.Beep();
     PressAnyKeyToContinue(ctx);
   }

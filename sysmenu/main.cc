@@ -312,6 +312,7 @@ bool StartSystemMenu(SystemMenuContext& ctx) {
     ctx.video.Locate(row + 1, 1, true);
     return false;
   }
+  ShowRefusedCommands(ctx.line, ctx.devices);
 
   bool windows_loaded = false;
   SetupRead read = ReadSetupFiles(ctx);

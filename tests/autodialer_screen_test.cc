@@ -99,6 +99,16 @@ class AutodialTest : public ContactScreenTest {
     set.push_back("36-" + value);
     ASSERT_TRUE(WriteTextLines(dir_.Path("ORVASET.DAT"), set));
   }
+  // A dialling command that appends each of its arguments, in brackets, to
+  // dial.sh.out; its path.
+  std::string DiallerScript() {
+    const std::string script = dir_.Path("dial.sh");
+    const std::string text = "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done >> \"$0.out\"\n";
+    EXPECT_TRUE(WriteFileBytes(
+        script, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
+    fs::permissions(script, fs::perms::owner_all);
+    return script;
+  }
   std::string FileBytes(const std::string& name) {
     auto b = ReadFileBytes(dir_.Path(name));
     return b ? std::string(b->begin(), b->end()) : std::string();
@@ -188,21 +198,100 @@ TEST_F(AutodialTest, APortThatCannotBeOpenedIsReportedAndNothingIsDialled) {
 TEST_F(AutodialTest, TheDiallingCommandGetsTheStringAsOneArgumentAndNoPortIsOpened) {
   Settings({"AT M2 DT", "000", "000", "2", "", ""});
   SetSwitch36("T");
-  const std::string script = dir_.Path("dial.sh");
-  const std::string text = "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done >> \"$0.out\"\n";
-  ASSERT_TRUE(WriteFileBytes(
-      script, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
-  fs::permissions(script, fs::perms::owner_all);
-  devices_.Set("DIALER", "command:" + script + " --dial");
-  // A number with shell characters reaches the command as it is.
-  SetPhones("4155551212", "415 555 1212", "555;ls 1212");
+  devices_.Set("DIALER", "command:" + DiallerScript() + " --dial");
+  // A number with shell characters reaches the command as it is, after
+  // the end of the command's options.
+  SetPhones("4155551212", "415 555 1212", "555;(12) 12");
   const auto snaps = Run(std::string(kToAutodial) + "3<snap>x<snap>");
   ASSERT_GE(snaps.size(), 2u);
   EXPECT_NE(snaps[1].find("Calling the Client"), std::string::npos) << snaps[0];
   const auto got = Lines("dial.sh.out");
-  EXPECT_EQ(got, (std::vector<std::string>{"[--dial]", "[AT M2 DT555;ls 1212;]"}));
+  EXPECT_EQ(got, (std::vector<std::string>{"[--dial]", "[--]", "[AT M2 DT555;(12) 12;]"}));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(modem_->Received(0).empty()) << "no port is opened, no ATH sent";
+}
+
+// A number from client data that begins with "-" reaches the dialling
+// command after the end of its options; one that is no telephone number
+// (an option, letters) is not dialled at all, by the command or the modem.
+TEST_F(AutodialTest, ANumberIsDialledAfterTheEndOfTheOptionsAndOnlyWhenItIsOne) {
+  const std::string script = DiallerScript();
+  devices_.Set("DIALER", "command:" + script);
+  const struct {
+    const char* phone;
+    const char* method;                 // switch 36
+    std::vector<std::string> received;  // by the command; empty: refused
+  } cases[] = {
+      {"-5551212", "T", {"[--]", "[-5551212;]"}},
+      {"--help", "T", {}},
+      {"555 1212 x9", "T", {}},
+      {"-o/tmp/x 1", "T", {}},
+      {"555;ATZ", "M", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.phone);
+    RemoveFile(script + ".out");
+    Settings({"", "000", "000", "2", "", ""});
+    std::vector<std::string> set = Lines("ORVASET.DAT");
+    std::erase_if(set, [](const std::string& l) { return l.starts_with("36-"); });
+    set.push_back(std::string("36-") + c.method);
+    ASSERT_TRUE(WriteTextLines(dir_.Path("ORVASET.DAT"), set));
+    SetPhones("4155551212", "415 555 1212", c.phone);
+    const auto snaps = Run(std::string(kToAutodial) + "3<snap>x<snap>");
+    ASSERT_GE(snaps.size(), 2u);
+    EXPECT_EQ(Lines("dial.sh.out"), c.received);
+    if (c.received.empty()) {
+      EXPECT_EQ(Row(snaps[0], 25)
+                    .rfind("Can't dial -- not a telephone number: " + std::string(c.phone), 0),
+                0u)
+          << Row(snaps[0], 25);
+      EXPECT_NE(snaps[1].find("Call List Control"), std::string::npos) << snaps[1];
+      EXPECT_EQ(snaps[1].find("Calling the Client"), std::string::npos);
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(modem_->Received(0).empty()) << "nothing reached the modem";
+}
+
+// The dialling command of a device file that other users may change is not
+// run, with what to do about it; the same file made the user's own runs it.
+TEST_F(AutodialTest, ADiallerFromADeviceFileOthersMayChangeIsNotRun) {
+  Settings({"AT M2 DT", "000", "000", "2", "", ""});
+  SetSwitch36("T");
+  const std::string script = DiallerScript();
+  const std::string file = dir_.Path("ORVADEV.DAT");
+  ASSERT_TRUE(WriteTextLines(file, {"COM2=" + dir_.Path("modem"), "DIALER=command:" + script}));
+  const struct {
+    mode_t mode;
+    bool runs;
+  } cases[] = {{0664, false}, {0646, false}, {0644, true}, {0600, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    RemoveFile(script + ".out");
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    devices_ = DeviceSettings::LoadFile(file);
+    // The start says once that the commands are not run.
+    const std::string start = c.runs ? "" : "<snap> ";
+    auto snaps = Run(start + kToAutodial + "1<snap>x<snap>");
+    if (!c.runs) {
+      ASSERT_FALSE(snaps.empty());
+      EXPECT_NE(snaps[0].find("Commands of " + file + " not run"), std::string::npos) << snaps[0];
+      snaps.erase(snaps.begin());
+    }
+    ASSERT_GE(snaps.size(), 2u);
+    if (c.runs) {
+      EXPECT_EQ(Lines("dial.sh.out"), (std::vector<std::string>{"[--]", "[AT M2 DT4155551212;]"}));
+      EXPECT_NE(snaps[1].find("Calling the Client"), std::string::npos) << snaps[1];
+      continue;
+    }
+    EXPECT_TRUE(Lines("dial.sh.out").empty()) << "the command was not run";
+    const std::string shown = snaps[0];
+    EXPECT_NE(shown.find("Can't dial -- Commands of " + file + " not run"), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("chmod go-w " + file), std::string::npos) << shown;
+    EXPECT_NE(snaps[1].find("Call List Control"), std::string::npos) << snaps[1];
+    EXPECT_EQ(snaps[1].find("chmod"), std::string::npos) << "the rows are given back";
+  }
 }
 
 TEST_F(AutodialTest, EscAtTheAtCodesChangesNothingEscLaterKeepsThatValue) {
@@ -241,6 +330,27 @@ TEST_F(AutodialTest, AMacroEndingInAHighlightMenuOpensTheHelpLineEditor) {
   EXPECT_NE(snaps[0].find("Call List Control"), std::string::npos) << snaps[0];
   EXPECT_NE(Row(snaps[0], 25).find("End of Macro. Press a Key"), std::string::npos);
   EXPECT_NE(FileBytes("HELPLINE.DOC").find("Macro help line"), std::string::npos);
+}
+
+TEST(AutodialStringTest, OnlyTelephoneNumbersAreDialStrings) {
+  const struct {
+    const char* dial;
+    const char* at_codes;
+    bool ok;
+  } cases[] = {
+      {"AT M2 DT(415) 555-1212;", "AT M2 DT", true},
+      {"AT M2 DT*70,9W1 415 555 1212#;", "AT M2 DT", true},
+      {"+1 415 555 1212;", "", true},
+      {"-5551212;", "", true},
+      {"tp5551212;", "", true},
+      {"AT M2 DT", "AT M2 DT", true},
+      {"--help;", "", false},
+      {"AT M2 DT555;ATZ;", "AT M2 DT", false},
+      {"AT M2 DT555 x12;", "AT M2 DT", false},
+      {"AT M2 DT555\r1;", "AT M2 DT", false},
+      {"ATDT5551212;", "AT M2 DT", false},  // not this station's AT codes: "A" and "D" are letters
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsDialString(c.dial, c.at_codes), c.ok) << c.dial;
 }
 
 TEST(AutodialStringTest, ModesAndDigits) {

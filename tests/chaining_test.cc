@@ -4,6 +4,7 @@
 // program to the next.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -85,6 +86,8 @@ TEST_F(ChainingTest, OrvaToOrvantisAndBackInOneScript) {
 
 TEST_F(ChainingTest, SectionFiveLStartsTheLetterProgramOfTheDeviceSettings) {
   ASSERT_TRUE(WriteTextLines(dir_.Path("DEVICES"), {"QUILLO=command:pwd > QUILLO.RAN"}));
+  // Its commands run only while no one else may change it, whatever the umask.
+  ASSERT_EQ(::chmod(dir_.Path("DEVICES").c_str(), 0644), 0);
   ASSERT_TRUE(WriteTextLines(dir_.Path("KEYS"), {"<Right><Right>l"}));
   EXPECT_EQ(Run("cd '" + dir_.path() + "' && ORVA_DEVICES=DEVICES ORVA_KEYS=KEYS '" + Bin("orva") +
                 "' >/dev/null 2>ERR"),

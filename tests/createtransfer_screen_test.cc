@@ -488,6 +488,30 @@ TEST_F(CreateTransferScreenTest, AnAsciiFileThatCannotBeOpenedGoesToTheErrorHand
   EXPECT_EQ(Records("CLIENTS.BTR")->size(), 3u);
 }
 
+// Links someone put into the shared data folder under the export's name or
+// DUPES.ASC, pointing at another user's file: neither is written through;
+// the export goes to the error handler with the reason, the load says the
+// list was not written, and the file the links point at stays as it was.
+TEST_F(CreateTransferScreenTest, TheExportAndTheDuplicatesListAreNeverWrittenThroughALink) {
+  const std::string target = dir_.Path("elsewhere.txt");
+  ASSERT_TRUE(WriteTextLines(target, {"another user's file"}));
+  fs::create_symlink(target, dir_.Path("EXPORT.ASC"));
+  Transfer("AYEXPORT.ASC<Enter>");
+  EXPECT_EQ(ending_, Ending::kRunError);
+  EXPECT_EQ(error_.statement, 3330);
+  EXPECT_STREQ(error_.what(), "cannot create EXPORT.ASC: a symbolic link");
+
+  ASSERT_TRUE(WriteTextLines(dir_.Path("AGAIN.ASC"), {Client("CLIENT 1", "N1", "A1")}));
+  fs::create_symlink(target, dir_.Path("DUPES.ASC"));
+  const auto snaps = Transfer("LYAGAIN.ASC<Enter><snap> <snap> ");
+  ASSERT_GE(snaps.size(), 2u);
+  EXPECT_EQ(Row(snaps[0], 25).rfind("DUPES.ASC not written: a symbolic link-", 0), 0u)
+      << Row(snaps[0], 25);
+  EXPECT_EQ(Records("CLIENTS.BTR")->size(), 4u) << "the duplicate is in the file, marked";
+  EXPECT_EQ(Lines("elsewhere.txt"), std::vector<std::string>{"another user's file"});
+  EXPECT_TRUE(fs::is_symlink(dir_.Path("EXPORT.ASC")));
+}
+
 // --- Two stations ------------------------------------------------------------
 
 // One station holds the client file open and adds clients one by one while

@@ -40,6 +40,7 @@ struct RefusedSetting {
 constexpr RefusedSetting kRefused[] = {
     {"DATABASE=host=srv dbname=orvantis password=secret", "holds a password"},
     {"DATABASE=postgresql://sales:secret@srv/orvantis", "holds a password"},
+    {"DATABASE=postgresql://srv/orvantis?%70assword=secret", "holds a password"},
     {"DATABASE=\\\\SERVER\\ORVANTIS", "is not a PostgreSQL connection string"},
 };
 

@@ -1,28 +1,35 @@
 // Clients exchanged with other tools through orvautil, as an office moving
 // its contacts runs it: real processes on files in a scratch folder.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 
+#include "exchange/clientexchange.h"
 #include "exchange/csvexchange.h"
 #include "platform/files.h"
 #include "tests/orvautil_fixture.h"
 #include "tests/test_support.h"
+#include "tests/teststore.h"
 
 namespace orv {
 namespace {
 
 class ExchangeTest : public OrvautilRunTest {
  protected:
-  void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_.Path(name), std::ios::binary) << bytes;
-  }
-  // The rows of an exported CSV (UTF-8), each as a map from header to value.
+  // The rows of an exported CSV (UTF-8), each as a map from header to
+  // value (the spreadsheets' safe form of a cell taken back).
   std::vector<std::map<std::string, std::string>> Rows(const std::string& name) {
     std::string error;
     const auto rows = ParseCsv(File(name), ',', &error);
@@ -31,7 +38,7 @@ class ExchangeTest : public OrvautilRunTest {
     for (size_t r = 1; r < rows->size(); ++r) {
       std::map<std::string, std::string> row;
       for (size_t i = 0; i < (*rows)[0].fields.size() && i < (*rows)[r].fields.size(); ++i) {
-        row[(*rows)[0].fields[i]] = (*rows)[r].fields[i];
+        row[(*rows)[0].fields[i]] = SpreadsheetCellValue((*rows)[r].fields[i]);
       }
       out.push_back(row);
     }
@@ -62,10 +69,10 @@ TEST_F(ExchangeTest, RoundTripsKeepEveryFieldInEachCharacterSet) {
   EXPECT_NE(load.out.find("3 created, 0 updated, 0 unchanged, 0 refused"), std::string::npos)
       << load.out;
   // The client file keeps code page 437: the box corner is C9h, u umlaut 81h.
-  Outcome get = Util("get SRC.BTR A101");
+  Outcome get = Util("get SRC.BTR A101 --raw");
   EXPECT_EQ(get.out.substr(0, 16), "1\t\xC9\xCD\xBB Box Works\n");
-  EXPECT_NE(Util("get SRC.BTR A100").out.find("\n42\t31/12/31\n"), std::string::npos);
-  EXPECT_NE(Util("get SRC.BTR A102").out.find("\n23\tK\x94ln\n"), std::string::npos);
+  EXPECT_NE(Util("get SRC.BTR A100 --raw").out.find("\n42\t31/12/31\n"), std::string::npos);
+  EXPECT_NE(Util("get SRC.BTR A102 --raw").out.find("\n23\tK\x94ln\n"), std::string::npos);
 
   ASSERT_EQ(Util("export-csv SRC.BTR ALL.CSV").status, 0) << Err();
   const auto all = Rows("ALL.CSV");
@@ -230,7 +237,9 @@ TEST_F(ExchangeTest, ReimportChangesOnlyMappedFieldsAndLogsThem) {
   }
   EXPECT_EQ(after[3].at("Address 1 City"), "Springfield");
   EXPECT_EQ(after[3].at("Phone 1"), "555-0199");
-  EXPECT_EQ(after[8].at("Phone 1"), "") << "an empty cell empties the mapped field";
+  EXPECT_EQ(after[8].at("Phone 1"), before[8].at("Phone 1"))
+      << "an empty cell leaves its field as it is";
+  EXPECT_FALSE(before[8].at("Phone 1").empty());
   // The change log names the client and the fields that changed.
   const auto log = ReadTextLines(dir_.Path("C.CHG"));
   ASSERT_TRUE(log.has_value());
@@ -490,6 +499,588 @@ TEST_F(ExchangeTest, BadCommandsAndMapsSayWhatIsWrong) {
   }
   EXPECT_NE(Util("stat C.BTR").out.find("Records: 0\n"), std::string::npos);
 }
+
+// Every value of the client whose account key is `account`, by field
+// number, from `get` (client text shown as UTF-8).
+std::map<int, std::string> Fields(const std::string& get_output) {
+  std::map<int, std::string> out;
+  std::istringstream lines(get_output);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t tab = line.find('\t');
+    if (tab != std::string::npos) out[std::stoi(line.substr(0, tab))] = line.substr(tab + 1);
+  }
+  return out;
+}
+
+TEST_F(ExchangeTest, UndoRunAgainOrOnACutJournalSaysWhatItDid) {
+  env_ = "LC_ALL=C.UTF-8";
+  ASSERT_EQ(Util("demo C.BTR 20").status, 0);
+  ASSERT_EQ(Util("export-csv C.BTR BEFORE.CSV").status, 0);
+  // One client twice, a new client, another client: four entries.
+  Write("IN.CSV",
+        "Account,City,Company\r\nD000003,First Town,\r\nD000003,Second Town,\r\n"
+        "N000001,New Town,New Client\r\nD000005,Fifth Town,\r\n");
+  Write("IN.MAP", "Account = 12\nCity = 23\nCompany = 1\n");
+  ASSERT_EQ(Util("import-csv C.BTR IN.CSV --map IN.MAP --journal J1 --batch 2").status, 0) << Err();
+  EXPECT_EQ(Fields(Util("get C.BTR D000003").out)[23], "Second Town");
+  Outcome undo = Util("undo J1");
+  EXPECT_EQ(undo.status, 0) << undo.out;
+  EXPECT_NE(undo.out.find("3 clients put back, 1 added clients removed, 0 left as they are"),
+            std::string::npos)
+      << undo.out;
+  ASSERT_EQ(Util("export-csv C.BTR AFTER.CSV").status, 0);
+  EXPECT_TRUE(File("AFTER.CSV") == File("BEFORE.CSV"));
+  Outcome again = Util("undo J1");
+  EXPECT_EQ(again.status, 0) << again.out;
+  EXPECT_EQ(again.out,
+            "J1 was undone already: the clients it names are as they were before the import\n");
+  ASSERT_EQ(Util("export-csv C.BTR AFTER.CSV").status, 0);
+  EXPECT_TRUE(File("AFTER.CSV") == File("BEFORE.CSV"));
+
+  // A journal cut inside its last entry, as a kill while it was written
+  // leaves it: the whole entries are undone, the cut is reported.
+  ASSERT_EQ(Util("import-csv C.BTR IN.CSV --map IN.MAP --journal J2 --batch 2").status, 0);
+  const std::string journal = File("J2");
+  Write("J2", journal.substr(0, journal.size() - 1000));
+  Outcome cut = Util("undo J2");
+  EXPECT_EQ(cut.status, 0) << cut.out << Err();
+  EXPECT_NE(cut.out.find("J2 is cut short: its last "), std::string::npos) << cut.out;
+  EXPECT_NE(cut.out.find("The 3 whole entries are undone."), std::string::npos) << cut.out;
+  EXPECT_NE(cut.out.find("2 clients put back, 1 added clients removed, 0 left as they are"),
+            std::string::npos)
+      << cut.out;
+  // The cut entry was the last client's: it keeps what the import wrote.
+  EXPECT_EQ(Fields(Util("get C.BTR D000005").out)[23], "Fifth Town");
+  EXPECT_EQ(Fields(Util("get C.BTR D000003").out)[23], Rows("BEFORE.CSV")[2].at("Address 1 City"));
+}
+
+TEST_F(ExchangeTest, FormulaLikeValuesAreWrittenSoSpreadsheetsDoNotRunThem) {
+  ASSERT_EQ(Util("create C.BTR").status, 0);
+  // As a contact manager's export writes them: nothing is quoted for a
+  // spreadsheet. One value begins with an apostrophe of its own.
+  Write("IN.CSV",
+        "Company,Phone,Contact,Priority,Account\r\n"
+        "=1+2,+44 20 7946,@SUM(A1:A9),-1,A1\r\n"
+        "\"=HYPERLINK(\"\"http://x.test\"\")\",555-0100,Ann,1,A2\r\n");
+  Write("IN.MAP", "Company = 1\nPhone = 2\nContact = 4\nPriority = 13\nAccount = 12\n");
+  ASSERT_EQ(Util("import-csv C.BTR IN.CSV --map IN.MAP --journal J1").status, 0) << Err();
+  ASSERT_EQ(Util("set C.BTR A2 \"4='=kept as typed\"").status, 0) << Err();
+
+  ASSERT_EQ(Util("export-csv C.BTR SAFE.CSV --fields 1,2,4,13,12").status, 0) << Err();
+  EXPECT_EQ(File("SAFE.CSV"),
+            "Client Name,Phone 1,Contact 1,Priority,Account Number\r\n"
+            "'=1+2,'+44 20 7946,'@SUM(A1:A9),'-1,A1\r\n"
+            "\"'=HYPERLINK(\"\"http://x.test\"\")\",555-0100,''=kept as typed,1,A2\r\n");
+  ASSERT_EQ(Util("export-csv C.BTR PLAIN.CSV --fields 1,2,4,13,12 --plain-cells").status, 0);
+  EXPECT_EQ(File("PLAIN.CSV"),
+            "Client Name,Phone 1,Contact 1,Priority,Account Number\r\n"
+            "=1+2,+44 20 7946,@SUM(A1:A9),-1,A1\r\n"
+            "\"=HYPERLINK(\"\"http://x.test\"\")\",555-0100,'=kept as typed,1,A2\r\n");
+
+  // The safe form comes back as the values it was made of.
+  ASSERT_EQ(Util("import-csv --template SAFE.CSV --map SAFE.MAP").status, 0);
+  ASSERT_EQ(Util("create D.BTR").status, 0);
+  ASSERT_EQ(Util("import-csv D.BTR SAFE.CSV --map SAFE.MAP --journal J2").status, 0) << Err();
+  ASSERT_EQ(Util("export-csv D.BTR BACK.CSV --fields 1,2,4,13,12 --plain-cells").status, 0);
+  EXPECT_EQ(File("BACK.CSV"), File("PLAIN.CSV"));
+}
+
+TEST_F(ExchangeTest, CustomFieldsGoByTheLabelsTheConfigurationGives) {
+  // The installation's control file labels custom fields 1 and 5 "Region"
+  // and "Territory".
+  ASSERT_TRUE(std::filesystem::copy_file(std::string(ORV_SOURCE_DIR) + "/data/install/ORVACNTR.DAT",
+                                         dir_.Path("ORVACNTR.DAT")));
+  ASSERT_EQ(Util("demo C.BTR 5").status, 0);
+  ASSERT_EQ(Util("set C.BTR D000001 15=NE 19='North Shore'").status, 0) << Err();
+  ASSERT_EQ(Util("export-csv C.BTR ALL.CSV").status, 0) << Err();
+  const std::string header = File("ALL.CSV").substr(0, File("ALL.CSV").find("\r\n"));
+  EXPECT_NE(header.find(",Region,Active,Rep,Units,Territory,Source,"), std::string::npos) << header;
+  EXPECT_EQ(header.find("Custom Field"), std::string::npos) << header;
+  EXPECT_EQ(Rows("ALL.CSV")[0].at("Territory"), "North Shore");
+  ASSERT_EQ(Util("export-csv C.BTR SOME.CSV --fields 12,region,territory").status, 0) << Err();
+  EXPECT_EQ(File("SOME.CSV").substr(0, 34), "Account Number,Region,Territory\r\nD");
+
+  // The template maps the labels; a map may name a custom field either way.
+  ASSERT_EQ(Util("import-csv --template ALL.CSV --map ALL.MAP").status, 0);
+  EXPECT_NE(File("ALL.MAP").find("\nRegion = 15\n"), std::string::npos) << File("ALL.MAP");
+  EXPECT_NE(File("ALL.MAP").find("\nTerritory = 19\n"), std::string::npos);
+  Write("IN.CSV", "Account Number,Region,Custom Field 5\r\nD000002,SW,South Bank\r\n");
+  Write("IN.MAP", "Account Number = 12\nRegion = Region\nCustom Field 5 = Custom Field 5\n");
+  ASSERT_EQ(Util("import-csv C.BTR IN.CSV --map IN.MAP --journal J1").status, 0) << Err();
+  const auto d2 = Fields(Util("get C.BTR D000002").out);
+  EXPECT_EQ(d2.at(15), "SW");
+  EXPECT_EQ(d2.at(19), "South Bank");
+
+  // Without a control file the header names them as FIELDS.LST does.
+  std::filesystem::remove(dir_.Path("ORVACNTR.DAT"));
+  ASSERT_EQ(Util("export-csv C.BTR PLAIN.CSV --fields 15,19").status, 0);
+  EXPECT_EQ(File("PLAIN.CSV").substr(0, 31), "Custom Field 1,Custom Field 5\r\n");
+}
+
+TEST_F(ExchangeTest, PhoneCardsOfVcard21AndIphoneCardsImportAsTheyMean) {
+  env_ = "LC_ALL=C.UTF-8";
+  ASSERT_EQ(Util("create C.BTR").status, 0);
+  Write("PHONE.VCF",
+        // An Android phone's export: vCard 2.1, quoted-printable UTF-8 with
+        // soft line breaks, a mobile number first.
+        "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+        "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=B6rg;;;\r\n"
+        "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=B6rg M=C3=BCller\r\n"
+        "TEL;CELL:+49 170 123456\r\nTEL;HOME:030 5550123\r\n"
+        "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Kunde seit 2019, m=C3=B6chte den Katalo=\r\n"
+        "g=0D=0AR=C3=BCckruf im M=C3=A4rz\r\n"
+        "END:VCARD\r\n"
+        // An older phone's: ISO-8859-1, quoted-printable and plain 8-bit.
+        "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+        "ORG;CHARSET=ISO-8859-1:B\xE4"
+        "ckerei Schmidt\r\n"
+        "TEL;WORK;VOICE:0221 5550100\r\n"
+        "ADR;WORK;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:;;Hauptstra=DFe 1;K=F6ln;;50667;"
+        "Deutschland\r\n"
+        "END:VCARD\r\n"
+        // windows-1252, with a euro sign and a dash code page 437 lacks.
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Weber;Karl\r\n"
+        "NOTE;CHARSET=WINDOWS-1252;ENCODING=QUOTED-PRINTABLE:Preis 20 =80 =96 netto\r\n"
+        "END:VCARD\r\n"
+        // Cards that cannot be read say why.
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=X-KLINGON:Qapla\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Broken;Bert\r\n"
+        "NOTE;ENCODING=QUOTED-PRINTABLE:bad =ZZ here\r\nEND:VCARD\r\n"
+        // An iPhone's card with its one number, a mobile.
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Apple Inc.//iPhone OS 17.2//EN\r\n"
+        "N:Lee;Anna;;;\r\nFN:Anna Lee\r\n"
+        "item1.TEL;type=CELL;type=VOICE;type=pref:+1 (555) 010-0199\r\n"
+        "item2.ADR;type=HOME;type=pref:;;1 Infinite Loop;Cupertino;CA;95014;United States\r\n"
+        "END:VCARD\r\n");
+  Outcome r = Util("import-vcard C.BTR PHONE.VCF --journal J1");
+  ASSERT_EQ(r.status, 0) << Err();
+  EXPECT_NE(r.out.find("4 created, 0 updated, 0 unchanged, 2 refused"), std::string::npos) << r.out;
+  const std::string report = File("IMPORT.RPT");
+  EXPECT_NE(report.find("line 21: FN: its value is not text of the character set X-KLINGON\r\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("line 25: NOTE: the quoted-printable text is damaged at \"=ZZ\"\r\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("line 16: Memo: \xE2\x82\xAC written as EUR\r\n"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("line 1: Phone 1 \"+49 170 123456\" written as \"+49170123456\""),
+            std::string::npos)
+      << report;
+
+  ASSERT_EQ(Util("export-csv C.BTR ALL.CSV --fields 1,2,4,6,21,23,24,25,92,memo").status, 0);
+  std::map<std::string, std::map<std::string, std::string>> by_name;
+  for (const auto& row : Rows("ALL.CSV")) by_name[row.at("Client Name")] = row;
+  ASSERT_EQ(by_name.size(), 4u) << File("ALL.CSV");
+  const auto& mueller = by_name["M\xC3\xBCller;J\xC3\xB6rg"];
+  EXPECT_EQ(mueller.at("Phone 1"), "+49170123456") << "the card's first number";
+  EXPECT_EQ(mueller.at("Phone 2"), "030 5550123");
+  EXPECT_EQ(mueller.at("Memo"),
+            "Kunde seit 2019, m\xC3\xB6"
+            "chte den\nKatalog\nR\xC3\xBC"
+            "ckruf im M\xC3\xA4rz");
+  const auto& baker = by_name
+      ["B\xC3\xA4"
+       "ckerei Schmidt"];
+  EXPECT_EQ(baker.at("Phone 1"), "0221 5550100");
+  EXPECT_EQ(baker.at("Address 1 Line 1"),
+            "Hauptstra\xC3\x9F"
+            "e 1");
+  EXPECT_EQ(baker.at("Address 1 City"), "K\xC3\xB6ln");
+  EXPECT_EQ(baker.at("Country 1"), "Deutschland");
+  EXPECT_EQ(by_name["Weber;Karl"].at("Memo"), "Preis 20 EUR - netto");
+  const auto& lee = by_name["Lee;Anna"];
+  EXPECT_EQ(lee.at("Phone 1"), "+15550100199") << "a mobile-only card fills phone 1";
+  EXPECT_EQ(lee.at("Phone 2"), "");
+}
+
+// The classic header of Outlook's "Comma Separated Values" export.
+const char kOutlookHeader[] =
+    "\"Title\",\"First Name\",\"Middle Name\",\"Last Name\",\"Suffix\",\"Company\","
+    "\"Department\",\"Job Title\",\"Business Street\",\"Business Street 2\","
+    "\"Business Street 3\",\"Business City\",\"Business State\",\"Business Postal Code\","
+    "\"Business Country/Region\",\"Home Street\",\"Home Street 2\",\"Home Street 3\","
+    "\"Home City\",\"Home State\",\"Home Postal Code\",\"Home Country/Region\","
+    "\"Other Street\",\"Other Street 2\",\"Other Street 3\",\"Other City\",\"Other State\","
+    "\"Other Postal Code\",\"Other Country/Region\",\"Assistant's Phone\",\"Business Fax\","
+    "\"Business Phone\",\"Business Phone 2\",\"Callback\",\"Car Phone\",\"Company Main Phone\","
+    "\"Home Fax\",\"Home Phone\",\"Home Phone 2\",\"ISDN\",\"Mobile Phone\",\"Other Fax\","
+    "\"Other Phone\",\"Pager\",\"Primary Phone\",\"Radio Phone\",\"TTY/TDD Phone\",\"Telex\","
+    "\"Account\",\"Anniversary\",\"Assistant's Name\",\"Billing Information\",\"Birthday\","
+    "\"Business Address PO Box\",\"Categories\",\"Children\",\"Directory Server\","
+    "\"E-mail Address\",\"E-mail Type\",\"E-mail Display Name\",\"E-mail 2 Address\","
+    "\"E-mail 2 Type\",\"E-mail 2 Display Name\",\"E-mail 3 Address\",\"E-mail 3 Type\","
+    "\"E-mail 3 Display Name\",\"Gender\",\"Government ID Number\",\"Hobby\","
+    "\"Home Address PO Box\",\"Initials\",\"Internet Free Busy\",\"Keywords\",\"Language\","
+    "\"Location\",\"Manager's Name\",\"Mileage\",\"Notes\",\"Office Location\","
+    "\"Organizational ID Number\",\"Other Address PO Box\",\"Priority\",\"Private\","
+    "\"Profession\",\"Referred By\",\"Sensitivity\",\"Spouse\",\"User 1\",\"User 2\","
+    "\"User 3\",\"User 4\",\"Web Page\"";
+
+// One row of an Outlook export: the given columns, the others empty as
+// Outlook leaves them.
+std::string OutlookRow(const std::map<std::string, std::string>& values) {
+  std::string error;
+  const auto header = ParseCsv(kOutlookHeader, ',', &error);
+  std::vector<std::string> row;
+  for (const std::string& column : header->front().fields) {
+    const auto it = values.find(column);
+    row.push_back(it == values.end() ? "" : it->second);
+  }
+  return CsvRow(row, ',');
+}
+
+TEST_F(ExchangeTest, OutlookRowsWithTypographicPunctuationLongNotesAndProvinces) {
+  env_ = "LC_ALL=C.UTF-8";
+  ASSERT_EQ(Util("create C.BTR").status, 0);
+  std::string notes;
+  for (int i = 1; i <= 20; ++i) notes += "Call " + std::to_string(i) + " went well.\r\n";
+  Write("OUTLOOK.CSV",
+        std::string(kOutlookHeader) + "\r\n" +
+            OutlookRow({{"First Name", "Se\xC3\xA1n"},
+                        {"Last Name",
+                         "O\xE2\x80\x99"
+                         "Brien"},
+                        {"Company",
+                         "O\xE2\x80\x99"
+                         "Brien & Sons \xE2\x80\x93 Dublin"},
+                        {"Job Title", "Owner"},
+                        {"Business Street", "12 \xE2\x80\x9CThe Mall\xE2\x80\x9D"},
+                        {"Business City", "Dublin"},
+                        {"Business State", "Co. Dublin"},
+                        {"Business Postal Code", "D02 X285"},
+                        {"Business Country/Region", "Ireland"},
+                        {"Business Phone", "+353 1 555 0100"},
+                        {"Notes",
+                         "Met at the trade fair in Cork\xE2\x80\xA6 wants a quote for 40 units "
+                         "at \xE2\x82\xAC"
+                         "12 each, before Easter."},
+                        {"Priority", "Normal"}}) +
+            OutlookRow({{"First Name", "Ada"},
+                        {"Last Name", "Byron"},
+                        {"Business City", "Toronto"},
+                        {"Business State", "Ontario"},
+                        {"Mobile Phone", "416-555-0199"},
+                        {"Notes", notes}}) +
+            OutlookRow({{"Company", "Coast Supply"},
+                        {"Business City", "Vancouver"},
+                        {"Business State", "British Columbia"}}) +
+            OutlookRow({{"Company", "\xE5\x8C\x97\xE4\xBA\xAC Trading"}}));
+  ASSERT_EQ(Util("import-csv --template OUTLOOK.CSV --map OUTLOOK.MAP").status, 0) << Err();
+  // Outlook's priority is a word ("Normal"): that column is left out.
+  std::string map = File("OUTLOOK.MAP");
+  map.replace(map.find("\nPriority = 13\n"), 15, "\nPriority = skip\n");
+  Write("OUTLOOK.MAP", map);
+  Outcome r = Util("import-csv C.BTR OUTLOOK.CSV --map OUTLOOK.MAP --journal J1");
+  ASSERT_EQ(r.status, 0) << Err();
+  EXPECT_NE(r.out.find("2 created, 0 updated, 0 unchanged, 2 refused"), std::string::npos) << r.out;
+  const std::string report = File("IMPORT.RPT");
+  for (const char* line : {
+           "line 24: Address 1 State \"British Columbia\" is longer than the field's 2 "
+           "characters and fits neither Address 1 City nor Country 1\r\n",
+           "line 25: Client Name: the character \xE5\x8C\x97 (U+5317) has no place in the client "
+           "file's character set\r\n",
+           "line 2: Client Name: \xE2\x80\x99 written as '\r\n",
+           "line 2: Client Name: \xE2\x80\x93 written as -\r\n",
+           "line 2: Address 1 Line 1: \xE2\x80\x9C written as \"\r\n",
+           "line 2: Memo: \xE2\x82\xAC written as EUR\r\n",
+           "line 2: Memo: \xE2\x80\xA6 written as ...\r\n",
+           "line 2: Address 1 State \"Co. Dublin\" is longer than the field's 2 characters: kept "
+           "whole in Address 1 City as \"Dublin, Co. Dublin\"\r\n",
+           "line 3: Memo: 4 more lines do not fit the 16 memo lines and are left out: \"Call 17 "
+           "went well. / Call 18 went well. / Call 19 went well. / Call 20 went well.\"\r\n",
+       }) {
+    EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+  }
+  ASSERT_EQ(Util("export-csv C.BTR ALL.CSV").status, 0);
+  const auto rows = Rows("ALL.CSV");
+  ASSERT_EQ(rows.size(), 2u);
+  const auto& sean = rows[0].at("Client Name")[0] == 'O' ? rows[0] : rows[1];
+  const auto& ada = rows[0].at("Client Name")[0] == 'O' ? rows[1] : rows[0];
+  EXPECT_EQ(sean.at("Client Name"), "O'Brien & Sons - Dublin");
+  EXPECT_EQ(sean.at("Contact 1"), "Se\xC3\xA1n O'Brien");
+  EXPECT_EQ(sean.at("Contact 1 Title"), "Owner");
+  EXPECT_EQ(sean.at("Address 1 Line 1"), "12 \"The Mall\"");
+  EXPECT_EQ(sean.at("Address 1 City"), "Dublin, Co. Dublin");
+  EXPECT_EQ(sean.at("Address 1 State"), "");
+  EXPECT_EQ(sean.at("Phone 1"), "+35315550100");
+  EXPECT_EQ(sean.at("Memo Page 1 Line 1"), "Met at the trade fair in Cork...");
+  EXPECT_EQ(sean.at("Memo Page 1 Line 2"), "wants a quote for 40 units at");
+  EXPECT_EQ(sean.at("Memo Page 1 Line 3"), "EUR12 each, before Easter.");
+  EXPECT_EQ(ada.at("Client Name"), "Byron;Ada");
+  EXPECT_EQ(ada.at("Contact 1"), "");
+  EXPECT_EQ(ada.at("Address 1 City"), "Toronto, Ontario");
+  EXPECT_EQ(ada.at("Phone 2"), "416-555-0199");
+  EXPECT_EQ(ada.at("Memo Page 4 Line 4"), "Call 16 went well.");
+}
+
+TEST_F(ExchangeTest, EmptyCellsLeaveFieldsUnlessClearEmptyAndTheDryRunShowsOldAndNew) {
+  env_ = "LC_ALL=C.UTF-8";
+  ASSERT_EQ(Util("demo C.BTR 10").status, 0);
+  ASSERT_EQ(Util("set C.BTR D000002 65='call before noon'").status, 0);
+  const auto d2 = Fields(Util("get C.BTR D000002").out);
+  const auto d3 = Fields(Util("get C.BTR D000003").out);
+  // A sheet whose empty cells mean "nothing known", under a guessed map.
+  Write("IN.CSV", "Account,City,Notes\r\nD000002,,\r\nD000003,Springfield,\r\n");
+  ASSERT_EQ(Util("import-csv --template IN.CSV --map IN.MAP").status, 0);
+  EXPECT_EQ(File("IN.MAP").substr(File("IN.MAP").find("\nAccount =")),
+            "\nAccount = 12\n# City: Address 1 City\nCity = 23\n# Notes: Memo\nNotes = memo\n");
+  Outcome dry = Util("import-csv C.BTR IN.CSV --map IN.MAP --dry-run");
+  ASSERT_EQ(dry.status, 0) << Err();
+  EXPECT_NE(dry.out.find("unchanged line 2: D000002\n"), std::string::npos) << dry.out;
+  EXPECT_NE(dry.out.find("update line 3: D000003 " + d3.at(1) + "\n  Address 1 City: \"" +
+                         d3.at(23) + "\" -> \"Springfield\"\nDry run"),
+            std::string::npos)
+      << dry.out;
+  ASSERT_EQ(Util("import-csv C.BTR IN.CSV --map IN.MAP --journal J1").status, 0);
+  EXPECT_EQ(Fields(Util("get C.BTR D000002").out), d2) << "the memo was kept";
+  EXPECT_EQ(Fields(Util("get C.BTR D000003").out).at(23), "Springfield");
+
+  // --clear-empty empties the fields of empty cells, and its dry run says so.
+  Outcome clear = Util("import-csv C.BTR IN.CSV --map IN.MAP --clear-empty --dry-run");
+  EXPECT_NE(
+      clear.out.find("update line 2: D000002 " + d2.at(1) + "\n  Address 1 City: \"" + d2.at(23) +
+                     "\" -> \"\"\n  Memo Page 1 Line 1: \"call before noon\" "
+                     "-> \"\"\n"),
+      std::string::npos)
+      << clear.out;
+  ASSERT_EQ(Util("import-csv C.BTR IN.CSV --map IN.MAP --clear-empty --journal J2").status, 0);
+  const auto cleared = Fields(Util("get C.BTR D000002").out);
+  EXPECT_EQ(cleared.at(23), "");
+  EXPECT_EQ(cleared.at(65), "");
+}
+
+TEST_F(ExchangeTest, OutputIsInTheLocalesCharacterSetAndReportsInUtf8) {
+  ASSERT_EQ(Util("create C.BTR").status, 0);
+  Write("IN.CSV",
+        "Account,Company,City\r\nA1,B\xC3\xA4"
+        "ckerei M\xC3\xBCller \xE2\x80\x93 Bio,K\xC3\xB6ln\r\n");
+  Write("IN.MAP", "Account = 12\nCompany = 1\nCity = 23\n");
+  env_ = "LC_ALL=C";
+  ASSERT_EQ(Util("import-csv C.BTR IN.CSV --map IN.MAP --journal J1").status, 0) << Err();
+  // The report file is UTF-8 whatever the terminal.
+  EXPECT_NE(File("IMPORT.RPT").find("line 2: Client Name: \xE2\x80\x93 written as -\r\n"),
+            std::string::npos)
+      << File("IMPORT.RPT");
+  const struct {
+    std::string env;
+    std::string name;  // field 1 as get and walk print it
+  } cases[] = {
+      {"LC_ALL=C.UTF-8",
+       "B\xC3\xA4"
+       "ckerei M\xC3\xBCller - Bio"},
+      {"LC_ALL=C", "B?ckerei M?ller - Bio"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.env);
+    env_ = c.env;
+    EXPECT_EQ(Util("get C.BTR A1").out.substr(0, 2 + c.name.size() + 1), "1\t" + c.name + "\n");
+    EXPECT_NE(Util("walk C.BTR A").out.find("\t" + c.name + "\n"), std::string::npos);
+  }
+  EXPECT_EQ(Util("get C.BTR A1 --raw").out.substr(0, 24),
+            "1\tB\x84"
+            "ckerei M\x81ller - Bio\n");
+  // A terminal in ISO-8859-1, where a locale of it can be made here.
+  const std::string locales = dir_.Path("locales");
+  std::filesystem::create_directory(locales);
+  const std::string make =
+      "localedef -i C -f ISO-8859-1 '" + locales + "/C.ISO-8859-1' >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) {
+    std::printf("no ISO-8859-1 locale could be made; that case is left out\n");
+    return;
+  }
+  env_ = "LOCPATH='" + locales + "' LC_ALL=C.ISO-8859-1";
+  EXPECT_EQ(Util("get C.BTR A1").out.substr(0, 24),
+            "1\tB\xE4"
+            "ckerei M\xFCller - Bio\n");
+}
+
+TEST_F(ExchangeTest, TemplatesKnowTheHeadersOfOutlookGoogleAndSpreadsheets) {
+  const struct {
+    const char* tool;
+    std::string header;
+    std::vector<std::string> mapped;  // every map line that is not "skip", in order
+  } cases[] = {
+      {"Outlook",
+       kOutlookHeader,
+       {"First Name = first name",
+        "Last Name = last name",
+        "Company = 1",
+        "Job Title = 5",
+        "Business Street = 21",
+        "Business Street 2 = 22",
+        "Business City = 23",
+        "Business State = 24",
+        "Business Postal Code = 25",
+        "Business Country/Region = 92",
+        "Home Street = 26",
+        "Home Street 2 = 27",
+        "Home City = 28",
+        "Home State = 29",
+        "Home Postal Code = 30",
+        "Home Country/Region = 93",
+        "Business Fax = 10",
+        "Business Phone = 2",
+        "Mobile Phone = 6",
+        "Account = 12",
+        "Notes = memo",
+        "Priority = 13"}},
+      {"Google Contacts",
+       "First Name,Middle Name,Last Name,Phonetic First Name,Phonetic Middle Name,Phonetic Last "
+       "Name,Name Prefix,Name Suffix,Nickname,File As,Organization Name,Organization Title,"
+       "Organization Department,Birthday,Notes,Photo,Labels,E-mail 1 - Label,E-mail 1 - Value,"
+       "Phone 1 - Label,Phone 1 - Value,Phone 2 - Label,Phone 2 - Value,Address 1 - Label,"
+       "Address 1 - Formatted,Address 1 - Street,Address 1 - City,Address 1 - PO Box,Address 1 - "
+       "Region,Address 1 - Postal Code,Address 1 - Country,Address 1 - Extended Address",
+       {"First Name = first name", "Last Name = last name", "Organization Name = 1",
+        "Organization Title = 5", "Notes = memo", "Phone 1 - Value = 2", "Phone 2 - Value = 6",
+        "Address 1 - Street = 21", "Address 1 - City = 23", "Address 1 - Region = 24",
+        "Address 1 - Postal Code = 25", "Address 1 - Country = 92",
+        "Address 1 - Extended Address = 22"}},
+      {"Google Contacts, older form",
+       "Name,Given Name,Additional Name,Family Name,Notes,E-mail 1 - Type,E-mail 1 - Value,"
+       "Phone 1 - Type,Phone 1 - Value,Address 1 - City,Organization 1 - Type,"
+       "Organization 1 - Name,Organization 1 - Title",
+       {"Name = 4", "Given Name = first name", "Family Name = last name", "Notes = memo",
+        "Phone 1 - Value = 2", "Address 1 - City = 23", "Organization 1 - Name = 1",
+        "Organization 1 - Title = 5"}},
+      {"a spreadsheet",
+       "Company,Contact,Phone,Mobile,Fax,Email,Address,City,State,Zip,Country/Region,Notes",
+       {"Company = 1", "Contact = 4", "Phone = 2", "Mobile = 6", "Fax = 10", "Address = 21",
+        "City = 23", "State = 24", "Zip = 25", "Country/Region = 92", "Notes = memo"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool);
+    Write("IN.CSV", c.header + "\r\n");
+    Outcome tpl = Util("import-csv --template IN.CSV");
+    ASSERT_EQ(tpl.status, 0) << Err();
+    std::vector<std::string> mapped;
+    std::istringstream lines(tpl.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line[0] != '#' && !line.ends_with(" = skip")) mapped.push_back(line);
+    }
+    EXPECT_EQ(mapped, c.mapped);
+    EXPECT_NE(tpl.out.find("(the client record has no e-mail field)"), std::string::npos)
+        << "e-mail columns say why they are not used";
+  }
+}
+
+// An import killed (SIGKILL) at any moment, on either store: whatever the
+// moment, the journal holds every client the file got, and undo puts the
+// file back exactly as it was (every record, byte for byte), with nothing
+// left over and nothing refused. The journal's last entry may be cut short
+// by the kill; a second undo says the journal is undone already.
+class KilledImportTest : public OrvautilRunTest, public ::testing::WithParamInterface<StoreKind> {
+ protected:
+  void SetUp() override {
+    if (!store_.Ready()) GTEST_SKIP() << store_.Why();
+    if (!store_.options().database.empty()) {
+      std::ofstream(dir_.Path("ORVADEV.DAT")) << "DATABASE=" << store_.options().database << "\r\n";
+    }
+    env_ = "ORVA_DEVICES='" + dir_.Path("ORVADEV.DAT") + "'";
+  }
+  // Every record of the client file, in account order.
+  std::vector<std::string> Records(const std::string& name) {
+    RecordManager rm(store_.options());
+    std::vector<std::string> out;
+    // On a server a file is named as orvautil in the scratch folder names it.
+    const std::string path = store_.options().database.empty() ? dir_.Path(name) : name;
+    const int st = ForEachClient(rm, path, [&](const std::string& record) {
+      out.push_back(record);
+      return true;
+    });
+    EXPECT_EQ(st, rm::kEndOfFile);
+    return out;
+  }
+  // Starts `import-csv` as its own process; the pid.
+  pid_t StartImport(const std::string& journal) {
+    const std::string util = std::string(ORV_BINARY_DIR) + "/apps/orvautil";
+    const std::string devices = dir_.Path("ORVADEV.DAT");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
+      ::setenv("ORVA_DEVICES", devices.c_str(), 1);
+      ::setenv("ORVA_CLOCK", "2026-12-22 10:00:00", 1);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execl(util.c_str(), "orvautil", "import-csv", "C.BTR", "IN.CSV", "--map", "IN.MAP",
+              "--batch", "10", "--journal", journal.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return pid;
+  }
+
+  testing::TestStore store_{GetParam()};
+};
+
+TEST_P(KilledImportTest, UndoAfterAKillAtAnyMomentPutsTheFileBackExactly) {
+  ASSERT_EQ(Util("demo C.BTR 100").status, 0) << Err();
+  // 100 updates of the clients there and 200 new clients, in batches of 10.
+  std::string csv = "Account,Company,City\r\n";
+  char line[96];
+  for (int i = 1; i <= 300; ++i) {
+    std::snprintf(line, sizeof line, "%s%06d,Client %d,Town %d\r\n", i <= 100 ? "D" : "N", i, i, i);
+    csv += line;
+  }
+  Write("IN.CSV", csv);
+  Write("IN.MAP", "Account = 12\nCompany = 1\nCity = 23\n");
+  const std::vector<std::string> before = Records("C.BTR");
+  ASSERT_EQ(before.size(), 100u);
+
+  // The first round runs the import to its end, which gives the time an
+  // import takes; each further round kills one somewhere within that time.
+  std::mt19937 random(20261222);
+  std::chrono::microseconds whole{0};
+  int killed = 0, cut = 0;
+  const int rounds = 12;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string journal = "J" + std::to_string(round);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = StartImport(journal);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    if (round > 0) {
+      const auto wait = std::uniform_int_distribution<long long>(0, whole.count())(random);
+      ::usleep(static_cast<useconds_t>(wait));
+      ::kill(pid, SIGKILL);
+    }
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    if (round == 0) {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      whole = std::chrono::duration_cast<std::chrono::microseconds>(
+          std::chrono::steady_clock::now() - start);
+      EXPECT_EQ(Records("C.BTR").size(), 300u);
+    }
+    killed += WIFSIGNALED(status) ? 1 : 0;
+    if (!FileExists(dir_.Path(journal))) {
+      // Killed before it made its journal: it wrote nothing either.
+      EXPECT_TRUE(Records("C.BTR") == before);
+      continue;
+    }
+    Outcome undo = Util("undo " + journal);
+    EXPECT_EQ(undo.status, 0) << undo.out << Err();
+    EXPECT_EQ(undo.out.find("not undone"), std::string::npos) << undo.out;
+    cut += undo.out.find("is cut short") != std::string::npos ? 1 : 0;
+    const std::vector<std::string> after = Records("C.BTR");
+    ASSERT_EQ(after.size(), before.size()) << undo.out;
+    for (size_t i = 0; i < before.size(); ++i) {
+      ASSERT_TRUE(after[i] == before[i]) << "client " << i << "\n" << undo.out;
+    }
+    if (round == 0) {
+      Outcome again = Util("undo " + journal);
+      EXPECT_EQ(again.status, 0) << again.out << Err();
+      EXPECT_NE(again.out.find(journal + " was undone already"), std::string::npos) << again.out;
+      EXPECT_TRUE(Records("C.BTR") == before);
+    }
+  }
+  EXPECT_GE(killed, 3) << "the imports ended before they could be killed";
+  std::printf("%d imports killed, %d journals cut short\n", killed, cut);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, KilledImportTest, ::testing::Values(kSqlite, kPostgres),
+                         StoreName);
 
 }  // namespace
 }  // namespace orv

@@ -96,6 +96,35 @@ TEST_F(LettersTest, ThreeStoredLettersGiveTheFourth) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "DS-4-1"), lines.end());
 }
 
+// Links someone put into the letters' folder under the names a letter is
+// written to lead nowhere: the letter gets a file of its own and the file
+// the link points at stays as it was.
+TEST_F(LettersTest, ALetterIsNeverWrittenThroughALinkInTheFolder) {
+  const struct {
+    const char* link;
+    const char* keys;    // the letter page
+    const char* after;   // the letter options and the printer's begin
+    const char* stored;  // the letter file written, or empty
+  } cases[] = {
+      {"FL00001", "1<Enter><Enter><Enter><Enter>L<Enter><Enter>", "", "FL00002"},
+      {"DUMMY", "1<Enter><Enter><Enter><Enter>N<Enter><Enter>", "<Enter><Enter>", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    const std::string target = dir_.Path("elsewhere.txt");
+    ASSERT_TRUE(WriteTextLines(target, {"another user's file"}));
+    fs::remove(dir_.Path(c.link));
+    fs::create_symlink(target, dir_.Path(c.link));
+    Run(CallWithLetterPage(c.keys) + c.after);
+    EXPECT_EQ(Lines("elsewhere.txt"), std::vector<std::string>{"another user's file"});
+    if (*c.stored) {
+      EXPECT_NE(FileText(dir_.Path(c.stored)).find("Springfield"), std::string::npos);
+    } else {
+      EXPECT_EQ(Jobs().size(), 1u) << "printed at once";
+    }
+  }
+}
+
 TEST_F(LettersTest, SwitchThirtyThreeStoresALetterAskedForAtOnce) {
   SetSwitch("33-Y");
   Run(CallWithLetterPage("1<Enter><Enter><Enter><Enter>N<Enter><Enter>"));

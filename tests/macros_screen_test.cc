@@ -102,6 +102,53 @@ TEST_F(MacroScreenTest, EscAtTheNameAndAFolderAsNameRecordNothing) {
       << snaps[0];
 }
 
+// A macro recorded under the name of one of the system's files would
+// destroy it for every station; a name with a folder in it would write
+// outside the data folder. Both are refused on the message line, nothing
+// is written, the macro's name stays as it was, and the program goes on.
+TEST_F(MacroScreenTest, NamesOfTheSystemsFilesAndPathsAreRefused) {
+  fs::create_directory(dir_.Path("SUB"));
+  ASSERT_TRUE(FileExists(dir_.Path("CLIENTS.BTR")));
+  const struct {
+    const char* name;
+    const char* message;
+    const char* file;  // what must stay as it was (or not come to be)
+  } cases[] = {
+      {"CLIENTS.BTR", "CLIENTS.BTR is a System File", "CLIENTS.BTR"},
+      {"CLIENTS.BTR-wal", "CLIENTS.BTR-wal is a System File", "CLIENTS.BTR-wal"},
+      {"DS.LOG", "DS.LOG is a System File", "DS.LOG"},
+      {"CLIENTS.CHG", "CLIENTS.CHG is a System File", "CLIENTS.CHG"},
+      {"TRANS.LOG", "TRANS.LOG is a System File", "TRANS.LOG"},
+      {"ORVAFILE.DAT", "ORVAFILE.DAT is a System File", "ORVAFILE.DAT"},
+      {"orvafile.dat", "orvafile.dat is a System File", "orvafile.dat"},
+      {"ORVACNTR.DAT", "ORVACNTR.DAT is a System File", "ORVACNTR.DAT"},
+      {"../x", "../x is not a plain File Name", "../x"},
+      {"/tmp/orv-abs.mac", "/tmp/orv-abs.mac is not a plain File Name", "/tmp/orv-abs.mac"},
+      {"SUB/X.MAC", "SUB/X.MAC is not a plain File Name", "SUB/X.MAC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.file[0] == '/' ? c.file : dir_.Path(c.file);
+    const auto before = ReadFileBytes(path);
+    for (const char* mode : {"R", "W"}) {
+      const auto snaps = Run(std::string("<S-Tab>") + mode + c.name +
+                             "<Enter><Enter><snap>x<snap>AB<Esc><S-Tab><snap>Q");
+      ASSERT_EQ(snaps.size(), 4u);
+      EXPECT_EQ(
+          Row(snaps[0], 25).rfind(std::string(c.message) + " -- Press <anykey> to continue", 0), 0u)
+          << Row(snaps[0], 25);
+      EXPECT_EQ(Trim(Row(snaps[1], 25)).find("System File"), std::string::npos) << "acknowledged";
+      EXPECT_EQ(TrimRight(Row(snaps[2], 25)).rfind("Macro=  Pos=", 0), 0u)
+          << "the name is not taken: " << Row(snaps[2], 25);
+      EXPECT_EQ(ReadFileBytes(path), before);
+    }
+  }
+  EXPECT_EQ(StoredNames().size(), 3u) << "the client file is whole";
+  // A plain name of the data folder records as ever.
+  Run("<S-Tab>RADD.MAC<Enter><Enter>AB<Esc><S-Tab>Q");
+  EXPECT_EQ(MacroFile(), "A 0   B 0   \x1b 0   ");
+}
+
 TEST_F(MacroScreenTest, TodaysDateKeyIsRecordedOnceAndTypesTheDateWhenPlayed) {
   // Ctrl-Y in the name field: the date goes in through the key reader,
   // one key at a time, and only the Ctrl-Y is recorded.

@@ -74,6 +74,8 @@ TEST_F(MigrateTest, ARefusedDatabaseSettingStopsEveryCommandBeforeAnyFileIsMade)
     const char* says;
   } kCases[] = {
       {"DATABASE=host=srv password=secret", "holds a password"},
+      {"DATABASE=postgresql://srv/orvantis?pass%77ord=secret", "holds a password"},
+      {"DATABASE=host=srv sslpassword=secret", "holds a password"},
       {"DATABASE=C:\\ORVANTIS", "is not a PostgreSQL connection string"},
   };
   for (const auto& c : kCases) {
@@ -116,6 +118,16 @@ TEST_F(MigrateTest, RefusalsLeaveBothSidesAsTheyWere) {
       {"migrate A.BTR A.BTR", "A.BTR is both FROM and TO"},
       {"migrate MISSING.BTR C.BTR", "cannot open MISSING.BTR: status 12"},
       {"migrate A.BTR C.BTR --to-database 'host=srv password=x'", "--to-database holds a password"},
+      {"migrate A.BTR C.BTR --to-database 'postgresql://srv/o?pass%77ord=x'",
+       "--to-database holds a password"},
+      {"migrate A.BTR C.BTR --to-database 'postgresql://srv/o?%70assword=x'",
+       "--to-database holds a password"},
+      {"migrate A.BTR C.BTR --to-database 'host=srv sslpassword=x'",
+       "--to-database holds a password"},
+      {"migrate C.BTR A.BTR --from-database 'postgresql://srv/o?pass%77ord=x'",
+       "--from-database holds a password"},
+      {"migrate C.BTR A.BTR --from-database 'postgresql://u:%78@srv/o'",
+       "--from-database holds a password"},
       {"migrate A.BTR C.BTR --to-database nonsense", "--to-database is not a PostgreSQL"},
       {"migrate A.BTR C.BTR --to-server", "name no DATABASE for --to-server"},
       {"migrate A.BTR C.BTR --to-server --to-database host=srv", "name one side twice"},

@@ -22,11 +22,12 @@ struct Outcome {
 
 class OrvautilRunTest : public ::testing::Test {
  protected:
-  // Runs orvautil in the scratch folder on the fixed clock; standard error
-  // goes to ERR.
+  // Runs orvautil in the scratch folder on the fixed clock, with `env_`
+  // (NAME=VALUE ...) in its environment; standard error goes to ERR.
   Outcome Util(const std::string& args) {
-    const std::string cmd = "cd '" + dir_.path() + "' && ORVA_CLOCK='2026-12-22 10:00:00' '" +
-                            std::string(ORV_BINARY_DIR) + "/apps/orvautil' " + args + " 2>ERR";
+    const std::string cmd = "cd '" + dir_.path() + "' && ORVA_CLOCK='2026-12-22 10:00:00' " + env_ +
+                            " '" + std::string(ORV_BINARY_DIR) + "/apps/orvautil' " + args +
+                            " 2>ERR";
     Outcome r{0, {}};
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return {-1, {}};
@@ -36,6 +37,10 @@ class OrvautilRunTest : public ::testing::Test {
     const int st = ::pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+  }
+  // Writes a file of the scratch folder.
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_.Path(name), std::ios::binary) << bytes;
   }
   // What the last run wrote to standard error.
   std::string Err() { return File("ERR"); }
@@ -48,6 +53,7 @@ class OrvautilRunTest : public ::testing::Test {
   }
 
   TempDir dir_;
+  std::string env_;
 };
 
 }  // namespace orv

@@ -64,6 +64,32 @@ TEST_F(SystemMenuTest, StartsOnTheDataDirectoryAndEnds) {
   EXPECT_TRUE(started_.empty());
 }
 
+// A device file others may change names commands: the start says once
+// that they are not run and how to put it right, then the menu comes as
+// usual. The same file kept private starts without a word.
+TEST_F(SystemMenuTest, CommandsOfADeviceFileOthersMayChangeAreRefusedAtTheStart) {
+  const std::string file = dir_.Path("ORVADEV.DAT");
+  ASSERT_TRUE(WriteTextLines(file, {"LPT1=command:lp -o raw"}));
+  ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+  devices_ = DeviceSettings::LoadFile(file);
+  auto snaps = RunMenu("<snap> <snap><Left><Left><Left>e");
+  ASSERT_GE(snaps.size(), 2u);
+  std::string shown;
+  for (int r = 22; r <= 25; ++r) shown += TrimRight(Row(snaps[0], r)) + " ";
+  EXPECT_NE(shown.find("Commands of " + file + " not run: others may change it (chmod go-w " +
+                       file + ") Press <anykey> to continue"),
+            std::string::npos)
+      << snaps[0];
+  EXPECT_EQ(snaps[1].find("chmod"), std::string::npos) << snaps[1];
+  EXPECT_EQ(status_, 0);
+
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  devices_ = DeviceSettings::LoadFile(file);
+  snaps = RunMenu("<snap><Left><Left><Left>e");
+  ASSERT_FALSE(snaps.empty());
+  EXPECT_EQ(snaps[0].find("Commands of"), std::string::npos) << snaps[0];
+}
+
 TEST_F(SystemMenuTest, KeysMoveAroundTheMenu) {
   const struct {
     std::string_view keys;

@@ -115,6 +115,31 @@ for sig in TERM:143 SEGV:139; do
   [ "$(pane_flag "$pane" cursor_flag)" = 1 ] || fail "$pane" "SIG$name left the cursor hidden"
 done
 
+# --- A key the table does not know, from the terminal's terminfo entry --
+# A terminal type of our own that sends ESC [ 99 z for F5: the program
+# learns it from the entry (tic compiles it into a folder of the test's).
+if command -v tic >/dev/null 2>&1; then
+  TI=$(mktemp -d)
+  trap 'tm kill-server >/dev/null 2>&1; rm -rf "$TI"' EXIT INT TERM
+  printf 'orvtest|terminal with an odd F5,\n\tkf5=\\E[99z, use=%s,\n' "$PANE_TERM" >"$TI/orvtest.src"
+  if TERMINFO="$TI" tic -x "$TI/orvtest.src" >/dev/null 2>&1; then
+    tm new-window -d -t demo -n odd "sh -c 'TERMINFO=$TI TERM=orvtest $RUN'"
+    wait_for demo:odd "ORVANTIS TERMINAL DEMO" || fail demo:odd "the window did not appear"
+    tm send-keys -t demo:odd -H 1b 5b 39 39 7a
+    wait_for demo:odd "Function key F5" || fail demo:odd "F5 of the terminfo entry was not read"
+  fi
+fi
+
+# --- The mouse: reports asked for while the program runs, a click read --
+tm new-window -d -t demo -n mouse "sh -c '$RUN'"
+wait_for demo:mouse "ORVANTIS TERMINAL DEMO" || fail demo:mouse "the window did not appear"
+[ "$(pane_flag demo:mouse mouse_sgr_flag)" = 1 ] || fail demo:mouse "no SGR mouse reports asked for"
+tm send-keys -t demo:mouse -H 1b 5b 3c 30 3b 31 32 3b 33 4d
+wait_for demo:mouse "Click at row 3 column 12" || fail demo:mouse "the click was not read"
+tm send-keys -t demo:mouse Escape
+wait_for demo:mouse "EXIT STATUS 0" || fail demo:mouse "Esc did not end the program"
+[ "$(pane_flag demo:mouse mouse_any_flag)" = 0 ] || fail demo:mouse "the mouse reports were left on"
+
 # --- NO_COLOR: the monochrome rendering -------------------------------
 # The same window in colour, then under NO_COLOR=1: the pane holds colour
 # codes only in the first.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "client/config.h"
 #include "formats/text.h"
 #include "platform/files.h"
 
@@ -128,28 +129,27 @@ std::optional<Key> Macros::Record() {
   if (waited < 0) waited += kDayMs;  // the key came after midnight
   const std::string record = MacroRecord(k, static_cast<double>(waited) / 1000);
   ++state_.position;
-  if (!WriteFileRecord(state_.macro_name, kMacroRecordLength, state_.position, record)) {
+  if (!WriteFileRecord(Path(), kMacroRecordLength, state_.position, record)) {
     // Once more after opening the file again; a failure that persists ends
     // the recording instead of trying for ever.
     --state_.position;
     const bool reopened = Reopen();
     ++state_.position;
-    if (!reopened ||
-        !WriteFileRecord(state_.macro_name, kMacroRecordLength, state_.position, record)) {
+    if (!reopened || !WriteFileRecord(Path(), kMacroRecordLength, state_.position, record)) {
       --state_.position;
-      FileFailure("Can't write macro " + state_.macro_name);
+      FileFailure("Can't write macro " + state_.macro_name + ": " + LastWriteError());
     }
   }
   return k;
 }
 
 std::optional<std::string> Macros::ReadRecord() {
-  auto r = ReadFileRecord(state_.macro_name, kMacroRecordLength, state_.position);
+  auto r = ReadFileRecord(Path(), kMacroRecordLength, state_.position);
   if (r) return r;
   --state_.position;
   const bool reopened = Reopen();
   ++state_.position;
-  if (reopened) r = ReadFileRecord(state_.macro_name, kMacroRecordLength, state_.position);
+  if (reopened) r = ReadFileRecord(Path(), kMacroRecordLength, state_.position);
   if (!r) {
     --state_.position;
     FileFailure("Can't read macro " + state_.macro_name);
@@ -245,21 +245,35 @@ void Macros::EndOfMacro() {
 }
 
 bool Macros::Reopen() {
-  if (!CheckRecordFile(state_.macro_name, state_.mode == MacroMode::kRecord).empty()) return false;
-  const long long size = FileSize(state_.macro_name);
+  if (!CheckRecordFile(Path(), state_.mode == MacroMode::kRecord).empty()) return false;
+  const long long size = FileSize(Path());
   state_.record_count = size < 0 ? 0 : (size + 3) / static_cast<long long>(kMacroRecordLength);
   if (state_.record_count < state_.position) state_.position = 0;
   return true;
 }
 
-bool Macros::OpenFile() {
-  const std::string why = CheckRecordFile(state_.macro_name, state_.mode == MacroMode::kRecord);
+std::string Macros::NameRefusal(std::string_view name) {
+  if (name.empty()) return {};  // no macro named yet: the opening says so
+  if (!IsPlainFileName(name)) return std::string(name) + " is not a plain File Name";
+  if (IsSystemFileName(name)) return std::string(name) + " is a System File";
+  return {};
+}
+
+bool Macros::OpenFile(const std::string& name) {
+  if (const std::string refused = NameRefusal(name); !refused.empty()) {
+    FileFailure(refused);
+    return false;
+  }
+  state_.macro_name = name;
+  const std::string why = CheckRecordFile(Path(), state_.mode == MacroMode::kRecord);
   if (!why.empty()) {
     FileFailure("Can't open macro " + state_.macro_name + ": " + why);
     return false;
   }
   return Reopen();
 }
+
+std::string Macros::Path() const { return JoinPath(folder_, state_.macro_name); }
 
 void Macros::FileFailure(const std::string& what) {
   state_.mode = MacroMode::kNormal;

@@ -8,8 +8,13 @@
 // The macro file is a file of 6-byte records, record n the n-th key: two
 // key bytes (a character and a blank, or NUL and the scan code of an
 // extended key) and the seconds waited before the key as decimal text of
-// at most four characters ("2.53", ".5", "12.3"). The name the user types
-// is the path, used as typed.
+// at most four characters ("2.53", ".5", "12.3"). A macro's name is a
+// plain file name in the macro folder (the current directory, the data
+// folder, unless set_folder says otherwise): a name that would lead out of
+// it ("../x", "/x", "a/b") is refused, and so is the name of one of the
+// system's own files (the client file, a log, ORVAFILE.DAT, the control
+// file: IsSystemFileName), which a recording would destroy for every
+// station.
 //
 // While the macro menu or one of the machine's own questions is up, keys
 // come straight from the keyboard: they are neither recorded nor played.
@@ -37,7 +42,7 @@ struct MacroState {
   MacroMode mode = MacroMode::kNormal;
   MacroMode saved_mode = MacroMode::kNormal;  // back to it when the queued text is used up
   std::string queued_text;
-  std::string macro_name;  // as typed
+  std::string macro_name;  // the file's name in the macro folder
   long long position = 0;  // last record read or written; 0 before the first
   long long record_count = 0;
   char speed_key = 0;  // last key at the speed prompt; 0 for none
@@ -90,11 +95,20 @@ class Macros {
   // recorded.
   void QueueKeys(std::string_view text);
 
-  // Opens the macro file for the mode chosen in the menu: when the file has
-  // fewer records than `position`, playing or recording starts at the
-  // first. A file that cannot be opened shows why and switches macros off;
-  // false then.
-  bool OpenFile();
+  // The folder of the macro files; "" (the default) for the current
+  // directory.
+  void set_folder(std::string folder) { folder_ = std::move(folder); }
+
+  // Why `name` cannot name a macro, as the message line says it; empty
+  // when it can.
+  static std::string NameRefusal(std::string_view name);
+
+  // Opens the macro file `name` for the mode chosen in the menu and makes
+  // it the macro: when the file has fewer records than `position`, playing
+  // or recording starts at the first. A name that is refused
+  // (NameRefusal) or a file that cannot be opened shows why and switches
+  // macros off, the macro's name staying as it was; false then.
+  bool OpenFile(const std::string& name);
   // Switches macros off (the menu's Q, Esc and other keys).
   void SwitchOff() { state_.mode = MacroMode::kNormal; }
 
@@ -130,6 +144,8 @@ class Macros {
   bool Reopen();
   // Stops after a file failure that persisted: the message, a key, off.
   void FileFailure(const std::string& what);
+  // The macro file's path.
+  std::string Path() const;
   void Say(std::string_view text);
   void Clear();
   Key WaitForKey();
@@ -138,6 +154,7 @@ class Macros {
   Clock& clock_;
   MacroScreen screen_;
   MacroState state_;
+  std::string folder_;
   int direct_ = 0;
   std::deque<Key> typed_ahead_;  // keys typed while a macro played
 };

@@ -64,10 +64,10 @@ class MacrosTest : public ::testing::Test {
                                 return;
                               }
                               macros_.state().mode = menu_mode_;
-                              macros_.state().macro_name = path_;
                               macros_.state().position = menu_position_;
-                              macros_.OpenFile();
+                              macros_.OpenFile(name_);
                             }});
+    macros_.set_folder(::testing::TempDir());
     std::filesystem::remove(path_);
   }
   ~MacrosTest() override { std::filesystem::remove(path_); }
@@ -88,9 +88,10 @@ class MacrosTest : public ::testing::Test {
   }
 
   // Tests of this file run at once in several processes: each its own file.
-  std::string path_ = ::testing::TempDir() + "macro_" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-                      std::to_string(::getpid()) + ".mac";
+  std::string name_ = "macro_" +
+                      std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                      "_" + std::to_string(::getpid()) + ".mac";
+  std::string path_ = JoinPath(::testing::TempDir(), name_);
   std::unique_ptr<Clock> clock_;
   TimedKeys keys_;
   Macros macros_{keys_, *clock_};
@@ -269,7 +270,7 @@ TEST_F(MacrosTest, QueuedKeysComeFirstAndAreNotRecorded) {
 TEST_F(MacrosTest, ANameThatCannotBeOpenedSaysSoAndSwitchesMacrosOff) {
   for (MacroMode mode : {MacroMode::kRecord, MacroMode::kPlay}) {
     said_.clear();
-    path_ = ::testing::TempDir() + "no-such-folder/macro";
+    macros_.set_folder(::testing::TempDir() + "no-such-folder");
     Choose(mode);
     keys_.Type(Key::Char('q'));  // acknowledges the message
     keys_.Type(Key::Char('k'));
@@ -279,6 +280,54 @@ TEST_F(MacrosTest, ANameThatCannotBeOpenedSaysSoAndSwitchesMacrosOff) {
     EXPECT_THAT(said_[0], HasSubstr("Press <anykey> to continue"));
     EXPECT_EQ(macros_.state().mode, MacroMode::kNormal);
   }
+}
+
+// A macro is a plain file name of the macro folder, and never the name of
+// one of the system's files.
+TEST(MacroNameTest, NamesOutsideTheFolderAndTheSystemsFilesAreRefused) {
+  const struct {
+    const char* name;
+    const char* refusal;  // empty: a macro name
+  } cases[] = {
+      {"ADD.MAC", ""},
+      {"monday", ""},
+      {"", ""},  // nothing named yet: the opening says so
+      {"CLIENTS.BTR", "CLIENTS.BTR is a System File"},
+      {"clients.btr", "clients.btr is a System File"},
+      {"CLIENTS.BTR-journal", "CLIENTS.BTR-journal is a System File"},
+      {"DS.LOG", "DS.LOG is a System File"},
+      {"ORVAFILE.DAT", "ORVAFILE.DAT is a System File"},
+      {"ORVACNTR.DAT", "ORVACNTR.DAT is a System File"},
+      {"../x", "../x is not a plain File Name"},
+      {"/abs", "/abs is not a plain File Name"},
+      {"sub/x", "sub/x is not a plain File Name"},
+      {"..", ".. is not a plain File Name"},
+      {"C:\\MACROS\\X", "C:\\MACROS\\X is not a plain File Name"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Macros::NameRefusal(c.name), c.refusal) << c.name;
+}
+
+// The routine itself refuses such a name, whoever calls it: nothing is
+// written and the macro keeps its name.
+TEST_F(MacrosTest, ARefusedNameWritesNothingAndKeepsTheMacrosName) {
+  Choose(MacroMode::kRecord);
+  keys_.Type(Key::Char('a'));
+  EXPECT_EQ(macros_.ReadKey(), Key::Char('a'));
+  const std::string control = JoinPath(::testing::TempDir(), "ORVACNTR.DAT");
+  std::filesystem::remove(control);
+  for (const char* refused : {"ORVACNTR.DAT", "../ORVACNTR.DAT"}) {
+    said_.clear();
+    keys_.Type(Key::Char('q'));  // acknowledges the message
+    EXPECT_FALSE(macros_.OpenFile(refused));
+    ASSERT_EQ(said_.size(), 1u);
+    EXPECT_THAT(said_[0], HasSubstr(std::string(refused) + " is "));
+    EXPECT_EQ(macros_.state().mode, MacroMode::kNormal);
+    EXPECT_EQ(macros_.state().macro_name, name_);
+  }
+  keys_.Type(Key::Char('b'));
+  EXPECT_EQ(macros_.ReadKey(), Key::Char('b'));
+  EXPECT_FALSE(std::filesystem::exists(control));
+  EXPECT_EQ(FileText(), "a 0   ");
 }
 
 TEST_F(MacrosTest, AWriteThatFailsAgainAfterReopeningEndsTheRecording) {

@@ -1,5 +1,10 @@
 #include "ui/messageline.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "formats/text.h"
+
 namespace orv {
 
 Key UpperKey(Key k) {
@@ -32,6 +37,36 @@ Key MessageLine::PressAnyKey() {
   const Key k = keys_.ReadKey();
   ClearMessageLine();
   return k;
+}
+
+Key MessageLine::LongNotice(std::string_view text) {
+  constexpr size_t kPromptWidth = 27;  // "Press <anykey> to continue "
+  if (text.size() + kPromptWidth <= static_cast<size_t>(kScreenCols)) return Notice(text);
+  const std::vector<std::string> lines = WrapWords(text, kScreenCols);
+  const int rows = std::min(static_cast<int>(lines.size()), kMessageRow - 1);
+  const int top = kMessageRow - rows;
+  VideoBuffer& video = kit_.video();
+  std::vector<Cell> covered;
+  for (int r = top; r < kMessageRow; ++r) {
+    for (int c = 1; c <= kScreenCols; ++c) covered.push_back(video.CellAt(r, c));
+  }
+  for (int i = 0; i < rows; ++i) {
+    kit_.WriteAt(FitWidth(lines[static_cast<size_t>(i)], kScreenCols), top + i, 1,
+                 kit_.message_attribute());
+  }
+  ClearMessageLine();
+  const Key k = PressAnyKey();
+  size_t at = 0;
+  for (int r = top; r < kMessageRow; ++r) {
+    for (int c = 1; c <= kScreenCols; ++c) video.SetCell(r, c, covered[at++]);
+  }
+  return k;
+}
+
+void ShowRefusedCommands(MessageLine& line, const DeviceSettings& devices) {
+  if (devices.HasCommands() && !devices.CommandsRefused().empty()) {
+    line.LongNotice(devices.CommandsRefused());
+  }
 }
 
 Key MessageLine::Ask(std::string_view question) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "client/clientfile.h"
+#include "platform/devices.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
 
@@ -34,6 +35,11 @@ class MessageLine : public ClientFileUi {
     Say(text);
     return PressAnyKey();
   }
+  // A notice that may be longer than the message line leaves room for (a
+  // file's full path and what to do about it): it is shown as Notice does
+  // when it fits; else its words are broken over the rows just above the
+  // message line, which are given back as they were after the key.
+  Key LongNotice(std::string_view text);
   // Clears the line, shows `question` and returns the key, letters upper-cased.
   Key Ask(std::string_view question);
   // Asks `question` in `attr` on the cleared line until the answer is Y or
@@ -53,6 +59,10 @@ class MessageLine : public ClientFileUi {
   Keyboard& keys_;
   int column_ = 1;
 };
+
+// At start-up: when `devices` name commands that are refused (their file
+// may be changed by other users), says so and why, and waits for a key.
+void ShowRefusedCommands(MessageLine& line, const DeviceSettings& devices);
 
 // A key with a to z upper-cased.
 Key UpperKey(Key k);

@@ -21,6 +21,7 @@
 #include "contact/logs.h"
 #include "exchange/asciitransfer.h"
 #include "exchange/clientexchange.h"
+#include "exchange/csvexchange.h"
 #include "exchange/demodata.h"
 #include "exchange/importjournal.h"
 #include "exchange/vcard.h"
@@ -29,6 +30,7 @@
 #include "platform/cp437.h"
 #include "platform/devices.h"
 #include "platform/files.h"
+#include "platform/system.h"
 #include "store/recordmanager.h"
 
 namespace orv::util {
@@ -47,26 +49,34 @@ constexpr char kUsage[] =
     "                              load ASCII into FILE (duplicates go to DUPES.ASC),\n"
     "                              N records per transaction (default 20000)\n"
     "  demo FILE N                 make FILE with N demo clients\n"
-    "  walk FILE KEYLETTER         list the clients in the order of a key (CAZTPD12)\n"
-    "  get FILE ACCOUNTKEY         show fields 1-95 of one client\n"
+    "  walk FILE KEYLETTER [--raw] list the clients in the order of a key (CAZTPD12)\n"
+    "  get FILE ACCOUNTKEY [--raw] show fields 1-95 of one client\n"
+    "                              (in the locale's character set; --raw: the\n"
+    "                              client file's code page 437 bytes as stored)\n"
     "  set FILE ACCOUNTKEY N=VALUE ...\n"
     "                              change fields of one client\n"
     "  setup DIR [--demo N] [--force]\n"
     "                              make DIR a ready data directory (N demo clients)\n"
     "  export-csv FILE OUT [--fields LIST] [--encoding E] [--dates iso|display]\n"
-    "             [--delimiter C]  write the clients as CSV (E: utf-8, cp1252, cp437)\n"
+    "             [--delimiter C] [--plain-cells]\n"
+    "                              write the clients as CSV (E: utf-8, cp1252,\n"
+    "                              cp437); a value starting with = + - @ gets a\n"
+    "                              leading ' so that spreadsheets do not run it\n"
+    "                              (--plain-cells: as it is, for other tools)\n"
     "  import-csv FILE IN --map MAP [--encoding E] [--delimiter C]\n"
-    "             [--match account|name-zip|none] [--dry-run] [--report R]\n"
-    "             [--journal J] [--batch N]\n"
+    "             [--match account|name-zip|none] [--dry-run] [--clear-empty]\n"
+    "             [--report R] [--journal J] [--batch N]\n"
     "                              load clients from CSV: matching clients get the\n"
-    "                              mapped fields, others are added; refused rows go\n"
-    "                              to R (default IMPORT.RPT)\n"
+    "                              mapped fields (an empty cell leaves its field\n"
+    "                              as it is unless --clear-empty), others are\n"
+    "                              added; refused rows and warnings go to R\n"
+    "                              (default IMPORT.RPT)\n"
     "  import-csv --template IN [--map MAP] [--encoding E] [--delimiter C]\n"
     "                              write a column map for IN's header (to MAP or out)\n"
     "  export-vcard FILE OUT [--version 3.0|4.0]\n"
     "                              write the clients as vCards\n"
     "  import-vcard FILE IN [--match account|name-zip|none] [--dry-run]\n"
-    "             [--report R] [--journal J] [--batch N]\n"
+    "             [--clear-empty] [--report R] [--journal J] [--batch N]\n"
     "                              load clients from vCards, as import-csv does\n"
     "  undo JOURNAL                put back what one import changed\n"
     "  migrate --to-server         copy this data directory's client file and daily\n"
@@ -118,6 +128,30 @@ std::string StatusText(const RecordManager& rm, int status) {
 int Fail(const std::string& message) {
   std::fprintf(stderr, "orvautil: %s\n", message.c_str());
   return 1;
+}
+
+// UTF-8 text in the character set of the user's locale, as a terminal
+// shows it; a character that set lacks becomes "?".
+std::string ForUser(std::string_view utf8) {
+  static const std::string codeset = LocaleCodeset();
+  if (codeset == "UTF-8" || codeset == "utf8") return std::string(utf8);
+  bool lossy = false;
+  return ConvertCharset(utf8, "UTF-8", codeset.c_str(), &lossy).value_or(std::string(utf8));
+}
+
+// Client text (code page 437) for the user, or as stored when `raw`.
+std::string ForUser(std::string_view cp437, bool raw) {
+  return raw ? std::string(cp437) : ForUser(Cp437ToUtf8(cp437));
+}
+
+void PrintForUser(std::string_view utf8) {
+  const std::string text = ForUser(utf8);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// A file that could not be written, with the reason the writing call gave.
+int CannotWrite(const std::string& path) {
+  return Fail("cannot write " + path + ": " + LastWriteError());
 }
 
 // A record-manager handle on one file with the calls the commands need.
@@ -254,7 +288,7 @@ int CmdExport(const std::vector<std::string>& a) {
       ExportAscii(rm, a[0], a[1], [](const TransferProgress& p) { Progress("of", p); });
   if (ShowProgress()) std::fprintf(stderr, "\r%-70s\r", "");
   if (r.status != rm::kOk) return Fail("cannot read " + a[0] + ": " + StatusText(r.status));
-  if (r.file_error) return Fail("cannot write " + a[1]);
+  if (r.file_error) return CannotWrite(a[1]);
   std::printf("%lld records exported\n", r.records);
   return 0;
 }
@@ -287,7 +321,9 @@ int CmdImport(const std::vector<std::string>& a) {
   }
   if (r.status != rm::kOk) return Fail("loading stopped: " + StatusText(r.status));
   if (r.file_error) return Fail("reading " + files[1] + " failed part way");
-  if (r.list_error) return Fail("the list of duplicates could not be written to DUPES.ASC");
+  if (r.list_error) {
+    return Fail("the list of duplicates could not be written to DUPES.ASC: " + LastWriteError());
+  }
   return 0;
 }
 
@@ -359,7 +395,7 @@ int CmdSetup(const std::vector<std::string>& a) {
   std::string name = Trim(control->Line(5));
   if (name.empty()) name = "CLIENTS";
   if (!WriteFirstAccountCounter((target / "ACCOUNT#.DAT").string(), *control)) {
-    return Fail("cannot write ACCOUNT#.DAT in " + dir);
+    return Fail("cannot write ACCOUNT#.DAT in " + dir + ": " + LastWriteError());
   }
   std::string client_file = (target / (name + ".BTR")).string();
   RecordManager rm(Options());
@@ -391,9 +427,10 @@ int CmdSetup(const std::vector<std::string>& a) {
   return 0;
 }
 
-int CmdWalk(const std::vector<std::string>& a) {
+int CmdWalk(std::vector<std::string> a) {
+  const bool raw = std::erase(a, std::string("--raw")) > 0;
   if (a.size() != 2 || a[1].size() != 1)
-    return Fail("walk takes FILE and one KEYLETTER of CAZTPD12");
+    return Fail("walk takes FILE and one KEYLETTER of CAZTPD12 [--raw]");
   const int k = KeyNumberOfLetter(a[1][0]);
   if (k < 0) return Fail("unknown key letter " + a[1] + " (one of CAZTPD12)");
   RecordManager rm(Options());
@@ -404,9 +441,9 @@ int CmdWalk(const std::vector<std::string>& a) {
   const size_t key_length = static_cast<size_t>(spec->keys[static_cast<size_t>(k)].Length());
   std::string out;
   for (st = f.Call(rm::kGetFirst, k); st == rm::kOk; st = f.Call(rm::kGetNext, k)) {
-    out.append(f.key(), 0, key_length);
+    out += ForUser(std::string_view(f.key()).substr(0, key_length), raw);
     out += '\t';
-    out += TrimRight(GetField(f.data(), field::kName));
+    out += ForUser(TrimRight(GetField(f.data(), field::kName)), raw);
     out += '\n';
     if (out.size() > 60000) {
       std::fwrite(out.data(), 1, out.size(), stdout);
@@ -423,14 +460,16 @@ int CmdWalk(const std::vector<std::string>& a) {
 class ConsoleUi : public ClientFileUi {
  public:
   void ClearMessageLine() override {
-    if (!line_.empty()) std::fprintf(stderr, "orvautil: %s\n", TrimRight(line_).c_str());
+    if (!line_.empty()) {
+      std::fprintf(stderr, "orvautil: %s\n", ForUser(TrimRight(line_), false).c_str());
+    }
     line_.clear();
   }
   void ShowMessage(std::string_view text) override { line_ += text; }
   Key WaitKey() override { return Key::Char(' '); }
   void ErrorTone() override {}
   void ClearScreenWith(std::string_view text) override {
-    std::fprintf(stderr, "orvautil: %.*s\n", static_cast<int>(text.size()), text.data());
+    std::fprintf(stderr, "orvautil: %s\n", ForUser(text, false).c_str());
   }
   ~ConsoleUi() override { ClearMessageLine(); }
 
@@ -438,10 +477,11 @@ class ConsoleUi : public ClientFileUi {
   std::string line_;
 };
 
-int CmdGetOrSet(const std::vector<std::string>& a, bool set) {
-  if (a.size() < (set ? 3u : 2u)) {
+int CmdGetOrSet(std::vector<std::string> a, bool set) {
+  const bool raw = !set && std::erase(a, std::string("--raw")) > 0;
+  if (a.size() < (set ? 3u : 2u) || (!set && a.size() != 2)) {
     return Fail(set ? "set takes FILE, ACCOUNTKEY and N=VALUE ..."
-                    : "get takes FILE and ACCOUNTKEY");
+                    : "get takes FILE and ACCOUNTKEY [--raw]");
   }
   std::vector<std::pair<int, std::string>> changes;
   for (size_t i = 2; i < a.size(); ++i) {
@@ -482,7 +522,7 @@ int CmdGetOrSet(const std::vector<std::string>& a, bool set) {
   }
   if (!set) {
     for (int n = 1; n <= kFieldCount; ++n) {
-      std::printf("%d\t%s\n", n, TrimRight(GetField(file.record(), n)).c_str());
+      std::printf("%d\t%s\n", n, ForUser(TrimRight(GetField(file.record(), n)), raw).c_str());
     }
   }
   file.Close();
@@ -534,15 +574,21 @@ std::vector<std::string> SplitList(const std::string& text) {
 }
 
 // The field names: FIELDS.LST of the current directory, else the
-// installation's.
+// installation's; the custom fields by the labels of the control file of
+// the data directory that is the current directory, when there is one.
 ExchangeFieldNames FieldNames() {
+  std::optional<ControlFile> control;
+  if (FileExists(std::string(kControlFileName))) {
+    control = ControlFile::Load(std::string(kControlFileName), ControlFile::Reading::kWhole);
+  }
+  const ControlFile* labels = control ? &*control : nullptr;
   for (const std::string& path :
        {std::string(kFieldsListName), InstallFolder() + "/" + std::string(kFieldsListName)}) {
     if (FileExists(path)) {
-      if (auto list = FieldsList::Load(path)) return ExchangeFieldNames(list);
+      if (auto list = FieldsList::Load(path)) return ExchangeFieldNames(list, labels);
     }
   }
-  return ExchangeFieldNames(std::nullopt);
+  return ExchangeFieldNames(std::nullopt, labels);
 }
 
 bool EncodingOption(const Arguments& args, ExchangeEncoding* encoding, std::string* error) {
@@ -574,7 +620,7 @@ bool DelimiterOption(const Arguments& args, char* delimiter, std::string* error)
 
 int CmdExportCsv(const std::vector<std::string>& a) {
   const Arguments args =
-      ParseArguments(a, {"--fields", "--encoding", "--dates", "--delimiter"}, {});
+      ParseArguments(a, {"--fields", "--encoding", "--dates", "--delimiter"}, {"--plain-cells"});
   if (!args.error.empty()) return Fail(args.error);
   if (args.positional.size() != 2) return Fail("export-csv takes FILE and OUT");
   const ExchangeFieldNames names = FieldNames();
@@ -592,18 +638,22 @@ int CmdExportCsv(const std::vector<std::string>& a) {
   if (auto it = args.options.find("--fields"); it != args.options.end()) {
     for (const std::string& item : SplitList(it->second)) {
       const auto target = names.Parse(item);
-      if (!target || *target == kSkipTarget) return Fail("no client field \"" + item + "\"");
+      if (!target || *target == kSkipTarget || *target == kFirstNameTarget ||
+          *target == kLastNameTarget) {
+        return Fail("no client field \"" + item + "\"");
+      }
       options.columns.push_back(*target);
     }
   } else {
     options.columns = names.Listed();
   }
+  options.plain_cells = args.options.contains("--plain-cells");
   RecordManager rm(Options());
   const ExportOutcome r = ExportCsv(rm, args.positional[0], args.positional[1], names, options);
   if (r.status != rm::kOk) {
     return Fail("cannot read " + args.positional[0] + ": " + StatusText(r.status));
   }
-  if (r.write_error) return Fail("cannot write " + args.positional[1]);
+  if (r.write_error) return CannotWrite(args.positional[1]);
   std::printf("%lld clients exported\n", r.records);
   if (r.lossy) {
     std::fprintf(stderr,
@@ -628,7 +678,8 @@ std::optional<std::string> ReadCsvText(const std::string& path, ExchangeEncoding
 
 // A header cell as the map file (UTF-8) names it.
 std::string HeaderText(const std::string& cell, ExchangeEncoding encoding) {
-  return encoding == ExchangeEncoding::kCp437 ? Cp437ToUtf8(cell) : cell;
+  const std::string value = SpreadsheetCellValue(cell);
+  return encoding == ExchangeEncoding::kCp437 ? Cp437ToUtf8(value) : value;
 }
 
 // The client file settings of the data directory that is the current
@@ -662,8 +713,9 @@ std::string ChangeLogPath(const std::string& client_path) {
   return p.string();
 }
 
-// Loads `clients` into the client file and writes the report; the
-// options --match, --batch, --dry-run, --report and --journal.
+// Loads `clients` into the client file and writes the report (UTF-8);
+// the options --match, --batch, --dry-run, --clear-empty, --report and
+// --journal.
 int RunImport(const std::string& client_path, const std::string& source,
               const std::function<bool(IncomingClient*)>& next, const Arguments& args) {
   auto option = [&](const char* name) {
@@ -702,6 +754,7 @@ int RunImport(const std::string& client_path, const std::string& source,
   ImportOptions options;
   options.match = match;
   options.dry_run = dry_run;
+  options.clear_empty = !option("--clear-empty").empty();
   options.batch = batch;
   options.names = &names;
   options.journal_path = option("--journal");
@@ -722,7 +775,7 @@ int RunImport(const std::string& client_path, const std::string& source,
   } catch (const ProgramEnd&) {
     return 1;
   }
-  for (const std::string& line : r.plan) std::printf("%s\n", line.c_str());
+  for (const std::string& line : r.plan) PrintForUser(line + "\n");
   const std::string report_path = option("--report").empty() ? "IMPORT.RPT" : option("--report");
   const std::string report = ImportReport(source, r);
   const bool report_ok = WriteFileBytes(
@@ -731,10 +784,16 @@ int RunImport(const std::string& client_path, const std::string& source,
               dry_run ? "Dry run, nothing changed: " : "", r.created, r.updated, r.unchanged,
               r.refused.size());
   if (!r.refused.empty()) std::printf("Refused rows are listed in %s\n", report_path.c_str());
+  if (!r.warnings.empty()) {
+    std::printf("%zu changes made to fit the client file are listed in %s\n", r.warnings.size(),
+                report_path.c_str());
+  }
   if (!dry_run && r.status == rm::kOk) {
     std::printf("Undo with: orvautil undo %s\n", options.journal_path.c_str());
   }
-  if (!report_ok) return Fail("the report could not be written to " + report_path);
+  if (!report_ok) {
+    return Fail("the report could not be written to " + report_path + ": " + LastWriteError());
+  }
   if (r.status != rm::kOk) return Fail(r.stopped + ": " + StatusText(r.status));
   return 0;
 }
@@ -743,7 +802,7 @@ int CmdImportCsv(const std::vector<std::string>& a) {
   const Arguments args = ParseArguments(a,
                                         {"--map", "--encoding", "--match", "--report", "--journal",
                                          "--batch", "--delimiter", "--template"},
-                                        {"--dry-run"});
+                                        {"--dry-run", "--clear-empty"});
   if (!args.error.empty()) return Fail(args.error);
   ExchangeEncoding encoding = ExchangeEncoding::kUtf8;
   char delimiter = ',';
@@ -770,12 +829,12 @@ int CmdImportCsv(const std::vector<std::string>& a) {
     const std::string map = ColumnMapTemplate(header, names);
     const std::string out = option("--map");
     if (out.empty()) {
-      std::fwrite(map.data(), 1, map.size(), stdout);
+      PrintForUser(map);
       return 0;
     }
     if (FileExists(out)) return Fail(out + " exists already; not replaced");
     if (!WriteFileBytes(out, std::span(reinterpret_cast<const uint8_t*>(map.data()), map.size()))) {
-      return Fail("cannot write " + out);
+      return CannotWrite(out);
     }
     std::printf("column map written to %s\n", out.c_str());
     return 0;
@@ -834,13 +893,17 @@ int CmdImportCsv(const std::vector<std::string>& a) {
     }
     for (const auto& [column, target] : columns) {
       if (!in.refused.empty()) break;
-      const std::string raw = column < row.fields.size() ? row.fields[column] : std::string();
+      const std::string raw =
+          column < row.fields.size() ? SpreadsheetCellValue(row.fields[column]) : std::string();
       std::string problem;
-      const auto value = ExchangeToCp437(raw, encoding, &problem);
+      std::vector<std::string> stand_ins;
+      const auto value = ExchangeToCp437(raw, encoding, &problem, &stand_ins);
+      const std::string label = Cp437ToUtf8(names.NameOf(target));
       if (!value) {
-        in.refused = names.NameOf(target) + ": " + problem;
+        in.refused = label + ": " + problem;
         break;
       }
+      for (const std::string& note : stand_ins) in.warnings.push_back(label + ": " + note);
       in.values.emplace_back(target, *value);
     }
     return true;
@@ -867,14 +930,14 @@ int CmdExportVcard(const std::vector<std::string>& a) {
   if (r.status != rm::kOk) {
     return Fail("cannot read " + args.positional[0] + ": " + StatusText(r.status));
   }
-  if (r.write_error) return Fail("cannot write " + args.positional[1]);
+  if (r.write_error) return CannotWrite(args.positional[1]);
   std::printf("%lld clients exported\n", r.records);
   return 0;
 }
 
 int CmdImportVcard(const std::vector<std::string>& a) {
-  const Arguments args =
-      ParseArguments(a, {"--match", "--report", "--journal", "--batch"}, {"--dry-run"});
+  const Arguments args = ParseArguments(a, {"--match", "--report", "--journal", "--batch"},
+                                        {"--dry-run", "--clear-empty"});
   if (!args.error.empty()) return Fail(args.error);
   if (args.positional.size() != 2) return Fail("import-vcard takes FILE and IN");
   const auto bytes = ReadFileBytes(args.positional[1]);
@@ -882,12 +945,13 @@ int CmdImportVcard(const std::vector<std::string>& a) {
   const std::vector<VcardCard> cards =
       ParseVcards(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   if (cards.empty()) return Fail(args.positional[1] + " holds no vCard");
+  const ExchangeFieldNames names = FieldNames();
   size_t at = 0;
   return RunImport(
       args.positional[0], args.positional[1],
       [&](IncomingClient* in) {
         if (at == cards.size()) return false;
-        *in = VcardToIncoming(cards[at++]);
+        *in = VcardToIncoming(cards[at++], &names);
         return true;
       },
       args);
@@ -898,13 +962,32 @@ int CmdUndo(const std::vector<std::string>& a) {
   std::string error;
   const auto journal = ReadImportJournal(a[0], &error);
   if (!journal) return Fail(error);
+  if (journal->cut_bytes > 0) {
+    std::printf(
+        "%s is cut short: its last %lld bytes (from byte %lld) are not a whole entry; the import "
+        "was stopped while it wrote them, before their batch was committed. The %zu whole "
+        "entries are undone.\n",
+        a[0].c_str(), journal->cut_bytes, journal->cut_at, journal->entries.size());
+  }
   RecordManager rm(Options());
   const UndoOutcome r = UndoImport(rm, *journal);
   for (const auto& [account, reason] : r.refused) {
-    std::printf("not undone: %s: %s\n", account.c_str(), reason.c_str());
+    PrintForUser("not undone: " + Cp437ToUtf8(account) + ": " + reason + "\n");
   }
-  std::printf("%lld clients put back, %lld added clients removed, %zu left as they are\n",
-              r.restored, r.removed, r.refused.size());
+  if (r.status == rm::kOk && r.refused.empty() && r.restored == 0 && r.removed == 0 &&
+      r.already > 0) {
+    std::printf("%s was undone already: the clients it names are as they were before the import\n",
+                a[0].c_str());
+    return 0;
+  }
+  std::printf("%lld clients put back, %lld added clients removed, %zu left as they are", r.restored,
+              r.removed, r.refused.size());
+  if (r.already > 0) std::printf(", %lld undone already", r.already);
+  if (r.unwritten > 0) {
+    std::printf(", %lld never written (the import stopped before their batch was committed)",
+                r.unwritten);
+  }
+  std::printf("\n");
   if (r.status != rm::kOk) return Fail("undo stopped: " + StatusText(r.status));
   return r.refused.empty() ? 0 : 3;
 }

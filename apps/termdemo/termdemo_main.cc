@@ -76,6 +76,9 @@ class Demo {
         if (pos > 0) f.value.erase(--pos, 1);
       } else if (key == Key::Char(kAlt205Char)) {
         Message("Alt+205 pressed");
+      } else if (key.IsClick()) {
+        Message(std::string(key.scan == scan::kMouseDouble ? "Double click" : "Click") +
+                " at row " + std::to_string(key.row) + " column " + std::to_string(key.col));
       } else if (key.IsExtended()) {
         Message(key.scan >= scan::kF1 && key.scan <= scan::kF10
                     ? "Function key F" + std::to_string(key.scan - scan::kF1 + 1)
