@@ -109,8 +109,9 @@ TEST_F(ChainingTest, TheFirstStartInAnEmptyFolderReachesTheContactManager) {
   // The installation is the data directory; the new station an empty
   // folder inside it.
   ASSERT_EQ(Run("mkdir '" + dir_.Path("NEW") + "'"), 0);
-  ASSERT_TRUE(
-      WriteTextLines(dir_.Path("NEW/KEYS"), {"e../<Enter><snap><Enter><Esc>y<snap><Enter><snap>"}));
+  ASSERT_TRUE(WriteTextLines(
+      dir_.Path("NEW/KEYS"),
+      {"e../<Enter><snap files copied><Enter><Esc>y<snap menu><Enter><snap contact manager>"}));
   const int status = Run("cd '" + dir_.Path("NEW") +
                          "' && ORVA_KEYS=KEYS ORVA_SCREEN=SCREENS "
                          "ORVA_CLOCK='2026-12-22 10:00:00' '" +
