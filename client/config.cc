@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <system_error>
 
@@ -21,6 +22,27 @@ constexpr std::string_view kSearchDefaultLetters = "CAZPTD";
 
 // The number of fields of a client record.
 constexpr int kRecordFields = 95;
+
+// The objective and result windows show the names in the widths the
+// configuration gives them.
+constexpr bool NameWidthsAsConfigured(const int (&widths)[9], int first_line) {
+  for (int i = 0; i < 9; ++i) {
+    if (widths[i] != ConfigurationWidth(first_line + i)) return false;
+  }
+  return true;
+}
+static_assert(NameWidthsAsConfigured(kObjectiveNameWidths, kControlObjectiveTexts));
+static_assert(NameWidthsAsConfigured(kResultNameWidths, kControlResultTexts));
+
+// Switch numbers in order, each once, and every meaning in its width.
+constexpr bool SwitchesInOrder() {
+  for (size_t i = 0; i < std::size(kSwitchDefinitions); ++i) {
+    if (kSwitchDefinitions[i].meaning.size() > kSwitchMeaningWidth) return false;
+    if (i > 0 && kSwitchDefinitions[i - 1].number >= kSwitchDefinitions[i].number) return false;
+  }
+  return true;
+}
+static_assert(SwitchesInOrder());
 
 std::string LineAt(const std::vector<std::string>& lines, size_t i) {
   return i < lines.size() ? lines[i] : std::string();
@@ -174,16 +196,101 @@ std::optional<SecondarySwitches> SecondarySwitches::Load(const std::string& path
   return FromLines(*lines);
 }
 
+std::optional<int> SecondarySwitches::NumberOfLine(std::string_view line) {
+  const double v = LeadingValue(line);
+  if (!(v > 0) || v > 1e9) return std::nullopt;
+  return static_cast<int>(std::lround(v));
+}
+
 SecondarySwitches SecondarySwitches::FromLines(const std::vector<std::string>& lines) {
   SecondarySwitches s;
   for (const auto& line : lines) {
-    const double v = LeadingValue(line);
-    if (!(v > 0) || v > 1e9) continue;
-    const int n = static_cast<int>(std::lround(v));
+    const std::optional<int> n = NumberOfLine(line);
+    if (!n) continue;
     const size_t dash = line.find('-');
-    s.Set(n, dash == std::string::npos ? std::string() : line.substr(dash + 1));
+    s.Set(*n, dash == std::string::npos ? std::string() : line.substr(dash + 1));
   }
   return s;
+}
+
+std::vector<std::string> SecondarySwitches::SetInLines(std::vector<std::string> lines, int n,
+                                                       std::string_view value) {
+  const std::string line = std::to_string(n) + "-" + std::string(value);
+  std::vector<std::string> out;
+  bool placed = false;
+  for (std::string& old : lines) {
+    const std::optional<int> m = NumberOfLine(old);
+    if (m == n) {
+      if (!placed) out.push_back(line);
+      placed = true;
+      continue;
+    }
+    if (!placed && m && *m > n) {
+      out.push_back(line);
+      placed = true;
+    }
+    out.push_back(std::move(old));
+  }
+  if (!placed) out.push_back(line);
+  return out;
+}
+
+const SwitchDefinition* FindSwitch(int n) {
+  for (const SwitchDefinition& s : kSwitchDefinitions) {
+    if (s.number == n) return &s;
+  }
+  return nullptr;
+}
+
+std::string CheckSwitchValue(const SwitchDefinition& s, std::string_view value) {
+  const std::string name = "switch " + std::to_string(s.number);
+  for (const char c : value) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      return name + " holds no control characters (tabs, line ends)";
+    }
+  }
+  const auto whole_number = [](std::string_view text, int low, int high) {
+    const std::string t = Trim(text);
+    int v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    return !t.empty() && ec == std::errc() && end == t.data() + t.size() && v >= low && v <= high;
+  };
+  switch (s.kind) {
+    case SwitchKind::kText:
+      break;
+    case SwitchKind::kLetter:
+      if (value.size() == 1 && !(value[0] >= 'A' && value[0] <= 'Z')) {
+        return name + " takes a capital letter (Y or N) or nothing";
+      }
+      break;
+    case SwitchKind::kLines:
+      if (!Trim(value).empty() && !whole_number(value, 0, kMostSwitchLines)) {
+        return name + " takes a number of empty lines from 0 to " +
+               std::to_string(kMostSwitchLines);
+      }
+      break;
+    case SwitchKind::kFields:
+      if (Trim(value).empty()) break;
+      for (size_t start = 0;;) {
+        const size_t slash = value.find('/', start);
+        if (!whole_number(value.substr(start, slash - start), 1, kRecordFields)) {
+          return name + " takes field numbers from 1 to " + std::to_string(kRecordFields) +
+                 " separated by \"/\" (2/13/25)";
+        }
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+      }
+      break;
+  }
+  if (value.size() > static_cast<size_t>(s.width)) {
+    return name + " takes at most " + std::to_string(s.width) +
+           (s.width == 1 ? " character" : " characters") + ", not " + std::to_string(value.size());
+  }
+  return {};
+}
+
+std::string SwitchValueAsStored(const SwitchDefinition& s, std::string_view typed) {
+  return s.kind == SwitchKind::kLetter ? UpperAscii(typed) : std::string(typed);
 }
 
 const std::string& SecondarySwitches::Get(int n) const {
@@ -359,7 +466,11 @@ ContactConfigLoad LoadContactConfig(const std::string& files_table_path,
 
   ContactConfig config;
   auto files = FilesTable::Load(files_table_path, devices);
-  if (!files) return fail("Pathway File (ORVAFILE.DAT) Not Found!");
+  if (!files) {
+    result.failures.push_back(
+        {"Pathway File (ORVAFILE.DAT) Not Found!", true, std::string(kSetUpFolderAdvice)});
+    return result;
+  }
   config.files = std::move(*files);
 
   const std::string form_list_path = config.files.PathOf(FilesTable::kLetters, kFormListName);

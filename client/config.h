@@ -80,6 +80,34 @@ class FilesTable {
   std::string path_[kEntries];
 };
 
+// The widths the files-table screen gives an entry: the drive letter
+// (stored with its ":") and the directory (stored with its final "\").
+inline constexpr int kFilesTableDriveWidth = 1;
+inline constexpr int kFilesTableDirectoryWidth = 43;
+
+// The widths the configuration screen gives its 72 values, value n at
+// index n - 1: value n is control line n, except values 13 to 17, the five
+// lines of the company file. A value is shown and edited in that many
+// characters, so every installed value fits its width.
+inline constexpr int kConfigurationValues = 72;
+inline constexpr int kConfigurationWidths[kConfigurationValues] = {
+    8,  13, 3,  1,  8,  2,  2,  2,  1,  1,  1, 1,      // 1-12: files, user, colours, menus
+    30, 30, 30, 30, 12,                                // 13-17: the company's name and address
+    9,  49, 9,  49, 9,  49, 9,  49, 9,  49, 9, 49, 1,  // 18-30: custom field labels, help
+    1,  10, 1,  1,  1,  1,                             // 31-36: switches of the contact manager
+    1,  1,  1,  1,  1,  29, 29,                        // 37-43: search defaults
+    12, 12, 12, 14, 14, 14, 12, 12, 12,                // 44-52: general objectives
+    12, 12, 12, 13, 13, 13, 13, 13, 13,                // 53-61: results
+    1,  9,  9,  9,  9,  1,                             // 62-67: printer entries
+    63, 63, 63, 63, 63,                                // 68-72: custom window help texts
+};
+// The company file's lines are configuration values 13 to 17.
+inline constexpr size_t kCompanyFirstValue = 13;
+inline constexpr size_t kCompanyLines = 5;
+constexpr int ConfigurationWidth(int value) {
+  return value >= 1 && value <= kConfigurationValues ? kConfigurationWidths[value - 1] : 0;
+}
+
 // The widths the configuration screen gives the nine general objectives
 // (control lines 44 to 52) and the nine results (lines 53 to 61), in line
 // order; the objective and result windows show a name of that width whole.
@@ -167,31 +195,119 @@ class SecondarySwitches {
   bool Is(int n, std::string_view value) const { return Get(n) == value; }
   void Set(int n, std::string value);
 
+  // The switch a line of the file sets, by the rule above; nullopt for a
+  // line that sets none.
+  static std::optional<int> NumberOfLine(std::string_view line);
+  // The lines of a switch file with switch n (above 0) set to `value`:
+  // the first line of switch n becomes "n-value" and its later lines go;
+  // without one, the new line comes before the first line of a higher
+  // switch, or last. Every other line stays as it was.
+  static std::vector<std::string> SetInLines(std::vector<std::string> lines, int n,
+                                             std::string_view value);
+
  private:
   std::map<int, std::string> values_;
 };
 
-// Secondary switches the contact manager reads, by what they decide.
-inline constexpr int kSwitchDeleteClients = 5;      // "N": clients cannot be deleted
-inline constexpr int kSwitchNoExitMenu = 9;         // "Y": the program ends without the exit menu
-inline constexpr int kSwitchEditCallLists = 10;     // "N": call lists cannot be edited
-inline constexpr int kSwitchDeleteCallLists = 11;   // "N": call lists cannot be deleted
-inline constexpr int kSwitchProtectFields = 12;     // "Y": the fields of switch 13 are protected
-inline constexpr int kSwitchProtectedFields = 13;   // field numbers separated by "/"
-inline constexpr int kSwitchWritable = 14;          // "N": the client file is read-only
-inline constexpr int kSwitchWorkingDate = 15;       // "N": no working date and time
-inline constexpr int kSwitchTransactionLog = 17;    // "Y": TRANS.LOG on at start-up
-inline constexpr int kSwitchChangeLog = 18;         // "Y": the change log on at start-up
-inline constexpr int kSwitchLogEveryAccess = 19;    // "Y": TRANS.LOG records every access
-inline constexpr int kSwitchLogOptions = 24;        // "N": the options cannot switch the logs
-inline constexpr int kSwitchAnswerClass = 26;       // "N": answers take the restricted class
-inline constexpr int kSwitchClearDeletes = 27;      // "Y": a global Clear of 1 to 95 deletes
-inline constexpr int kSwitchCompleteFollowUp = 28;  // "Y": follow-up and objectives before the end
+// Secondary switches, by what they decide.
+inline constexpr int kSwitchSalutationEnd = 1;  // punctuation after a letter's salutation
+inline constexpr int kSwitchLinesBeforeDate = 2;
+inline constexpr int kSwitchLinesAfterDate = 3;
+inline constexpr int kSwitchLinesAfterAddress = 4;
+inline constexpr int kSwitchDeleteClients = 5;       // "N": clients cannot be deleted
+inline constexpr int kSwitchNoExitMenu = 9;          // "Y": the program ends without the exit menu
+inline constexpr int kSwitchEditCallLists = 10;      // "N": call lists cannot be edited
+inline constexpr int kSwitchDeleteCallLists = 11;    // "N": call lists cannot be deleted
+inline constexpr int kSwitchProtectFields = 12;      // "Y": the fields of switch 13 are protected
+inline constexpr int kSwitchProtectedFields = 13;    // field numbers separated by "/"
+inline constexpr int kSwitchWritable = 14;           // "N": the client file is read-only
+inline constexpr int kSwitchWorkingDate = 15;        // "N": no working date and time
+inline constexpr int kSwitchLinesAfterSender = 16;   // empty lines after a letter's sender block
+inline constexpr int kSwitchTransactionLog = 17;     // "Y": TRANS.LOG on at start-up
+inline constexpr int kSwitchChangeLog = 18;          // "Y": the change log on at start-up
+inline constexpr int kSwitchLogEveryAccess = 19;     // "Y": TRANS.LOG records every access
+inline constexpr int kSwitchGeneralSalutation = 22;  // when the letter names nobody (field 46)
+inline constexpr int kSwitchSalutationWord = 23;     // before the name of field 46
+inline constexpr int kSwitchLogOptions = 24;         // "N": the options cannot switch the logs
+inline constexpr int kSwitchAnswerClass = 26;        // "N": answers take the restricted class
+inline constexpr int kSwitchClearDeletes = 27;       // "Y": a global Clear of 1 to 95 deletes
+inline constexpr int kSwitchCompleteFollowUp = 28;   // "Y": follow-up and objectives before the end
 inline constexpr int kSwitchAccountHandling = 29;
+inline constexpr int kSwitchEnclosureWord = 30;
+inline constexpr int kSwitchCopiesWord = 31;
 inline constexpr int kSwitchDefaultSignature = 32;
 inline constexpr int kSwitchStoreLetters = 33;
 inline constexpr int kSwitchNewRecallDate = 34;  // "Y": a call ends with a recall date ahead
+inline constexpr int kSwitchReferenceLine = 35;  // "Y": the reference line is written
 inline constexpr int kSwitchDialMethod = 36;     // "T": the dialling command, not the modem
+
+// What a switch's value may be: any text of its width, a letter that
+// decides (kept as a capital: "y" is no "Y"), a number of empty lines (0
+// to kMostSwitchLines) or a list of field numbers (1 to 95) separated by
+// "/".
+enum class SwitchKind { kText, kLetter, kLines, kFields };
+inline constexpr int kMostSwitchLines = 60;
+
+// One switch the programs read: its number, the most characters its value
+// may have, the kind of value and what it decides, as `orvautil switch`
+// shows it (at most kSwitchMeaningWidth characters, so that the number,
+// the longest value and the meaning fit one line of 80).
+inline constexpr size_t kSwitchMeaningWidth = 44;
+struct SwitchDefinition {
+  int number;
+  int width;
+  SwitchKind kind;
+  std::string_view meaning;
+};
+
+// Every switch the programs read, in number order. The widths: one
+// character where a letter decides, two digits for a count of lines, the
+// signature the width of the client's signature field (47), the general
+// salutation the width of the name it stands for (field 46), the words
+// before a name or a note 15.
+inline constexpr SwitchDefinition kSwitchDefinitions[] = {
+    {kSwitchSalutationEnd, 2, SwitchKind::kText, "punctuation after a letter's salutation"},
+    {kSwitchLinesBeforeDate, 2, SwitchKind::kLines, "empty lines before a letter's date"},
+    {kSwitchLinesAfterDate, 2, SwitchKind::kLines, "empty lines after a letter's date"},
+    {kSwitchLinesAfterAddress, 2, SwitchKind::kLines, "empty lines after a letter's address"},
+    {kSwitchDeleteClients, 1, SwitchKind::kLetter, "N: clients cannot be deleted"},
+    {kSwitchNoExitMenu, 1, SwitchKind::kLetter, "Y: leaving skips the exit menu"},
+    {kSwitchEditCallLists, 1, SwitchKind::kLetter, "N: call lists cannot be edited"},
+    {kSwitchDeleteCallLists, 1, SwitchKind::kLetter, "N: call lists cannot be deleted"},
+    {kSwitchProtectFields, 1, SwitchKind::kLetter, "Y: the fields of switch 13 are protected"},
+    {kSwitchProtectedFields, 63, SwitchKind::kFields, "the protected fields, as 2/13/25"},
+    {kSwitchWritable, 1, SwitchKind::kLetter, "N: the client file is opened read-only"},
+    {kSwitchWorkingDate, 1, SwitchKind::kLetter, "N: no working date and time"},
+    {kSwitchLinesAfterSender, 2, SwitchKind::kLines, "empty lines after a letter's sender block"},
+    {kSwitchTransactionLog, 1, SwitchKind::kLetter, "Y: transaction log TRANS.LOG on, errors only"},
+    {kSwitchChangeLog, 1, SwitchKind::kLetter, "Y: the change log is on at start-up"},
+    {kSwitchLogEveryAccess, 1, SwitchKind::kLetter, "Y, with 17: TRANS.LOG records every access"},
+    {kSwitchGeneralSalutation, 28, SwitchKind::kText, "salutation of a letter that names nobody"},
+    {kSwitchSalutationWord, 15, SwitchKind::kText, "the word before the name greeted (field 46)"},
+    {kSwitchLogOptions, 1, SwitchKind::kLetter, "N: the options cannot switch the logs"},
+    {kSwitchAnswerClass, 1, SwitchKind::kLetter, "N: narrow yes/no answers; no global changes"},
+    {kSwitchClearDeletes, 1, SwitchKind::kLetter, "Y: a global Clear of all fields deletes"},
+    {kSwitchCompleteFollowUp, 1, SwitchKind::kLetter, "Y: calls end with follow-up and objectives"},
+    {kSwitchAccountHandling, 1, SwitchKind::kLetter, "N: the account key stays the time stamp"},
+    {kSwitchEnclosureWord, 15, SwitchKind::kText, "the word before a letter's enclosure note"},
+    {kSwitchCopiesWord, 15, SwitchKind::kText, "the word before a letter's copy recipients"},
+    {kSwitchDefaultSignature, 28, SwitchKind::kText,
+     "default signature (field 47); \";\" splits it"},
+    {kSwitchStoreLetters, 1, SwitchKind::kLetter, "Y: letters asked for with N are stored"},
+    {kSwitchNewRecallDate, 1, SwitchKind::kLetter, "Y: calls end with a new recall date"},
+    {kSwitchReferenceLine, 1, SwitchKind::kLetter, "Y: letters get the reference line"},
+    {kSwitchDialMethod, 1, SwitchKind::kLetter, "T: dial through the DIALER command, no modem"},
+};
+
+// The definition of switch n; nullptr for a switch the programs do not read.
+const SwitchDefinition* FindSwitch(int n);
+
+// Empty when `value` (code page 437 bytes) may be the value of `s`; else
+// what is wrong with it, in words for the person who typed it.
+std::string CheckSwitchValue(const SwitchDefinition& s, std::string_view value);
+// A typed value as the switch file keeps it: the letter of a kLetter
+// switch in capitals, any other value as typed.
+std::string SwitchValueAsStored(const SwitchDefinition& s, std::string_view typed);
 
 // FIELDS.LST: 88 lines, each the name of a client-record field whose last
 // two characters are the field number.
@@ -279,7 +395,13 @@ void DeriveContactSettings(ContactConfig& config);
 struct ConfigFailure {
   std::string message;        // the exact message to show
   bool program_ends = false;  // false: show it with the key prompt and go on
+  std::string advice;         // a line below it saying what to do; may be empty
 };
+
+// What a folder without a files table needs before the contact manager
+// can work in it.
+inline constexpr std::string_view kSetUpFolderAdvice =
+    "Run orva in this folder first to set it up (or orvautil setup DIR).";
 
 // The result of the start-up load: `config` is set unless the program has
 // to end. `failures` holds what must be reported, in the order met; only

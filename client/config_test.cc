@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <system_error>
 
 #include "platform/files.h"
+#include "tests/test_support.h"
 
 namespace orv {
 namespace {
@@ -199,6 +202,73 @@ TEST_F(ConfigTest, SecondarySwitchLines) {
   EXPECT_EQ(config.protected_fields, (std::vector<int>{40, 7}));
 }
 
+// Setting a switch changes only its own line, as the programs read it:
+// the first line of the switch (also written "07.6-" or " 8-") gets the
+// value and later ones go; a new switch comes before the first higher one.
+TEST(SecondarySwitchFileTest, SetInLinesKeepsEveryOtherLine) {
+  const std::vector<std::string> file = {"; notes", "2-6",    "7.6-X", "13-",
+                                         "0-Y",     "32-Old", "8-dup"};
+  const struct {
+    int n;
+    const char* value;
+    std::vector<std::string> want;
+  } kCases[] = {
+      {32,
+       "Jane Roe;Sales",
+       {"; notes", "2-6", "7.6-X", "13-", "0-Y", "32-Jane Roe;Sales", "8-dup"}},
+      {8, "Y", {"; notes", "2-6", "8-Y", "13-", "0-Y", "32-Old"}},
+      {13, "", {"; notes", "2-6", "7.6-X", "13-", "0-Y", "32-Old", "8-dup"}},
+      {5, "N", {"; notes", "2-6", "5-N", "7.6-X", "13-", "0-Y", "32-Old", "8-dup"}},
+      {1, ",", {"; notes", "1-,", "2-6", "7.6-X", "13-", "0-Y", "32-Old", "8-dup"}},
+      {36, "T", {"; notes", "2-6", "7.6-X", "13-", "0-Y", "32-Old", "8-dup", "36-T"}},
+  };
+  for (const auto& c : kCases) {
+    const std::vector<std::string> lines = SecondarySwitches::SetInLines(file, c.n, c.value);
+    EXPECT_EQ(lines, c.want) << c.n;
+    // Read back, the switch has the value and the others what they had.
+    const SecondarySwitches before = SecondarySwitches::FromLines(file);
+    const SecondarySwitches after = SecondarySwitches::FromLines(lines);
+    for (int n = 1; n <= 40; ++n) {
+      EXPECT_EQ(after.Get(n), n == c.n ? std::string(c.value) : before.Get(n)) << c.n << " " << n;
+    }
+  }
+  EXPECT_EQ(SecondarySwitches::SetInLines({}, 4, "1"), (std::vector<std::string>{"4-1"}));
+}
+
+TEST(SecondarySwitchFileTest, ValuesAreCheckedAgainstTheSwitch) {
+  const struct {
+    int n;
+    std::string value;
+    const char* fault;  // "" when the value is taken
+  } kCases[] = {
+      {32, "Dana Sellers;Sales Manager", ""},
+      {32, std::string(28, 's'), ""},
+      {32, std::string(29, 's'), "switch 32 takes at most 28 characters, not 29"},
+      {5, "N", ""},
+      {5, "", ""},
+      {5, "NO", "switch 5 takes at most 1 character, not 2"},
+      {5, "n", "switch 5 takes a capital letter (Y or N) or nothing"},
+      {2, "12", ""},
+      {2, " 3", ""},
+      {2, "61", "switch 2 takes a number of empty lines from 0 to 60"},
+      {16, "x", "switch 16 takes a number of empty lines from 0 to 60"},
+      {13, "2/13/25", ""},
+      {13, "", ""},
+      {13, "2/96", "switch 13 takes field numbers from 1 to 95 separated by \"/\" (2/13/25)"},
+      {13, "2//3", "switch 13 takes field numbers from 1 to 95 separated by \"/\" (2/13/25)"},
+      {22, "Dear Sir\tor Madam", "switch 22 holds no control characters (tabs, line ends)"},
+      {23, "Sehr geehrte(r)", ""},
+  };
+  for (const auto& c : kCases) {
+    const SwitchDefinition* s = FindSwitch(c.n);
+    ASSERT_NE(s, nullptr) << c.n;
+    EXPECT_EQ(CheckSwitchValue(*s, c.value), c.fault) << c.n << " " << c.value;
+  }
+  EXPECT_EQ(FindSwitch(7), nullptr) << "no program reads switch 7";
+  EXPECT_EQ(SwitchValueAsStored(*FindSwitch(14), "y"), "Y");
+  EXPECT_EQ(SwitchValueAsStored(*FindSwitch(30), "encl."), "encl.");
+}
+
 TEST_F(ConfigTest, FieldNameList) {
   const FieldsList f =
       FieldsList::FromLines({"Company            01", "Contact            02",
@@ -308,6 +378,57 @@ TEST_F(ConfigTest, TwoStationsNeverGetTheSameNumber) {
   EXPECT_EQ(*given.begin(), 1);
   EXPECT_EQ(*given.rbegin(), kStations * kEach);
   EXPECT_EQ(Read(path), " " + std::to_string(kStations * kEach) + " \r\n");
+}
+
+// Stations taking account numbers at once are killed at random moments,
+// many times over: the counter is never empty or torn and never behind a
+// number a station received, so no number is ever given twice.
+TEST_F(ConfigTest, KilledStationsNeverLeaveTheAccountCounterBehind) {
+  const std::string path = dir_ + "ACCOUNT#.DAT";
+  WriteRaw(path, " 1000 \r\n");
+  std::mt19937 random(20261222);
+  std::set<long long> given;
+  // Rounds until the stations have taken enough numbers, however slow
+  // the machine is today.
+  constexpr int kMostRounds = 300;
+  constexpr size_t kEnough = 100;
+  for (int round = 0; round < kMostRounds && given.size() < kEnough; ++round) {
+    ASSERT_TRUE(KillDuringWork(
+        2,
+        [&](int station) {
+          // A number is in use from the moment the station has it.
+          AppendFile used;
+          if (!used.Open(dir_ + "used" + std::to_string(station))) ::_exit(2);
+          for (;;) {
+            const auto n = NextAccountNumber(path);
+            if (!n) ::_exit(3);
+            used.AppendLine(std::to_string(*n));
+          }
+        },
+        static_cast<useconds_t>(500 + random() % 6000)));
+    const std::string counter = Read(path);
+    ASSERT_TRUE(std::regex_match(counter, std::regex(" [0-9]+ \r\n")))
+        << "round " << round << ": the counter reads \"" << counter << "\"";
+    const long long last = std::stoll(counter);
+    for (int station = 0; station < 2; ++station) {
+      const std::string used = dir_ + "used" + std::to_string(station);
+      std::istringstream in(Read(used));
+      for (long long n; in >> n;) {
+        EXPECT_TRUE(given.insert(n).second) << "round " << round << ": " << n << " given twice";
+        EXPECT_LE(n, last) << "round " << round << ": the counter is behind";
+      }
+      fs::remove(used);
+    }
+  }
+  ASSERT_FALSE(given.empty()) << "the stations took numbers";
+  // What a killed station may leave is cleared by the next number taken,
+  // which is above every number in use.
+  const auto next = NextAccountNumber(path);
+  ASSERT_TRUE(next.has_value());
+  EXPECT_GT(*next, *given.rbegin());
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, std::set<std::string>{"ACCOUNT#.DAT"});
 }
 
 TEST_F(ConfigTest, StoreAccountStart) {

@@ -1,8 +1,10 @@
 #include "exchange/demodata.h"
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "client/callline.h"
 #include "client/clientrecord.h"
@@ -71,16 +73,11 @@ constexpr std::array<std::string_view, 16> kStreets = {
     "Main Street",   "Oak Avenue",    "Maple Drive", "Industrial Pkwy", "Lake Road",  "Elm Street",
     "Commerce Blvd", "Mill Lane",     "Cedar Court", "Park Place",      "Harbor Way", "River Road",
     "Station Road",  "Market Street", "Hill Street", "Bridge Street"};
-constexpr std::array<std::string_view, 10> kObjectiveWords = {
-    "Demo new line",  "Renew contract", "Quote service", "Set meeting",  "Upsell toner",
-    "Collect survey", "Check stock",    "Send catalog",  "Price review", "Confirm order"};
 constexpr std::array<std::string_view, 12> kComments = {
     "wants samples", "call after 2pm", "budget in Q2",   "spoke w/ buyer",
     "left message",  "very pleased",   "price too high", "new manager",
     "send brochure", "on vacation",    "ordered 40 pcs", "asked for demo"};
 constexpr std::array<std::string_view, 6> kInitials = {"JS", "MK", "ABT", "LR", "PW", "DN"};
-constexpr std::array<std::string_view, 8> kCountries = {"USA",     "Canada", "Mexico", "Germany",
-                                                        "Ireland", "Japan",  "Brazil", "France"};
 
 std::string Digits(Random& r, int n) {
   std::string s;
@@ -89,6 +86,17 @@ std::string Digits(Random& r, int n) {
 }
 
 std::string Phone(Random& r) { return std::to_string(200 + r.Below(800)) + "-555-" + Digits(r, 4); }
+
+// The date `days` days after 01/01/26, as a history line shows it
+// (MM/DD/YY).
+std::string DateIn2026(int days) {
+  using namespace std::chrono;
+  const year_month_day d{sys_days{year{2026} / January / 1} + std::chrono::days{days}};
+  char b[16];
+  std::snprintf(b, sizeof b, "%02u/%02u/%02d", static_cast<unsigned>(d.month()),
+                static_cast<unsigned>(d.day()), static_cast<int>(d.year()) % 100);
+  return b;
+}
 
 std::string Two(int n) {
   char b[4];
@@ -128,10 +136,10 @@ std::string DemoClients::Account(uint64_t index) {
   return "D" + std::string(number.size() < 6 ? 6 - number.size() : 0, '0') + number;
 }
 
-std::string DemoClients::Record(uint64_t index) const {
+FieldValues DemoClients::Values(uint64_t index) const {
   Random r(seed_ * 0x100000001B3ULL + index);
-  std::string rec = BlankClientRecord();
-  auto set = [&](int n, std::string_view v) { SetField(rec, n, v); };
+  FieldValues values{};
+  auto set = [&](int n, std::string_view v) { values[static_cast<size_t>(n)] = v; };
 
   const bool company = r.Below(3) == 0;
   const std::string surname(r.Pick(kSurnames));
@@ -154,7 +162,7 @@ std::string DemoClients::Record(uint64_t index) const {
     set(8, std::string(r.Pick(kFirstNames)) + " " + std::string(r.Pick(kSurnames)));
     set(9, "Accounts");
   }
-  if (r.Below(5) == 0) set(10, "fax " + Phone(r).substr(0, 8));
+  if (r.Below(5) == 0) set(10, "fax 555-" + Digits(r, 4));  // a local number: 12 characters
   const std::string account = Account(index);
   set(field::kAccountNumber, account);
   set(field::kAccountKey, account);
@@ -168,22 +176,29 @@ std::string DemoClients::Record(uint64_t index) const {
   set(20, r.Below(3) == 0 ? "trade show" : "referral");
   const std::string city(r.Pick(kCities));
   const std::string state(r.Pick(kStates));
-  set(21, std::to_string(10 + r.Below(9890)) + " " + std::string(r.Pick(kStreets)));
+  const std::string street =
+      std::to_string(10 + r.Below(9890)) + " " + std::string(r.Pick(kStreets));
+  set(21, street);
   if (r.Below(4) == 0) set(22, "Suite " + std::to_string(100 + r.Below(800)));
   set(23, city);
   set(24, state);
-  set(25, r.Below(4) == 0 ? Digits(r, 9) : Digits(r, 5));
+  const std::string zip = r.Below(4) == 0 ? Digits(r, 9) : Digits(r, 5);
+  set(25, zip);
   if (r.Below(3) == 0) {
     set(26, "P.O. Box " + std::to_string(1 + r.Below(9999)));
     set(28, r.Pick(kCities));
     set(29, r.Pick(kStates));
     set(30, Digits(r, 5));
   }
+  // Objectives by number with their key words, as the program fills them
+  // in when only the number is typed.
+  std::array<int, 3> objectives{};  // 0: none
   for (int o = 0; o < 3; ++o) {
     if (r.Below(3) == 0) continue;
-    const int number = 1 + r.Below(9);
-    set(31 + 2 * o, std::to_string(number));
-    set(32 + 2 * o, r.Pick(kObjectiveWords));
+    objectives[static_cast<size_t>(o)] = 1 + r.Below(9);
+    set(31 + 2 * o, std::to_string(objectives[static_cast<size_t>(o)]));
+    set(32 + 2 * o,
+        kDemoObjectiveTexts[static_cast<size_t>(objectives[static_cast<size_t>(o)] - 1)]);
   }
   set(37, Digits(r, 3));
   // Recall dates from late 2026 into 2027, some without one.
@@ -194,19 +209,29 @@ std::string DemoClients::Record(uint64_t index) const {
     set(field::kRecallTime, Two(hour) + ":" + Two(r.Below(4) * 15));
     set(field::kRecallAmPm, hour >= 8 && hour <= 11 ? "A" : "P");
   }
-  if (r.Below(4) == 0) set(field::kLetterNumber, Two(1 + r.Below(9)));
+  // One of the three form letters the installation brings.
+  if (r.Below(4) == 0) set(field::kLetterNumber, Two(1 + r.Below(3)));
   set(46, company ? first : "");
   set(50, r.Below(5) == 0 ? "2" : "1");
-  // A call history for about two clients in five.
+  // A call history for about two clients in five: the oldest call first,
+  // as the wrap-up adds them, from a day in January or February 2026 every
+  // 4 to 30 days (ten calls end by November), each about the client's
+  // objectives with an evaluation of every one.
   const int calls = r.Below(5) < 2 ? 1 + r.Below(10) : 0;
+  int day = r.Below(59);
   for (int c = 0; c < calls; ++c) {
+    if (c > 0) day += 4 + r.Below(27);
     HistoryLineParts p;
-    p.date = Two(1 + (c + r.Below(2)) % 12) + "/" + Two(1 + r.Below(28)) + "/26";
+    p.date = DateIn2026(day);
     p.time = Two(8 + r.Below(10)) + ":" + Two(r.Below(60));
     p.minutes = 1 + r.Below(45);
     p.initials = r.Pick(kInitials);
-    p.objectives = std::to_string(1 + r.Below(9)) + " " + std::to_string(1 + r.Below(9));
-    p.evaluations = std::string(1, "YNP"[r.Below(3)]) + " " + std::string(1, "YNP"[r.Below(3)]);
+    p.objectives.clear();
+    p.evaluations.clear();
+    for (const int number : objectives) {
+      p.objectives += number == 0 ? ' ' : static_cast<char>('0' + number);
+      p.evaluations += number == 0 ? ' ' : "YNP"[r.Below(3)];
+    }
     p.results = std::to_string(1 + r.Below(9)) + std::to_string(1 + r.Below(9)) + " ";
     p.follow_up = "-------";
     if (r.Below(2)) p.follow_up[0] = 'C';
@@ -216,20 +241,38 @@ std::string DemoClients::Record(uint64_t index) const {
     p.comment = r.Pick(kComments);
     set(kFirstHistoryField + c, BuildHistoryLine(p));
   }
-  SetHistoryCount(rec, calls);
   if (r.Below(3) == 0) {
     set(65, "Prefers calls in the morning.");
     set(66, std::string("Interested in ") + std::string(r.Pick(kCompanyKinds)));
   }
+  // The mailing label of some: the person, the company below its contact,
+  // the street and the city line.
   if (r.Below(4) == 0) {
-    set(81, company ? first + " " + surname : first + " " + surname);
-    set(82, name);
-    set(83, std::to_string(10 + r.Below(9890)) + " " + std::string(r.Pick(kStreets)));
-    set(84, city + ", " + state);
+    std::vector<std::string> label = {first + " " + surname};
+    if (company) label.push_back(name);
+    label.push_back(street);
+    label.push_back(city + ", " + state + " " + zip.substr(0, 5));
+    for (size_t i = 0; i < label.size(); ++i)
+      set(field::kLabelFirst + static_cast<int>(i), label[i]);
   }
   if (r.Below(6) == 0) set(86, "Custom note: visit at the trade fair");
-  set(field::kCountry1, r.Below(6) == 0 ? r.Pick(kCountries) : "");
+  // The addresses are in the United States; some name the country.
+  set(field::kCountry1, r.Below(6) == 0 ? "USA" : "");
   if (r.Below(3) == 0) set(field::kChangeNumber, std::to_string(1 + r.Below(9999)));
+  return values;
+}
+
+std::string DemoClients::Record(uint64_t index) const {
+  const FieldValues values = Values(index);
+  std::string rec = BlankClientRecord();
+  int calls = 0;
+  for (int n = 1; n <= kFieldCount; ++n) {
+    const std::string& v = values[static_cast<size_t>(n)];
+    if (v.empty()) continue;
+    SetField(rec, n, v);
+    if (n >= kFirstHistoryField && n <= kLastHistoryField) ++calls;
+  }
+  SetHistoryCount(rec, calls);
   return rec;
 }
 

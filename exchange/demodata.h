@@ -4,13 +4,23 @@
 // addresses, types, priorities, custom fields, recall dates and times and,
 // for some, a call history. The same seed always gives the same clients.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
+#include "client/clientrecord.h"
 #include "store/recordmanager.h"
 
 namespace orv {
+
+// The texts of general objectives 1 to 9 as the installation's control
+// file has them (lines 44 to 52): a demo client's objective carries the
+// key words of its number.
+inline constexpr std::array<std::string_view, 9> kDemoObjectiveTexts = {
+    "Show product",  "Set meeting", "Quote price",  "Close sale", "Review quote",
+    "Service check", "Get payment", "Get referral", "Update file"};
 
 class DemoClients {
  public:
@@ -19,6 +29,10 @@ class DemoClients {
   // Account number and key are Account(index), so every client is unique
   // and the same index always gives the same client.
   std::string Record(uint64_t index) const;
+  // The values Record stores, each as made (index: field number; "" for a
+  // field left blank): every one fits its field, so the record holds each
+  // whole.
+  FieldValues Values(uint64_t index) const;
 
   // "D" and the client's number (index + 1) with at least six digits:
   // D000001 ... D999999, D1000000 ...; different for every index.

@@ -74,6 +74,16 @@ const std::vector<Writer>& Writers() {
        },
        true},
       {"WriteFileRecord", [](const std::string& p) { return WriteFileRecord(p, 4, 2, "rec2"); }},
+      {"UpdateTextLinesLocked",  // it changes a file that is there
+       [](const std::string& p) {
+         // Made first only where nothing at all stands under the name.
+         return (std::filesystem::exists(std::filesystem::symlink_status(p)) ||
+                 WriteTextLines(p, {})) &&
+                UpdateTextLinesLocked(p, [](std::vector<std::string> lines) {
+                  lines.push_back("line");
+                  return lines;
+                });
+       }},
       {"AppendFile",
        [](const std::string& p) {
          AppendFile f;
@@ -279,6 +289,23 @@ TEST(FilesTest, ListFolderNamesEveryEntryInOrder) {
 
 // Two stations rewrite one file at once while a third reads it: every
 // read finds one whole version, and no temporary file is left.
+// Runs `look` over and over until every process of `pids` has ended;
+// each is expected to end with status 0 (else `failed` is reported).
+void WhileRunning(std::vector<pid_t> pids, const char* failed, const std::function<void()>& look) {
+  size_t finished = 0;
+  while (finished < pids.size()) {
+    for (pid_t& pid : pids) {
+      int status = 0;
+      if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << failed;
+        pid = 0;
+        ++finished;
+      }
+    }
+    look();
+  }
+}
+
 TEST(FilesTest, RewritesByTwoStationsAtOnceNeverTear) {
   TempDir dir;
   const std::string path = dir.Path("SHARED.DAT");
@@ -299,28 +326,111 @@ TEST(FilesTest, RewritesByTwoStationsAtOnceNeverTear) {
     }
     writers.push_back(pid);
   }
-  int torn = 0, reads = 0, finished = 0;
-  while (finished < 2) {
-    for (pid_t& pid : writers) {
-      int status = 0;
-      if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a rewrite failed";
-        pid = 0;
-        ++finished;
-      }
-    }
+  int torn = 0, reads = 0;
+  WhileRunning(writers, "a rewrite failed", [&] {
     const auto lines = ReadTextLines(path);
-    ASSERT_TRUE(lines.has_value());
     ++reads;
-    if (lines->size() != 50 || std::count(lines->begin(), lines->end(), lines->front()) != 50) {
+    if (!lines || lines->size() != 50 ||
+        std::count(lines->begin(), lines->end(), lines->front()) != 50) {
       ++torn;
     }
-  }
+  });
   EXPECT_EQ(torn, 0) << "of " << reads << " reads";
   const auto last = ReadTextLines(path);
   ASSERT_TRUE(last.has_value());
   EXPECT_TRUE(*last == version(1, kRewrites) || *last == version(2, kRewrites));
   EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"SHARED.DAT"});
+}
+
+// Two stations count up a file under its lock while a third reads it
+// without any lock, which is what a station killed at that moment would
+// leave: the reader never finds it empty or half written, and no count is
+// lost (the lock holds across the replacement of the file).
+TEST(FilesTest, LockedRewritesAreNeverSeenHalfDone) {
+  TempDir dir;
+  const std::string path = dir.Path("COUNT.DAT");
+  ASSERT_TRUE(WriteTextLines(path, {"0"}));
+  constexpr int kEach = 300;
+  std::vector<pid_t> writers;
+  for (int station = 0; station < 2; ++station) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int n = 0; n < kEach && ok; ++n) {
+        ok = UpdateFileLocked(path, [](std::string old) {
+               return std::to_string(std::stol(old) + 1) + "\r\n";
+             }).has_value();
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    writers.push_back(pid);
+  }
+  int half_done = 0, reads = 0;
+  std::string seen;
+  WhileRunning(writers, "an update failed", [&] {
+    const auto bytes = ReadFileBytes(path);
+    ++reads;
+    const std::string text = bytes ? std::string(bytes->begin(), bytes->end()) : "(none)";
+    if (text.size() < 3 || text.substr(text.size() - 2) != "\r\n") {
+      ++half_done;
+      seen = text;
+    }
+  });
+  EXPECT_EQ(half_done, 0) << "of " << reads << " reads, for example \"" << seen << "\"";
+  EXPECT_EQ(ReadTextLines(path), std::vector<std::string>{std::to_string(2 * kEach)});
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"COUNT.DAT"});
+}
+
+// Stations changing one text file at once, each line by line (a setting
+// file): every change is kept, each station's on top of the others', and a
+// reader that takes no lock sees one whole version or the next.
+TEST(FilesTest, LineUpdatesByStationsAtOnceKeepEveryChange) {
+  TempDir dir;
+  const std::string path = dir.Path("ORVASET.DAT");
+  constexpr int kStations = 3, kUpdates = 100;
+  ASSERT_TRUE(WriteTextLines(path, {"0", "start"}));
+  std::vector<pid_t> stations;
+  for (int station = 0; station < kStations; ++station) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int n = 0; n < kUpdates && ok; ++n) {
+        ok = UpdateTextLinesLocked(path, [&](std::vector<std::string> lines) {
+          lines[0] = std::to_string(std::stoi(lines[0]) + 1);  // a count every station raises
+          lines.push_back("station " + std::to_string(station) + " update " + std::to_string(n));
+          return lines;
+        });
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    stations.push_back(pid);
+  }
+  int torn = 0;
+  WhileRunning(stations, "an update failed", [&] {
+    // The file is always there, and a whole version holds its count and
+    // as many update lines.
+    const auto lines = ReadTextLines(path);
+    if (!lines || lines->size() < 2 || std::to_string(lines->size() - 2) != lines->front()) {
+      ++torn;
+    }
+  });
+  EXPECT_EQ(torn, 0);
+  const auto last = ReadTextLines(path);
+  ASSERT_TRUE(last.has_value());
+  ASSERT_EQ(last->size(), size_t{kStations * kUpdates + 2});
+  EXPECT_EQ(last->front(), std::to_string(kStations * kUpdates));
+  std::vector<int> next(kStations, 0);
+  for (size_t i = 2; i < last->size(); ++i) {
+    const int station = (*last)[i][8] - '0';
+    ASSERT_TRUE(station >= 0 && station < kStations) << (*last)[i];
+    EXPECT_EQ((*last)[i], "station " + std::to_string(station) + " update " +
+                              std::to_string(next[static_cast<size_t>(station)]++));
+  }
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"ORVASET.DAT"});
+  EXPECT_FALSE(UpdateTextLinesLocked(dir.Path("MISSING.DAT"), [](auto l) { return l; }));
+  EXPECT_FALSE(FileExists(dir.Path("MISSING.DAT"))) << "a missing file is not made";
 }
 
 // A log kept open by several stations, each appending on every access.
@@ -384,6 +494,38 @@ TEST(FilesTest, OutputFileWritesEveryByteThroughItsBuffer) {
   EXPECT_FALSE(nowhere.Open(dir.Path("NO/SUCH/FOLDER.ASC")));
   EXPECT_FALSE(nowhere.Write("x"));
   EXPECT_FALSE(nowhere.Finish());
+}
+
+// A new file is made once: a second writer of the same name finds it there
+// and changes nothing; a folder that is not there is a failure with its
+// reason.
+TEST(FilesTest, WriteNewFileNeverWritesOverAFile) {
+  UmaskGuard guard(027);
+  TempDir dir;
+  const std::string path = dir.Path("FL00001");
+  EXPECT_EQ(WriteNewTextLines(path, {"first"}), NewFileOutcome::kWritten);
+  EXPECT_EQ(WriteNewTextLines(path, {"second"}), NewFileOutcome::kExists);
+  EXPECT_EQ(ReadTextLines(path), std::vector<std::string>{"first"});
+  EXPECT_EQ(ModeOf(path), 0640);
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"FL00001"});
+  EXPECT_EQ(WriteNewFile(dir.Path("NO/FL00001"), "x"), NewFileOutcome::kFailed);
+  EXPECT_EQ(LastWriteError(), "No such file or directory");
+}
+
+// An export that never finishes (the program ended half way) leaves the
+// file of that name as it was and nothing beside it.
+TEST(FilesTest, OutputFileTakesItsNameOnlyWhenFinished) {
+  TempDir dir;
+  const std::string path = dir.Path("EXPORT.ASC");
+  ASSERT_TRUE(WriteTextLines(path, {"the last export"}));
+  {
+    OutputFile out;
+    ASSERT_TRUE(out.Open(path));
+    for (int n = 0; n < 2000; ++n) ASSERT_TRUE(out.Write(std::string(100, 'x') + "\r\n"));
+    EXPECT_EQ(ReadTextLines(path), std::vector<std::string>{"the last export"}) << "while written";
+  }
+  EXPECT_EQ(ReadTextLines(path), std::vector<std::string>{"the last export"}) << "never finished";
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"EXPORT.ASC"});
 }
 
 }  // namespace

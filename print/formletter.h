@@ -42,23 +42,12 @@ std::string LetterBodyName(int form_letter);
 // when it holds no such number.
 int FormLetterNumber(std::string_view text);
 
-// --- The switches of a letter ---------------------------------------------------
-
-inline constexpr int kSwitchSalutationEnd = 1;  // punctuation after the salutation
-inline constexpr int kSwitchLinesBeforeDate = 2;
-inline constexpr int kSwitchLinesAfterDate = 3;
-inline constexpr int kSwitchLinesAfterAddress = 4;
-inline constexpr int kSwitchLinesAfterSender = 16;
-inline constexpr int kSwitchGeneralSalutation = 22;  // when the letter names nobody (field 46)
-inline constexpr int kSwitchSalutationWord = 23;     // before the name of field 46
-inline constexpr int kSwitchEnclosureWord = 30;
-inline constexpr int kSwitchCopiesWord = 31;
-inline constexpr int kSwitchReferenceLine = 35;  // "Y": the reference line is written
+// --- The switches of a letter (named in common/config) ---------------------------
 
 struct LetterSettings {
   // Empty lines; a switch that is no number counts as 0, and none is
   // taken above kMostEmptyLines, so a mistyped switch cannot fill pages.
-  static constexpr int kMostEmptyLines = 60;
+  static constexpr int kMostEmptyLines = kMostSwitchLines;
   int lines_before_date = 0;
   int lines_after_date = 0;
   int lines_after_sender = 0;
@@ -136,8 +125,11 @@ struct StoreOutcome {
 
 // Takes the next sequence number under the lock of the counter at
 // `counter_path`, past any number whose letter file is still in
-// `letter_dir`, writes `lines(number)` as that letter file and only then
-// the counter. Nothing changes unless the letter file was written.
+// `letter_dir`, writes it into the counter and only then `lines(number)`
+// as that letter file, which appears whole or not at all. When the letter
+// cannot be written the counter is set back, so nothing changes; a
+// station killed between the two steps leaves the counter one ahead of
+// the letters, never behind them.
 StoreOutcome StoreNextLetter(const std::string& counter_path, const std::string& letter_dir,
                              const std::function<std::vector<std::string>(long)>& lines);
 

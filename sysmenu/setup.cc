@@ -34,100 +34,97 @@ constexpr Key kEsc = Key::Char(kEscChar);
 
 // --- The configuration's pages and fields ---------------------------------
 
-constexpr int kConfigValues = ControlFile::kLines;  // 72
-constexpr size_t kCompanyFirst = 13;                // values 13 to 17 are the company file
-constexpr size_t kCompanyLines = 5;
+constexpr int kConfigValues = kConfigurationValues;        // 72
 constexpr int kAccountValue = kControlAutoAccountNumbers;  // 32: the counter's new start
 constexpr int kFirstUserKey = 22;                          // names of the two user-defined keys
 constexpr int kSecondUserKey = 26;
 
-// Value n of the configuration: row and column of its first character,
-// width and character class.
+// Value n of the configuration: row and column of its first character
+// and character class; its width is ConfigurationWidth(n).
 struct ConfigField {
   int row;
   int column;
-  int width;
   int cls;
 };
 constexpr std::array<ConfigField, kConfigValues> kConfigFields = {{
     // page 1: files and user (1-5), colours (6-8), menus (9-12)
-    {3, 67, 8, 11},
-    {4, 67, 13, 1},
-    {5, 67, 3, 1},
-    {6, 67, 1, 15},
-    {7, 67, 8, 11},
-    {9, 67, 2, 2},
-    {10, 67, 2, 2},
-    {11, 67, 2, 2},
-    {13, 67, 1, 6},
-    {14, 67, 1, 7},
-    {15, 67, 1, 8},
-    {16, 67, 1, 8},
+    {3, 67, 11},
+    {4, 67, 1},
+    {5, 67, 1},
+    {6, 67, 15},
+    {7, 67, 11},
+    {9, 67, 2},
+    {10, 67, 2},
+    {11, 67, 2},
+    {13, 67, 6},
+    {14, 67, 7},
+    {15, 67, 8},
+    {16, 67, 8},
     // page 2: company (13-17), custom field labels and their help (18-30)
-    {3, 42, 30, 1},
-    {4, 42, 30, 1},
-    {5, 42, 30, 1},
-    {6, 42, 30, 1},
-    {7, 42, 12, 1},
-    {9, 13, 9, 1},
-    {9, 31, 49, 1},
-    {10, 13, 9, 1},
-    {10, 31, 49, 1},
-    {11, 13, 9, 1},
-    {11, 31, 49, 1},
-    {12, 13, 9, 1},
-    {12, 31, 49, 1},
-    {13, 13, 9, 1},
-    {13, 31, 49, 1},
-    {14, 13, 9, 1},
-    {14, 31, 49, 1},
-    {15, 78, 1, 3},
+    {3, 42, 1},
+    {4, 42, 1},
+    {5, 42, 1},
+    {6, 42, 1},
+    {7, 42, 1},
+    {9, 13, 1},
+    {9, 31, 1},
+    {10, 13, 1},
+    {10, 31, 1},
+    {11, 13, 1},
+    {11, 31, 1},
+    {12, 13, 1},
+    {12, 31, 1},
+    {13, 13, 1},
+    {13, 31, 1},
+    {14, 13, 1},
+    {14, 31, 1},
+    {15, 78, 3},
     // page 3: switches of the contact manager (31-36), search defaults (37-43)
-    {3, 67, 1, 3},
-    {4, 67, 10, 2},
-    {5, 67, 1, 3},
-    {6, 67, 1, 3},
-    {7, 67, 1, 9},
-    {8, 67, 1, 3},
-    {10, 67, 1, 15},
-    {11, 67, 1, 3},
-    {12, 67, 1, 3},
-    {13, 67, 1, 17},
-    {14, 67, 1, 10},
-    {15, 51, 29, 2},
-    {16, 51, 29, 2},
+    {3, 67, 3},
+    {4, 67, 2},
+    {5, 67, 3},
+    {6, 67, 3},
+    {7, 67, 9},
+    {8, 67, 3},
+    {10, 67, 15},
+    {11, 67, 3},
+    {12, 67, 3},
+    {13, 67, 17},
+    {14, 67, 10},
+    {15, 51, 2},
+    {16, 51, 2},
     // page 4: general objectives (44-52) and results (53-61), column by column
-    {3, 4, 12, 1},
-    {4, 4, 12, 1},
-    {5, 4, 12, 1},
-    {3, 19, 14, 1},
-    {4, 19, 14, 1},
-    {5, 19, 14, 1},
-    {3, 36, 12, 1},
-    {4, 36, 12, 1},
-    {5, 36, 12, 1},
-    {9, 4, 12, 1},
-    {10, 4, 12, 1},
-    {11, 4, 12, 1},
-    {9, 19, 13, 1},
-    {10, 19, 13, 1},
-    {11, 19, 13, 1},
-    {9, 35, 13, 1},
-    {10, 35, 13, 1},
-    {11, 35, 13, 1},
+    {3, 4, 1},
+    {4, 4, 1},
+    {5, 4, 1},
+    {3, 19, 1},
+    {4, 19, 1},
+    {5, 19, 1},
+    {3, 36, 1},
+    {4, 36, 1},
+    {5, 36, 1},
+    {9, 4, 1},
+    {10, 4, 1},
+    {11, 4, 1},
+    {9, 19, 1},
+    {10, 19, 1},
+    {11, 19, 1},
+    {9, 35, 1},
+    {10, 35, 1},
+    {11, 35, 1},
     // page 5: printer entries (62-67)
-    {3, 51, 1, 16},
-    {4, 51, 9, 2},
-    {5, 51, 9, 2},
-    {6, 51, 9, 2},
-    {7, 51, 9, 2},
-    {8, 51, 1, 3},
+    {3, 51, 16},
+    {4, 51, 2},
+    {5, 51, 2},
+    {6, 51, 2},
+    {7, 51, 2},
+    {8, 51, 3},
     // page 6: help texts of the custom window's lines (68-72)
-    {3, 7, 63, 1},
-    {4, 7, 63, 1},
-    {5, 7, 63, 1},
-    {6, 7, 63, 1},
-    {7, 7, 63, 1},
+    {3, 7, 1},
+    {4, 7, 1},
+    {5, 7, 1},
+    {6, 7, 1},
+    {7, 7, 1},
 }};
 
 struct ConfigPage {
@@ -202,8 +199,9 @@ std::optional<int> PickSection(SystemMenuContext& ctx) {
 struct Configuration {
   explicit Configuration(SystemMenuContext& context) : ctx(context) {
     std::vector<FieldSpec> table;
-    for (const ConfigField& f : kConfigFields) {
-      table.push_back(FieldAt(f.row, f.column, f.width, f.cls));
+    for (size_t i = 0; i < kConfigFields.size(); ++i) {
+      const ConfigField& f = kConfigFields[i];
+      table.push_back(FieldAt(f.row, f.column, ConfigurationWidth(static_cast<int>(i) + 1), f.cls));
     }
     LoadFieldTable(screen.table, 1, table);
     screen.values = values;
@@ -239,7 +237,7 @@ void LoadConfiguration(Configuration& c) {
   const auto company = CompanyFile::Load(ctx.files.PathOf(FilesTable::kSetup, kCompanyFileName));
   const std::vector<std::string> lines = company ? company->lines : std::vector<std::string>{};
   for (size_t i = 0; i < kCompanyLines; ++i) {
-    c.values[kCompanyFirst + i] = i < lines.size() ? lines[i] : std::string();
+    c.values[kCompanyFirstValue + i] = i < lines.size() ? lines[i] : std::string();
   }
 
   // The counter as it stands; a station that has never given a number has
@@ -319,7 +317,7 @@ void SaveConfiguration(Configuration& c) {
   const std::string company_path = ctx.files.PathOf(FilesTable::kSetup, kCompanyFileName);
   std::vector<std::string> company;
   for (size_t i = 0; i < kCompanyLines; ++i) {
-    std::string& v = c.values[kCompanyFirst + i];
+    std::string& v = c.values[kCompanyFirstValue + i];
     company.push_back(TrimRight(v));
     v.clear();
   }
@@ -440,7 +438,6 @@ constexpr std::array<int, FilesTable::kEntries> kFilesTableRows = {5,  6,  7,  9
                                                                    14, 15, 16, 18, 19};
 constexpr int kDriveColumn = 31;
 constexpr int kDirectoryColumn = 37;
-constexpr int kDirectoryWidth = 43;
 constexpr int kDriveClass = 1;
 // Directories are paths of this platform: lower-case letters, "/", "_",
 // "-" and "." besides drive letters and "\" (the path characters' class).
@@ -585,8 +582,8 @@ void FilesTableScreen(SystemMenuContext& ctx) {
   std::vector<FieldSpec> fields;
   for (int e = 1; e <= FilesTable::kEntries; ++e) {
     const int row = kFilesTableRows[static_cast<size_t>(e - 1)];
-    fields.push_back(FieldAt(row, kDriveColumn, 1, kDriveClass));
-    fields.push_back(FieldAt(row, kDirectoryColumn, kDirectoryWidth, kDirectoryClass));
+    fields.push_back(FieldAt(row, kDriveColumn, kFilesTableDriveWidth, kDriveClass));
+    fields.push_back(FieldAt(row, kDirectoryColumn, kFilesTableDirectoryWidth, kDirectoryClass));
     values[static_cast<size_t>(2 * e - 1)] = table.DriveForEditing(e);
     values[static_cast<size_t>(2 * e)] = table.PathForEditing(e);
   }

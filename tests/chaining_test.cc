@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/text.h"
 #include "platform/files.h"
+#include "tests/headless_program.h"
 #include "tests/snapshots.h"
 #include "tests/test_support.h"
 
@@ -25,38 +27,17 @@ class ChainingTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(Run("'" + Bin("orvautil") + "' setup '" + dir_.path() + "' --demo 5 >/dev/null"), 0);
   }
-  static std::string Bin(const std::string& name) {
-    return std::string(ORV_BINARY_DIR) + "/apps/" + name;
-  }
-  static int Run(const std::string& command) {
-    const int st = std::system(command.c_str());
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  }
+  static std::string Bin(const std::string& name) { return BuiltProgram(name); }
+  static int Run(const std::string& command) { return RunShell(command); }
   // Runs orva in the data directory with `keys`; returns its exit status.
   // The screens of every program of the run are then found by name with
   // snap() and final_screen().
   int Orva(const std::string& keys) {
-    EXPECT_TRUE(WriteTextLines(dir_.Path("KEYS"), {keys}));
-    RemoveFile(dir_.Path("SCREENS"));
     Run("mkdir -p '" + dir_.Path("TMP") + "'");
-    const int status = Run("cd '" + dir_.path() +
-                           "' && TMPDIR=TMP ORVA_KEYS=KEYS ORVA_SCREEN=SCREENS "
-                           "ORVA_CLOCK='2026-12-22 10:00:00' '" +
-                           Bin("orva") + "' 2>ERR");
-    std::vector<std::string> snaps;
-    const auto lines = ReadTextLines(dir_.Path("SCREENS"));
-    EXPECT_TRUE(lines);
-    std::string snap;
-    for (const std::string& line : lines.value_or(std::vector<std::string>{})) {
-      if (line == std::string(80, '-')) {
-        snaps.push_back(snap);
-        snap.clear();
-      } else {
-        snap += line + "\n";
-      }
-    }
-    shots_ = testing::Snapshots::FromScript(std::move(snaps), keys);
-    return status;
+    ProgramRun run = RunBuiltProgram("orva", dir_.path(), keys, "TMPDIR=TMP");
+    EXPECT_FALSE(run.snaps.empty());
+    shots_ = std::move(run.shots);
+    return run.status;
   }
   const std::string& snap(std::string_view name) const { return shots_.Named(name); }
   const std::string& final_screen() const { return shots_.Final(); }
@@ -103,6 +84,22 @@ TEST_F(ChainingTest, SectionFiveLStartsTheLetterProgramOfTheDeviceSettings) {
   const auto ran = ReadTextLines(dir_.Path("QUILLO.RAN"));
   ASSERT_TRUE(ran);
   EXPECT_EQ(ran->front(), std::filesystem::canonical(dir_.path()).string());
+}
+
+// The exit menu's letter program when the station has none: the reason,
+// which says what to set, is broken at words over the rows, never cut.
+TEST_F(ChainingTest, AMissingLetterProgramIsExplainedInWholeWords) {
+  // Column 5 from column 3, E, Y, the exit menu's 2.
+  ASSERT_TRUE(WriteTextLines(dir_.Path("KEYS"), {"<Left><Left><Left>ey2"}));
+  const int status =
+      Run("cd '" + dir_.path() + "' && PATH=/usr/bin:/bin ORVA_KEYS=KEYS ORVA_SCREEN=SCREENS '" +
+          Bin("orvantis") + "' 2>ERR");
+  EXPECT_EQ(status, 1);
+  const auto lines = ReadTextLines(dir_.Path("SCREENS"));
+  ASSERT_TRUE(lines && lines->size() >= 2);
+  EXPECT_EQ(TrimRight((*lines)[0]),
+            "Letter program (QUILLO) could not be started: cannot find the program quillo");
+  EXPECT_EQ(TrimRight((*lines)[1]), "(set QUILLO=command:... in the device settings)");
 }
 
 TEST_F(ChainingTest, TheFirstStartInAnEmptyFolderReachesTheContactManager) {

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "client/config.h"
 #include "tests/contact_fixture.h"
+#include "tests/headless_program.h"
 
 namespace orv {
 namespace {
@@ -58,6 +60,48 @@ TEST_F(ContactScreenTest, EveryMissingFileAtStartUpHasItsMessage) {
     } else {
       EXPECT_EQ(shots_.count(), 2u) << c.file << ": start-up goes on";
     }
+  }
+}
+
+// A folder that was never set up: the message and, on the line below,
+// how to set it up.
+TEST_F(ContactScreenTest, AFolderWithoutAFilesTableSaysHowToSetItUp) {
+  fs::rename(dir_.Path("ORVAFILE.DAT"), dir_.Path("ORVAFILE.OLD"));
+  Run("<snap first key>");
+  EXPECT_FALSE(shots_.Has("first key")) << "the program ends before it";
+  EXPECT_NE(status_, 0);
+  EXPECT_EQ(TrimRight(Row(final_screen(), 1)), "Pathway File (ORVAFILE.DAT) Not Found!");
+  EXPECT_EQ(TrimRight(Row(final_screen(), 2)),
+            "Run orva in this folder first to set it up (or orvautil setup DIR).");
+}
+
+// The add/update menu over the fields being edited: its edges join the
+// client page's lines, never the free places (fill marks) of the fields
+// beside it.
+TEST_F(ContactScreenTest, AMenuBesideAFieldsFillMarksDoesNotJoinThem) {
+  // Column 3, A: the name, Enter, Enter to the extension of phone 1, Esc.
+  Run("A<Enter><Enter><Esc><snap add update menu>");
+  EXPECT_EQ(Cells(snap("add update menu"), 10, 53, 25), "│ Name & Phones        │─")
+      << snap("add update menu");
+  EXPECT_EQ(Cells(snap("add update menu"), 8, 53, 1), "┤") << "the client page's line is joined";
+  EXPECT_EQ(Cells(snap("add update menu"), 8, 76, 1), "├");
+}
+
+// F2's custom window over an objective field lies over the objectives'
+// help window: after both the client page is as it was, with nothing of
+// the help window left.
+TEST_F(ContactScreenTest, TheObjectivesHelpUnderTheCustomWindowLeavesNothingBehind) {
+  // Column 3, A; Esc, O: the objectives (their help window opens); F2,
+  // Esc: the custom window; then on through the six objective fields.
+  Run("A<snap client page><Esc>O<snap objectives help><F2><Esc><snap after "
+      "F2><Enter><Enter><Enter><Enter><Enter><Enter><snap objectives done>");
+  EXPECT_NE(snap("objectives help").find("General Objectives"), std::string::npos)
+      << snap("objectives help");
+  EXPECT_NE(snap("after F2").find("General Objectives"), std::string::npos) << "still up after F2";
+  for (int row = 2; row <= 7; ++row) {
+    EXPECT_EQ(Cells(snap("objectives done"), row, 29, 51), Cells(snap("client page"), row, 29, 51))
+        << "row " << row << "\n"
+        << snap("objectives done");
   }
 }
 
@@ -136,6 +180,26 @@ TEST_F(ContactScreenTest, AddAClientAndAddWithoutAName) {
   EXPECT_EQ(TrimRight(GetField(rec, 82)), "CLIENT NEW") << "label line 2: the name swapped";
   EXPECT_EQ(TrimRight(GetField(rec, field::kAddressChoice)), "1");
   EXPECT_EQ(Trim(Lines("ACCOUNT#.DAT").at(0)), "1001");
+}
+
+// A new client is signed with the default signature whole: the
+// installation's, and then the one the user set with orvautil switch 32.
+TEST_F(ContactScreenTest, ANewClientGetsTheWholeDefaultSignature) {
+  const auto installed = SecondarySwitches::Load(dir_.Path("ORVASET.DAT"));
+  ASSERT_TRUE(installed);
+  const std::string signature = installed->Get(kSwitchDefaultSignature);
+  ASSERT_FALSE(signature.empty());
+  Run("AROE;JANE<Esc>S");
+  StoredNames();
+  EXPECT_EQ(TrimRight(GetField(records_["ROE;JANE"], field::kSignature)), signature);
+
+  ASSERT_EQ(RunShell("cd '" + dir_.path() + "' && '" + BuiltProgram("orvautil") +
+                     "' switch 32 'Jane Roe;Regional Sales Lead' >/dev/null"),
+            0);
+  Run("AROE;JOHN<Esc>S");
+  StoredNames();
+  EXPECT_EQ(TrimRight(GetField(records_["ROE;JOHN"], field::kSignature)),
+            "Jane Roe;Regional Sales Lead");
 }
 
 TEST_F(ContactScreenTest, DeleteAnsweredNOtherKeysAndY) {

@@ -16,6 +16,8 @@
 #include "contact/dailysummary.h"
 #include "exchange/demodata.h"
 #include "tests/contact_fixture.h"
+#include "tests/headless_program.h"
+#include "tests/test_support.h"
 
 namespace orv {
 namespace {
@@ -158,6 +160,21 @@ TEST_F(DailySummaryTest, StatisticsOfThreeCallsByName) {
   ExpectGolden("daily_summary_stats.prn");
   EXPECT_EQ(LogCount("DS.LOG"), 0) << "cleared";
   EXPECT_EQ(LogCount("DS.OLD"), 3) << "the old log is kept";
+}
+
+// The built program under a locale that writes a decimal comma prints the
+// same statistics: the average length is 1.666667 minutes, with a point.
+TEST_F(DailySummaryTest, TheProgramPrintsTheSameStatisticsUnderADecimalCommaLocale) {
+  DecimalCommaLocale comma;
+  if (!comma.Available()) GTEST_SKIP() << comma.WhyNot();
+  WriteLog({{"Carter Tools Inc", "09:00", 1, "YN ", 'I'},
+            {"ADAMS;JOHN", "09:30", 2, "PP ", 'O'},
+            {"BAKER;ANNA", "10:00", 2, "   ", 'L'}});
+  ASSERT_EQ(RunBuiltProgram("orvantis", dir_.path(), std::string(kDailySummary) + "A<Enter>Y",
+                            comma.Environment())
+                .status,
+            0);
+  ExpectGolden("daily_summary_stats.prn");
 }
 
 // Two stations of the same user print the summary into one spool folder at

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "client/clientrecord.h"
 #include "tests/contact_fixture.h"
+#include "tests/headless_program.h"
+#include "tests/test_support.h"
 
 namespace orv {
 namespace {
@@ -149,6 +153,16 @@ TEST_F(MacroScreenTest, NamesOfTheSystemsFilesAndPathsAreRefused) {
   EXPECT_EQ(MacroFile(), "A 0   B 0   \x1b 0   ");
 }
 
+// A reason too long for the line beside the key prompt is shortened at a
+// word, and the prompt stays whole.
+TEST_F(MacroScreenTest, ALongFailureIsShortenedAtAWordAndKeepsItsKeyPrompt) {
+  fs::create_directory(dir_.Path("QUARTERLY_REPORT_MAC"));
+  Run("<S-Tab>RQUARTERLY_REPORT_MAC<Enter><Enter><snap refused>x");
+  EXPECT_EQ(TrimRight(Row(snap("refused"), 25)),
+            "Can't open macro QUARTERLY_REPORT_MAC: Is a... -- Press <anykey> to continue")
+      << snap("refused");
+}
+
 TEST_F(MacroScreenTest, TodaysDateKeyIsRecordedOnceAndTypesTheDateWhenPlayed) {
   // Ctrl-Y in the name field: the date goes in through the key reader,
   // one key at a time, and only the Ctrl-Y is recorded.
@@ -159,6 +173,29 @@ TEST_F(MacroScreenTest, TodaysDateKeyIsRecordedOnceAndTypesTheDateWhenPlayed) {
   StoredNames();
   EXPECT_EQ(TrimRight(GetField(records_["DATE;CLIENT12/22/26"], field::kName)),
             "DATE;CLIENT12/22/26");
+}
+
+// The built program under a locale that writes a decimal comma: the
+// pause before the phone is recorded as "2" (no "2,"), and playing the
+// macro adds the client a second time.
+TEST_F(MacroScreenTest, TheProgramRecordsAndPlaysTheSameUnderADecimalCommaLocale) {
+  DecimalCommaLocale comma;
+  if (!comma.Available()) GTEST_SKIP() << comma.WhyNot();
+  const ProgramRun recorded = RunBuiltProgram(
+      "orvantis", dir_.path(),
+      std::string("<S-Tab>RADD.MAC<Enter><Enter>") + kAddClient + "<S-Tab>Q", comma.Environment());
+  ASSERT_EQ(recorded.status, 0) << Lines("ERR").size();
+  const std::string file = MacroFile();
+  ASSERT_EQ(file.size(), 29u * 6) << file;
+  EXPECT_EQ(file.substr(12 * 6, 6), "3 2   ") << "the pause before the phone";
+  EXPECT_EQ(file.find(','), std::string::npos) << file;
+
+  const ProgramRun played = RunBuiltProgram(
+      "orvantis", dir_.path(), "<S-Tab>PADD.MAC<Enter><Enter>x<Esc>", comma.Environment());
+  ASSERT_EQ(played.status, 0);
+  ASSERT_FALSE(played.snaps.empty());
+  const auto names = StoredNames();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "NEW;CLIENT"), 2) << played.shots.Final();
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ TEST(ProgramOptionsTest, HelpVersionAndUnknownOptionsTouchNoData) {
       TempDir dir;
       const Answer a = RunIn(dir.path(), program, c.args);
       EXPECT_EQ(a.status, c.status) << program << " " << c.args << "\n" << a.out;
-      const std::string expected = (c.status == 0 && c.args != "--version" ? "usage: " : "") +
-                                   program + c.starts;
+      const std::string expected =
+          (c.status == 0 && c.args != "--version" ? "usage: " : "") + program + c.starts;
       EXPECT_EQ(a.out.rfind(expected, 0), 0u) << program << " " << c.args << "\n" << a.out;
       EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << program << " " << c.args;
     }

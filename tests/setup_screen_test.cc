@@ -56,6 +56,13 @@ class SetupScreenTest : public SystemMenuScreenTest {
 // again when the name field is entered, saved; the three files are written
 // as the configuration's values say and the menu's copy is read again.
 TEST_F(SetupScreenTest, EditAndSaveWritesTheControlCompanyAndAccountFiles) {
+  // A user name and a company telephone line written by hand wider than
+  // their fields (13 and 12 places).
+  SetControlLines({{2, "Demo Salesperson"}});
+  auto company_lines = Lines("ORVACOMP.DAT");
+  ASSERT_EQ(company_lines.size(), 5u);
+  company_lines[4] = "(217) 555-0100";
+  ASSERT_TRUE(WriteTextLines(dir_.Path("ORVACOMP.DAT"), company_lines));
   std::string reloaded_user, key_name;
   RunMenu(
       "<snap page 1><CapsLock>"                   // Caps Lock off: mixed case below

@@ -186,7 +186,12 @@ TEST_F(SystemMenuReportsTest, ClientListOfFiftyEightClientsBreaksAfterTheFiftySe
       << snap("begin question");
   EXPECT_TRUE(
       RowHas(snap("begin question"), 25, "Press any key to begin printing  or Esc to Abort "));
-  EXPECT_TRUE(RowHas(final_screen(), 25, "Closing Client data file")) << Row(final_screen(), 25);
+  // At the end the message line names the job file, in place of what the
+  // walk and the closing of the file had shown there.
+  const auto names = ListFolder(dir_.Path("PRINT"));
+  ASSERT_TRUE(names && names->size() == 1u);
+  EXPECT_EQ(TrimRight(Row(final_screen(), 25)), "Printed: PRINT/" + names->front())
+      << final_screen();
   ExpectGolden(OnlyJob(), "clientlist_58.prn");
 }
 

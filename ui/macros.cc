@@ -1,12 +1,13 @@
 #include "ui/macros.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "client/config.h"
 #include "formats/text.h"
 #include "platform/files.h"
+#include "ui/messageline.h"
 
 namespace orv {
 namespace {
@@ -14,14 +15,26 @@ namespace {
 constexpr Key kMacroKey = Key::Extended(scan::kShiftTab);
 constexpr int64_t kDayMs = 86'400'000;
 
+// `v` (not negative) with `decimals` digits after a point, trailing zeros
+// of the fraction and a point left without digits dropped. Always with a
+// point, whatever the locale says: the macro file and the speed prompt
+// read the same on every machine.
+std::string FixedText(double v, int decimals) {
+  char buf[64];
+  const auto [end, ec] =
+      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  std::string t(buf, ec == std::errc() ? end : buf);
+  if (t.find('.') != std::string::npos) {
+    while (t.back() == '0') t.pop_back();
+    if (t.back() == '.') t.pop_back();
+  }
+  return t.empty() ? "0" : t;
+}
+
 // A number as BASIC prints it: a blank for the sign, the digits without a
 // "0" before the point and without trailing zeros in the fraction, a blank.
 std::string PrintedValue(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", std::fabs(v));
-  std::string t = buf;
-  while (t.back() == '0') t.pop_back();
-  if (t.back() == '.') t.pop_back();
+  std::string t = FixedText(std::fabs(v), 2);
   if (t.size() > 1 && t[0] == '0') t.erase(0, 1);
   return (v < 0 ? "-" : " ") + t + " ";
 }
@@ -36,15 +49,21 @@ Key Upper(Key k) {
 std::string MacroSecondsText(double seconds) {
   if (!(seconds > 0)) return "0";
   if (seconds >= 9999) return "9999";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.3f", seconds);
-  std::string t = buf;
-  while (t.back() == '0') t.pop_back();
-  if (t.back() == '.') t.pop_back();
+  std::string t = FixedText(seconds, 3);
   if (t.size() > 1 && t[0] == '0' && t[1] == '.') t.erase(0, 1);
   if (t.size() > 4) t.resize(4);
   if (t.back() == '.') t.pop_back();
   return t;
+}
+
+double MacroSecondsValue(std::string_view text) {
+  std::string t = Trim(text);
+  // A decimal comma, as a program that took its number format from the
+  // locale wrote it, is read as the point it stood for.
+  std::replace(t.begin(), t.end(), ',', '.');
+  double v = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  return ec == std::errc() && v > 0 ? v : 0;
 }
 
 std::string MacroRecord(Key key, double seconds) {
@@ -167,7 +186,7 @@ std::optional<Key> Macros::Play() {
     r.resize(kMacroRecordLength, '\0');  // beyond the end reads as NULs
     if (screen_.before_played_key) screen_.before_played_key();
     const int64_t read_at = clock_.MillisecondsOfDay();
-    if (state_.speed_key == 'N') state_.pause = LeadingValue(r.substr(2, 4)) * 5;
+    if (state_.speed_key == 'N') state_.pause = MacroSecondsValue(r.substr(2, 4)) * 5;
     if (state_.mode == MacroMode::kPlay && !PauseBeforeKey(read_at)) return std::nullopt;
     const auto b0 = static_cast<uint8_t>(r[0]);
     const auto b1 = static_cast<uint8_t>(r[1]);
@@ -277,7 +296,8 @@ std::string Macros::Path() const { return JoinPath(folder_, state_.macro_name); 
 
 void Macros::FileFailure(const std::string& what) {
   state_.mode = MacroMode::kNormal;
-  Say(what.substr(0, 48) + " -- Press <anykey> to continue ");
+  constexpr std::string_view kPrompt = " -- Press <anykey> to continue ";
+  Say(FitMessage(what, kPrompt) + std::string(kPrompt));
   WaitForKey();
   Clear();
 }

@@ -58,6 +58,10 @@ std::string MacroRecord(Key key, double seconds);
 // blank and without a "0" before the point, at most four characters
 // (longer pauses are kept as 9999).
 std::string MacroSecondsText(double seconds);
+// The seconds of a record's time text ("2.53", ".5", "12  "); 0 for a
+// text that holds no number. Text and value are the same under every
+// locale: a point, never a decimal comma, is written.
+double MacroSecondsValue(std::string_view text);
 
 // What the machine shows and asks on the message line; the program's
 // macro screen fills these in. Keys for the questions are read by the

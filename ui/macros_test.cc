@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/test_support.h"
 #include "ui/keyreader.h"
 
 namespace orv {
@@ -109,6 +111,46 @@ TEST(MacroRecordTest, SecondsTextAsTheFileKeepsIt) {
   for (auto [seconds, text] : cases) EXPECT_EQ(MacroSecondsText(seconds), text) << seconds;
   EXPECT_EQ(MacroRecord(Key::Char('a'), 2.53), "a 2.53");
   EXPECT_EQ(MacroRecord(kF1, 0), std::string("\0;0   ", 6));
+}
+
+TEST(MacroRecordTest, SecondsValueOfATimeText) {
+  const std::pair<const char*, double> cases[] = {
+      {"2.53", 2.53}, {".5  ", 0.5}, {"12  ", 12},   {"0   ", 0}, {"9999", 9999},
+      {"    ", 0},    {"abc ", 0},   {"2,53", 2.53},  // a decimal comma is read as the point
+  };
+  for (auto [text, seconds] : cases) EXPECT_DOUBLE_EQ(MacroSecondsValue(text), seconds) << text;
+}
+
+// Under a locale that writes a decimal comma the file still gets "2.53",
+// the natural speed waits half of 2.53 s and the speed prompt shows a
+// point: a macro recorded on one machine plays the same on every other.
+TEST_F(MacrosTest, RecordedAndPlayedTheSameUnderADecimalCommaLocale) {
+  DecimalCommaLocale comma;
+  if (!comma.Available()) GTEST_SKIP() << comma.WhyNot();
+  ProcessLocale locale(DecimalCommaLocale::kName);
+  ASSERT_TRUE(locale.ok());
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",") << "the locale writes a decimal comma";
+
+  Choose(MacroMode::kRecord);
+  keys_.Type(Key::Char('a'), 2530);
+  keys_.Type(Key::Char('b'), 1250);
+  EXPECT_EQ(macros_.ReadKey(), Key::Char('a'));
+  EXPECT_EQ(macros_.ReadKey(), Key::Char('b'));
+  EXPECT_EQ(FileText(), "a 2.53b 1.25");
+
+  macros_.SwitchOff();
+  Choose(MacroMode::kPlay);
+  keys_.TypeAhead(kShiftTab);
+  keys_.Type(Key::Char('n'));
+  EXPECT_EQ(macros_.ReadKey(), Key::Char('a'));
+  // The speed prompt before b shows its pause, half of 1.25 s in tenths.
+  keys_.TypeAhead(kShiftTab);
+  keys_.Type(Key::Char('n'));
+  const int64_t before = clock_->MillisecondsOfDay();
+  EXPECT_EQ(macros_.ReadKey(), Key::Char('b'));
+  EXPECT_EQ(clock_->MillisecondsOfDay() - before, 625);
+  ASSERT_EQ(said_.size(), 2u);
+  EXPECT_THAT(said_[1], HasSubstr("Speed= 6.25  <0-9>"));
 }
 
 TEST_F(MacrosTest, RecordsEachKeyWithThePauseBeforeIt) {

@@ -32,7 +32,10 @@ int main(int argc, char** argv) {
   if (const auto answered = orv::AnswerProgramOptions(argc, argv, "orva", kHelp)) {
     return *answered;
   }
-  std::setlocale(LC_ALL, "");
+  // Only the character type comes from the environment (the terminal's
+  // character set): numbers are written and read with a point under every
+  // locale, as the data files keep them.
+  std::setlocale(LC_CTYPE, "");
   auto clock = orv::MakeClockFromEnvironment();
   std::unique_ptr<orv::Terminal> terminal;
   try {
