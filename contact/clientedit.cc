@@ -213,9 +213,6 @@ KeyHookResult KeyHook(EditSession& s, EditState& st, Key k) {
     ctx.station.reader.QueueKeys(ctx.today_display);
     return KeyHookResult::kIgnore;
   }
-  if (ctx.station.reader.RunGlobalKey(k, KeyPlace::kField) != GlobalKeyResult::kNotGlobal) {
-    return KeyHookResult::kIgnore;
-  }
   if (k == Key::Extended(scan::kF1)) {
     HelpWindows(s, st);
     return KeyHookResult::kHandled;
@@ -317,6 +314,11 @@ bool RecallDateRefused(ContactContext& ctx) {
 
 ClientEditResult EditRange(EditSession& s, int first, int last, int start, uint8_t attr) {
   ContactContext& ctx = s.ctx;
+  // A range opened from another one (F2's custom window over an objective)
+  // lies over the other's objective help: it is the other range's to hide,
+  // after the window above it has gone.
+  const bool outer_objective_help = s.objective_help;
+  s.objective_help = false;
   EditScreen screen;
   screen.table = ClientTable(ctx);
   screen.values = ctx.file->edit();
@@ -325,6 +327,7 @@ ClientEditResult EditRange(EditSession& s, int first, int last, int start, uint8
   screen.options.fill_attribute = ctx.station.fill_colour;
   screen.options.on_enter = [&s](EditState& st) { OnEnter(s, st); };
   screen.options.key_hook = [&s](EditState& st, Key k) { return KeyHook(s, st, k); };
+  screen.options.global_keys = true;  // Ctrl-A and Ctrl-D dump the client from any field
   screen.options.page_check = [&s](EditState& st) {
     if (st.previous_field == field::kRecallDate && st.field != field::kRecallDate &&
         RecallDateRefused(s.ctx)) {
@@ -341,10 +344,8 @@ ClientEditResult EditRange(EditSession& s, int first, int last, int start, uint8
   };
   ClientEditResult result;
   result.last_key = EditFields(*ctx.station.editor, screen, first, last, start);
-  if (s.objective_help) {
-    ctx.kit.HideWindow(win::kObjectiveHelp);
-    s.objective_help = false;
-  }
+  if (s.objective_help) ctx.kit.HideWindow(win::kObjectiveHelp);
+  s.objective_help = outer_objective_help;
   ctx.line.ClearMessageLine();
   return result;
 }

@@ -6,7 +6,9 @@
 namespace orv {
 
 namespace win {
-inline constexpr int kCallListPullDown = 2;  // main menu column 2 (1 to 5 are the pull-downs)
+// The pull-down of main menu column c (1 to 5) is window c.
+constexpr int PullDownOf(int column) { return column; }
+inline constexpr int kCallListPullDown = PullDownOf(2);  // main menu column 2
 inline constexpr int kMainScreen = 6;
 inline constexpr int kClientTop = 7;     // header and objectives
 inline constexpr int kClientBottom = 8;  // the two addresses
@@ -51,6 +53,7 @@ inline constexpr int kCustom = 53;
 // Menu numbers of the help lines (HelpBase in common/helplines.h).
 namespace help_menu {
 inline constexpr int kBrowse = 6;
+inline constexpr int kSearchForm = 7;  // item: the form's field 1 to 14
 inline constexpr int kEdit = 8;
 inline constexpr int kCall = 9;
 inline constexpr int kCallListCommands = 10;

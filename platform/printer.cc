@@ -96,19 +96,6 @@ class UnavailablePrinter final : public PrinterDevice {
   int width_ = LineWidthFilter::kDefaultWidth;
 };
 
-// Writes all of `data` to `fd`; false with errno set on failure.
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 DateTime LocalNow() {
   const std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -127,9 +114,12 @@ std::string Stamp(const DateTime& t) {
 
 class SpoolPrinter final : public PrinterDevice {
  public:
-  SpoolPrinter(int lpt_number, std::string folder, std::function<DateTime()> now)
+  // `folder` is where the files go; `named` the folder as the settings
+  // name it, for telling where a job went.
+  SpoolPrinter(int lpt_number, std::string folder, std::string named, std::function<DateTime()> now)
       : prefix_("LPT" + std::to_string(lpt_number) + "-"),
         folder_(std::move(folder)),
+        named_(std::move(named)),
         now_(std::move(now)) {}
   ~SpoolPrinter() override { EndJob(); }
 
@@ -168,6 +158,7 @@ class SpoolPrinter final : public PrinterDevice {
 
   int EndJob() override {
     int result = 0;
+    last_job_.clear();
     if (fd_ >= 0) {
       if (::close(fd_) != 0 && job_error_ == 0) result = PrinterErrorForErrno(errno);
       fd_ = -1;
@@ -249,6 +240,7 @@ class SpoolPrinter final : public PrinterDevice {
       const std::string target = folder_ + "/" + prefix_ + stamp_ + "-" + seq + ".PRN";
       if (::renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
           0) {
+        last_job_ = named_ + target.substr(folder_.size());
         return 0;
       }
       if (errno == EEXIST) continue;
@@ -257,6 +249,7 @@ class SpoolPrinter final : public PrinterDevice {
       // rather than replace.
       if (::link(temp_path_.c_str(), target.c_str()) == 0) {
         ::unlink(temp_path_.c_str());
+        last_job_ = named_ + target.substr(folder_.size());
         return 0;
       }
       if (errno != EEXIST) break;
@@ -266,8 +259,11 @@ class SpoolPrinter final : public PrinterDevice {
     return e == kErrDeviceUnavailable ? kErrDeviceIo : e;
   }
 
+  PrintedJob LastJob() const override { return {.to_command = false, .where = last_job_}; }
+
   const std::string prefix_;  // "LPTn-"
   const std::string folder_;
+  const std::string named_;
   const std::function<DateTime()> now_;
   LineWidthFilter filter_;
   bool job_open_ = false;
@@ -277,6 +273,7 @@ class SpoolPrinter final : public PrinterDevice {
   std::string stamp_;
   std::string last_stamp_;
   int temp_counter_ = 0;
+  std::string last_job_;  // the job file the last EndJob made
 };
 
 // --- Command -------------------------------------------------------------
@@ -400,6 +397,7 @@ class CommandPrinter final : public PrinterDevice {
       pid_ = -1;
       if (job_error_ == 0) result = ErrorForChildEnd(end);
     }
+    job_done_ = job_open_ && job_error_ == 0 && result == 0;
     job_open_ = false;
     job_error_ = 0;
     filter_.Reset();
@@ -470,10 +468,15 @@ class CommandPrinter final : public PrinterDevice {
     return !end.timed_out && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0;
   }
 
+  PrintedJob LastJob() const override {
+    return {.to_command = true, .where = job_done_ ? command_ : std::string()};
+  }
+
   const std::string command_;
   const int timeout_ms_;
   LineWidthFilter filter_;
   bool job_open_ = false;
+  bool job_done_ = false;  // the last EndJob ended a job that went well
   int job_error_ = 0;
   pid_t pid_ = -1;
   int fd_ = -1;
@@ -504,8 +507,10 @@ std::unique_ptr<PrinterDevice> OpenSpoolPrinter(int lpt_number, const std::strin
   std::error_code ec;
   std::filesystem::path path = std::filesystem::absolute(folder, ec);
   if (ec) path = folder;
+  std::string named = folder;
+  while (named.size() > 1 && named.back() == '/') named.pop_back();
   return std::make_unique<SpoolPrinter>(lpt_number, path.lexically_normal().string(),
-                                        std::move(now));
+                                        std::move(named), std::move(now));
 }
 
 std::unique_ptr<PrinterDevice> OpenCommandPrinter(const std::string& command, int timeout_ms) {
@@ -527,6 +532,7 @@ class FixedStatusPrinter final : public PrinterDevice {
     return status_;
   }
   int EndJob() override { return inner_->EndJob(); }
+  PrintedJob LastJob() const override { return inner_->LastJob(); }
 
  private:
   std::unique_ptr<PrinterDevice> inner_;
@@ -574,53 +580,5 @@ std::unique_ptr<PrinterDevice> OpenDestination(int lpt_number, const DeviceSetti
 }
 
 }  // namespace
-
-// --- Test double -----------------------------------------------------------
-
-int CapturingPrinter::Write(std::string_view bytes) {
-  if (bytes.empty()) return 0;
-  size_t take = bytes.size();
-  if (write_error_ != 0) {
-    take = current_.size() >= fail_after_ ? 0 : std::min(take, fail_after_ - current_.size());
-  }
-  if (take > 0) {
-    running_ = true;
-    current_.append(bytes.substr(0, take));
-  }
-  return take < bytes.size() ? write_error_ : 0;
-}
-
-uint8_t CapturingPrinter::Status() {
-  ++status_reads_;
-  if (next_status_ < queued_statuses_.size()) return queued_statuses_[next_status_++];
-  return status_;
-}
-
-int CapturingPrinter::EndJob() {
-  const int e = end_error_;
-  end_error_ = 0;
-  if (running_) {
-    jobs_.push_back(std::move(current_));
-    current_.clear();
-    running_ = false;
-  }
-  return e;
-}
-
-std::string CapturingPrinter::all_bytes() const {
-  std::string all;
-  for (const auto& job : jobs_) all += job;
-  return all + current_;
-}
-
-void CapturingPrinter::QueueStatuses(std::vector<uint8_t> statuses) {
-  queued_statuses_ = std::move(statuses);
-  next_status_ = 0;
-}
-
-void CapturingPrinter::FailWrites(int error, size_t after_bytes) {
-  write_error_ = error;
-  fail_after_ = after_bytes;
-}
 
 }  // namespace orv

@@ -130,6 +130,14 @@ class LineWidthFilter {
   bool after_escape_ = false;
 };
 
+// Where a finished print job went: the job file of a spool folder (the
+// folder as the device settings name it, "/", the job's name) or the
+// command that took its bytes.
+struct PrintedJob {
+  bool to_command = false;
+  std::string where;
+};
+
 class PrinterDevice {
  public:
   virtual ~PrinterDevice() = default;
@@ -148,6 +156,9 @@ class PrinterDevice {
   // ended well, or when its failure was already returned by Write; else
   // the printer error number of the failure found at the end.
   virtual int EndJob() = 0;
+  // The job the last EndJob ended well: where it went. Empty `where` when
+  // that EndJob ended no job, or a job that failed.
+  virtual PrintedJob LastJob() const { return {}; }
 };
 
 // The printer behind LPT`lpt_number` (1 to 3) as the device settings
@@ -165,50 +176,5 @@ std::unique_ptr<PrinterDevice> OpenSpoolPrinter(int lpt_number, const std::strin
 // or take to end after its input was closed, before it is killed (24).
 std::unique_ptr<PrinterDevice> OpenCommandPrinter(const std::string& command,
                                                   int timeout_ms = 30000);
-
-// The test double: keeps every job's bytes exactly as they were sent
-// (before the line width; `width()` tells the width set) and fails on
-// demand, as a broken printer would.
-class CapturingPrinter : public PrinterDevice {
- public:
-  int Write(std::string_view bytes) override;
-  void SetWidth(int width) override { width_ = width; }
-  int width() const override { return width_; }
-  uint8_t Status() override;
-  int EndJob() override;
-
-  // Finished jobs, oldest first, and the bytes of the running job.
-  const std::vector<std::string>& jobs() const { return jobs_; }
-  const std::string& current_job() const { return current_; }
-  bool job_running() const { return running_; }
-  // Every byte accepted so far: the finished jobs and the running one.
-  std::string all_bytes() const;
-  int status_reads() const { return status_reads_; }
-
-  // Status() answers `status` (144 unless set).
-  void set_status(uint8_t status) { status_ = status; }
-  // Statuses answered one per Status() call, before falling back to
-  // set_status's value.
-  void QueueStatuses(std::vector<uint8_t> statuses);
-  // From now on, once the running job holds `after_bytes` bytes, writes
-  // fail with `error` (the part of a write that still fits is accepted).
-  // Error 0 removes the fault.
-  void FailWrites(int error, size_t after_bytes = 0);
-  // The next EndJob returns `error` (once).
-  void FailEndJob(int error) { end_error_ = error; }
-
- private:
-  int width_ = LineWidthFilter::kDefaultWidth;
-  uint8_t status_ = kPrinterReady;
-  std::vector<uint8_t> queued_statuses_;
-  size_t next_status_ = 0;
-  int status_reads_ = 0;
-  int write_error_ = 0;
-  size_t fail_after_ = 0;
-  int end_error_ = 0;
-  bool running_ = false;
-  std::string current_;
-  std::vector<std::string> jobs_;
-};
 
 }  // namespace orv

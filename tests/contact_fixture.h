@@ -25,7 +25,9 @@
 #include "platform/terminal_headless.h"
 #include "store/recordfile.h"
 #include "tests/recordwalk.h"
+#include "tests/snapshots.h"
 #include "tests/test_support.h"
+#include "tests/teststore.h"
 
 namespace orv {
 
@@ -143,9 +145,11 @@ class ContactScreenTest : public ::testing::Test {
     }
   }
 
-  // Runs the contact manager in the data directory with `keys`; returns
-  // every snapshot, the final screen last. With `screen`, the program
-  // starts up as usual and then runs `screen` instead of the main menu.
+  // Runs the contact manager in the data directory with `keys`; its
+  // screens are then found by name with snap() and final_screen(). (It
+  // also returns every snapshot, the final screen last: the old way of
+  // reading them by position.) With `screen`, the program starts up as
+  // usual and then runs `screen` instead of the main menu.
   std::vector<std::string> Run(const std::string& keys,
                                const std::function<void(ContactContext&)>& screen = {}) {
     char old[4096];
@@ -162,6 +166,12 @@ class ContactScreenTest : public ::testing::Test {
       if (on_key_wait_) {
         ctx.console.AddPreWaitHook([&] { on_key_wait_(terminal.snapshots().size()); });
       }
+      if (after_snap_) {
+        ctx.console.AddPreWaitHook([&] {
+          const auto& names = terminal.snapshot_names();
+          after_snap_(names.empty() ? std::string_view() : std::string_view(names.back()));
+        });
+      }
       try {
         if (screen) {
           status_ = StartContactManager(ctx) ? 0 : 1;
@@ -175,9 +185,15 @@ class ContactScreenTest : public ::testing::Test {
       }
     }
     snaps = terminal.snapshots();
+    shots_ = testing::Snapshots::Of(terminal);
     EXPECT_EQ(::chdir(old), 0);
     return snaps;
   }
+
+  // The screen the last run took at `<snap NAME>`, and the screen it ended
+  // on (its keys run out, or the program ended).
+  const std::string& snap(std::string_view name) const { return shots_.Named(name); }
+  const std::string& final_screen() const { return shots_.Final(); }
 
   // One entry of a call list as its file stores it: the client's name and
   // account key, the date and the status mark.
@@ -225,6 +241,15 @@ class ContactScreenTest : public ::testing::Test {
     return jobs;
   }
 
+  // Sets lines of the data directory's control file.
+  void SetControlLines(const std::vector<std::pair<int, std::string>>& lines) {
+    auto control =
+        ControlFile::Load(dir_.Path(std::string(kControlFileName)), ControlFile::Reading::kWhole);
+    ASSERT_TRUE(control);
+    for (const auto& [n, value] : lines) control->SetLine(n, value);
+    ASSERT_TRUE(control->Write(dir_.Path(std::string(kControlFileName))));
+  }
+
   std::vector<std::string> Lines(const std::string& name) {
     return ReadTextLines(dir_.Path(name)).value_or(std::vector<std::string>{});
   }
@@ -252,11 +277,35 @@ class ContactScreenTest : public ::testing::Test {
   // snapshots taken so far: a test acts between two keys (a <snap> in the
   // keys marks the place).
   std::function<void(size_t snapshots)> on_key_wait_;
+  // Called by Run whenever the program waits for a key, with the name of
+  // the latest snapshot taken ("" before the first): a test acts between
+  // two keys, the place marked by a <snap NAME> in the keys.
+  std::function<void(std::string_view latest_snapshot)> after_snap_;
+  // What the last run took.
+  testing::Snapshots shots_;
   // Where SetUp makes the client file and StoredNames reads it; a derived
   // fixture that sets `database` in its constructor puts it on a server.
   RecordManager::Options store_;
   int status_ = -1;
   std::map<std::string, std::string> records_;
+};
+
+// A contact-manager fixture `Base` with the client file on either store:
+// SQLite files in the data directory, or a database of the case's own
+// named by the station's ORVADEV.DAT.
+template <class Base>
+class OnEitherStore : public Base, public ::testing::WithParamInterface<StoreKind> {
+ protected:
+  OnEitherStore() { this->store_ = test_store_.options(); }
+  void SetUp() override {
+    if (!test_store_.Ready()) GTEST_SKIP() << test_store_.Why();
+    Base::SetUp();
+    if (!this->store_.database.empty()) {
+      this->devices_ = DeviceSettings::FromText("DATABASE=" + this->store_.database + "\n");
+    }
+  }
+
+  testing::TestStore test_store_{this->GetParam()};
 };
 
 // `length` characters of a snapshot's row from `column` (1-based).

@@ -104,7 +104,7 @@ TEST_F(MigrateTest, HelpAndUsageErrorsAnswerWhateverTheDatabaseSetting) {
     EXPECT_EQ(Err(), "") << command;
   }
   const Outcome r = Util("create");
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(Err(), "orvautil: create: missing FILE\nusage: orvautil create FILE\n");
 }
 

@@ -84,7 +84,7 @@ TEST_F(OrvautilSwitchTest, ValuesThatDoNotFitAreRefusedAndChangeNothing) {
   };
   for (const auto& c : kCases) {
     const Outcome r = Util(c.args);
-    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_EQ(r.status, 2) << c.args;
     EXPECT_NE(Err().find(c.message), std::string::npos) << c.args << ": " << Err();
     EXPECT_EQ(File("ORVASET.DAT"), file) << c.args;
   }

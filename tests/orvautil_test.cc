@@ -455,6 +455,9 @@ TEST_F(OrvautilTest, HelpOfEveryCommandShowsItsSynopsis) {
       {"undo", "usage: orvautil undo JOURNAL\n"},
       {"setup", "usage: orvautil setup DIR [--demo N] [--force]\n"},
       {"switch", "usage: orvautil switch [N [VALUE]]\n"},
+      {"phones", "usage: orvautil phones [FILE]\n"},
+      {"find", "usage: orvautil find [FILE] --phone NUMBER\n"},
+      {"dnc", "usage: orvautil dnc add (NUMBER ... | --client ACCOUNTKEY) [--reason R]\n"},
       {"migrate", "usage: orvautil migrate (--to-server | --to-database CONN) [--batch N]\n"},
       {"help", "usage: orvautil help [COMMAND]\n"},
   };
@@ -489,6 +492,29 @@ TEST_F(OrvautilTest, HelpOfEveryCommandShowsItsSynopsis) {
   }
 }
 
+// Every exit status orvautil gives: 0 done, 1 failed, 2 a usage error
+// (also a value an option cannot take), 3 done with refusals.
+TEST_F(OrvautilTest, ExitStatusesSayHowTheCommandEnded) {
+  ASSERT_EQ(Util("create C.BTR").status, 0);
+  Write("R.CSV", "Company,Zip\r\nGood Co,11111\r\n,22222\r\n");
+  Write("R.MAP", "Company = 1\nZip = 25\n");
+  const struct {
+    std::string args;
+    int status;
+  } cases[] = {
+      {"--version", 0},
+      {"stat C.BTR", 0},
+      {"stat NOWHERE.BTR", 1},
+      {"bogus", 2},
+      {"stat", 2},
+      {"stat C.BTR --bogus", 2},
+      {"demo D.BTR many", 2},
+      {"export-csv C.BTR OUT.CSV --dates never", 2},
+      {"import-csv C.BTR R.CSV --map R.MAP --journal R.JNL", 3},  // the row without a name
+  };
+  for (const auto& c : cases) EXPECT_EQ(Util(c.args).status, c.status) << c.args << "\n" << Err();
+}
+
 TEST_F(OrvautilTest, UsageErrorsNameTheCommandAndItsSynopsis) {
   const struct {
     const char* args;
@@ -519,7 +545,7 @@ TEST_F(OrvautilTest, UsageErrorsNameTheCommandAndItsSynopsis) {
   };
   for (const auto& c : kCases) {
     const Outcome r = Util(c.args);
-    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_EQ(r.status, 2) << c.args;
     EXPECT_EQ(Err(), c.err) << c.args;
     EXPECT_EQ(r.out, "") << c.args;
     EXPECT_FALSE(FileExists(dir_.Path("NEW.BTR"))) << c.args;

@@ -21,7 +21,15 @@ Station::Station(Terminal& terminal_in, const ScreenVariant& variant)
                             console.HoldMessageRow();
                           },
                       .keyboard_flags = [this] { return KeyboardFlagByte(console.flags()); },
-                      .discard_keys = {}}),
+                      .discard_keys = {},
+                      .keep_message_row =
+                          [this](bool keep) {
+                            if (keep) {
+                              console.HoldMessageRow();
+                            } else {
+                              console.ReleaseMessageRow();
+                            }
+                          }}),
       line(kit, keys) {
   // The help-line authoring key rewrites the help line of the item under
   // the bar.
@@ -32,7 +40,7 @@ Station::Station(Terminal& terminal_in, const ScreenVariant& variant)
 }
 
 void Station::MakeEditor(CharacterClasses classes, const EditorVariant& variant) {
-  editor = std::make_unique<FieldEditor>(kit, keys, std::move(classes), variant);
+  editor = std::make_unique<FieldEditor>(kit, reader, std::move(classes), variant);
 }
 
 }  // namespace orv

@@ -182,7 +182,7 @@ std::string UsageLines(const Command& command) {
 
 int UsageError(const Command& command, const std::string& message) {
   std::fprintf(stderr, "orvautil: %s\n%s", message.c_str(), UsageLines(command).c_str());
-  return 1;
+  return kExitUsage;
 }
 
 std::string CommandHelp(const Command& command) {

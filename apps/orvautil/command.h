@@ -16,6 +16,15 @@
 
 namespace orv::util {
 
+// orvautil's exit statuses: done; failed (the message on stderr); a usage
+// error (a command, argument or option it does not take, or a value of
+// the wrong kind); done, but with refusals (rows an import refused,
+// clients an undo left as they were).
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitRefusals = 3;
+
 // An option of a command: "--batch" with a value the synopsis calls "N",
 // or a flag such as "--dry-run" (no value).
 struct Option {

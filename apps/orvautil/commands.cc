@@ -31,6 +31,7 @@ const Family kFamilies[] = {
       &kUndoCommand}},
     {"The data directory", {&kSetupCommand, &kSwitchCommand}},
     {"The database server", {&kMigrateCommand}},
+    {"Calling", {&kPhonesCommand, &kFindCommand, &kDncCommand}},
     {"Help", {&kHelpCommand}},
 };
 
@@ -41,7 +42,9 @@ constexpr std::string_view kIntroduction =
 
 constexpr std::string_view kClosing =
     "orvautil help COMMAND (or orvautil COMMAND --help) shows what one command does and its "
-    "options; orvautil --version shows the version.";
+    "options; orvautil --version shows the version. Exit status: 0 done, 1 failed, 2 a usage "
+    "error, 3 done with refusals (rows an import refused, clients an undo left as they "
+    "were).";
 
 // The column the summaries start in.
 constexpr size_t kSummaryColumn = 32;
@@ -64,7 +67,7 @@ std::string OverviewEntry(const Command& command) {
 }
 
 int UnknownCommand(std::string_view name) {
-  return Fail("unknown command " + std::string(name) + " (orvautil help lists the commands)");
+  return BadValue("unknown command " + std::string(name) + " (orvautil help lists the commands)");
 }
 
 int CmdHelp(const Arguments& args) {

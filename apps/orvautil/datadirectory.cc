@@ -111,7 +111,7 @@ int CmdSetup(const Arguments& args) {
   std::optional<long long> demo;
   if (auto it = args.options.find("--demo"); it != args.options.end()) {
     demo = ParseCount(it->second);
-    if (!demo) return Fail("--demo takes a number from 0 to 16000000");
+    if (!demo) return BadValue("--demo takes a number from 0 to 16000000");
   }
   int copied = 0;
   if (const int failed = CopyInstallation(dir, args.options.contains("--force"), &copied)) {
@@ -171,7 +171,7 @@ int CmdSwitch(const Arguments& args) {
   const long n = std::strtol(a[0].c_str(), &end, 10);
   const SwitchDefinition* s = end && !*end ? FindSwitch(static_cast<int>(n)) : nullptr;
   if (!s) {
-    return Fail("no switch " + a[0] + " is used by the programs (orvautil switch lists them)");
+    return BadValue("no switch " + a[0] + " is used by the programs (orvautil switch lists them)");
   }
   if (a.size() == 1) {
     std::printf("%s\n    at most %d character%s\n",
@@ -182,11 +182,11 @@ int CmdSwitch(const Arguments& args) {
   size_t bad_at = 0;
   const auto typed = Utf8ToCp437(a[1], &bad_at);
   if (!typed) {
-    return Fail("the value holds a character the system cannot store (byte " +
-                std::to_string(bad_at + 1) + "): only the characters of code page 437");
+    return BadValue("the value holds a character the system cannot store (byte " +
+                    std::to_string(bad_at + 1) + "): only the characters of code page 437");
   }
   const std::string value = SwitchValueAsStored(*s, *typed);
-  if (const std::string why = CheckSwitchValue(*s, value); !why.empty()) return Fail(why);
+  if (const std::string why = CheckSwitchValue(*s, value); !why.empty()) return BadValue(why);
   const bool written = UpdateTextLinesLocked(*path, [&](std::vector<std::string> now) {
     return SecondarySwitches::SetInLines(std::move(now), s->number, value);
   });

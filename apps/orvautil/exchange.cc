@@ -99,7 +99,7 @@ int CmdExportCsv(const Arguments& args) {
     if (it->second == "display") {
       options.dates = DateStyle::kDisplay;
     } else if (it->second != "iso") {
-      return Fail("--dates takes iso or display");
+      return BadValue("--dates takes iso or display");
     }
   }
   if (auto it = args.options.find("--fields"); it != args.options.end()) {
@@ -180,6 +180,23 @@ std::string ChangeLogPath(const std::string& client_path) {
   return p.string();
 }
 
+// "FOLDER/IMPORT-YYMMDDHHMMSS" for an import into the client file at
+// `client_path` at `stamp`, the folder that of the client file (none for
+// a file on the server, whose name is no folder of this station), with
+// "_2", "_3" ... added while a journal or report of that name is there.
+std::string ImportFileStem(const std::string& client_path, const std::string& stamp) {
+  std::string folder;
+  if (Options().database.empty() && client_path.find('/') != std::string::npos) {
+    folder = client_path.substr(0, client_path.rfind('/') + 1);
+  }
+  const std::string base = folder + "IMPORT-" + stamp;
+  std::string stem = base;
+  for (int i = 2; FileExists(stem + ".JNL") || FileExists(stem + ".RPT"); ++i) {
+    stem = base + "_" + std::to_string(i);  // after the first in name order
+  }
+  return stem;
+}
+
 // Loads `clients` into the client file and writes the report (UTF-8);
 // the options --match, --batch, --dry-run, --clear-empty, --report and
 // --journal.
@@ -195,12 +212,12 @@ int RunImport(const std::string& client_path, const std::string& source,
   } else if (m == "none") {
     match = MatchBy::kNone;
   } else if (!m.empty() && m != "account") {
-    return Fail("--match takes account, name-zip or none");
+    return BadValue("--match takes account, name-zip or none");
   }
   int batch = 1000;
   if (const std::string b = option("--batch"); !b.empty()) {
     const auto n = ParseCount(b);
-    if (!n || *n < 1 || *n > 100000) return Fail("--batch takes a number from 1 to 100000");
+    if (!n || *n < 1 || *n > 100000) return BadValue("--batch takes a number from 1 to 100000");
     batch = static_cast<int>(*n);
   }
   const ExchangeFieldNames names = FieldNames();
@@ -224,15 +241,12 @@ int RunImport(const std::string& client_path, const std::string& source,
   options.clear_empty = !option("--clear-empty").empty();
   options.batch = batch;
   options.names = &names;
+  // The journal and the report go beside the client file by default, named
+  // by the time of the import so that a folder lists them in order; two
+  // imports within one second get names of their own.
+  std::string stem = ImportFileStem(client_path, file.Timestamp());
   options.journal_path = option("--journal");
-  if (options.journal_path.empty() && !dry_run) {
-    // Two imports within one second get journals of their own.
-    const std::string stamp = "IMPORT-" + file.Timestamp();
-    options.journal_path = stamp + ".JNL";
-    for (int i = 2; FileExists(options.journal_path); ++i) {
-      options.journal_path = stamp + "-" + std::to_string(i) + ".JNL";
-    }
-  }
+  if (options.journal_path.empty() && !dry_run) options.journal_path = stem + ".JNL";
   ImportOutcome r;
   try {
     const int st = file.Open();
@@ -243,7 +257,7 @@ int RunImport(const std::string& client_path, const std::string& source,
     return 1;
   }
   for (const std::string& line : r.plan) PrintForUser(line + "\n");
-  const std::string report_path = option("--report").empty() ? "IMPORT.RPT" : option("--report");
+  const std::string report_path = option("--report").empty() ? stem + ".RPT" : option("--report");
   const std::string report = ImportReport(source, r);
   const bool report_ok = WriteFileBytes(
       report_path, std::span(reinterpret_cast<const uint8_t*>(report.data()), report.size()));
@@ -262,7 +276,7 @@ int RunImport(const std::string& client_path, const std::string& source,
     return Fail("the report could not be written to " + report_path + ": " + LastWriteError());
   }
   if (r.status != rm::kOk) return Fail(r.stopped + ": " + StatusText(r.status));
-  return 0;
+  return r.refused.empty() ? kExitDone : kExitRefusals;
 }
 
 // Which column of a CSV file fills which client field.
@@ -427,7 +441,7 @@ int CmdExportVcard(const Arguments& args) {
     if (it->second == "4.0" || it->second == "4") {
       version = VcardVersion::k40;
     } else if (it->second != "3.0" && it->second != "3") {
-      return Fail("--version takes 3.0 or 4.0");
+      return BadValue("--version takes 3.0 or 4.0");
     }
   }
   RecordManager rm(Options());
@@ -490,7 +504,7 @@ int CmdUndo(const Arguments& args) {
   }
   std::printf("\n");
   if (r.status != rm::kOk) return Fail("undo stopped: " + StatusText(r.status));
-  return r.refused.empty() ? 0 : 3;
+  return r.refused.empty() ? kExitDone : kExitRefusals;
 }
 
 }  // namespace
@@ -511,9 +525,10 @@ constexpr std::string_view kClearEmptyHelp =
     "an empty value empties its field (without, it leaves the field as it is)";
 constexpr std::string_view kReportHelp =
     "where the refused rows and the changes made to fit the client file are listed, in "
-    "UTF-8 (default IMPORT.RPT)";
+    "UTF-8 (default IMPORT-<date and time>.RPT beside the client file)";
 constexpr std::string_view kJournalHelp =
-    "the journal orvautil undo reads (default IMPORT-<date and time>.JNL)";
+    "the journal orvautil undo reads (default IMPORT-<date and time>.JNL beside the client "
+    "file)";
 constexpr std::string_view kImportBatchHelp =
     "N clients per transaction, 1 to 100000 (default 1000); 1 leaves the file to other "
     "stations between rows";

@@ -148,7 +148,7 @@ int CmdSet(const Arguments& args) { return CmdGetOrSet(args.positional, true, fa
 int CmdDemo(const Arguments& args) {
   const std::vector<std::string>& a = args.positional;
   const auto n = ParseCount(a[1]);
-  if (!n) return Fail("N must be a number from 0 to 16000000");
+  if (!n) return BadValue("N must be a number from 0 to 16000000");
   RecordManager rm(Options());
   const int st = MakeDemo(rm, a[0], *n);
   if (st != rm::kOk) return Fail("demo stopped: " + StatusText(rm, st));

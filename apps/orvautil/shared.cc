@@ -6,6 +6,7 @@
 #include <map>
 
 #include "client/clientrecord.h"
+#include "client/config.h"
 #include "client/installation.h"
 #include "exchange/csvexchange.h"
 #include "exchange/demodata.h"
@@ -47,7 +48,12 @@ std::string StatusText(const RecordManager& rm, int status) {
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "orvautil: %s\n", message.c_str());
-  return 1;
+  return kExitFailed;
+}
+
+int BadValue(const std::string& message) {
+  Fail(message);
+  return kExitUsage;
 }
 
 std::string ForUser(std::string_view utf8) {
@@ -101,7 +107,7 @@ bool ReadBatch(const Arguments& args, long long most, int* batch) {
   if (it == args.options.end()) return true;
   const auto n = ParseCount(it->second);
   if (!n || *n < 1 || *n > most) {
-    Fail("--batch takes a number from 1 to " + std::to_string(most));
+    BadValue("--batch takes a number from 1 to " + std::to_string(most));
     return false;
   }
   *batch = static_cast<int>(*n);
@@ -131,5 +137,18 @@ int MakeDemo(RecordManager& rm, const std::string& path, long long n) {
 }
 
 std::string InstallFolder() { return InstallationFolder(); }
+
+// The client file and daily log that the programs open in the data
+// directory that is the current directory (files table and control file).
+std::optional<std::pair<std::string, std::string>> DataDirectoryFiles() {
+  const DeviceSettings devices = DeviceSettings::Load();
+  const auto files = FilesTable::Load(std::string(kFilesTableName), devices);
+  const auto control =
+      ControlFile::Load(std::string(kControlFileName), ControlFile::Reading::kWhole);
+  if (!files || !control || !FileExists(std::string(kControlFileName))) return std::nullopt;
+  return std::make_pair(
+      files->PathOf(FilesTable::kClientFile, TrimRight(control->Line(kControlClientFile)) + ".BTR"),
+      files->PathOf(FilesTable::kDailyLog, TrimRight(control->Line(kControlInitials)) + ".LOG"));
+}
 
 }  // namespace orv::util

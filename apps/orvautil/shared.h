@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "apps/orvautil/command.h"
 #include "client/clientfile.h"
@@ -27,7 +28,11 @@ std::string StatusText(const RecordManager& rm, int status);
 
 // Writes "orvautil: MESSAGE" on standard error; returns 1, the exit status
 // of a failed command.
+// The message on stderr; kExitFailed.
 int Fail(const std::string& message);
+// The message on stderr; kExitUsage (a value an option or argument cannot
+// take).
+int BadValue(const std::string& message);
 
 // UTF-8 text in the character set of the user's locale, as a terminal
 // shows it; a character that set lacks becomes "?".
@@ -103,5 +108,10 @@ class ConsoleUi : public ClientFileUi {
  private:
   std::string line_;
 };
+
+// The client file and daily log that the programs open in the data
+// directory that is the current directory (files table and control file);
+// nullopt when the current directory is none.
+std::optional<std::pair<std::string, std::string>> DataDirectoryFiles();
 
 }  // namespace orv::util

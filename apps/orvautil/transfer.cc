@@ -30,7 +30,7 @@ int CmdExport(const Arguments& args) {
 int CmdImport(const Arguments& args) {
   const std::vector<std::string>& files = args.positional;
   int batch = kLoadBatch;
-  if (!ReadBatch(args, 1000000, &batch)) return 1;
+  if (!ReadBatch(args, 1000000, &batch)) return kExitUsage;
   RecordManager rm(Options());
   auto clock = MakeClockFromEnvironment();
   ReplacementKeys keys(*clock);
