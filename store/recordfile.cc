@@ -46,7 +46,14 @@ int RecordFile::Call(int op, int key_number) {
 
 RecordStatus RecordFile::Open(const std::string& path, OpenMode mode) {
   key_ = path + '\0';
-  const int status = Call(rm::kOpen, static_cast<int>(mode));
+  return Opened(Call(rm::kOpen, static_cast<int>(mode)));
+}
+
+RecordStatus RecordFile::OpenOrMake(const std::string& path, const FileSpec& spec, OpenMode mode) {
+  return Opened(OpenOrCreateRecordFile(rm_, block_, path, spec, static_cast<int>(mode), routine_));
+}
+
+RecordStatus RecordFile::Opened(int status) {
   key_.assign(kKeyBufferLength, ' ');
   if (status == rm::kOk) {
     const FileSpec* spec = Definition();

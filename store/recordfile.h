@@ -52,13 +52,6 @@ class RecordStatus {
   int code_ = rm::kOk;
 };
 
-// How a handle reaches the record manager: a routine with the arguments
-// of RecordManager::Call. A program that reports the statuses of its calls
-// on its own screen passes its routine; the routine may throw to leave
-// whatever runs over the handle.
-using RecordCall = std::function<int(int op, PositionBlock& block, std::string& data,
-                                     uint16_t& length, std::string& key, int key_number)>;
-
 // The reads along a key; each value is its operation code.
 enum class Direction : int {
   kEqual = rm::kGetEqual,
@@ -78,7 +71,10 @@ class RecordFile {
  public:
   // Calls go to `rm` itself.
   explicit RecordFile(RecordManager& rm);
-  // Calls go through `routine`, which is to pass them on to `rm`.
+  // Calls go through `routine` (store/recordmanager's RecordCall), which is
+  // to pass them on to `rm`: a program that reports the statuses of its
+  // calls on its own screen passes its routine. The routine may throw to
+  // leave whatever runs over the handle.
   RecordFile(RecordManager& rm, RecordCall routine);
   // Closes the file when it is open, straight on the record manager (past
   // the routine, which may be what is leaving by an exception).
@@ -87,6 +83,11 @@ class RecordFile {
   RecordFile& operator=(const RecordFile&) = delete;
 
   RecordStatus Open(const std::string& path, OpenMode mode = OpenMode::kNormal);
+  // Opens `path`, making it first with `spec` when it is missing, once
+  // however many stations find it missing at the same moment
+  // (OpenOrCreateRecordFile).
+  RecordStatus OpenOrMake(const std::string& path, const FileSpec& spec,
+                          OpenMode mode = OpenMode::kNormal);
   RecordStatus Close();
   bool IsOpen() const { return block_.IsOpen(); }
 
@@ -146,6 +147,8 @@ class RecordFile {
 
  private:
   int Call(int op, int key_number);
+  // After a successful Open: the buffers for the file's records.
+  RecordStatus Opened(int status);
 
   RecordManager& rm_;
   RecordCall routine_;

@@ -24,7 +24,6 @@ using calling::CallingPaths;
 using calling::CallingRecord;
 using calling::CallingSettings;
 using calling::NumberState;
-using calling::RecordFile;
 
 // The client file a calling command works on: FILE (or --file FILE), else
 // the one of the data directory that is the current directory; nullopt
@@ -56,15 +55,15 @@ int CmdPhones(const Arguments& args) {
   const RecordManager::Options options = Options();
   const CallingSettings settings = SettingsBeside(w.client_file);
   RecordManager rm(options);
-  RecordFile clients(rm, ClientFileSpec());
-  int st = clients.Open(w.client_file, rm::kOpenReadOnly);
+  RecordFile clients(rm);
+  int st = clients.Open(w.client_file, OpenMode::kReadOnly).code();
   if (st != rm::kOk) return Fail("cannot open " + w.client_file + ": status " + std::to_string(st));
   CallingFile side(rm);
   const std::string side_path = CallingPaths::Beside(w.client_file).side_file;
   st = side.OpenOrMake(side_path);
   if (st != rm::kOk) return Fail("cannot open " + side_path + ": status " + std::to_string(st));
   long count = 0, numbers = 0, invalid = 0, changed = 0;
-  for (st = clients.GetFirst(1); st == rm::kOk; st = clients.GetNext()) {
+  for (st = clients.First(1).code(); st == rm::kOk; st = clients.Next(1).code()) {
     const std::string client = clients.record();
     CallingRecord r;
     bool written = false;
@@ -110,14 +109,13 @@ int CmdFind(const Arguments& args) {
   }
   int st = side.OpenOrMake(side_path);
   if (st != rm::kOk) return Fail("cannot open " + side_path + ": status " + std::to_string(st));
-  RecordFile clients(rm, ClientFileSpec());
-  st = clients.Open(w.client_file, rm::kOpenReadOnly);
+  RecordFile clients(rm);
+  st = clients.Open(w.client_file, OpenMode::kReadOnly).code();
   if (st != rm::kOk) return Fail("cannot open " + w.client_file + ": status " + std::to_string(st));
   const auto accounts = side.FindNumber(number.e164);
   for (const std::string& account : accounts) {
     std::string name;
-    if (clients.GetEqual(1, account) == rm::kOk)
-      name = TrimRight(GetField(clients.record(), field::kName));
+    if (clients.Equal(1, account).ok()) name = TrimRight(GetField(clients.record(), field::kName));
     std::printf("%s\t%s\t%s\n", account.c_str(), number.e164.c_str(), name.c_str());
   }
   if (accounts.empty()) {
@@ -191,9 +189,9 @@ int CmdDnc(const Arguments& args) {
     std::string account = option("--client");
     std::string region = settings.default_region;
     if (!account.empty()) {
-      RecordFile clients(rm, ClientFileSpec());
-      if (clients.Open(w.client_file, rm::kOpenReadOnly) != rm::kOk ||
-          clients.GetEqual(1, account) != rm::kOk) {
+      RecordFile clients(rm);
+      if (!clients.Open(w.client_file, OpenMode::kReadOnly).ok() ||
+          !clients.Equal(1, account).ok()) {
         return Fail("no client with account key " + account + " in " + w.client_file);
       }
       for (int f : {field::kPhone1, field::kPhone2, field::kPhone3}) {
