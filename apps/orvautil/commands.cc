@@ -82,6 +82,8 @@ constexpr char kUsage[] =
     "             [--clear-empty] [--report R] [--journal J] [--batch N]\n"
     "                              load clients from vCards, as import-csv does\n"
     "  undo JOURNAL                put back what one import changed\n"
+    "  history FILE ACCOUNTKEY     a client's changes, newest first: who, when,\n"
+    "                              from where, each field's old and new value\n"
     "  migrate --to-server         copy this data directory's client file and daily\n"
     "                              log into the database server that DATABASE= in\n"
     "                              ORVADEV.DAT names, under the names the stations\n"
@@ -555,6 +557,16 @@ class ConsoleUi : public ClientFileUi {
   std::string line_;
 };
 
+ClientFileSettings DataDirectorySettings(const std::string& path, std::string* initials);
+
+// The initials orvautil's changes are recorded under: the data
+// directory's, else "UTL".
+std::string UtilityInitials() {
+  std::string initials;
+  DataDirectorySettings("", &initials);
+  return initials.empty() ? "UTL" : initials;
+}
+
 int CmdGetOrSet(std::vector<std::string> a, bool set) {
   const bool raw = !set && std::erase(a, std::string("--raw")) > 0;
   if (a.size() < (set ? 3u : 2u) || (!set && a.size() != 2)) {
@@ -582,6 +594,10 @@ int CmdGetOrSet(std::vector<std::string> a, bool set) {
   settings.path = a[0];
   settings.read_only = !set;
   ClientFile file(rm, ui, *clock, settings);
+  ClientHistory history(rm, ClientHistoryPath(a[0]), UtilityInitials(),
+                        [&file] { return file.Timestamp(); });
+  if (set) file.SetHistory(&history);
+  file.set_change_source(change_source::kSet);
   int st = rm::kOk;
   try {
     st = file.Open();
@@ -825,9 +841,12 @@ int RunImport(const std::string& client_path, const std::string& source,
   ClientFile file(rm, ui, *clock, settings);
   AccessLogs logs(initials.empty() ? "IMP" : initials, "TRANS.LOG", ChangeLogPath(client_path),
                   [&file] { return file.Timestamp(); });
+  ClientHistory history(rm, ClientHistoryPath(client_path), initials.empty() ? "IMP" : initials,
+                        [&file] { return file.Timestamp(); });
   if (!dry_run) {
     logs.Start({.change_log = true});
     file.SetLog(&logs);
+    file.SetHistory(&history);
   }
   ImportOptions options;
   options.match = match;
@@ -1035,6 +1054,31 @@ int CmdImportVcard(const std::vector<std::string>& a) {
       args);
 }
 
+// history FILE ACCOUNTKEY: the client's changes, newest first.
+int CmdHistory(const std::vector<std::string>& a) {
+  const Arguments args = ParseArguments(a, {}, {});
+  if (!args.error.empty()) return Fail(args.error);
+  if (args.positional.size() != 2) return Fail("history takes FILE and ACCOUNTKEY");
+  const std::string& path = args.positional[0];
+  const std::string& account = args.positional[1];
+  RecordManager rm(Options());
+  auto clock = MakeClockFromEnvironment();
+  ClientHistory history(rm, ClientHistoryPath(path), UtilityInitials(),
+                        [&clock] { return HistoryTimestamp(clock->Now()); });
+  std::vector<ClientChange> changes;
+  const int st = history.Read(account, &changes);
+  if (st != rm::kOk) return Fail("cannot read " + history.path() + ": " + StatusText(rm, st));
+  if (changes.empty()) {
+    std::printf("no changes of %s in %s\n", ForUser(account, false).c_str(),
+                history.path().c_str());
+    return 0;
+  }
+  for (const std::string& line : ChangeLines(changes)) {
+    std::printf("%s\n", ForUser(line, false).c_str());
+  }
+  return 0;
+}
+
 int CmdUndo(const std::vector<std::string>& a) {
   if (a.size() != 1) return Fail("undo takes JOURNAL");
   std::string error;
@@ -1048,7 +1092,10 @@ int CmdUndo(const std::vector<std::string>& a) {
         a[0].c_str(), journal->cut_bytes, journal->cut_at, journal->entries.size());
   }
   RecordManager rm(Options());
-  const UndoOutcome r = UndoImport(rm, *journal);
+  auto clock = MakeClockFromEnvironment();
+  ClientHistory history(rm, ClientHistoryPath(journal->client_path), UtilityInitials(),
+                        [&clock] { return HistoryTimestamp(clock->Now()); });
+  const UndoOutcome r = UndoImport(rm, *journal, &history);
   for (const auto& [account, reason] : r.refused) {
     PrintForUser("not undone: " + Cp437ToUtf8(account) + ": " + reason + "\n");
   }
@@ -1353,6 +1400,7 @@ int Main(int argc, char** argv) {
   if (cmd == "export-csv") return CmdExportCsv(args);
   if (cmd == "import-csv") return CmdImportCsv(args);
   if (cmd == "undo") return CmdUndo(args);
+  if (cmd == "history") return CmdHistory(args);
   if (cmd == "migrate") return CmdMigrate(args);
   if (cmd == "export-vcard") return CmdExportVcard(args);
   if (cmd == "import-vcard") return CmdImportVcard(args);
