@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <map>
 #include <random>
-#include <thread>
 
 #include "client/datesub.h"
 #include "formats/text.h"
@@ -95,17 +94,24 @@ std::string ChangeTimeText(std::string_view t) {
          std::string(t.substr(8, 2)) + ":" + std::string(t.substr(10, 2));
 }
 
+std::string ChangeHeading(const ClientChange& c, int number) {
+  return NumberText(number) + " " + ChangeTimeText(c.time) + " " + c.initials + " " + c.source +
+         ": " + KindText(c.kind);
+}
+
+std::string FieldChangeText(const HistoryField& f, std::string_view name) {
+  return ZeroPad(f.field, 2) + (name.empty() ? "" : " " + std::string(name)) + ": \"" + f.before +
+         "\" -> \"" + f.after + "\"";
+}
+
 std::vector<std::string> ChangeLines(const std::vector<ClientChange>& changes,
                                      const std::function<std::string(int)>& name_of) {
   std::vector<std::string> out;
   for (size_t i = 0; i < changes.size(); ++i) {
     const ClientChange& c = changes[i];
-    out.push_back(NumberText(static_cast<long long>(i + 1)) + " " + ChangeTimeText(c.time) + " " +
-                  c.initials + " " + c.source + ": " + KindText(c.kind));
+    out.push_back(ChangeHeading(c, static_cast<int>(i + 1)));
     for (const HistoryField& f : c.fields) {
-      const std::string name = name_of ? name_of(f.field) : std::string();
-      out.push_back("  " + ZeroPad(f.field, 2) + (name.empty() ? "" : " " + name) + ": \"" +
-                    f.before + "\" -> \"" + f.after + "\"");
+      out.push_back("  " + FieldChangeText(f, name_of ? name_of(f.field) : std::string()));
     }
   }
   return out;
@@ -132,24 +138,7 @@ bool ClientHistory::IsOpen() const { return rm_.Definition(block_) != nullptr; }
 int ClientHistory::Open() {
   // A Reset of the record manager closes it without a word.
   if (IsOpen()) return rm::kOk;
-  std::string data, key = path_ + '\0';
-  int st = Call(rm::kOpen, data, key, rm::kOpenNormal);
-  if (st != rm::kFileNotFound) return st;
-  // Missing: made here, unless another station that found it missing at
-  // the same moment made it first (it has it open, and the Create is
-  // refused): then that one is opened.
-  data = ClientHistorySpec().ToCreateBuffer();
-  key = path_ + '\0';
-  const int made = Call(rm::kCreate, data, key);
-  // While another station is still making it, its file is not whole yet
-  // and cannot be opened for writing.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    key = path_ + '\0';
-    st = Call(rm::kOpen, data, key, rm::kOpenNormal);
-    if (st == rm::kOk) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return st == rm::kFileNotFound && made != rm::kOk ? made : st;
+  return OpenOrCreateRecordFile(rm_, block_, path_, ClientHistorySpec(), rm::kOpenNormal);
 }
 
 void ClientHistory::Close() {

@@ -71,6 +71,11 @@ std::string HistoryTimestamp(const DateTime& t);
 // "03/05/27 14:02:11" for "270305140211".
 std::string ChangeTimeText(std::string_view time);
 
+// "2 01/02/27 09:30:00 JD screen: changed": change `number` of a list.
+std::string ChangeHeading(const ClientChange& change, int number);
+// "14 Type: \"Dealer\" -> \"Lead\"" (the name only when not empty).
+std::string FieldChangeText(const HistoryField& field, std::string_view name = {});
+
 // The lines `orvautil history` prints for the changes, newest first and
 // numbered from 1, then one line per field: its number (and its name by
 // `name_of`, when given), what it held and what it holds.

@@ -14,6 +14,7 @@
 #include <map>
 
 #include "client/clientfile.h"
+#include "client/historyundo.h"
 #include "exchange/clientexchange.h"
 #include "exchange/demodata.h"
 #include "exchange/importjournal.h"
@@ -108,7 +109,8 @@ class ClientHistoryTest : public StoreTest {
 };
 
 // Three stations change the same six clients at once, each its own field,
-// while their saves meet in the merge; then an import updates one client
+// while their saves meet in the merge; the first saves of all three find
+// the history missing and make it at the same moment; then an import updates one client
 // and adds another. Every client's history holds exactly the changes made
 // to it: each station's in the order it made them, with the value before
 // and after, who and through what.
@@ -120,9 +122,6 @@ TEST_P(ClientHistoryTest, EveryStoreOfEveryStationIsInItsClientsHistoryOnce) {
   {
     Station s(path_, options(), *clock_, "TST");
     ASSERT_EQ(s.file.Open(), rm::kOk);
-    // The history is made before the stations start, as a station started
-    // alone makes it.
-    ASSERT_EQ(s.history.Open(), rm::kOk);
     for (int c = 1; c <= kClients; ++c) {
       ASSERT_EQ(s.file.ReadByAccount(Account(c)), rm::kOk);
       for (int me = 0; me < kStations; ++me) {
@@ -288,6 +287,133 @@ TEST_P(ClientHistoryTest, AnImportsUndoIsInTheHistoryWithTheDeletedClientsLastIm
     EXPECT_EQ(changes[0].fields[i].before, changes[1].fields[i].after);
     EXPECT_EQ(changes[0].fields[i].after, "");
   }
+}
+
+// Sets fields of one client through the client file, as a station saves
+// it.
+void Change(Station& s, const std::string& account, std::vector<std::pair<int, std::string>> v) {
+  s.rm.EndReadSnapshot();
+  ASSERT_EQ(s.file.ReadByAccount(account), rm::kOk);
+  s.file.LoadEditCopy();
+  for (const auto& [n, value] : v) s.file.edit()[n] = value;
+  ASSERT_EQ(s.file.SaveEdited(), rm::kOk);
+}
+
+std::string Stored(Station& s, const std::string& account, int n) {
+  s.rm.EndReadSnapshot();
+  if (s.file.ReadByAccount(account) != rm::kOk) return "(gone)";
+  return TrimRight(GetField(s.file.record(), n));
+}
+
+// An undo puts back the old values of its change only: a later change of
+// another field stays; the undo is the newest change, from "undo". A
+// change whose field has changed since is refused, naming the later one.
+TEST_P(ClientHistoryTest, AnUndoPutsBackItsFieldsAndIsRefusedWhenOneChangedSince) {
+  Station s(path_, options(), *clock_, "JD");
+  ASSERT_EQ(s.file.Open(), rm::kOk);
+  const std::string a = Account(3);
+  const std::string type = Stored(s, a, 14), city = Stored(s, a, 23);
+  Change(s, a, {{14, "Lead"}, {23, "Undo City"}});  // becomes change 3
+  Change(s, a, {{8, "Other Field"}});               // 2
+  Change(s, a, {{23, "Later City"}});               // 1
+
+  UndoChangeResult r = UndoChange(s.file, a, 3);
+  EXPECT_EQ(r.status, rm::kOk);
+  EXPECT_EQ(r.refusal,
+            "field 23 has changed since: 1 01/02/27 09:30:00 JD screen: changed, "
+            "23: \"Undo City\" -> \"Later City\"");
+  EXPECT_EQ(Stored(s, a, 14), "Lead") << "a refused undo changes nothing";
+
+  r = UndoChange(s.file, a, 2);
+  ASSERT_TRUE(r.Done()) << r.refusal << " " << r.status;
+  EXPECT_EQ(Stored(s, a, 8), "");
+  EXPECT_EQ(Stored(s, a, 23), "Later City");
+  std::vector<ClientChange> changes;
+  ASSERT_EQ(s.history.Read(a, &changes), rm::kOk);
+  ASSERT_EQ(changes.size(), 4u);
+  EXPECT_EQ(changes[0].source, "undo");
+  ASSERT_EQ(changes[0].fields.size(), 1u);
+  EXPECT_EQ(FieldChangeText(changes[0].fields[0]), "08: \"Other Field\" -> \"\"");
+
+  // Once the later change is undone too, the first one can go.
+  ASSERT_TRUE(UndoChange(s.file, a, 2).Done());  // "Later City" back to "Undo City"
+  r = UndoChange(s.file, a, 5);
+  ASSERT_TRUE(r.Done()) << r.refusal;
+  EXPECT_EQ(Stored(s, a, 14), type);
+  EXPECT_EQ(Stored(s, a, 23), city);
+  EXPECT_EQ(UndoChange(s.file, a, 9).refusal, "client " + a + " has no change 9 (it has 6)");
+}
+
+// A deleted client comes back whole from its last image, under its
+// account key; undoing that addition deletes it again, refused while a
+// field holds something the addition did not write.
+TEST_P(ClientHistoryTest, ADeletedClientComesBackWithItsLastImage) {
+  Station s(path_, options(), *clock_, "JD");
+  ASSERT_EQ(s.file.Open(), rm::kOk);
+  const std::string a = Account(4);
+  const std::string type = Stored(s, a, 14);
+  Change(s, a, {{field::kRecallDate, "03/15/27"}, {70, "a memo line"}});
+  ASSERT_EQ(s.file.ReadByAccount(a), rm::kOk);
+  const std::string image = s.file.record();
+  ASSERT_EQ(s.file.DeleteShown(), rm::kOk);
+  EXPECT_EQ(Stored(s, a, field::kName), "(gone)");
+
+  UndoChangeResult r = UndoChange(s.file, a, 1);
+  ASSERT_TRUE(r.Done()) << r.refusal << " " << r.status;
+  ASSERT_EQ(s.file.ReadByAccount(a), rm::kOk);
+  for (int n = 1; n <= kFieldCount; ++n) {
+    if (n != field::kSearchValue) EXPECT_EQ(GetField(s.file.record(), n), GetField(image, n)) << n;
+  }
+  EXPECT_EQ(HistoryCount(s.file.record()), HistoryCount(image));
+  EXPECT_EQ(UndoChange(s.file, a, 2).refusal, "a client with account key " + a + " is in the file");
+
+  std::vector<ClientChange> changes;
+  ASSERT_EQ(s.history.Read(a, &changes), rm::kOk);
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_EQ(changes[0].kind, ChangeKind::kAdded);
+  EXPECT_EQ(changes[0].source, "undo");
+  Change(s, a, {{14, "Changed"}});
+  EXPECT_EQ(UndoChange(s.file, a, 2).refusal,
+            "field 14 has changed since: 1 01/02/27 09:30:00 JD screen: changed, 14: \"" + type +
+                "\" -> \"Changed\"");
+  ASSERT_TRUE(UndoChange(s.file, a, 1).Done());
+  ASSERT_TRUE(UndoChange(s.file, a, 3).Done()) << "the addition, with nothing changed since";
+  EXPECT_EQ(Stored(s, a, field::kName), "(gone)");
+}
+
+// Two stations undo the same change at the same moment: the field gets
+// its old value once, and the history holds one undo.
+TEST_P(ClientHistoryTest, TwoStationsUndoingOneChangeAtOnceUndoItOnce) {
+  const std::string a = Account(5);
+  std::string before;
+  {
+    Station s(path_, options(), *clock_, "JD");
+    ASSERT_EQ(s.file.Open(), rm::kOk);
+    before = Stored(s, a, 14);
+    Change(s, a, {{14, "Twice"}});
+  }
+  const std::vector<std::string> errors = RunProcesses(
+      2,
+      [&](int me) -> std::string {
+        Station s(path_, options(), *clock_, "S" + std::to_string(me));
+        if (s.file.Open() != rm::kOk) return "open failed";
+        const UndoChangeResult r = UndoChange(s.file, a, 1);
+        if (r.status != rm::kOk) return "status " + std::to_string(r.status);
+        // The slower one finds the undo done, or meets it in the merge.
+        if (!r.Done() && r.refusal.find("has changed since") == std::string::npos) {
+          return r.refusal;
+        }
+        return "";
+      },
+      dir_);
+  EXPECT_EQ(errors, (std::vector<std::string>{"", ""}));
+  Station s(path_, options(), *clock_, "JD");
+  ASSERT_EQ(s.file.Open(), rm::kOk);
+  EXPECT_EQ(Stored(s, a, 14), before);
+  std::vector<ClientChange> changes;
+  ASSERT_EQ(s.history.Read(a, &changes), rm::kOk);
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].source, "undo");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ClientHistoryTest, ::testing::Values(kSqlite, kPostgres),
