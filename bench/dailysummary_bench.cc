@@ -112,6 +112,7 @@ class SilentUi final : public PrinterUi {
   void Locate(int, int, bool) override {}
   Key WaitKey() override { return Key::Char(kEnterChar); }
   std::optional<Key> PollKey() override { return std::nullopt; }
+  void JobEnded(std::string_view) override {}
 };
 
 void BM_DailySummary(benchmark::State& state) {

@@ -111,6 +111,7 @@ class SilentUi final : public PrinterUi {
   void Locate(int, int, bool) override {}
   Key WaitKey() override { return Key::Char(kEnterChar); }
   std::optional<Key> PollKey() override { return std::nullopt; }
+  void JobEnded(std::string_view) override {}
 };
 
 const ReportTitles kTitles{"Orvantis Demo Supply Co.", "December 22, 2026", "Client Name"};

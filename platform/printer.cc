@@ -127,9 +127,12 @@ std::string Stamp(const DateTime& t) {
 
 class SpoolPrinter final : public PrinterDevice {
  public:
-  SpoolPrinter(int lpt_number, std::string folder, std::function<DateTime()> now)
+  // `folder` is where the files go; `named` the folder as the settings
+  // name it, for telling where a job went.
+  SpoolPrinter(int lpt_number, std::string folder, std::string named, std::function<DateTime()> now)
       : prefix_("LPT" + std::to_string(lpt_number) + "-"),
         folder_(std::move(folder)),
+        named_(std::move(named)),
         now_(std::move(now)) {}
   ~SpoolPrinter() override { EndJob(); }
 
@@ -168,6 +171,7 @@ class SpoolPrinter final : public PrinterDevice {
 
   int EndJob() override {
     int result = 0;
+    last_job_.clear();
     if (fd_ >= 0) {
       if (::close(fd_) != 0 && job_error_ == 0) result = PrinterErrorForErrno(errno);
       fd_ = -1;
@@ -249,6 +253,7 @@ class SpoolPrinter final : public PrinterDevice {
       const std::string target = folder_ + "/" + prefix_ + stamp_ + "-" + seq + ".PRN";
       if (::renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
           0) {
+        last_job_ = named_ + target.substr(folder_.size());
         return 0;
       }
       if (errno == EEXIST) continue;
@@ -257,6 +262,7 @@ class SpoolPrinter final : public PrinterDevice {
       // rather than replace.
       if (::link(temp_path_.c_str(), target.c_str()) == 0) {
         ::unlink(temp_path_.c_str());
+        last_job_ = named_ + target.substr(folder_.size());
         return 0;
       }
       if (errno != EEXIST) break;
@@ -266,8 +272,11 @@ class SpoolPrinter final : public PrinterDevice {
     return e == kErrDeviceUnavailable ? kErrDeviceIo : e;
   }
 
+  PrintedJob LastJob() const override { return {.to_command = false, .where = last_job_}; }
+
   const std::string prefix_;  // "LPTn-"
   const std::string folder_;
+  const std::string named_;
   const std::function<DateTime()> now_;
   LineWidthFilter filter_;
   bool job_open_ = false;
@@ -277,6 +286,7 @@ class SpoolPrinter final : public PrinterDevice {
   std::string stamp_;
   std::string last_stamp_;
   int temp_counter_ = 0;
+  std::string last_job_;  // the job file the last EndJob made
 };
 
 // --- Command -------------------------------------------------------------
@@ -400,6 +410,7 @@ class CommandPrinter final : public PrinterDevice {
       pid_ = -1;
       if (job_error_ == 0) result = ErrorForChildEnd(end);
     }
+    job_done_ = job_open_ && job_error_ == 0 && result == 0;
     job_open_ = false;
     job_error_ = 0;
     filter_.Reset();
@@ -470,10 +481,15 @@ class CommandPrinter final : public PrinterDevice {
     return !end.timed_out && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0;
   }
 
+  PrintedJob LastJob() const override {
+    return {.to_command = true, .where = job_done_ ? command_ : std::string()};
+  }
+
   const std::string command_;
   const int timeout_ms_;
   LineWidthFilter filter_;
   bool job_open_ = false;
+  bool job_done_ = false;  // the last EndJob ended a job that went well
   int job_error_ = 0;
   pid_t pid_ = -1;
   int fd_ = -1;
@@ -504,8 +520,10 @@ std::unique_ptr<PrinterDevice> OpenSpoolPrinter(int lpt_number, const std::strin
   std::error_code ec;
   std::filesystem::path path = std::filesystem::absolute(folder, ec);
   if (ec) path = folder;
+  std::string named = folder;
+  while (named.size() > 1 && named.back() == '/') named.pop_back();
   return std::make_unique<SpoolPrinter>(lpt_number, path.lexically_normal().string(),
-                                        std::move(now));
+                                        std::move(named), std::move(now));
 }
 
 std::unique_ptr<PrinterDevice> OpenCommandPrinter(const std::string& command, int timeout_ms) {
@@ -527,6 +545,7 @@ class FixedStatusPrinter final : public PrinterDevice {
     return status_;
   }
   int EndJob() override { return inner_->EndJob(); }
+  PrintedJob LastJob() const override { return inner_->LastJob(); }
 
  private:
   std::unique_ptr<PrinterDevice> inner_;

@@ -231,6 +231,15 @@ class ContactScreenTest : public ::testing::Test {
     return jobs;
   }
 
+  // Sets lines of the data directory's control file.
+  void SetControlLines(const std::vector<std::pair<int, std::string>>& lines) {
+    auto control =
+        ControlFile::Load(dir_.Path(std::string(kControlFileName)), ControlFile::Reading::kWhole);
+    ASSERT_TRUE(control);
+    for (const auto& [n, value] : lines) control->SetLine(n, value);
+    ASSERT_TRUE(control->Write(dir_.Path(std::string(kControlFileName))));
+  }
+
   std::vector<std::string> Lines(const std::string& name) {
     return ReadTextLines(dir_.Path(name)).value_or(std::vector<std::string>{});
   }
