@@ -32,6 +32,7 @@ const Family kFamilies[] = {
       &kUndoCommand}},
     {"The data directory", {&kSetupCommand, &kSwitchCommand}},
     {"The database server", {&kMigrateCommand}},
+    {"Calling", {&kPhonesCommand, &kFindCommand, &kDncCommand}},
     {"Help", {&kHelpCommand}},
 };
 

@@ -35,6 +35,11 @@ extern const Command kMigrateCommand;
 extern const Command kSetupCommand;
 extern const Command kSwitchCommand;
 
+// calling.cc: numbers in standard form and the do-not-call list.
+extern const Command kPhonesCommand;
+extern const Command kFindCommand;
+extern const Command kDncCommand;
+
 // commands.cc: the list of commands and their help.
 extern const Command kHelpCommand;
 
