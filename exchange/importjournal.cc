@@ -102,7 +102,7 @@ std::optional<ImportJournal> ReadImportJournal(const std::string& path, std::str
   return journal;
 }
 
-UndoOutcome UndoImport(RecordManager& rm, const ImportJournal& journal) {
+UndoOutcome UndoImport(RecordManager& rm, const ImportJournal& journal, ClientHistory* history) {
   UndoOutcome out;
   if (journal.entries.empty()) return out;
   // The oldest entry of every client: what it was before the import
@@ -112,6 +112,8 @@ UndoOutcome UndoImport(RecordManager& rm, const ImportJournal& journal) {
   RecordFile file(rm);
   out.status = file.Open(journal.client_path).code();
   if (out.status != rm::kOk) return out;
+  // Opened before the first batch, whose transaction its writes join.
+  if (history && (out.status = history->Open()) != rm::kOk) return out;
   // Counted once their batch is committed.
   long long restored = 0, removed = 0;
   BatchWriter batch(file, {.batch = kUndoBatch, .progress = [&](long long) {
@@ -150,6 +152,10 @@ UndoOutcome UndoImport(RecordManager& rm, const ImportJournal& journal) {
     if (st.IsConflict()) {
       out.refused.emplace_back(account, changed);
       continue;
+    }
+    if (st.ok() && history) {
+      st = RecordStatus(history->Record(it->after, it->created ? std::string() : it->before,
+                                        change_source::kImportUndo));
     }
     if (!st.ok()) {
       out.status = st.code();
