@@ -32,7 +32,7 @@ RecordFile::RecordFile(RecordManager& rm, RecordCall routine)
     : rm_(rm), routine_(std::move(routine)), key_(kKeyBufferLength, ' ') {}
 
 RecordFile::~RecordFile() {
-  if (!block_.IsOpen()) return;
+  if (!IsOpen()) return;
   uint16_t length = 0;
   std::string data;
   rm_.Call(rm::kClose, block_, data, length, key_, 0);

@@ -89,7 +89,9 @@ class RecordFile {
   RecordStatus OpenOrMake(const std::string& path, const FileSpec& spec,
                           OpenMode mode = OpenMode::kNormal);
   RecordStatus Close();
-  bool IsOpen() const { return block_.IsOpen(); }
+  // Whether the handle has a file open (a Reset of the record manager
+  // closes it without a word).
+  bool IsOpen() const { return Definition() != nullptr; }
 
   // Reads along key `key_number`; `value` is the search value of Equal,
   // Greater, Less and the like (blank-padded to the key's length). The
