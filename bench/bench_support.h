@@ -133,6 +133,7 @@ class SilentUi final : public PrinterUi {
   void Locate(int, int, bool) override {}
   Key WaitKey() override { return Key::Char(kEnterChar); }
   std::optional<Key> PollKey() override { return std::nullopt; }
+  void JobEnded(std::string_view) override {}
 };
 
 // The main of a benchmark that prints its comparisons through `reporter`

@@ -58,6 +58,7 @@ class SilentUi final : public ClientFileUi, public PrinterUi {
   void Write(std::string_view, int) override {}
   void Locate(int, int, bool) override {}
   std::optional<Key> PollKey() override { return std::nullopt; }
+  void JobEnded(std::string_view) override {}
 };
 
 constexpr ScheduleRange kRange = {"01/01/26", "12/31/27", "26/01/01", "27/12/31"};

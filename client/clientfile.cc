@@ -135,6 +135,8 @@ int ClientFile::HandleFailure(int slot, int op, int key_number, std::string_view
         ui_.ClearScreenWith("Client Data File: " + settings_.path + " Not found");
         throw ProgramEnd{1};
       }
+      // The log's routine makes a log that is missing.
+      if (slot == kDailyLogSlot) return status;
       break;
     case rm::kDiskFull:
     case 15:
@@ -167,6 +169,7 @@ int ClientFile::HandleFailure(int slot, int op, int key_number, std::string_view
       throw ProgramEnd{1};
     case rm::kNotOpen:
     case rm::kKeyNotFound:
+    case rm::kFileExists:  // a Create of a missing file that another station made first
       return status;
     case rm::kBadKeyNumber:
     case rm::kDifferentKeyNumber:

@@ -108,7 +108,9 @@ class ClientFile {
 
   // The one routine: pads the key text to 128 blanks, calls the record
   // manager for the slot, keeps the as-read copy after reads and deals with
-  // a failing status. Returns the status.
+  // a failing status. A daily log that is missing (12) and a Create that
+  // finds its file made by another station (59) are left to the caller,
+  // which makes or opens it. Returns the status.
   int CallClientFile(int slot, int op, int key_number, std::string_view key_text, int site);
 
   // The operations of the screens.

@@ -466,7 +466,11 @@ ContactConfigLoad LoadContactConfig(const std::string& files_table_path,
 
   ContactConfig config;
   auto files = FilesTable::Load(files_table_path, devices);
-  if (!files) return fail("Pathway File (ORVAFILE.DAT) Not Found!");
+  if (!files) {
+    result.failures.push_back(
+        {"Pathway File (ORVAFILE.DAT) Not Found!", true, std::string(kSetUpFolderAdvice)});
+    return result;
+  }
   config.files = std::move(*files);
 
   const std::string form_list_path = config.files.PathOf(FilesTable::kLetters, kFormListName);

@@ -395,7 +395,13 @@ void DeriveContactSettings(ContactConfig& config);
 struct ConfigFailure {
   std::string message;        // the exact message to show
   bool program_ends = false;  // false: show it with the key prompt and go on
+  std::string advice;         // a line below it saying what to do; may be empty
 };
+
+// What a folder without a files table needs before the contact manager
+// can work in it.
+inline constexpr std::string_view kSetUpFolderAdvice =
+    "Run orva in this folder first to set it up (or orvautil setup DIR).";
 
 // The result of the start-up load: `config` is set unless the program has
 // to end. `failures` holds what must be reported, in the order met; only

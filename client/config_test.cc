@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <system_error>
 
 #include "platform/files.h"
+#include "tests/test_support.h"
 
 namespace orv {
 namespace {
@@ -375,6 +378,57 @@ TEST_F(ConfigTest, TwoStationsNeverGetTheSameNumber) {
   EXPECT_EQ(*given.begin(), 1);
   EXPECT_EQ(*given.rbegin(), kStations * kEach);
   EXPECT_EQ(Read(path), " " + std::to_string(kStations * kEach) + " \r\n");
+}
+
+// Stations taking account numbers at once are killed at random moments,
+// many times over: the counter is never empty or torn and never behind a
+// number a station received, so no number is ever given twice.
+TEST_F(ConfigTest, KilledStationsNeverLeaveTheAccountCounterBehind) {
+  const std::string path = dir_ + "ACCOUNT#.DAT";
+  WriteRaw(path, " 1000 \r\n");
+  std::mt19937 random(20261222);
+  std::set<long long> given;
+  // Rounds until the stations have taken enough numbers, however slow
+  // the machine is today.
+  constexpr int kMostRounds = 300;
+  constexpr size_t kEnough = 100;
+  for (int round = 0; round < kMostRounds && given.size() < kEnough; ++round) {
+    ASSERT_TRUE(KillDuringWork(
+        2,
+        [&](int station) {
+          // A number is in use from the moment the station has it.
+          AppendFile used;
+          if (!used.Open(dir_ + "used" + std::to_string(station))) ::_exit(2);
+          for (;;) {
+            const auto n = NextAccountNumber(path);
+            if (!n) ::_exit(3);
+            used.AppendLine(std::to_string(*n));
+          }
+        },
+        static_cast<useconds_t>(500 + random() % 6000)));
+    const std::string counter = Read(path);
+    ASSERT_TRUE(std::regex_match(counter, std::regex(" [0-9]+ \r\n")))
+        << "round " << round << ": the counter reads \"" << counter << "\"";
+    const long long last = std::stoll(counter);
+    for (int station = 0; station < 2; ++station) {
+      const std::string used = dir_ + "used" + std::to_string(station);
+      std::istringstream in(Read(used));
+      for (long long n; in >> n;) {
+        EXPECT_TRUE(given.insert(n).second) << "round " << round << ": " << n << " given twice";
+        EXPECT_LE(n, last) << "round " << round << ": the counter is behind";
+      }
+      fs::remove(used);
+    }
+  }
+  ASSERT_FALSE(given.empty()) << "the stations took numbers";
+  // What a killed station may leave is cleared by the next number taken,
+  // which is above every number in use.
+  const auto next = NextAccountNumber(path);
+  ASSERT_TRUE(next.has_value());
+  EXPECT_GT(*next, *given.rbegin());
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, std::set<std::string>{"ACCOUNT#.DAT"});
 }
 
 TEST_F(ConfigTest, StoreAccountStart) {

@@ -317,6 +317,11 @@ bool RecallDateRefused(ContactContext& ctx) {
 
 ClientEditResult EditRange(EditSession& s, int first, int last, int start, uint8_t attr) {
   ContactContext& ctx = s.ctx;
+  // A range opened from another one (F2's custom window over an objective)
+  // lies over the other's objective help: it is the other range's to hide,
+  // after the window above it has gone.
+  const bool outer_objective_help = s.objective_help;
+  s.objective_help = false;
   EditScreen screen;
   screen.table = ClientTable(ctx);
   screen.values = ctx.file->edit();
@@ -341,10 +346,8 @@ ClientEditResult EditRange(EditSession& s, int first, int last, int start, uint8
   };
   ClientEditResult result;
   result.last_key = EditFields(*ctx.station.editor, screen, first, last, start);
-  if (s.objective_help) {
-    ctx.kit.HideWindow(win::kObjectiveHelp);
-    s.objective_help = false;
-  }
+  if (s.objective_help) ctx.kit.HideWindow(win::kObjectiveHelp);
+  s.objective_help = outer_objective_help;
   ctx.line.ClearMessageLine();
   return result;
 }

@@ -1,5 +1,7 @@
 #include "contact/dailylog.h"
 
+#include <functional>
+
 #include "client/clientrecord.h"
 #include "formats/text.h"
 #include "platform/files.h"
@@ -16,13 +18,26 @@ std::string OldPath(const std::string& log_path) {
   return (dot == std::string::npos ? log_path : log_path.substr(0, dot)) + ".OLD";
 }
 
-int CreateLogFile(ContactContext& ctx, const std::string& path) {
-  std::string def = DailyLogSpec().ToCreateBuffer();
-  ctx.file->daily_record() = def;
-  // The definition goes in the slot's buffer; the routine passes its length.
-  std::string& buffer = ctx.file->daily_record();
-  buffer.resize(std::max<size_t>(def.size(), kDailyLogLength), '\0');
-  return ctx.file->CallClientFile(kDailyLogSlot, rm::kCreate, 0, path + '\0', kSiteCreate);
+// Opens the log in slot 3, making it first when it is missing (once, when
+// several stations find it missing at the same moment). Its calls go
+// through the client-file routine, which keeps slot 3's position block and
+// reports a failing status; `making` is told when this station makes it.
+int OpenOrMakeLog(ContactContext& ctx, const std::function<void()>& making) {
+  const auto through_slot = [&ctx](int op, PositionBlock&, std::string& data, uint16_t&,
+                                   std::string& key, int key_number) {
+    if (op == rm::kCreate) {
+      // The definition goes in the slot's buffer; the routine passes its
+      // length.
+      std::string& buffer = ctx.file->daily_record();
+      buffer = data;
+      buffer.resize(std::max<size_t>(data.size(), kDailyLogLength), '\0');
+    }
+    return ctx.file->CallClientFile(kDailyLogSlot, op, key_number, key,
+                                    op == rm::kCreate ? kSiteCreate : kSiteOpen);
+  };
+  PositionBlock unused;  // the routine uses slot 3's own
+  return OpenOrCreateRecordFile(*ctx.rm, unused, ctx.config.daily_log_path, DailyLogSpec(),
+                                rm::kOpenNormal, through_slot, making);
 }
 
 }  // namespace
@@ -47,13 +62,10 @@ std::string DailyLogRecord(std::string_view client_record, std::string_view hist
 }
 
 int OpenDailyLog(ContactContext& ctx) {
-  const std::string& path = ctx.config.daily_log_path;
-  if (!RecordFileExists(*ctx.rm, path)) {
-    ctx.line.Say("Creating LOG");
-    const int st = CreateLogFile(ctx, path);
-    if (st != rm::kOk) return st;
-  }
-  return ctx.file->CallClientFile(kDailyLogSlot, rm::kOpen, 0, path + '\0', kSiteOpen);
+  const int st = OpenOrMakeLog(ctx, [&ctx] { ctx.line.Say("Creating LOG"); });
+  // Gone again each time it was made: another station keeps taking it.
+  if (st == rm::kFileNotFound) ctx.line.Notice("Bad Log File--");
+  return st;
 }
 
 void AppendDailyLog(ContactContext& ctx) {
@@ -77,9 +89,12 @@ void CreateDailyLog(ContactContext& ctx) {
   // it refuses while another station has the log open.
   const int st = ctx.rm->Rename(path, OldPath(path));
   const bool ok = st == rm::kOk || st == rm::kFileNotFound;
-  if (!ok || CreateLogFile(ctx, path) != rm::kOk) {
+  // A station logging a call meanwhile may have made the new log already:
+  // it is opened, not made over.
+  if (!ok || OpenOrMakeLog(ctx, {}) != rm::kOk) {
     ctx.line.Notice("Bad Log File--");
   }
+  ctx.file->CallClientFile(kDailyLogSlot, rm::kClose, 0, "", kSiteCreate);
 }
 
 }  // namespace orv

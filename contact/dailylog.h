@@ -22,16 +22,19 @@ FileSpec DailyLogSpec();
 // call's history line and the account key.
 std::string DailyLogRecord(std::string_view client_record, std::string_view history_line);
 
-// Creates the log when it is missing or empty ("Creating LOG"), then opens
-// it in slot 3. Returns the status.
+// Opens the log in slot 3, making it first when it is missing or empty
+// ("Creating LOG"): made once when several stations log their first call
+// of the day at the same moment, each opening the one log. Returns the
+// status.
 int OpenDailyLog(ContactContext& ctx);
 // Appends the current client's newest history line to the log and closes
 // it again; the client file's key number is kept.
 void AppendDailyLog(ContactContext& ctx);
 // Keeps the log as ".OLD" (replacing an older one), every record still in
-// its write-ahead log included, and starts an empty one. "Bad Log File--"
-// when that fails, as while another station has either file open; the log
-// is then left as it was.
+// its write-ahead log included, and starts an empty one, unless a station
+// logging a call has made the new one meanwhile. "Bad Log File--" when
+// that fails, as while another station has either file open; the log is
+// then left as it was.
 void CreateDailyLog(ContactContext& ctx);
 
 }  // namespace orv

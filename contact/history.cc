@@ -106,33 +106,6 @@ std::string MemoPages(std::string_view digits, const HistoryZoomTables& t) {
   return text;
 }
 
-// Cells of a screen rectangle, kept to be put back.
-class KeptCells {
- public:
-  KeptCells(VideoBuffer& video, int top, int bottom, int left, int right)
-      : video_(video), top_(top), left_(left), columns_(right - left + 1) {
-    for (int r = top; r <= bottom; ++r) {
-      for (int c = left; c <= right; ++c) cells_.push_back(video.CellAt(r, c));
-    }
-  }
-  ~KeptCells() {
-    for (size_t i = 0; i < cells_.size(); ++i) {
-      const int r = top_ + static_cast<int>(i) / columns_;
-      const int c = left_ + static_cast<int>(i) % columns_;
-      video_.SetCell(r, c, cells_[i]);
-    }
-  }
-  KeptCells(const KeptCells&) = delete;
-  KeptCells& operator=(const KeptCells&) = delete;
-
- private:
-  VideoBuffer& video_;
-  int top_;
-  int left_;
-  int columns_;
-  std::vector<Cell> cells_;
-};
-
 // Rows 21 and 22 in the look of the window's last row (its side frames and
 // background), then the bottom frame.
 void ExtendZoomPanel(ContactContext& ctx, const WindowEntry& w) {

@@ -166,7 +166,8 @@ void ExitSequence(ContactContext& ctx, bool close_client_file) {
   if (choice == 1) {
     ctx.line.ClearScreenWith("System Menu (ORVA.EXE) Not found...Exit to DOS Completed");
   } else {
-    ctx.line.ClearScreenWith("Letter program (QUILLO) could not be started: " + reason);
+    // The reason says what to set up; it is broken at words, never cut.
+    EndWithLong(ctx, "Letter program (QUILLO) could not be started: " + reason);
   }
   ctx.keys.PollKey();  // show the message before ending
   throw ProgramEnd{1};
@@ -341,7 +342,14 @@ bool StartContactManager(ContactContext& ctx) {
   ShowRefusedCommands(ctx.line, ctx.devices);
   ContactConfigLoad load = LoadContactConfig("ORVAFILE.DAT", ctx.devices);
   for (const ConfigFailure& f : load.failures) {
-    if (f.program_ends) return EndWith(ctx, f.message);
+    if (f.program_ends) {
+      EndWith(ctx, f.message);
+      if (!f.advice.empty()) {
+        ctx.kit.WriteAt(f.advice, 2, 1, kAttrNormal);
+        ctx.video.Locate(3, 1, true);
+      }
+      return false;
+    }
     ctx.line.Notice(f.message);
   }
   if (!load.config) return EndWith(ctx, "Control File (ORVACNTR.DAT) Not Found!");

@@ -6,6 +6,7 @@
 
 #include "contact/calllists.h"
 #include "contact/clientpage.h"
+#include "contact/fieldnumbers.h"
 #include "contact/frame.h"
 #include "contact/letters.h"
 #include "contact/schedulereports.h"
@@ -17,6 +18,7 @@
 #include "platform/files.h"
 #include "print/formletter.h"
 #include "ui/fieldeditor.h"
+#include "ui/helpline.h"
 #include "ui/lineinput.h"
 
 namespace orv {
@@ -37,6 +39,7 @@ constexpr int kListingRows = 24;
 constexpr long long kPollEvery = 32;
 constexpr int kFillStateRow = 14;  // window 43's bottom line
 constexpr int kFillStateColumn = 52;
+constexpr std::string_view kNothingToAdd = "Most to add is 0: no clients were added to the list--";
 
 // The form's fields: rows 2 to 7 in window 46, 11 to 13 in window 43.
 constexpr FieldSpec kFormFields[] = {
@@ -96,7 +99,25 @@ class Search {
     screen.values = form();
     screen.options.text_attribute = ctx_.data_colour;
     screen.options.fill_attribute = ctx_.station.fill_colour;
-    screen.options.key_hook = [this](EditState&, Key k) {
+    // Each field of the form has its help line, whether or not the menus
+    // show theirs; the fill's own fields have none.
+    screen.options.on_enter = [this](EditState& st) {
+      if (st.field <= sf::kLastPlain) {
+        ctx_.station.help_place = HelpPlace{.menu = help_menu::kSearchForm, .item = st.field};
+        ShowHelpLine(ctx_.station, help_menu::kSearchForm, st.field);
+      } else {
+        ctx_.line.ClearMessageLine();
+      }
+    };
+    screen.options.key_hook = [this](EditState& st, Key k) {
+      if (k == Key::Char(kTabChar) && (st.field == sf::kField1 || st.field == sf::kField2)) {
+        // The field numbers with their names, to choose from.
+        if (const auto chosen =
+                ChooseFieldNumber(ctx_, static_cast<int>(LeadingValue(st.value())))) {
+          st.value() = std::to_string(*chosen);
+        }
+        return KeyHookResult::kHandled;
+      }
       if (k != Key::Extended(scan::kF1)) return KeyHookResult::kDefault;
       Help();
       return KeyHookResult::kHandled;
@@ -107,7 +128,10 @@ class Search {
       // edited.
       if (EditFields(*ctx_.station.editor, screen, 1, last, 1) == kEsc) return false;
       if (fill_) {
-        if (LeadingValue(Value(sf::kFillCount)) <= 0) return false;
+        if (LeadingValue(Value(sf::kFillCount)) <= 0) {
+          ctx_.line.Notice(kNothingToAdd);
+          return false;
+        }
         form()[sf::kScreenListing] = "N";
       }
       key_ = KeyNumberOfLetter(Upper1(Value(sf::kKey)).empty() ? 'C' : Upper1(Value(sf::kKey))[0]);
@@ -144,8 +168,7 @@ class Search {
   // Step 6: with "O" pressed to begin, a list of values for one field.
   bool AskSearchList(Key start) {
     if (start != Key::Char('O')) return true;
-    const auto field =
-        AskLine(ctx_.station, "Field  x or x,y  (Tab for Field # Help): ", kFieldAnswerWidth, 2);
+    const auto field = AskFieldNumbers(ctx_, kFieldNumbersQuestion, kFieldAnswerWidth);
     if (!field) return true;
     const int n = static_cast<int>(LeadingValue(*field));
     if (n == 0) return true;
@@ -446,6 +469,25 @@ class Search {
   std::string export_name_;
 };
 
+// The plain search's listing and output, given back to the form on every
+// way out of a fill.
+class KeptFormFields {
+ public:
+  explicit KeptFormFields(SearchFormValues& form)
+      : form_(form), listing_(form[sf::kScreenListing]), output_(form[sf::kOutput]) {}
+  ~KeptFormFields() {
+    form_[sf::kScreenListing] = listing_;
+    form_[sf::kOutput] = output_;
+  }
+  KeptFormFields(const KeptFormFields&) = delete;
+  KeptFormFields& operator=(const KeptFormFields&) = delete;
+
+ private:
+  SearchFormValues& form_;
+  std::string listing_;
+  std::string output_;
+};
+
 }  // namespace
 
 void RunSearch(ContactContext& ctx, bool fill_mode) {
@@ -458,17 +500,14 @@ void RunSearch(ContactContext& ctx, bool fill_mode) {
     Search(ctx, false).Run();
     return;
   }
-  // Filling lists no client on the screen; the listing choice comes back
-  // for the next search.
+  // Filling lists no client on the screen, and prints or exports nothing
+  // unless an output is typed on the fill's form: the plain search's
+  // default output (a report, say) would print a page on every fill. The
+  // listing and output of the plain search come back for the next one.
   ResetFillFields(ctx.search_form);
-  const std::string listing = ctx.search_form[search_field::kScreenListing];
-  try {
-    Search(ctx, true).Run();
-  } catch (...) {
-    ctx.search_form[search_field::kScreenListing] = listing;
-    throw;
-  }
-  ctx.search_form[search_field::kScreenListing] = listing;
+  const KeptFormFields kept(ctx.search_form);
+  ctx.search_form[search_field::kOutput].clear();
+  Search(ctx, true).Run();
 }
 
 }  // namespace orv

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "contact/fieldnumbers.h"
 #include "formats/text.h"
 #include "ui/lineinput.h"
 
@@ -11,7 +12,6 @@ namespace {
 constexpr Key kEsc = Key::Char(kEscChar);
 constexpr int kFieldAnswerWidth = 5;
 constexpr int kTextWidth = 48;
-constexpr int kNumberClass = 2;
 constexpr int kTextClass = 3;
 
 bool IsField(int n) { return n >= 1 && n <= kFieldCount; }
@@ -28,8 +28,8 @@ std::optional<GlobalChange> AskGlobalChange(ContactContext& ctx) {
   change.action = static_cast<ChangeAction>(at + 1);
   if (change.action == ChangeAction::kLabel) return change;
 
-  const std::optional<std::string> fields = AskLine(
-      ctx.station, "Field  x or x,y  (Tab for Field # Help): ", kFieldAnswerWidth, kNumberClass);
+  const std::optional<std::string> fields =
+      AskFieldNumbers(ctx, kFieldNumbersQuestion, kFieldAnswerWidth);
   if (!fields || Trim(*fields).empty()) return std::nullopt;
   const size_t comma = fields->find(',');
   change.a = static_cast<int>(LeadingValue(fields->substr(0, comma)));

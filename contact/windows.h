@@ -51,6 +51,7 @@ inline constexpr int kCustom = 53;
 // Menu numbers of the help lines (HelpBase in common/helplines.h).
 namespace help_menu {
 inline constexpr int kBrowse = 6;
+inline constexpr int kSearchForm = 7;  // item: the form's field 1 to 14
 inline constexpr int kEdit = 8;
 inline constexpr int kCall = 9;
 inline constexpr int kCallListCommands = 10;

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <tuple>
 
 namespace orv {
 namespace {
@@ -85,41 +87,142 @@ bool KeepModeAndGroup(int fd, const struct stat& old) {
   return ::fchmod(fd, old.st_mode & 07777) == 0;
 }
 
+// A name beside `path` that no other process or call makes.
+std::string TemporaryName(const std::string& path) {
+  static std::atomic<int> counter{0};
+  return path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+}
+
 // Makes a new file beside `path` under a name of its own (created
 // exclusively, so never an existing file or a link someone put there) and
 // returns its descriptor, its name in `*tmp`; -1 when none can be made.
 int OpenNewTemporary(const std::string& path, std::string* tmp) {
-  static std::atomic<int> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    *tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    const int fd = OpenForWriting(*tmp, O_WRONLY | O_CREAT | O_EXCL);
+    *tmp = TemporaryName(path);
+    const int fd = OpenForWriting(*tmp, O_RDWR | O_CREAT | O_EXCL);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
 }
 
-// Replaces the file at `path` with `bytes`: written to a temporary file in
-// the same folder, given the old file's mode and group (a new file gets
-// the umask's mode), flushed to disk, then renamed over the old one, and
-// the folder flushed so that the rename itself survives a crash.
+bool SyncFolderOfPath(const std::string& path) {
+  Fd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return folder.get() >= 0 && SyncFd(folder.get());
+}
+
+// A file being written that gets its name only once it is whole. Where
+// the file system allows, it has no name at all until then (O_TMPFILE),
+// so a process killed while writing leaves nothing behind; elsewhere it is
+// written under a temporary name beside its own (OpenNewTemporary),
+// removed again when the file never gets its name. A failure keeps its
+// reason for LastWriteError.
+class NewFile {
+ public:
+  NewFile() = default;
+  ~NewFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+  }
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  // Opens the file in the folder of `path` (its mode 0666 less the
+  // umask). False when it cannot be made.
+  bool Open(const std::string& path) {
+    // An unnamed file is named through /proc/self/fd; without /proc it
+    // could not be named at all.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+      fd_ = ::open(FolderOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+      if (fd_ >= 0) return true;
+      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return WriteFailed(errno);
+    }
+    fd_ = OpenNewTemporary(path, &temp_);
+    if (fd_ < 0) temp_.clear();
+    return fd_ >= 0;
+  }
+
+  int fd() const { return fd_; }
+
+  // Gives the file the name `name` unless a file of that name is there;
+  // the folder is flushed so that the name stays. kExists when the name
+  // was taken; the file is then still without its name.
+  NewFileOutcome LinkAs(const std::string& name) {
+    const int rc = temp_.empty() ? LinkUnnamed(name) : ::link(temp_.c_str(), name.c_str());
+    if (rc != 0) {
+      if (errno == EEXIST) return NewFileOutcome::kExists;
+      WriteFailed(errno);
+      return NewFileOutcome::kFailed;
+    }
+    if (!temp_.empty()) {
+      ::unlink(temp_.c_str());
+      temp_.clear();
+    }
+    SyncFolderOfPath(name);
+    return NewFileOutcome::kWritten;
+  }
+
+  // Gives the file the name `name` in one rename, replacing a file (or a
+  // link) of that name. An unnamed file first gets a name beside it:
+  // `step` when given (a name only the caller uses; one left there is
+  // replaced), otherwise a name of its own.
+  bool ReplaceAs(const std::string& name, const std::string& step = "") {
+    if (temp_.empty()) {
+      if (!step.empty()) {
+        ::unlink(step.c_str());
+        if (LinkUnnamed(step) != 0) return WriteFailed(errno);
+        temp_ = step;
+      }
+      for (int attempt = 0; attempt < 100 && temp_.empty(); ++attempt) {
+        const std::string named = TemporaryName(name);
+        if (LinkUnnamed(named) == 0) {
+          temp_ = named;
+        } else if (errno != EEXIST) {
+          return WriteFailed(errno);
+        }
+      }
+      if (temp_.empty()) return WriteFailed(EEXIST);
+    }
+    if (::rename(temp_.c_str(), name.c_str()) != 0) return WriteFailed(errno);
+    temp_.clear();
+    SyncFolderOfPath(name);  // some file systems cannot; the file is there
+    return true;
+  }
+
+ private:
+  int LinkUnnamed(const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+  }
+
+  int fd_ = -1;
+  std::string temp_;  // the file's temporary name, while it has one
+};
+
+// Writes the new contents of a file into `file`: `bytes`, the mode and
+// group of the file it replaces (`old`, when there was one), flushed to
+// disk.
+bool FillNewFile(NewFile& file, std::string_view bytes, const struct stat* old) {
+  return (WriteAll(file.fd(), bytes) && (old == nullptr || KeepModeAndGroup(file.fd(), *old)) &&
+          SyncFd(file.fd())) ||
+         WriteFailed(errno);
+}
+
+// The mode and group a new version of `path` takes over: those of the
+// plain file there, none for a missing file or anything else. A link in
+// the file's place is not looked through: its target's mode is not the
+// file's, and the rename replaces the link itself.
+const struct stat* OldFile(const std::string& path, struct stat* old) {
+  return ::lstat(path.c_str(), old) == 0 && S_ISREG(old->st_mode) ? old : nullptr;
+}
+
+// Replaces the file at `path` with `bytes`: written as a new file in the
+// same folder, given the old file's mode and group (a new file gets the
+// umask's mode), flushed to disk, then renamed over the old one, and the
+// folder flushed so that the rename itself survives a crash.
 bool ReplaceFile(const std::string& path, std::string_view bytes) {
   struct stat old;
-  // A link in the file's place is not looked through: its target's mode
-  // is not the file's, and the rename replaces the link itself.
-  const bool existed = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-  std::string tmp;
-  const int raw = OpenNewTemporary(path, &tmp);
-  if (raw < 0) return false;
-  bool ok = WriteAll(raw, bytes) && (!existed || KeepModeAndGroup(raw, old)) && SyncFd(raw);
-  ok = ::close(raw) == 0 && ok;
-  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    WriteFailed(errno);
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  Fd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() >= 0) SyncFd(folder.get());  // some file systems cannot; the file is there
-  return true;
+  NewFile file;
+  return file.Open(path) && FillNewFile(file, bytes, OldFile(path, &old)) && file.ReplaceAs(path);
 }
 
 // Appends everything from `fd`'s place to its end to `out`.
@@ -136,11 +239,39 @@ bool ReadAll(int fd, std::string& out) {
   }
 }
 
-bool LockExclusive(int fd) {
-  while (::flock(fd, LOCK_EX) != 0) {
+bool Flock(int fd, int how) {
+  while (::flock(fd, how) != 0) {
     if (errno != EINTR) return false;
   }
   return true;
+}
+
+bool LockExclusive(int fd) { return Flock(fd, LOCK_EX); }
+
+// Opens `path` and locks it: shared for reading (`flags` O_RDONLY), or
+// exclusive for changing it (O_RDWR, with O_CREAT to make it when
+// missing; through OpenForWriting, so never through a link). A file that
+// is rewritten is replaced by a new one under its name, so the lock is
+// only good while the file opened is still the one of that name: when it
+// was replaced meanwhile, the file of that name is opened and locked
+// again. -1 with errno set when it cannot be opened or locked.
+int OpenLocked(const std::string& path, int flags) {
+  const bool reading = (flags & O_ACCMODE) == O_RDONLY;
+  for (;;) {
+    Fd fd(reading ? ::open(path.c_str(), flags | O_CLOEXEC) : OpenForWriting(path, flags));
+    if (fd.get() < 0) return -1;
+    if (!Flock(fd.get(), reading ? LOCK_SH : LOCK_EX)) {
+      if (!reading) WriteFailed(errno);
+      return -1;
+    }
+    struct stat mine, named;
+    if (::fstat(fd.get(), &mine) != 0) return -1;
+    if (::stat(path.c_str(), &named) != 0) {
+      if (errno != ENOENT) return -1;
+    } else if (named.st_dev == mine.st_dev && named.st_ino == mine.st_ino) {
+      return fd.release();
+    }
+  }
 }
 
 // Holds a record lock (shared for reading, exclusive for writing) over
@@ -252,25 +383,9 @@ bool WriteTextLines(const std::string& path, const std::vector<std::string>& lin
 bool UpdateTextLinesLocked(
     const std::string& path,
     const std::function<std::vector<std::string>(std::vector<std::string>)>& update) {
-  // The lock is taken on the file the name leads to; when another station
-  // has renamed a new file over it meanwhile, the lock is of the old file
-  // and is taken again on the new one.
-  // A link planted under the name is refused as every writer refuses it:
-  // its target is neither read into the folder nor written.
-  for (;;) {
-    Fd fd(OpenForWriting(path, O_RDWR));
-    if (fd.get() < 0 || !LockExclusive(fd.get())) return false;
-    struct stat locked, named;
-    if (::fstat(fd.get(), &locked) != 0) return false;
-    if (::lstat(path.c_str(), &named) != 0) {
-      if (errno == ENOENT) continue;  // between another station's rename steps
-      return false;
-    }
-    if (locked.st_dev != named.st_dev || locked.st_ino != named.st_ino) continue;
-    std::string text;
-    if (!ReadAll(fd.get(), text)) return false;
-    return ReplaceFile(path, JoinLines(update(SplitLines(text))));
-  }
+  LockedFile file;
+  return file.Lock(path, /*create=*/false) &&
+         file.Replace(JoinLines(update(SplitLines(file.contents()))));
 }
 
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path) {
@@ -372,35 +487,49 @@ void AppendFile::Close() {
   fd_ = -1;
 }
 
-OutputFile::~OutputFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
+// Where an OutputFile's bytes go: a new file that takes the name at
+// Finish.
+struct OutputFile::Target {
+  NewFile file;
+};
+
+OutputFile::OutputFile() = default;
+OutputFile::~OutputFile() = default;
 
 bool OutputFile::Open(const std::string& path) {
-  if (fd_ >= 0) ::close(fd_);
   buffer_.clear();
-  fd_ = OpenForWriting(path, O_WRONLY | O_CREAT | O_TRUNC);
-  failed_ = fd_ < 0;
+  path_ = path;
+  target_.reset();
+  // What stands under the name must be a plain file the user may write,
+  // as for every writer: a link or a pipe there is refused.
+  Fd there(OpenForWriting(path, O_WRONLY));
+  failed_ = there.get() < 0 && errno != ENOENT;
+  if (!failed_) {
+    target_ = std::make_unique<Target>();
+    failed_ = !target_->file.Open(path);
+    if (failed_) target_.reset();
+  }
   return !failed_;
 }
 
 bool OutputFile::Write(std::string_view bytes) {
   constexpr size_t kBuffer = 64 * 1024;
-  if (failed_ || fd_ < 0) return false;
+  if (failed_ || !target_) return false;
   buffer_.append(bytes);
   if (buffer_.size() >= kBuffer) {
-    failed_ = !WriteAll(fd_, buffer_) && !WriteFailed(errno);
+    failed_ = !WriteAll(target_->file.fd(), buffer_) && !WriteFailed(errno);
     buffer_.clear();
   }
   return !failed_;
 }
 
 bool OutputFile::Finish() {
-  if (failed_ || fd_ < 0) return false;
-  failed_ = (!WriteAll(fd_, buffer_) || !SyncFd(fd_)) && !WriteFailed(errno);
+  if (failed_ || !target_) return false;
+  struct stat old;
+  failed_ =
+      !FillNewFile(target_->file, buffer_, OldFile(path_, &old)) || !target_->file.ReplaceAs(path_);
   buffer_.clear();
-  ::close(fd_);
-  fd_ = -1;
+  target_.reset();
   return !failed_;
 }
 
@@ -415,8 +544,7 @@ bool DurableFile::Create(const std::string& path) {
   if (failed_) return false;
   // The new name itself must survive: a journal that vanishes with its
   // folder entry would leave the work it records without a record.
-  Fd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() >= 0) SyncFd(folder.get());  // some file systems cannot; the file is there
+  SyncFolderOfPath(path);  // some file systems cannot; the file is there
   return true;
 }
 
@@ -445,21 +573,51 @@ bool DurableFile::Close() {
   return !failed_;
 }
 
+LockedFile::~LockedFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool LockedFile::Lock(const std::string& path, bool create) {
+  if (fd_ >= 0) ::close(fd_);
+  contents_.clear();
+  path_ = path;
+  fd_ = OpenLocked(path, create ? O_RDWR | O_CREAT : O_RDWR);
+  if (fd_ < 0) return false;
+  if (!ReadAll(fd_, contents_)) {
+    WriteFailed(errno);
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  return true;
+}
+
+bool LockedFile::Replace(std::string_view bytes) {
+  if (fd_ < 0) return WriteFailed(EBADF);
+  struct stat old;
+  if (::fstat(fd_, &old) != 0) return WriteFailed(errno);
+  NewFile file;
+  // The new file is locked before it takes the name: a station opening
+  // the file from then on waits for this lock as it would have for the
+  // old file's.
+  if (!file.Open(path_) || !FillNewFile(file, bytes, &old)) return false;
+  if (!LockExclusive(file.fd())) return WriteFailed(errno);
+  if (!file.ReplaceAs(path_, path_ + ".TMP")) return false;
+  // Stations waiting for the old file's lock find it replaced and open the
+  // new one, whose lock this station holds until it is done.
+  ::close(fd_);
+  fd_ = ::dup(file.fd());
+  if (fd_ < 0) return WriteFailed(errno);
+  contents_.assign(bytes);
+  return true;
+}
+
 std::optional<std::string> UpdateFileLocked(const std::string& path,
                                             const std::function<std::string(std::string)>& update) {
-  Fd fd(OpenForWriting(path, O_RDWR | O_CREAT));
-  if (fd.get() < 0) return std::nullopt;
-  std::string old;
-  if (!LockExclusive(fd.get()) || !ReadAll(fd.get(), old)) {
-    WriteFailed(errno);
-    return std::nullopt;
-  }
-  std::string fresh = update(std::move(old));
-  if (::lseek(fd.get(), 0, SEEK_SET) != 0 || ::ftruncate(fd.get(), 0) != 0 ||
-      !WriteAll(fd.get(), fresh) || ::fsync(fd.get()) != 0) {
-    WriteFailed(errno);
-    return std::nullopt;
-  }
+  LockedFile file;
+  if (!file.Lock(path)) return std::nullopt;
+  std::string fresh = update(file.contents());
+  if (fresh != file.contents() && !file.Replace(fresh)) return std::nullopt;
   return fresh;
 }
 
@@ -478,13 +636,10 @@ std::string CheckRecordFile(const std::string& path, bool for_writing) {
 }
 
 std::optional<std::string> ReadFileLocked(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd fd(OpenLocked(path, O_RDONLY));
   if (fd.get() < 0) {
     if (errno == ENOENT) return std::string();
     return std::nullopt;
-  }
-  while (::flock(fd.get(), LOCK_SH) != 0) {
-    if (errno != EINTR) return std::nullopt;
   }
   std::string bytes;
   if (!ReadAll(fd.get(), bytes)) return std::nullopt;
@@ -499,7 +654,61 @@ bool CreateEmptyFile(const std::string& path) {
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 bool RenameFile(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0;
+  if (::rename(from.c_str(), to.c_str()) != 0) return false;
+  SyncFolderOfPath(to);
+  return true;
+}
+
+NewFileOutcome LinkFile(const std::string& from, const std::string& to) {
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    if (errno == EEXIST) return NewFileOutcome::kExists;
+    WriteFailed(errno);
+    return NewFileOutcome::kFailed;
+  }
+  SyncFolderOfPath(to);
+  return NewFileOutcome::kWritten;
+}
+
+NewFileOutcome WriteNewFile(const std::string& path, std::string_view bytes) {
+  NewFile file;
+  if (!file.Open(path) || !FillNewFile(file, bytes, nullptr)) return NewFileOutcome::kFailed;
+  return file.LinkAs(path);
+}
+
+NewFileOutcome WriteNewTextLines(const std::string& path, const std::vector<std::string>& lines) {
+  return WriteNewFile(path, JoinLines(lines));
+}
+
+FolderLock::FolderLock(std::initializer_list<std::string> paths, Kind kind) {
+  struct Folder {
+    dev_t dev;
+    ino_t ino;
+    int fd;
+  };
+  std::vector<Folder> folders;
+  for (const std::string& path : paths) {
+    Fd fd(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st;
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) continue;
+    const bool known = std::any_of(folders.begin(), folders.end(), [&](const Folder& f) {
+      return f.dev == st.st_dev && f.ino == st.st_ino;
+    });
+    if (!known) folders.push_back({st.st_dev, st.st_ino, fd.release()});
+  }
+  // Always in the same order, so two stations locking the same two
+  // folders never wait for each other.
+  std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
+    return std::tie(a.dev, a.ino) < std::tie(b.dev, b.ino);
+  });
+  held_ = !folders.empty();
+  for (const Folder& f : folders) {
+    fds_.push_back(f.fd);
+    if (!Flock(f.fd, kind == kShared ? LOCK_SH : LOCK_EX)) held_ = false;
+  }
+}
+
+FolderLock::~FolderLock() {
+  for (int fd : fds_) ::close(fd);
 }
 
 CopyOutcome CopyFileContents(const std::string& from, const std::string& to, bool replace,
@@ -523,28 +732,17 @@ CopyOutcome CopyFileContents(const std::string& from, const std::string& to, boo
     if (!ReplaceFile(to, bytes)) return failed_write();
     return CopyOutcome::kCopied;
   }
-  // Written whole under a temporary name, then linked to its name: link
+  // Written whole before it has its name, then linked to it: a link
   // refuses a name that exists, so the check and the making are one step.
-  std::string tmp;
-  const int raw = OpenNewTemporary(to, &tmp);
-  if (raw < 0) return failed_write();
-  bool ok = WriteAll(raw, bytes) && SyncFd(raw);
-  int err = ok ? 0 : errno;
-  if (::close(raw) != 0 && ok) {
-    ok = false;
-    err = errno;
+  switch (WriteNewFile(to, bytes)) {
+    case NewFileOutcome::kWritten:
+      return CopyOutcome::kCopied;
+    case NewFileOutcome::kExists:
+      return CopyOutcome::kExists;
+    case NewFileOutcome::kFailed:
+      break;
   }
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    return fail(err);
-  }
-  const int linked = ::link(tmp.c_str(), to.c_str());
-  err = errno;
-  ::unlink(tmp.c_str());
-  if (linked != 0) return err == EEXIST ? CopyOutcome::kExists : fail(err);
-  Fd folder(::open(FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() >= 0) SyncFd(folder.get());
-  return CopyOutcome::kCopied;
+  return failed_write();
 }
 
 std::optional<std::vector<std::string>> ListFolder(const std::string& folder, std::string* error) {

@@ -24,6 +24,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -117,12 +119,15 @@ class AppendFile {
 };
 
 // A file written from start to end through a buffer, such as an export
-// of every record. Open empties the file (created when missing, its mode
-// from the umask); Finish writes out what is buffered and flushes the file
-// to disk. A write error is kept: every later call and Finish say false.
+// of every record. The file takes its name only at Finish, whole and
+// flushed to disk, replacing a file of that name as WriteFileBytes does;
+// until then (and when Finish is never reached) a file of that name stays
+// as it was. A new file's mode comes from the umask. As with every
+// writer, a link or anything but a plain file under the name is refused
+// at Open. A write error is kept: every later call and Finish say false.
 class OutputFile {
  public:
-  OutputFile() = default;
+  OutputFile();
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -132,7 +137,9 @@ class OutputFile {
   bool Finish();
 
  private:
-  int fd_ = -1;
+  struct Target;
+  std::unique_ptr<Target> target_;
+  std::string path_;
   bool failed_ = false;
   std::string buffer_;
 };
@@ -164,11 +171,43 @@ class DurableFile {
   bool failed_ = false;
 };
 
+// A small file read, changed and rewritten under an exclusive lock, such
+// as a counter that hands out numbers: two stations doing this at once are
+// served one after the other. Every rewrite replaces the file whole, as
+// WriteFileBytes does, so a process killed at any moment leaves the old or
+// the new contents, never an empty or half-written file; at most a
+// temporary file PATH.TMP is left, which the next rewrite replaces. The
+// lock stays held across rewrites: the new file is locked before it takes
+// the name, and a station that waited for the old file's lock opens the
+// file of that name again.
+class LockedFile {
+ public:
+  LockedFile() = default;
+  ~LockedFile();  // lets the lock go
+  LockedFile(const LockedFile&) = delete;
+  LockedFile& operator=(const LockedFile&) = delete;
+
+  // Opens `path` (made empty when missing, unless `create` is false) and
+  // waits for its lock. A link under the name is refused, as by every
+  // writer. False when it cannot be opened, locked or read.
+  bool Lock(const std::string& path, bool create = true);
+  // The contents as they were when the lock was taken, or as the last
+  // Replace wrote them.
+  const std::string& contents() const { return contents_; }
+  // Makes `bytes` the file's contents, keeping its mode and group and the
+  // lock. False when they cannot be written; the file is then as it was.
+  bool Replace(std::string_view bytes);
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  std::string contents_;
+};
+
 // Runs `update` on the contents of `path` (empty when the file is missing
-// or empty) while holding an exclusive lock on it, and writes back what
-// `update` returns. Two stations doing this at once are served one after
-// the other. nullopt when the file cannot be opened, locked or written;
-// otherwise the text written.
+// or empty) while holding a LockedFile on it, and writes back what
+// `update` returns when it differs. nullopt when the file cannot be
+// opened, locked or written; otherwise the text it holds.
 std::optional<std::string> UpdateFileLocked(const std::string& path,
                                             const std::function<std::string(std::string)>& update);
 
@@ -177,8 +216,8 @@ std::optional<std::string> UpdateFileLocked(const std::string& path,
 // the old one: a reader sees the old or the new file whole), all under an
 // exclusive lock that goes with the file's name: two stations doing this
 // at once are served one after the other, and the second changes what the
-// first wrote. False when the file is missing or cannot be locked, read or
-// written; it is then as it was.
+// first wrote (a LockedFile). False when the file is missing or cannot be
+// locked, read or written; it is then as it was.
 bool UpdateTextLinesLocked(
     const std::string& path,
     const std::function<std::vector<std::string>(std::vector<std::string>)>& update);
@@ -188,10 +227,10 @@ bool UpdateTextLinesLocked(
 // Empty when it can; else the reason, as the system gives it.
 std::string CheckRecordFile(const std::string& path, bool for_writing);
 
-// The contents of `path` read under a shared lock of the same kind
-// UpdateFileLocked holds, so a file another station is rewriting that way
-// is read before or after the change, never half way. Empty when the file
-// is missing; nullopt when it cannot be read.
+// The contents of `path` read under a shared lock of the kind LockedFile
+// holds, so a file another station is changing that way is read before or
+// after the change, never half way. Empty when the file is missing;
+// nullopt when it cannot be read.
 std::optional<std::string> ReadFileLocked(const std::string& path);
 
 // Makes `path` an empty file, created when missing (its mode from the
@@ -203,8 +242,48 @@ bool CreateEmptyFile(const std::string& path);
 bool RemoveFile(const std::string& path);
 
 // Gives the file `from` the name `to`, replacing a file of that name, in
-// one step. False when it cannot be done; nothing changes then.
+// one step, and flushes the folder so the new name stays. False when it
+// cannot be done; nothing changes then.
 bool RenameFile(const std::string& from, const std::string& to);
+
+// What making a file under a name that must not be taken came to.
+enum class NewFileOutcome { kWritten, kExists, kFailed };
+
+// Gives the file `from` also the name `to`, unless a file of that name is
+// there (kExists): the check and the naming are one step.
+NewFileOutcome LinkFile(const std::string& from, const std::string& to);
+
+// Writes `bytes` as a new file `path`, flushed to disk before it takes its
+// name, and only when no file of that name is there (kExists; nothing is
+// written then): two stations making the same file at once never write
+// over each other, and a process killed while writing leaves no file
+// behind (where the file system keeps a file without a name until it is
+// whole; elsewhere a temporary file beside it). With kFailed the reason
+// is kept for LastWriteError.
+NewFileOutcome WriteNewFile(const std::string& path, std::string_view bytes);
+// The same with text lines, each followed by CR LF.
+NewFileOutcome WriteNewTextLines(const std::string& path, const std::vector<std::string>& lines);
+
+// A lock on the folders that hold some paths, held while the object
+// lives: shared by work that must not meet a change of names in those
+// folders (opening a record file until its own lock is held), exclusive
+// by the changes of names (making, removing and renaming record files).
+// Several folders are locked in one fixed order, so two stations never
+// wait for each other. Where a folder cannot be locked (some network file
+// systems), held() is false and the work goes on without.
+class FolderLock {
+ public:
+  enum Kind { kShared, kExclusive };
+  FolderLock(std::initializer_list<std::string> paths, Kind kind);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  std::vector<int> fds_;
+  bool held_ = false;
+};
 
 // Copies the file `from` to `to`. With `replace` an existing `to` is
 // replaced as WriteFileBytes does (in one rename, keeping its mode);

@@ -342,6 +342,46 @@ TEST(FilesTest, RewritesByTwoStationsAtOnceNeverTear) {
   EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"SHARED.DAT"});
 }
 
+// Two stations count up a file under its lock while a third reads it
+// without any lock, which is what a station killed at that moment would
+// leave: the reader never finds it empty or half written, and no count is
+// lost (the lock holds across the replacement of the file).
+TEST(FilesTest, LockedRewritesAreNeverSeenHalfDone) {
+  TempDir dir;
+  const std::string path = dir.Path("COUNT.DAT");
+  ASSERT_TRUE(WriteTextLines(path, {"0"}));
+  constexpr int kEach = 300;
+  std::vector<pid_t> writers;
+  for (int station = 0; station < 2; ++station) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int n = 0; n < kEach && ok; ++n) {
+        ok = UpdateFileLocked(path, [](std::string old) {
+               return std::to_string(std::stol(old) + 1) + "\r\n";
+             }).has_value();
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    writers.push_back(pid);
+  }
+  int half_done = 0, reads = 0;
+  std::string seen;
+  WhileRunning(writers, "an update failed", [&] {
+    const auto bytes = ReadFileBytes(path);
+    ++reads;
+    const std::string text = bytes ? std::string(bytes->begin(), bytes->end()) : "(none)";
+    if (text.size() < 3 || text.substr(text.size() - 2) != "\r\n") {
+      ++half_done;
+      seen = text;
+    }
+  });
+  EXPECT_EQ(half_done, 0) << "of " << reads << " reads, for example \"" << seen << "\"";
+  EXPECT_EQ(ReadTextLines(path), std::vector<std::string>{std::to_string(2 * kEach)});
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"COUNT.DAT"});
+}
+
 // Stations changing one text file at once, each line by line (a setting
 // file): every change is kept, each station's on top of the others', and a
 // reader that takes no lock sees one whole version or the next.
@@ -454,6 +494,38 @@ TEST(FilesTest, OutputFileWritesEveryByteThroughItsBuffer) {
   EXPECT_FALSE(nowhere.Open(dir.Path("NO/SUCH/FOLDER.ASC")));
   EXPECT_FALSE(nowhere.Write("x"));
   EXPECT_FALSE(nowhere.Finish());
+}
+
+// A new file is made once: a second writer of the same name finds it there
+// and changes nothing; a folder that is not there is a failure with its
+// reason.
+TEST(FilesTest, WriteNewFileNeverWritesOverAFile) {
+  UmaskGuard guard(027);
+  TempDir dir;
+  const std::string path = dir.Path("FL00001");
+  EXPECT_EQ(WriteNewTextLines(path, {"first"}), NewFileOutcome::kWritten);
+  EXPECT_EQ(WriteNewTextLines(path, {"second"}), NewFileOutcome::kExists);
+  EXPECT_EQ(ReadTextLines(path), std::vector<std::string>{"first"});
+  EXPECT_EQ(ModeOf(path), 0640);
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"FL00001"});
+  EXPECT_EQ(WriteNewFile(dir.Path("NO/FL00001"), "x"), NewFileOutcome::kFailed);
+  EXPECT_EQ(LastWriteError(), "No such file or directory");
+}
+
+// An export that never finishes (the program ended half way) leaves the
+// file of that name as it was and nothing beside it.
+TEST(FilesTest, OutputFileTakesItsNameOnlyWhenFinished) {
+  TempDir dir;
+  const std::string path = dir.Path("EXPORT.ASC");
+  ASSERT_TRUE(WriteTextLines(path, {"the last export"}));
+  {
+    OutputFile out;
+    ASSERT_TRUE(out.Open(path));
+    for (int n = 0; n < 2000; ++n) ASSERT_TRUE(out.Write(std::string(100, 'x') + "\r\n"));
+    EXPECT_EQ(ReadTextLines(path), std::vector<std::string>{"the last export"}) << "while written";
+  }
+  EXPECT_EQ(ReadTextLines(path), std::vector<std::string>{"the last export"}) << "never finished";
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"EXPORT.ASC"});
 }
 
 }  // namespace

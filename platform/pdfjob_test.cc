@@ -457,6 +457,7 @@ TEST(PdfPrinterTest, PdfDestinationOfTheDeviceSettings) {
   const auto names = FolderNames(dir.Path("out"));
   ASSERT_EQ(names.size(), 1u);
   EXPECT_TRUE(names[0].starts_with("LPT2-") && names[0].ends_with(".PDF")) << names[0];
+  EXPECT_EQ(lpt2->LastJob().where, dir.Path("out") + "/" + names[0]) << "the notice names the PDF";
   EXPECT_EQ(OpenPrinter(1, DeviceSettings::FromText("LPT1=pdf:\n"))->Status(), kPrinterUnavailable);
 }
 

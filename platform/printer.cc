@@ -132,10 +132,14 @@ enum class JobFormat { kBytes, kPdf };
 
 class SpoolPrinter final : public PrinterDevice {
  public:
-  SpoolPrinter(int lpt_number, std::string folder, std::function<DateTime()> now, JobFormat format)
+  // `folder` is where the files go; `named` the folder as the settings
+  // name it, for telling where a job went.
+  SpoolPrinter(int lpt_number, std::string folder, std::string named, std::function<DateTime()> now,
+               JobFormat format)
       : prefix_("LPT" + std::to_string(lpt_number) + "-"),
         suffix_(format == JobFormat::kPdf ? ".PDF" : ".PRN"),
         folder_(std::move(folder)),
+        named_(std::move(named)),
         now_(std::move(now)),
         format_(format) {}
   ~SpoolPrinter() override { EndJob(); }
@@ -181,6 +185,7 @@ class SpoolPrinter final : public PrinterDevice {
 
   int EndJob() override {
     int result = 0;
+    last_job_.clear();
     if (fd_ >= 0) {
       // A PDF is complete on disk before it gets its name: a viewer
       // watching the folder never opens half a document.
@@ -275,6 +280,7 @@ class SpoolPrinter final : public PrinterDevice {
       const std::string target = folder_ + "/" + prefix_ + stamp_ + "-" + seq + suffix_;
       if (::renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
           0) {
+        last_job_ = named_ + target.substr(folder_.size());
         return 0;
       }
       if (errno == EEXIST) continue;
@@ -283,6 +289,7 @@ class SpoolPrinter final : public PrinterDevice {
       // rather than replace.
       if (::link(temp_path_.c_str(), target.c_str()) == 0) {
         ::unlink(temp_path_.c_str());
+        last_job_ = named_ + target.substr(folder_.size());
         return 0;
       }
       if (errno != EEXIST) break;
@@ -292,9 +299,12 @@ class SpoolPrinter final : public PrinterDevice {
     return e == kErrDeviceUnavailable ? kErrDeviceIo : e;
   }
 
+  PrintedJob LastJob() const override { return {.to_command = false, .where = last_job_}; }
+
   const std::string prefix_;  // "LPTn-"
   const std::string suffix_;  // ".PRN" or ".PDF"
   const std::string folder_;
+  const std::string named_;
   const std::function<DateTime()> now_;
   const JobFormat format_;
   std::unique_ptr<PdfJob> pdf_;
@@ -306,6 +316,7 @@ class SpoolPrinter final : public PrinterDevice {
   std::string stamp_;
   std::string last_stamp_;
   int temp_counter_ = 0;
+  std::string last_job_;  // the job file the last EndJob made
 };
 
 // --- Command -------------------------------------------------------------
@@ -429,6 +440,7 @@ class CommandPrinter final : public PrinterDevice {
       pid_ = -1;
       if (job_error_ == 0) result = ErrorForChildEnd(end);
     }
+    job_done_ = job_open_ && job_error_ == 0 && result == 0;
     job_open_ = false;
     job_error_ = 0;
     filter_.Reset();
@@ -499,10 +511,15 @@ class CommandPrinter final : public PrinterDevice {
     return !end.timed_out && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0;
   }
 
+  PrintedJob LastJob() const override {
+    return {.to_command = true, .where = job_done_ ? command_ : std::string()};
+  }
+
   const std::string command_;
   const int timeout_ms_;
   LineWidthFilter filter_;
   bool job_open_ = false;
+  bool job_done_ = false;  // the last EndJob ended a job that went well
   int job_error_ = 0;
   pid_t pid_ = -1;
   int fd_ = -1;
@@ -535,8 +552,10 @@ std::unique_ptr<PrinterDevice> OpenJobFolder(int lpt_number, const std::string& 
   std::error_code ec;
   std::filesystem::path path = std::filesystem::absolute(folder, ec);
   if (ec) path = folder;
+  std::string named = folder;
+  while (named.size() > 1 && named.back() == '/') named.pop_back();
   return std::make_unique<SpoolPrinter>(lpt_number, path.lexically_normal().string(),
-                                        std::move(now), format);
+                                        std::move(named), std::move(now), format);
 }
 
 }  // namespace
@@ -570,6 +589,7 @@ class FixedStatusPrinter final : public PrinterDevice {
     return status_;
   }
   int EndJob() override { return inner_->EndJob(); }
+  PrintedJob LastJob() const override { return inner_->LastJob(); }
 
  private:
   std::unique_ptr<PrinterDevice> inner_;

@@ -134,6 +134,14 @@ class LineWidthFilter {
   bool after_escape_ = false;
 };
 
+// Where a finished print job went: the job file of a spool folder (the
+// folder as the device settings name it, "/", the job's name) or the
+// command that took its bytes.
+struct PrintedJob {
+  bool to_command = false;
+  std::string where;
+};
+
 class PrinterDevice {
  public:
   virtual ~PrinterDevice() = default;
@@ -152,6 +160,9 @@ class PrinterDevice {
   // ended well, or when its failure was already returned by Write; else
   // the printer error number of the failure found at the end.
   virtual int EndJob() = 0;
+  // The job the last EndJob ended well: where it went. Empty `where` when
+  // that EndJob ended no job, or a job that failed.
+  virtual PrintedJob LastJob() const { return {}; }
 };
 
 // The printer behind LPT`lpt_number` (1 to 3) as the device settings

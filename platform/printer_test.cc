@@ -103,14 +103,20 @@ TEST_F(SpoolPrinterTest, EachJobIsOneFileNamedInJobOrder) {
   ASSERT_EQ(printer->Write("\x0c"), 0);
   // Until the job ends only a hidden temporary file is there.
   for (const auto& name : FolderNames(spool)) EXPECT_EQ(name[0], '.') << name;
+  EXPECT_EQ(printer->LastJob().where, "") << "no job has ended yet";
   ASSERT_EQ(printer->EndJob(), 0);
+  // The job's file, as the folder is named.
+  EXPECT_EQ(printer->LastJob().where, spool + "/LPT1-20261222-101530-0001.PRN");
+  EXPECT_FALSE(printer->LastJob().to_command);
 
   // Same second: the sequence number keeps the order.
   ASSERT_EQ(printer->Write("second\r\n"), 0);
   ASSERT_EQ(printer->EndJob(), 0);
+  EXPECT_EQ(printer->LastJob().where, spool + "/LPT1-20261222-101530-0002.PRN");
   // An empty job leaves nothing behind.
   ASSERT_EQ(printer->Write(""), 0);
   ASSERT_EQ(printer->EndJob(), 0);
+  EXPECT_EQ(printer->LastJob().where, "");
   // The clock went back: the name still sorts last.
   now_ = DateTime{2026, 12, 22, 9, 0, 0};
   ASSERT_EQ(printer->Write("third"), 0);
@@ -123,6 +129,21 @@ TEST_F(SpoolPrinterTest, EachJobIsOneFileNamedInJobOrder) {
   EXPECT_EQ(FileContents(spool + "/" + names[0]), "first job,\r\n a long li\r\nne\r\n\x0c");
   EXPECT_EQ(FileContents(spool + "/" + names[1]), "second\r\n");
   EXPECT_EQ(FileContents(spool + "/" + names[2]), "third");
+}
+
+// A job of a folder named relative to the current directory is told by
+// that name, though the files go to the folder found at opening.
+TEST_F(SpoolPrinterTest, AJobIsToldByTheFolderAsTheSettingsNameIt) {
+  char old[4096];
+  ASSERT_NE(::getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  auto printer = Open("PRINT/");
+  ASSERT_EQ(::chdir(old), 0);
+  ASSERT_EQ(printer->Write("job"), 0);
+  ASSERT_EQ(printer->EndJob(), 0);
+  EXPECT_EQ(printer->LastJob().where, "PRINT/LPT1-20261222-101530-0001.PRN");
+  EXPECT_EQ(FolderNames(dir_.Path("PRINT")),
+            (std::vector<std::string>{"LPT1-20261222-101530-0001.PRN"}));
 }
 
 TEST_F(SpoolPrinterTest, NeverOverwritesAnExistingJobFile) {
@@ -221,6 +242,7 @@ TEST_F(SpoolPrinterTest, JobThatFailsMidwayLeavesNoJobFile) {
   ::signal(SIGXFSZ, SIG_DFL);
   EXPECT_EQ(error, kErrDeviceIo);
   EXPECT_EQ(printer->EndJob(), 0) << "the failure was already reported";
+  EXPECT_EQ(printer->LastJob().where, "") << "a failed job went nowhere";
   EXPECT_TRUE(FolderNames(spool).empty()) << "neither a job file nor its temporary file";
   // The next job prints as usual.
   ASSERT_EQ(printer->Write("again"), 0);
@@ -248,9 +270,11 @@ TEST_F(SpoolPrinterTest, StatusByteSetInTheDeviceSettings) {
     devices.Set("LPT1STATUS", "16");  // another port's setting
     auto printer = OpenPrinter(2, devices);
     EXPECT_EQ(printer->Status(), c.status);
-    // The bytes still reach the destination.
+    // The bytes still reach the destination, which names the job.
     ASSERT_EQ(printer->Write("job"), 0);
     ASSERT_EQ(printer->EndJob(), 0);
+    EXPECT_EQ(printer->LastJob().where.rfind(dir_.Path("OUT/LPT2-"), 0), 0u)
+        << printer->LastJob().where;
   }
   EXPECT_EQ(FolderNames(dir_.Path("OUT")).size(), std::size(kCases));
 }
@@ -270,6 +294,10 @@ TEST_F(CommandPrinterTest, EachJobIsFedToTheCommand) {
   ASSERT_EQ(printer->Write("abcdef\r\n"), 0);
   ASSERT_EQ(printer->EndJob(), 0);
   EXPECT_EQ(FileContents(out), "abcd\r\nef\r\nend\n");
+  EXPECT_TRUE(printer->LastJob().to_command);
+  EXPECT_EQ(printer->LastJob().where, "cat >> '" + out + "'; echo end >> '" + out + "'");
+  ASSERT_EQ(printer->EndJob(), 0);
+  EXPECT_EQ(printer->LastJob().where, "") << "an end without a job";
   // A big job goes through the pipe whole.
   printer->SetWidth(0);
   const std::string big(1 << 20, 'z');
@@ -295,6 +323,7 @@ TEST_F(CommandPrinterTest, FailingCommandIsADeviceFault) {
   EXPECT_EQ(printer->Status(), kPrinterReady);
   ASSERT_EQ(printer->Write("text"), 0);
   EXPECT_EQ(printer->EndJob(), kErrDeviceFault);
+  EXPECT_EQ(printer->LastJob().where, "");
   // The next job starts afresh.
   ASSERT_EQ(printer->Write("text"), 0);
   EXPECT_EQ(printer->EndJob(), kErrDeviceFault);

@@ -165,34 +165,26 @@ std::optional<long> StoredLetterCount(const std::string& counter_path) {
 
 StoreOutcome StoreNextLetter(const std::string& counter_path, const std::string& letter_dir,
                              const std::function<std::vector<std::string>(long)>& lines) {
-  StoreOutcome outcome;
-  const std::optional<std::string> written = UpdateFileLocked(counter_path, [&](std::string old) {
-    long number = CounterValue(old) + 1;
-    // A letter file left from before a reset by hand is never written
-    // over: its letter has not been printed and cleared.
-    while (number <= kLargestLetterNumber && FileExists(letter_dir + StoredLetterName(number))) {
-      ++number;
-    }
-    if (number > kLargestLetterNumber) {
-      outcome.result = StoreOutcome::kFull;
-      return old;
-    }
-    if (!WriteTextLines(letter_dir + StoredLetterName(number), lines(number))) {
-      outcome.result = StoreOutcome::kWriteFailed;
-      return old;
-    }
-    outcome.result = StoreOutcome::kStored;
-    outcome.number = number;
-    return WithCounter(std::move(old), number);
-  });
-  if (!written && outcome.result == StoreOutcome::kStored) {
-    // The letter is there but its number could not be kept: take it back,
-    // so that the next letter does not come under the same number unseen.
-    RemoveFile(letter_dir + StoredLetterName(outcome.number));
-    return {.result = StoreOutcome::kCounterFailed, .number = 0};
+  LockedFile counter;
+  if (!counter.Lock(counter_path)) return {.result = StoreOutcome::kCounterFailed};
+  const std::string old = counter.contents();
+  long number = CounterValue(old) + 1;
+  // A letter file left from before a reset by hand is never written over:
+  // its letter has not been printed and cleared.
+  while (number <= kLargestLetterNumber && FileExists(letter_dir + StoredLetterName(number))) {
+    ++number;
   }
-  if (!written) outcome.result = StoreOutcome::kCounterFailed;
-  return outcome;
+  if (number > kLargestLetterNumber) return {.result = StoreOutcome::kFull};
+  // The number is counted before its letter is written, so a station
+  // killed between the two leaves a number without a letter (which
+  // printing passes over), never a letter beyond the counter.
+  if (!counter.Replace(WithCounter(old, number))) return {.result = StoreOutcome::kCounterFailed};
+  if (WriteNewTextLines(letter_dir + StoredLetterName(number), lines(number)) !=
+      NewFileOutcome::kWritten) {
+    counter.Replace(old);
+    return {.result = StoreOutcome::kWriteFailed};
+  }
+  return {.result = StoreOutcome::kStored, .number = number};
 }
 
 bool ClearStoredLetters(const std::string& counter_path, const std::string& letter_dir,

@@ -125,8 +125,11 @@ struct StoreOutcome {
 
 // Takes the next sequence number under the lock of the counter at
 // `counter_path`, past any number whose letter file is still in
-// `letter_dir`, writes `lines(number)` as that letter file and only then
-// the counter. Nothing changes unless the letter file was written.
+// `letter_dir`, writes it into the counter and only then `lines(number)`
+// as that letter file, which appears whole or not at all. When the letter
+// cannot be written the counter is set back, so nothing changes; a
+// station killed between the two steps leaves the counter one ahead of
+// the letters, never behind them.
 StoreOutcome StoreNextLetter(const std::string& counter_path, const std::string& letter_dir,
                              const std::function<std::vector<std::string>(long)>& lines);
 

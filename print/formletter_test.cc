@@ -4,9 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 
 #include "platform/files.h"
@@ -292,6 +295,58 @@ TEST(FormLetterCounter, ClearingBesideAStationStoringKeepsNumbersAndFilesTogethe
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(letters_match_counter());
+}
+
+// Stations storing letters at once are killed at random moments, many
+// times over: the counter is never empty and never behind the letters on
+// disk, every letter there is whole, and no temporary file stays behind.
+TEST(FormLetterCounter, KilledStationsNeverLeaveTheCounterBehindTheLetters) {
+  TempDir dir;
+  const std::string counter = dir.Path("FORML.DAT");
+  const std::string folder = dir.path() + "/";
+  const auto letter = [](long n) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 40; ++i)
+      lines.push_back("letter " + std::to_string(n) + " line " + std::to_string(i));
+    return lines;
+  };
+  ASSERT_TRUE(WriteTextLines(counter, {"00000"}));
+  std::mt19937 random(20261222);
+  long letters = 0;
+  // Rounds until the stations have stored enough letters, however slow
+  // the machine is today.
+  constexpr int kMostRounds = 300;
+  constexpr long kEnough = 60;
+  for (int round = 0; round < kMostRounds && letters < kEnough; ++round) {
+    ASSERT_TRUE(KillDuringWork(
+        2,
+        [&](int) {
+          for (;;) {
+            if (StoreNextLetter(counter, folder, letter).result != StoreOutcome::kStored) {
+              ::_exit(2);
+            }
+          }
+        },
+        static_cast<useconds_t>(500 + random() % 6000)));
+    const std::string text = FileText(counter);
+    ASSERT_TRUE(text.size() == 7 && text.substr(5) == "\r\n" &&
+                std::all_of(text.begin(), text.begin() + 5, ::isdigit))
+        << "round " << round << ": the counter reads \"" << text << "\"";
+    const long count = std::atol(text.c_str());
+    letters = 0;
+    for (const std::string& name : ListFolder(dir.path()).value_or(std::vector<std::string>{})) {
+      if (name == "FORML.DAT" || name == "FORML.DAT.TMP") continue;
+      ASSERT_TRUE(name.size() == 7 && name.rfind("FL", 0) == 0)
+          << "round " << round << ": " << name << " left behind";
+      const long n = std::atol(name.c_str() + 2);
+      EXPECT_LE(n, count) << "round " << round << ": the counter is behind " << name;
+      EXPECT_EQ(ReadTextLines(dir.Path(name)), letter(n)) << "round " << round << ": " << name;
+      ++letters;
+    }
+  }
+  ASSERT_GT(letters, 0) << "the stations stored letters";
+  ASSERT_EQ(StoreNextLetter(counter, folder, letter).result, StoreOutcome::kStored);
+  EXPECT_FALSE(FileExists(counter + ".TMP")) << "cleared by the next letter stored";
 }
 
 TEST(FormLetterNames, MadeWhenMissingAndWrittenNineLines) {

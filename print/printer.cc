@@ -252,13 +252,26 @@ Key Printer::LetterOptionsScreen(LetterPrintOptions& options) {
   }
 }
 
+std::string PrintedJobNotice(const std::vector<PrintedJob>& jobs) {
+  std::string notice;
+  for (const PrintedJob& job : jobs) {
+    if (job.where.empty()) continue;
+    notice += notice.empty() ? "" : "; ";
+    notice += (job.to_command ? "Printed by: " : "Printed: ") + job.where;
+  }
+  return notice;
+}
+
 void Printer::EndJob() {
   int first_error = 0;
+  std::vector<PrintedJob> printed;
   for (auto& device : devices_) {
     if (device == nullptr) continue;
     if (const int error = device->EndJob(); error != 0 && first_error == 0) first_error = error;
+    printed.push_back(device->LastJob());
   }
   if (first_error != 0) throw PrinterFailure(place_, first_error);
+  ui_.JobEnded(PrintedJobNotice(printed));
 }
 
 void Printer::AbandonJob() noexcept {

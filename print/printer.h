@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "client/config.h"
 #include "formats/errors.h"
@@ -186,7 +187,18 @@ class PrinterUi {
   virtual Key WaitKey() = 0;
   // A keystroke already waiting, taken; nullopt when none is.
   virtual std::optional<Key> PollKey() = 0;
+  // A print-out's job has ended well: the message line is cleared, and a
+  // message the print-out left to be seen (the file boundary its walk
+  // met) goes with it; then `notice`, unless empty, stands there and stays
+  // in sight until the next key, even when the screen behind is drawn
+  // again.
+  virtual void JobEnded(std::string_view notice) = 0;
 };
+
+// What the message line says when a print job has ended: where it went
+// ("Printed: PRINT/LPT1-20261222-100500-0001.PRN", "Printed by: lp -o
+// raw"); the places of several printers one after another; "" for none.
+std::string PrintedJobNotice(const std::vector<PrintedJob>& jobs);
 
 // A PrinterUi over an object of type Prompts with the same five calls, made
 // and held inside it (ui/screenprinterui's ScreenPrinterUi, over the screen
@@ -204,6 +216,7 @@ class PrinterUiOver final : public PrinterUi {
   void Locate(int row, int column, bool visible) override { prompts_.Locate(row, column, visible); }
   Key WaitKey() override { return prompts_.WaitKey(); }
   std::optional<Key> PollKey() override { return prompts_.PollKey(); }
+  void JobEnded(std::string_view notice) override { prompts_.JobEnded(notice); }
 
  private:
   Prompts prompts_;
@@ -292,8 +305,9 @@ class Printer {
   // letterhead; returns Enter (print) or Esc (abandon).
   Key LetterOptionsScreen(LetterPrintOptions& options);
 
-  // Ends the print-out's job on every device used. Throws RunError when
-  // the end fails (a command destination that failed).
+  // Ends the print-out's job on every device used and has the message
+  // line say where it went (PrinterUi::JobEnded). Throws RunError when the
+  // end fails (a command destination that failed).
   void EndJob();
   // Ends the jobs and forgets any failure (the print-out is abandoned).
   void AbandonJob() noexcept;

@@ -52,8 +52,10 @@ class RecordingUi : public PrinterUi {
     keys.pop_front();
     return k;
   }
+  void JobEnded(std::string_view notice) override { ended.emplace_back(notice); }
 
   std::vector<std::string> events;
+  std::vector<std::string> ended;  // the notices of the jobs ended
   std::deque<Key> keys;
   std::function<void()> on_wait;
 };
@@ -237,6 +239,36 @@ TEST_F(PrinterTest, FailedEndOfJobIsReportedAndScopesAbandonOnTheWayOut) {
     EXPECT_THROW(scope.Done(), RunError);
   }
   EXPECT_EQ(Port(1).jobs().size(), 3u);
+}
+
+// A job that ended well is announced once, after the ends of every
+// device used; one that failed is not.
+TEST_F(PrinterTest, TheEndOfAJobIsAnnouncedOnlyWhenItEndedWell) {
+  printer_->PrintLine("report");
+  printer_->EndJob();
+  EXPECT_EQ(ui_.ended, (std::vector<std::string>{""})) << "the double tells no place";
+  printer_->PrintLine("report");
+  Port(1).FailEndJob(kErrDeviceFault);
+  EXPECT_THROW(printer_->EndJob(), RunError);
+  EXPECT_EQ(ui_.ended.size(), 1u);
+}
+
+TEST(PrintedJobNoticeTest, SaysWhereEachJobWent) {
+  const struct {
+    std::vector<PrintedJob> jobs;
+    std::string notice;
+  } kCases[] = {
+      {{}, ""},
+      {{{.to_command = false, .where = ""}}, ""},
+      {{{.to_command = false, .where = "PRINT/LPT1-20261222-100500-0001.PRN"}},
+       "Printed: PRINT/LPT1-20261222-100500-0001.PRN"},
+      {{{.to_command = true, .where = "lp -o raw"}}, "Printed by: lp -o raw"},
+      {{{.to_command = false, .where = "PRINT/LPT1-1.PRN"},
+        {.to_command = true, .where = ""},
+        {.to_command = true, .where = "lp"}},
+       "Printed: PRINT/LPT1-1.PRN; Printed by: lp"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(PrintedJobNotice(c.jobs), c.notice) << c.notice;
 }
 
 // --- Printer errors ----------------------------------------------------------

@@ -873,7 +873,7 @@ class PostgresBackend : public Backend {
         lock_timeout_ms_(std::max(1, options.busy_timeout_ms)),
         pool_(std::make_shared<Pool>()) {}
 
-  int Create(const std::string& path, const FileSpec& spec) override;
+  int Create(const std::string& path, const FileSpec& spec, bool replace) override;
   std::unique_ptr<FileStore> Open(const std::string& path, bool* read_only, FileSpec* spec,
                                   int* status) override;
   int Remove(const std::string& path) override;
@@ -957,7 +957,7 @@ class PostgresBackend : public Backend {
   std::shared_ptr<Pool> pool_;
 };
 
-int PostgresBackend::Create(const std::string& path, const FileSpec& spec) {
+int PostgresBackend::Create(const std::string& path, const FileSpec& spec, bool replace) {
   std::unique_ptr<Link> link = Take();
   if (!link) return rm::kIoError;
   int st = Begin(*link);
@@ -989,6 +989,8 @@ int PostgresBackend::Create(const std::string& path, const FileSpec& spec) {
   if (st == rm::kOk && schema != Schema::kOurs) st = rm::kCreateIoError;
   int64_t old_id = 0;
   if (st == rm::kOk) st = FileId(*link, path, &old_id);
+  // Under the lock a file made by another station's Create is seen here.
+  if (st == rm::kOk && old_id != 0 && !replace) st = rm::kFileExists;
   if (st == rm::kOk && old_id != 0) {
     st = TakeAlone(*link, old_id);
     if (st == rm::kOk) st = Drop(*link, old_id);
@@ -1003,8 +1005,9 @@ int PostgresBackend::Create(const std::string& path, const FileSpec& spec) {
         a);
   }
   st = End(*link, st);
-  if (st == rm::kOk) pool_->GiveBack(std::move(link), 0);
-  if (st == rm::kFileInUse || st == rm::kDiskFull || st == rm::kAccessDenied || st == rm::kOk) {
+  if (st == rm::kOk || st == rm::kFileExists) pool_->GiveBack(std::move(link), 0);
+  if (st == rm::kFileInUse || st == rm::kDiskFull || st == rm::kAccessDenied || st == rm::kOk ||
+      st == rm::kFileExists) {
     return st;
   }
   return rm::kCreateIoError;

@@ -151,6 +151,34 @@ int ReplaceRecordFile(RecordManager& rm, const std::string& path,
   return renamed;
 }
 
+int OpenOrCreateRecordFile(RecordManager& rm, PositionBlock& block, const std::string& path,
+                           const FileSpec& spec, int mode, const RecordCall& call,
+                           const std::function<void()>& making) {
+  const RecordCall direct = [&rm](int op, PositionBlock& b, std::string& data, uint16_t& length,
+                                  std::string& key, int key_number) {
+    return rm.Call(op, b, data, length, key, key_number);
+  };
+  const RecordCall& run = call ? call : direct;
+  // A file found there may be taken away before it is opened (a station
+  // clearing a log renames it): then it is missing again, and made.
+  constexpr int kAttempts = 3;
+  int st = rm::kFileNotFound;
+  for (int attempt = 0; attempt < kAttempts && st == rm::kFileNotFound; ++attempt) {
+    std::string data = spec.ToCreateBuffer();
+    uint16_t length = static_cast<uint16_t>(data.size());
+    std::string key = path + '\0';
+    if (!RecordFileExists(rm, path)) {
+      if (making) making();
+      PositionBlock none;
+      const int made = run(rm::kCreate, none, data, length, key, rm::kCreateIfMissing);
+      if (made != rm::kOk && made != rm::kFileExists) return made;
+      key = path + '\0';
+    }
+    st = run(rm::kOpen, block, data, length, key, mode);
+  }
+  return st;
+}
+
 // One open file: its storage, its definition and its cursor.
 struct RecordManager::OpenFile {
   std::unique_ptr<store::FileStore> store;
@@ -328,11 +356,11 @@ void RecordManager::EndReadSnapshot() {
   for (auto& [h, f] : files_) f->EndRead();
 }
 
-int RecordManager::Create(const std::string& path, std::string_view definition) {
+int RecordManager::Create(const std::string& path, std::string_view definition, bool replace) {
   int status = rm::kOk;
   auto spec = FileSpec::Parse(definition, &status);
   if (!spec) return status;
-  return backend_->Create(path, *spec);
+  return backend_->Create(path, *spec, replace);
 }
 
 int RecordManager::Open(PositionBlock& block, const std::string& path, int mode) {
@@ -440,8 +468,8 @@ int RecordManager::OpOpen(Request& r) {
 int RecordManager::OpCreate(Request& r) {
   const std::string path = PathFromKeyBuffer(r.key);
   if (path.empty()) return rm::kBadFileName;
-  return Create(path,
-                std::string_view(r.data).substr(0, std::min<size_t>(r.length, r.data.size())));
+  return Create(path, std::string_view(r.data).substr(0, std::min<size_t>(r.length, r.data.size())),
+                r.key_number != rm::kCreateIfMissing);
 }
 
 int RecordManager::OpReset(Request& r) {

@@ -97,6 +97,7 @@ enum Status : int {
   kNoTransaction = 39,
   kBadRecordAddress = 43,
   kAccessDenied = 46,
+  kFileExists = 59,
   kConflict = 80,
   kFileInUse = 85,
 };
@@ -110,6 +111,14 @@ inline constexpr uint16_t kAltCollating = 32;
 // Open modes passed in the key number of Open.
 inline constexpr int kOpenNormal = 0;
 inline constexpr int kOpenReadOnly = -2;
+
+// Create modes passed in the key number of Create: kCreateReplacing (or
+// any number but kCreateIfMissing) makes the file over any file of that
+// name; kCreateIfMissing makes it only when no record file is there and
+// answers kFileExists otherwise. Either way
+// the file appears at its path whole: no station ever opens one half made.
+inline constexpr int kCreateReplacing = 0;
+inline constexpr int kCreateIfMissing = -1;
 
 }  // namespace rm
 
@@ -177,12 +186,11 @@ class RecordManager {
 
   // One record-manager call. `data` is the data buffer and `length` its
   // length in and the length returned out; `key` the key buffer; for Open
-  // and Create the key buffer is the path followed by NUL and for Open the
-  // key number is the open mode. Returns the status. Reads copy the record
-  // into `data` (resized to at least the record length) and its key into
-  // the front of `key`; a failed call leaves both as they were.
-  // Virtual so that tests can put a record manager that fails on purpose
-  // in its place.
+  // and Create the key buffer is the path followed by NUL, and the key
+  // number is the open mode of Open and the create mode of Create. Returns the status. Reads copy
+  // the record into `data` (resized to at least the record length) and its key into the front of
+  // `key`; a failed call leaves both as they were. Virtual so that tests can put a record manager
+  // that fails on purpose in its place.
   virtual int Call(int op, PositionBlock& block, std::string& data, uint16_t& length,
                    std::string& key, int key_number);
 
@@ -275,7 +283,7 @@ class RecordManager {
 
   OpenFile* Find(const PositionBlock& block) const;
   int Open(PositionBlock& block, const std::string& path, int mode);
-  int Create(const std::string& path, std::string_view definition);
+  int Create(const std::string& path, std::string_view definition, bool replace);
   bool IsOpenHere(const std::string& path) const;
   void CloseAll();
 
@@ -305,5 +313,27 @@ bool RecordFileExists(RecordManager& rm, const std::string& path);
 // has it open.
 int ReplaceRecordFile(RecordManager& rm, const std::string& path,
                       const std::function<int(const std::string& at)>& make);
+
+// A record-manager call with the arguments of RecordManager::Call, through
+// which a program sends the calls of a routine so that it reports their
+// statuses as it reports any other.
+using RecordCall = std::function<int(int op, PositionBlock& block, std::string& data,
+                                     uint16_t& length, std::string& key, int key_number)>;
+
+// Opens the record file `path` in `block` (`mode` as for Open), making it
+// first with `spec` when it is missing: open, or make it once if missing.
+// Several stations doing this at once for a missing file all open the one
+// file that one of them made; none of them makes it over another's, so
+// nothing written into it is lost. `making` is told, before the file is
+// made, that this station found it missing. The Create (kCreateIfMissing)
+// and the Open go through `call`, or straight to `rm` when it is empty;
+// `call` leaves two statuses to this routine: kFileExists of the Create
+// (another station made the file first) and kFileNotFound of the Open (the
+// file went between the look and the Open, as when a station clears a log
+// by renaming it; it is then made again). Returns the status of the Open,
+// or of a Create that failed.
+int OpenOrCreateRecordFile(RecordManager& rm, PositionBlock& block, const std::string& path,
+                           const FileSpec& spec, int mode, const RecordCall& call = {},
+                           const std::function<void()>& making = {});
 
 }  // namespace orv

@@ -911,6 +911,82 @@ TEST_P(RecordFilesTest, ReplaceTakesThePlaceOnlyOfAFileNoStationHasOpen) {
   EXPECT_EQ(Ids(fresh), "F,");
 }
 
+// A Create that makes a file only when none is there keeps a file that
+// is there, every record included, and says so; a missing file it makes,
+// and in SQLite also a file nothing was ever written into (a Create cut
+// short) and one whose database was removed by hand, without reading the
+// journals that removed file left into the new one.
+TEST_P(RecordFilesTest, CreateIfMissingKeepsAFileThatIsThere) {
+  const struct {
+    const char* what;
+    bool sqlite_only;
+    std::function<std::string()> lay_out;  // the path
+    int status;
+    const char* ids;
+  } kCases[] = {
+      {"a file with records, one only in its journal", false,
+       [this] {
+         const std::string path = Make("T.LOG", 2);
+         AppendAndDie(path, "late");
+         return path;
+       },
+       rm::kFileExists, "T0,T1,late,"},
+      {"no file", false, [this] { return dir_.Path("M.LOG"); }, rm::kOk, ""},
+      {"an empty file", true,
+       [this] {
+         const std::string path = dir_.Path("E.LOG");
+         EXPECT_TRUE(CreateEmptyFile(path));
+         return path;
+       },
+       rm::kOk, ""},
+      {"the journals of a file removed by hand", true,
+       [this] {
+         const std::string path = Make("J.LOG", 1);
+         AppendAndDie(path, "late");
+         EXPECT_TRUE(RemoveFile(path));
+         return path;
+       },
+       rm::kOk, ""},
+  };
+  for (const auto& c : kCases) {
+    if (c.sqlite_only && !OnSqlite()) continue;
+    SCOPED_TRACE(c.what);
+    const std::string path = c.lay_out();
+    RecordManager rm(options());
+    PositionBlock b;
+    std::string def = SmallSpec().ToCreateBuffer(), key = path + '\0';
+    uint16_t len = static_cast<uint16_t>(def.size());
+    EXPECT_EQ(rm.Call(rm::kCreate, b, def, len, key, rm::kCreateIfMissing), c.status);
+    EXPECT_EQ(Ids(path), c.ids);
+    EXPECT_EQ(rm.Call(rm::kCreate, b, def, len, key, rm::kCreateIfMissing), rm::kFileExists)
+        << "made once";
+    EXPECT_TRUE(Gone(path + "-making")) << "nothing stays beside it";
+  }
+}
+
+// Three stations find a file missing at the same moment and each writes
+// a record into it: the file is made once, and every record is in it.
+TEST_P(RecordFilesTest, StationsMakingAMissingFileAtOnceAllWriteIntoOne) {
+  const std::string path = dir_.Path("S.LOG");
+  constexpr int kRounds = 10;
+  for (int round = 0; round < kRounds; ++round) {
+    RecordManager rm(options());
+    ASSERT_EQ(rm.Remove(path), rm::kOk);
+    ASSERT_TRUE(AtTheSameMoment(
+        3,
+        [&](int station, const std::function<void()>& wait) {
+          RecordManager mine(options());
+          PositionBlock b;
+          wait();
+          if (OpenOrCreateRecordFile(mine, b, path, SmallSpec(), rm::kOpenNormal) != rm::kOk)
+            return 1;
+          return Add(mine, b, "S" + std::to_string(station)) == rm::kOk ? 0 : 2;
+        }))
+        << "round " << round;
+    EXPECT_EQ(Ids(path), "S0,S1,S2,") << "round " << round;
+  }
+}
+
 TEST_P(RecordFilesTest, RemoveAndRenameOfOtherFiles) {
   RecordManager rm(options());
   const std::string kept = Make("C.LOG", 1);

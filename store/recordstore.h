@@ -108,7 +108,11 @@ class Backend {
  public:
   virtual ~Backend() = default;
 
-  virtual int Create(const std::string& path, const FileSpec& spec) = 0;
+  // Makes the file `path` with `spec`; it is at its path only once it is
+  // whole. With `replace` over any file of that name; without, only when
+  // none is there (kFileExists otherwise), checked and made in one step
+  // against every other station's Create.
+  virtual int Create(const std::string& path, const FileSpec& spec, bool replace) = 0;
   // Opens `path`; read-only when `read_only`, or when only reading is
   // allowed (`*read_only` is then set). Fills `spec` with the stored
   // definition. nullptr with `status` set when it cannot be opened.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <random>
 
 #include "platform/files.h"
 #include "store/recordstore.h"
@@ -173,6 +175,47 @@ int OpenDatabase(const std::string& path, int flags, sqlite3** db) {
     sqlite3_db_config(*db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, static_cast<int*>(nullptr));
   }
   return rc;
+}
+
+// Opens a connection to the record file `path` and runs its first access
+// (`first`, which takes the file's own lock) while the folder is locked
+// against changes of names. A file is removed, renamed or made under its
+// name only under the folder's exclusive lock, and only while no station
+// holds its lock; in WAL mode a connection holds the file's shared lock
+// from its first access until it closes. So the file this connection
+// opened is the one of that name until it closes; without this, a file
+// renamed or replaced between the opening and the first access would be
+// read and written with the journal of whatever file has its name now.
+// Nobody waits for a file's lock while holding the folder lock: when the
+// file is busy the connection goes, the folder lock is let go, and all is
+// tried again a moment later, until `timeout_ms`. Returns the SQLite code
+// of `first` (SQLITE_BUSY when the time ran out) or of the opening, with
+// the connection in `*db` (nullptr when it could not be opened);
+// SQLITE_NOTFOUND when no file is at `path`, so that a file taken away
+// under a station that is opening it is never mistaken for one it may not
+// write.
+int OpenWithFirstAccess(const std::string& path, int flags, int timeout_ms,
+                        const std::function<int(sqlite3*)>& first, sqlite3** db) {
+  for (int waited = 0;; waited += kBusyRetryMs) {
+    {
+      FolderLock names({path}, FolderLock::kShared);
+      *db = nullptr;
+      if (!FileExists(path)) return SQLITE_NOTFOUND;
+      int rc = OpenDatabase(path, flags, db);
+      if (rc != SQLITE_OK) {
+        sqlite3_close_v2(*db);
+        *db = nullptr;
+        return rc;
+      }
+      sqlite3_extended_result_codes(*db, 0);
+      rc = first(*db);
+      if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) return rc;
+      sqlite3_close_v2(*db);
+      *db = nullptr;
+      if (waited >= timeout_ms) return SQLITE_BUSY;
+    }
+    sqlite3_sleep(kBusyRetryMs);
+  }
 }
 
 // One open file: its connection and prepared statements, its read
@@ -476,6 +519,20 @@ class SqliteFile : public FileStore {
   int64_t count_change_ = 0;
 };
 
+// The names of a record file: the database and its journals.
+constexpr const char* kJournalSuffixes[] = {"-wal", "-shm", "-journal"};
+
+bool RemoveJournals(const std::string& path) {
+  bool ok = true;
+  for (const char* suffix : kJournalSuffixes) ok &= RemoveFile(path + suffix);
+  return ok;
+}
+
+bool RemoveFileAndJournals(const std::string& path) {
+  const bool journals = RemoveJournals(path);
+  return RemoveFile(path) && journals;
+}
+
 // A connection that has a file to itself: the exclusive lock on the file
 // is held until it is closed.
 struct Alone {
@@ -487,7 +544,7 @@ class SqliteBackend : public Backend {
  public:
   explicit SqliteBackend(RecordManager::Options options) : options_(std::move(options)) {}
 
-  int Create(const std::string& path, const FileSpec& spec) override;
+  int Create(const std::string& path, const FileSpec& spec, bool replace) override;
   std::unique_ptr<FileStore> Open(const std::string& path, bool* read_only, FileSpec* spec,
                                   int* status) override;
   int Remove(const std::string& path) override;
@@ -497,12 +554,59 @@ class SqliteBackend : public Backend {
   // Opens `path` for this process alone (see Rename); nullptr and
   // `status` when another has it open or it cannot be had.
   std::unique_ptr<Alone> TakeAlone(const std::string& path, int* status);
+  // Takes the record file at `path` (when one is there) for this process
+  // alone before its names change: kOk with `alone` set or left empty (no
+  // file, one gone meanwhile, or one that is no database at all and so has
+  // no journal to keep), else the status why not.
+  int TakeAloneIfThere(const std::string& path, std::unique_ptr<Alone>* alone);
+  // Makes the new file at `at` (a name nobody opens).
+  int Build(const std::string& at, const FileSpec& spec);
 
   RecordManager::Options options_;
 };
 
-int SqliteBackend::Create(const std::string& path, const FileSpec& spec) {
-  for (const char* suffix : {"-wal", "-shm", "-journal", ""}) RemoveFile(path + suffix);
+// The file is made whole under a name nobody opens and takes its own
+// name in one step, under the folder's exclusive lock: no station ever
+// opens it half made, and one made meanwhile by another station is seen
+// here and kept.
+int SqliteBackend::Create(const std::string& path, const FileSpec& spec, bool replace) {
+  FolderLock names({path}, FolderLock::kExclusive);
+  const bool there = FileExists(path);
+  if (!replace && there && FileSize(path) > 0) return rm::kFileExists;
+  // Under the lock nobody else makes this file now, so the name of the new
+  // one can be fixed (one left by a station killed while making it goes
+  // now); without the lock it must be a name of its own.
+  const std::string at =
+      path + "-making" + (names.held() ? std::string() : std::to_string(std::random_device{}()));
+  int st = Build(at, spec);
+  if (st == rm::kOk) {
+    // Journals of a file once at this name would be read as this file's.
+    // Without the folder lock they may be those of a file another station
+    // has made since, and stay.
+    if (names.held() || replace) RemoveJournals(path);
+    if (there) {
+      // Replacing, or taking the place of an empty file a Create cut short
+      // long ago.
+      if (!RenameFile(at, path)) st = rm::kCreateIoError;
+    } else {
+      switch (LinkFile(at, path)) {
+        case NewFileOutcome::kWritten:
+          break;
+        case NewFileOutcome::kExists:  // made meanwhile, where the folder has no lock
+          st = replace ? rm::kCreateIoError : rm::kFileExists;
+          break;
+        case NewFileOutcome::kFailed:
+          st = rm::kCreateIoError;
+          break;
+      }
+    }
+  }
+  RemoveFileAndJournals(at);
+  return st;
+}
+
+int SqliteBackend::Build(const std::string& path, const FileSpec& spec) {
+  RemoveFileAndJournals(path);
   // SQLite would make the file with a fixed mode; made here it follows the
   // umask, so a folder shared by a group gives the whole group write access
   // (the journal files then take the same mode).
@@ -549,38 +653,38 @@ std::unique_ptr<FileStore> SqliteBackend::Open(const std::string& path, bool* re
     *status = s;
     return nullptr;
   };
+  // A file that is not one of ours (or is damaged) must be told apart
+  // before anything is written to it; reading its mark is the first access.
+  int app = 0;
+  const auto read_mark = [&app](sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) app = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+  };
   if (!FileExists(path)) return fail(rm::kFileNotFound);
   if (FileSize(path) == 0) return fail(rm::kNotRecordFile);
   sqlite3* db = nullptr;
-  int rc = OpenDatabase(path, SQLITE_OPEN_READWRITE, &db);
-  if (rc != SQLITE_OK) {
-    sqlite3_close_v2(db);
-    db = nullptr;
-    rc = OpenDatabase(path, SQLITE_OPEN_READONLY, &db);
-    if (rc != SQLITE_OK) {
-      sqlite3_close_v2(db);
-      return fail(rm::kAccessDenied);
-    }
-    *read_only = true;
+  int rc =
+      OpenWithFirstAccess(path, SQLITE_OPEN_READWRITE, options_.busy_timeout_ms, read_mark, &db);
+  if (db == nullptr && rc != SQLITE_BUSY && rc != SQLITE_NOTFOUND) {
+    rc = OpenWithFirstAccess(path, SQLITE_OPEN_READONLY, options_.busy_timeout_ms, read_mark, &db);
+    if (db != nullptr) *read_only = true;
   }
+  if (rc == SQLITE_NOTFOUND) return fail(rm::kFileNotFound);
+  if (db == nullptr) return fail(rc == SQLITE_BUSY ? rm::kFileInUse : rm::kAccessDenied);
   // The file owns the connection from here on.
   auto f = std::make_unique<SqliteFile>(db, *read_only);
   sqlite3_busy_handler(db, WaitWhileBusy, &options_.busy_timeout_ms);
-  sqlite3_extended_result_codes(db, 0);
-  // A file that is not one of ours (or is damaged) must be told apart
-  // before anything is written to it.
-  sqlite3_stmt* st = nullptr;
-  rc = sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &st, nullptr);
-  int app = 0;
-  if (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) app = sqlite3_column_int(st, 0);
-  rc = sqlite3_errcode(db);
-  sqlite3_finalize(st);
   if (app != kApplicationId) {
     return fail((rc == SQLITE_NOTADB || rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
                     ? rm::kNotRecordFile
                     : StatusOf(rc));
   }
   std::string definition;
+  sqlite3_stmt* st = nullptr;
   rc = sqlite3_prepare_v2(db, "SELECT value FROM orv_file WHERE name = 'definition'", -1, &st,
                           nullptr);
   if (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
@@ -613,24 +717,27 @@ std::unique_ptr<FileStore> SqliteBackend::Open(const std::string& path, bool* re
 
 std::unique_ptr<Alone> SqliteBackend::TakeAlone(const std::string& path, int* status) {
   auto d = std::make_unique<Alone>();
-  if (OpenDatabase(path, SQLITE_OPEN_READWRITE, &d->db) != SQLITE_OK) {
-    *status = rm::kAccessDenied;
-    return nullptr;
-  }
-  sqlite3_busy_handler(d->db, WaitWhileBusy, &options_.busy_timeout_ms);
-  sqlite3_extended_result_codes(d->db, 0);
   // In exclusive locking mode the first write transaction takes the file's
   // exclusive lock and keeps it. In WAL mode every other open connection
   // holds a shared lock on the file for as long as it is open, so the lock
   // is only had when no other station has the file open; with a rollback
   // journal it waits for the other stations' transactions to end.
-  int rc = Exec(d->db, "PRAGMA locking_mode = EXCLUSIVE");
-  if (rc == SQLITE_OK) rc = Exec(d->db, "BEGIN EXCLUSIVE");
-  if (rc == SQLITE_OK) rc = Exec(d->db, "COMMIT");
+  const auto take = [](sqlite3* db) {
+    int rc = Exec(db, "PRAGMA locking_mode = EXCLUSIVE");
+    if (rc == SQLITE_OK) rc = Exec(db, "BEGIN EXCLUSIVE");
+    if (rc == SQLITE_OK) rc = Exec(db, "COMMIT");
+    return rc;
+  };
+  int rc = OpenWithFirstAccess(path, SQLITE_OPEN_READWRITE, options_.busy_timeout_ms, take, &d->db);
+  if (d->db == nullptr && rc != SQLITE_BUSY) {
+    *status = rc == SQLITE_NOTFOUND ? rm::kFileNotFound : rm::kAccessDenied;
+    return nullptr;
+  }
   if (rc != SQLITE_OK) {
     *status = StatusOf(rc);
     return nullptr;
   }
+  sqlite3_busy_handler(d->db, WaitWhileBusy, &options_.busy_timeout_ms);
   // Records still only in the write-ahead log go into the file; the log is
   // left empty.
   sqlite3_stmt* st = nullptr;
@@ -651,34 +758,35 @@ std::unique_ptr<Alone> SqliteBackend::TakeAlone(const std::string& path, int* st
   return d;
 }
 
+int SqliteBackend::TakeAloneIfThere(const std::string& path, std::unique_ptr<Alone>* alone) {
+  if (!FileExists(path) || FileSize(path) == 0) return rm::kOk;
+  int status = rm::kOk;
+  *alone = TakeAlone(path, &status);
+  return *alone || status == rm::kNotRecordFile || status == rm::kFileNotFound ? rm::kOk : status;
+}
+
 int SqliteBackend::Remove(const std::string& path) {
   if (path.empty()) return rm::kBadFileName;
   std::unique_ptr<Alone> alone;
-  if (FileExists(path) && FileSize(path) > 0) {
-    int status = rm::kOk;
-    alone = TakeAlone(path, &status);
-    if (!alone && status != rm::kNotRecordFile) return status;
-  }
-  bool ok = true;
-  for (const char* suffix : {"-wal", "-shm", "-journal", ""}) ok &= RemoveFile(path + suffix);
-  return ok ? rm::kOk : rm::kAccessDenied;
+  const int taken = TakeAloneIfThere(path, &alone);
+  if (taken != rm::kOk) return taken;
+  FolderLock names({path}, FolderLock::kExclusive);
+  return RemoveFileAndJournals(path) ? rm::kOk : rm::kAccessDenied;
 }
 
 int SqliteBackend::Rename(const std::string& from, const std::string& to) {
   if (from.empty() || to.empty() || from == to) return rm::kBadFileName;
   if (!FileExists(from)) return rm::kFileNotFound;
   // A file that is no database at all has nothing in a journal to keep.
-  std::unique_ptr<Alone> alone;
-  if (FileSize(from) > 0) {
-    int status = rm::kOk;
-    alone = TakeAlone(from, &status);
-    if (!alone && status != rm::kNotRecordFile) return status;
+  std::unique_ptr<Alone> alone_from, alone_to;
+  int taken = TakeAloneIfThere(from, &alone_from);
+  if (taken == rm::kOk) taken = TakeAloneIfThere(to, &alone_to);
+  if (taken != rm::kOk) return taken;
+  FolderLock names({from, to}, FolderLock::kExclusive);
+  if (!FileExists(from)) return rm::kFileNotFound;
+  if (!RemoveFileAndJournals(to) || !RemoveJournals(from) || !RenameFile(from, to)) {
+    return rm::kAccessDenied;
   }
-  const int replaced = Remove(to);
-  if (replaced != rm::kOk) return replaced;
-  bool ok = true;
-  for (const char* suffix : {"-wal", "-shm", "-journal"}) ok &= RemoveFile(from + suffix);
-  if (!ok || !RenameFile(from, to)) return rm::kAccessDenied;
   return rm::kOk;
 }
 

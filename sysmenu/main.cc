@@ -143,7 +143,7 @@ void StartInPlace(SystemMenuContext& ctx, std::string_view name, std::string_vie
                                    : StartProgram(name, ctx.devices, ctx.terminal, ctx.clock);
     ctx.kit.WriteAt(blank, 22, 1, kAttrNormal);
     ctx.kit.WriteAt(missing, 22, 1, kScreenColour);
-    ctx.kit.WriteAt(FitWidth(reason, 80), 23, 1, kAttrNormal);
+    ctx.kit.WriteAt(FitWidth(FitMessage(reason), kScreenCols), 23, 1, kAttrNormal);
     ctx.video.Locate(22, static_cast<int>(missing.size()) + 1, true);
     const Key k = ctx.keys.ReadKey();
     if (k == Key::Char(kEscChar)) throw BackToMenu{};

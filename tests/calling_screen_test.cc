@@ -14,7 +14,6 @@
 #include "contact/wrapup.h"
 #include "platform/cp437.h"
 #include "tests/contact_fixture.h"
-#include "tests/teststore.h"
 
 namespace orv {
 namespace {
@@ -245,23 +244,8 @@ class QuietUi : public ClientFileUi {
   void ClearScreenWith(std::string_view) override {}
 };
 
-// Calling with the client file on either store: SQLite files in the data
-// directory, or a database of the case's own named by the station's
-// ORVADEV.DAT.
-class CallingOnEitherStoreTest : public CallingTest,
-                                 public ::testing::WithParamInterface<StoreKind> {
- protected:
-  CallingOnEitherStoreTest() { store_ = test_store_.options(); }
-  void SetUp() override {
-    if (!test_store_.Ready()) GTEST_SKIP() << test_store_.Why();
-    CallingTest::SetUp();
-    if (!store_.database.empty()) {
-      devices_ = DeviceSettings::FromText("DATABASE=" + store_.database + "\n");
-    }
-  }
-
-  testing::TestStore test_store_{GetParam()};
-};
+// Calling with the client file on either store.
+using CallingOnEitherStoreTest = OnEitherStore<CallingTest>;
 
 // While this station talks to BAKER;ANNA, station B (another process)
 // changes her phone and records a call of its own. This station's save

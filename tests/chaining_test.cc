@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/text.h"
 #include "platform/files.h"
 #include "tests/headless_program.h"
 #include "tests/test_support.h"
@@ -77,6 +78,22 @@ TEST_F(ChainingTest, SectionFiveLStartsTheLetterProgramOfTheDeviceSettings) {
   const auto ran = ReadTextLines(dir_.Path("QUILLO.RAN"));
   ASSERT_TRUE(ran);
   EXPECT_EQ(ran->front(), std::filesystem::canonical(dir_.path()).string());
+}
+
+// The exit menu's letter program when the station has none: the reason,
+// which says what to set, is broken at words over the rows, never cut.
+TEST_F(ChainingTest, AMissingLetterProgramIsExplainedInWholeWords) {
+  // Column 5 from column 3, E, Y, the exit menu's 2.
+  ASSERT_TRUE(WriteTextLines(dir_.Path("KEYS"), {"<Left><Left><Left>ey2"}));
+  const int status =
+      Run("cd '" + dir_.path() + "' && PATH=/usr/bin:/bin ORVA_KEYS=KEYS ORVA_SCREEN=SCREENS '" +
+          Bin("orvantis") + "' 2>ERR");
+  EXPECT_EQ(status, 1);
+  const auto lines = ReadTextLines(dir_.Path("SCREENS"));
+  ASSERT_TRUE(lines && lines->size() >= 2);
+  EXPECT_EQ(TrimRight((*lines)[0]),
+            "Letter program (QUILLO) could not be started: cannot find the program quillo");
+  EXPECT_EQ(TrimRight((*lines)[1]), "(set QUILLO=command:... in the device settings)");
 }
 
 TEST_F(ChainingTest, TheFirstStartInAnEmptyFolderReachesTheContactManager) {

@@ -124,14 +124,6 @@ class ClientFormTest : public ContactScreenTest {
     EXPECT_EQ(jobs.size(), 1u);
     return jobs.size() == 1 ? FileBytes(jobs[0]) : "";
   }
-
-  void SetControlLines(const std::vector<std::pair<int, std::string>>& lines) {
-    auto control =
-        ControlFile::Load(dir_.Path(std::string(kControlFileName)), ControlFile::Reading::kWhole);
-    ASSERT_TRUE(control);
-    for (const auto& [n, value] : lines) control->SetLine(n, value);
-    ASSERT_TRUE(control->Write(dir_.Path(std::string(kControlFileName))));
-  }
 };
 
 TEST_F(ClientFormTest, PrintsTheChosenClientOnTheShippedForm) {

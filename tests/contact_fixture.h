@@ -25,6 +25,7 @@
 #include "platform/terminal_headless.h"
 #include "tests/recordwalk.h"
 #include "tests/test_support.h"
+#include "tests/teststore.h"
 
 namespace orv {
 
@@ -230,6 +231,15 @@ class ContactScreenTest : public ::testing::Test {
     return jobs;
   }
 
+  // Sets lines of the data directory's control file.
+  void SetControlLines(const std::vector<std::pair<int, std::string>>& lines) {
+    auto control =
+        ControlFile::Load(dir_.Path(std::string(kControlFileName)), ControlFile::Reading::kWhole);
+    ASSERT_TRUE(control);
+    for (const auto& [n, value] : lines) control->SetLine(n, value);
+    ASSERT_TRUE(control->Write(dir_.Path(std::string(kControlFileName))));
+  }
+
   std::vector<std::string> Lines(const std::string& name) {
     return ReadTextLines(dir_.Path(name)).value_or(std::vector<std::string>{});
   }
@@ -262,6 +272,24 @@ class ContactScreenTest : public ::testing::Test {
   RecordManager::Options store_;
   int status_ = -1;
   std::map<std::string, std::string> records_;
+};
+
+// A contact-manager fixture `Base` with the client file on either store:
+// SQLite files in the data directory, or a database of the case's own
+// named by the station's ORVADEV.DAT.
+template <class Base>
+class OnEitherStore : public Base, public ::testing::WithParamInterface<StoreKind> {
+ protected:
+  OnEitherStore() { this->store_ = test_store_.options(); }
+  void SetUp() override {
+    if (!test_store_.Ready()) GTEST_SKIP() << test_store_.Why();
+    Base::SetUp();
+    if (!this->store_.database.empty()) {
+      this->devices_ = DeviceSettings::FromText("DATABASE=" + this->store_.database + "\n");
+    }
+  }
+
+  testing::TestStore test_store_{this->GetParam()};
 };
 
 // `length` characters of a snapshot's row from `column` (1-based).

@@ -61,6 +61,47 @@ TEST_F(ContactScreenTest, EveryMissingFileAtStartUpHasItsMessage) {
   }
 }
 
+// A folder that was never set up: the message and, on the line below,
+// how to set it up.
+TEST_F(ContactScreenTest, AFolderWithoutAFilesTableSaysHowToSetItUp) {
+  fs::rename(dir_.Path("ORVAFILE.DAT"), dir_.Path("ORVAFILE.OLD"));
+  const auto snaps = Run("<snap>");
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(status_, 0);
+  EXPECT_EQ(TrimRight(Row(snaps[0], 1)), "Pathway File (ORVAFILE.DAT) Not Found!");
+  EXPECT_EQ(TrimRight(Row(snaps[0], 2)),
+            "Run orva in this folder first to set it up (or orvautil setup DIR).");
+}
+
+// The add/update menu over the fields being edited: its edges join the
+// client page's lines, never the free places (fill marks) of the fields
+// beside it.
+TEST_F(ContactScreenTest, AMenuBesideAFieldsFillMarksDoesNotJoinThem) {
+  // Column 3, A: the name, Enter, Enter to the extension of phone 1, Esc.
+  const auto snaps = Run("A<Enter><Enter><Esc><snap>");
+  ASSERT_FALSE(snaps.empty());
+  EXPECT_EQ(Cells(snaps[0], 10, 53, 25), "│ Name & Phones        │─") << snaps[0];
+  EXPECT_EQ(Cells(snaps[0], 8, 53, 1), "┤") << "the client page's line is joined";
+  EXPECT_EQ(Cells(snaps[0], 8, 76, 1), "├");
+}
+
+// F2's custom window over an objective field lies over the objectives'
+// help window: after both the client page is as it was, with nothing of
+// the help window left.
+TEST_F(ContactScreenTest, TheObjectivesHelpUnderTheCustomWindowLeavesNothingBehind) {
+  // Column 3, A; Esc, O: the objectives (their help window opens); F2,
+  // Esc: the custom window; then on through the six objective fields.
+  const auto snaps =
+      Run("A<snap><Esc>O<snap><F2><Esc><snap><Enter><Enter><Enter><Enter><Enter><Enter><snap>");
+  ASSERT_GE(snaps.size(), 4u);
+  EXPECT_NE(snaps[1].find("General Objectives"), std::string::npos) << snaps[1];
+  EXPECT_NE(snaps[2].find("General Objectives"), std::string::npos) << "still up after F2";
+  for (int row = 2; row <= 7; ++row) {
+    EXPECT_EQ(Cells(snaps[3], row, 29, 51), Cells(snaps[0], row, 29, 51)) << "row " << row << "\n"
+                                                                          << snaps[3];
+  }
+}
+
 TEST_F(ContactScreenTest, BrowseNextPreviousFirstLastAndTheBoundary) {
   // Column 3, S: show clients (name order: ADAMS, BAKER, Carter).
   const auto snaps = Run("S<snap>N<snap>N<snap>N<snap>L<snap>P<snap>H<snap>");

@@ -148,11 +148,11 @@ TEST_F(ExchangeTest, SpreadsheetMailClientAndBadRows) {
   EXPECT_NE(File("SHEET.MAP").find("\nCity = 23\n"), std::string::npos);
   Outcome sheet = Util("import-csv C.BTR SHEET.CSV --map SHEET.MAP --delimiter ';' --journal J1");
   // "Acme; Inc" without quotes is five columns: refused, with its line.
-  EXPECT_EQ(sheet.status, 0) << Err();
+  EXPECT_EQ(sheet.status, 3) << Err();  // done with refusals
   EXPECT_NE(sheet.out.find("1 created, 0 updated, 0 unchanged, 1 refused"), std::string::npos)
       << sheet.out;
-  EXPECT_NE(File("IMPORT.RPT").find("line 2: 5 columns; the header has 4\r\n"), std::string::npos)
-      << File("IMPORT.RPT");
+  EXPECT_NE(LastReport().find("line 2: 5 columns; the header has 4\r\n"), std::string::npos)
+      << LastReport();
 
   // A mail client's address-book export: the template maps what it knows.
   Write("MAIL.CSV",
@@ -182,7 +182,7 @@ TEST_F(ExchangeTest, SpreadsheetMailClientAndBadRows) {
         "Good Two,55555,\r\n");
   Write("BAD.MAP", "Company = 1\nZip = 25\nRecall = 42\n");
   Outcome dry = Util("import-csv C.BTR BAD.CSV --map BAD.MAP --dry-run");
-  ASSERT_EQ(dry.status, 0) << Err();
+  ASSERT_EQ(dry.status, 3) << Err();  // done with refusals
   EXPECT_NE(dry.out.find("create line 2: Good One\n"), std::string::npos) << dry.out;
   EXPECT_NE(dry.out.find("refuse line 4: "), std::string::npos);
   EXPECT_NE(dry.out.find("Dry run, nothing changed: 2 created, 0 updated, 0 unchanged, 4 refused"),
@@ -190,8 +190,8 @@ TEST_F(ExchangeTest, SpreadsheetMailClientAndBadRows) {
       << dry.out;
   EXPECT_NE(Util("stat C.BTR").out.find("Records: 2\n"), std::string::npos) << "dry run wrote";
   Outcome bad = Util("import-csv C.BTR BAD.CSV --map BAD.MAP --journal J3");
-  ASSERT_EQ(bad.status, 0) << Err();
-  const std::string report = File("IMPORT.RPT");
+  ASSERT_EQ(bad.status, 3) << Err();  // done with refusals
+  const std::string report = LastReport();
   EXPECT_NE(report.find("2 created, 0 updated, 0 unchanged, 4 refused\r\n"), std::string::npos)
       << report;
   EXPECT_NE(report.find("line 3: 4 columns; the header has 3\r\n"), std::string::npos) << report;
@@ -358,11 +358,11 @@ TEST_F(ExchangeTest, VcardRoundTripsInBothVersionsAndReadsMailClientCards) {
         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cut Short\r\n");
   ASSERT_EQ(Util("create M.BTR").status, 0);
   Outcome mail = Util("import-vcard M.BTR MAIL.VCF --journal JM");
-  ASSERT_EQ(mail.status, 0) << Err();
+  ASSERT_EQ(mail.status, 3) << Err();  // done with refusals
   EXPECT_NE(mail.out.find("2 created, 0 updated, 0 unchanged, 1 refused"), std::string::npos)
       << mail.out;
-  EXPECT_NE(File("IMPORT.RPT").find("line 20: the card has no END:VCARD\r\n"), std::string::npos)
-      << File("IMPORT.RPT");
+  EXPECT_NE(LastReport().find("line 20: the card has no END:VCARD\r\n"), std::string::npos)
+      << LastReport();
   ASSERT_EQ(Util("export-csv M.BTR M.CSV --fields 1,2,3,4,5,6,26,28,30,93,memo").status, 0);
   const auto rows = Rows("M.CSV");
   ASSERT_EQ(rows.size(), 2u);
@@ -441,11 +441,11 @@ TEST_F(ExchangeTest, NameAndZipMatchingRefusesARowThatFitsSeveralClients) {
   ASSERT_EQ(Util("import-csv C.BTR A.CSV --map A.MAP --match none --journal J1").status, 0);
   Write("B.CSV", "Company,Zip,City\r\nTWIN CO,11111,Four\r\nTwin Co,22222,Five\r\n");
   Outcome r = Util("import-csv C.BTR B.CSV --map A.MAP --match name-zip --journal J2");
-  ASSERT_EQ(r.status, 0) << Err();
+  ASSERT_EQ(r.status, 3) << Err();  // done with refusals
   EXPECT_NE(r.out.find("0 created, 1 updated, 0 unchanged, 1 refused"), std::string::npos) << r.out;
-  EXPECT_NE(File("IMPORT.RPT").find("line 2: several clients have this name and zip code\r\n"),
+  EXPECT_NE(LastReport().find("line 2: several clients have this name and zip code\r\n"),
             std::string::npos)
-      << File("IMPORT.RPT");
+      << LastReport();
   ASSERT_EQ(Util("export-csv C.BTR ALL.CSV --fields 1,25,23").status, 0);
   const auto rows = Rows("ALL.CSV");
   ASSERT_EQ(rows.size(), 3u);
@@ -465,7 +465,7 @@ TEST_F(ExchangeTest, ImportsWithinOneSecondKeepJournalsOfTheirOwn) {
   ASSERT_EQ(a.status, 0) << Err();
   ASSERT_EQ(b.status, 0) << Err();
   EXPECT_NE(a.out.find("orvautil undo IMPORT-261222100000.JNL\n"), std::string::npos) << a.out;
-  EXPECT_NE(b.out.find("orvautil undo IMPORT-261222100000-2.JNL\n"), std::string::npos) << b.out;
+  EXPECT_NE(b.out.find("orvautil undo IMPORT-261222100000_2.JNL\n"), std::string::npos) << b.out;
   EXPECT_EQ(Util("undo IMPORT-261222100000.JNL").out,
             "0 clients put back, 1 added clients removed, 0 left as they are\n");
   ASSERT_EQ(Util("export-csv C.BTR ALL.CSV --fields 1").status, 0);
@@ -653,9 +653,9 @@ TEST_F(ExchangeTest, PhoneCardsOfVcard21AndIphoneCardsImportAsTheyMean) {
         "item2.ADR;type=HOME;type=pref:;;1 Infinite Loop;Cupertino;CA;95014;United States\r\n"
         "END:VCARD\r\n");
   Outcome r = Util("import-vcard C.BTR PHONE.VCF --journal J1");
-  ASSERT_EQ(r.status, 0) << Err();
+  ASSERT_EQ(r.status, 3) << Err();  // done with refusals
   EXPECT_NE(r.out.find("4 created, 0 updated, 0 unchanged, 2 refused"), std::string::npos) << r.out;
-  const std::string report = File("IMPORT.RPT");
+  const std::string report = LastReport();
   EXPECT_NE(report.find("line 21: FN: its value is not text of the character set X-KLINGON\r\n"),
             std::string::npos)
       << report;
@@ -772,9 +772,9 @@ TEST_F(ExchangeTest, OutlookRowsWithTypographicPunctuationLongNotesAndProvinces)
   map.replace(map.find("\nPriority = 13\n"), 15, "\nPriority = skip\n");
   Write("OUTLOOK.MAP", map);
   Outcome r = Util("import-csv C.BTR OUTLOOK.CSV --map OUTLOOK.MAP --journal J1");
-  ASSERT_EQ(r.status, 0) << Err();
+  ASSERT_EQ(r.status, 3) << Err();  // done with refusals
   EXPECT_NE(r.out.find("2 created, 0 updated, 0 unchanged, 2 refused"), std::string::npos) << r.out;
-  const std::string report = File("IMPORT.RPT");
+  const std::string report = LastReport();
   for (const char* line : {
            "line 24: Address 1 State \"British Columbia\" is longer than the field's 2 "
            "characters and fits neither Address 1 City nor Country 1\r\n",
@@ -859,9 +859,9 @@ TEST_F(ExchangeTest, OutputIsInTheLocalesCharacterSetAndReportsInUtf8) {
   env_ = "LC_ALL=C";
   ASSERT_EQ(Util("import-csv C.BTR IN.CSV --map IN.MAP --journal J1").status, 0) << Err();
   // The report file is UTF-8 whatever the terminal.
-  EXPECT_NE(File("IMPORT.RPT").find("line 2: Client Name: \xE2\x80\x93 written as -\r\n"),
+  EXPECT_NE(LastReport().find("line 2: Client Name: \xE2\x80\x93 written as -\r\n"),
             std::string::npos)
-      << File("IMPORT.RPT");
+      << LastReport();
   const struct {
     std::string env;
     std::string name;  // field 1 as get and walk print it

@@ -9,7 +9,7 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$2" --prefix "$prefix" >/dev/null
 for f in bin/orvantis bin/orva bin/orvautil share/orvantis/ORVAMENU.WIN \
          share/orvantis/ORVACNTR.DAT share/doc/orvantis/README.md \
-         share/man/man1/orvantis.1 share/man/man1/orva.1 share/man/man5/orvadev.dat.5; do
+         share/man/man1/orvantis.1 share/man/man1/orva.1 share/man/man1/orvautil.1 share/man/man5/orvadev.dat.5; do
   [ -f "$prefix/$f" ] || { echo "FAIL: $f is not installed"; exit 1; }
 done
 "$1/scripts/smoke-installed.sh" "$prefix/bin"

@@ -153,6 +153,17 @@ TEST_F(MacroScreenTest, NamesOfTheSystemsFilesAndPathsAreRefused) {
   EXPECT_EQ(MacroFile(), "A 0   B 0   \x1b 0   ");
 }
 
+// A reason too long for the line beside the key prompt is shortened at a
+// word, and the prompt stays whole.
+TEST_F(MacroScreenTest, ALongFailureIsShortenedAtAWordAndKeepsItsKeyPrompt) {
+  fs::create_directory(dir_.Path("QUARTERLY_REPORT_MAC"));
+  const auto snaps = Run("<S-Tab>RQUARTERLY_REPORT_MAC<Enter><Enter><snap>x");
+  ASSERT_FALSE(snaps.empty());
+  EXPECT_EQ(TrimRight(Row(snaps[0], 25)),
+            "Can't open macro QUARTERLY_REPORT_MAC: Is a... -- Press <anykey> to continue")
+      << snaps[0];
+}
+
 TEST_F(MacroScreenTest, TodaysDateKeyIsRecordedOnceAndTypesTheDateWhenPlayed) {
   // Ctrl-Y in the name field: the date goes in through the key reader,
   // one key at a time, and only the Ctrl-Y is recorded.

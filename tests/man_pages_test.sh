@@ -4,7 +4,7 @@
 # Usage: man_pages_test.sh MAN_FOLDER
 set -eu
 status=0
-for page in orvantis.1 orva.1 orvadev.dat.5; do
+for page in orvantis.1 orva.1 orvautil.1 orvadev.dat.5; do
   [ -f "$1/$page" ] || { echo "FAIL: no manual page $page"; status=1; }
 done
 for page in "$1"/*.[0-9]; do
@@ -14,5 +14,12 @@ for page in "$1"/*.[0-9]; do
     status=1
   fi
 done
+# orvautil(1) names every command orvautil help lists.
+if [ -n "${2:-}" ]; then
+  page=$(MANWIDTH=200 man -l "$1/orvautil.1" 2>/dev/null)
+  for c in $("$2" help | sed -n 's/^  \([a-z][a-z-]*\)\( .*\)\{0,1\}$/\1/p'); do
+    echo "$page" | grep -q "orvautil $c" || { echo "FAIL: orvautil(1) lacks $c"; status=1; }
+  done
+fi
 [ "$status" -eq 0 ] && echo "manual pages: ok"
 exit "$status"

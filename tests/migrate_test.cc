@@ -94,6 +94,22 @@ TEST_F(MigrateTest, ARefusedDatabaseSettingStopsEveryCommandBeforeAnyFileIsMade)
   }
 }
 
+// The help and the usage errors need no record files: a refused DATABASE
+// setting does not keep them from answering.
+TEST_F(MigrateTest, HelpAndUsageErrorsAnswerWhateverTheDatabaseSetting) {
+  Devices({"DATABASE=host=srv password=secret"});
+  for (const std::string command :
+       {"help", "help migrate", "migrate --help", "create --help", "switch --help"}) {
+    const Outcome r = Util(command);
+    EXPECT_EQ(r.status, 0) << command << ": " << Err();
+    EXPECT_NE(r.out.find("usage: orvautil "), std::string::npos) << command;
+    EXPECT_EQ(Err(), "") << command;
+  }
+  const Outcome r = Util("create");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(Err(), "orvautil: create: missing FILE\nusage: orvautil create FILE\n");
+}
+
 TEST_F(MigrateTest, AServerThatCannotBeReachedIsReportedWithItsOwnWords) {
   Devices({"DATABASE=host=" + dir_.Path("no-server") + " dbname=orvantis"});
   for (const std::string command : {"stat CLIENTS.BTR", "walk CLIENTS.BTR C"}) {

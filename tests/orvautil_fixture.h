@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -45,6 +46,16 @@ class OrvautilRunTest : public ::testing::Test {
   // What the last run wrote to standard error.
   std::string Err() { return File("ERR"); }
   // The bytes of a file in the scratch folder.
+  // The newest import report of the folder (IMPORT-<time>.RPT), "" when
+  // there is none.
+  std::string LastReport() {
+    std::string newest;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      const std::string name = e.path().filename().string();
+      if (name.starts_with("IMPORT-") && name.ends_with(".RPT") && name > newest) newest = name;
+    }
+    return newest.empty() ? "" : File(newest);
+  }
   std::string File(const std::string& name) {
     std::ifstream in(dir_.Path(name), std::ios::binary);
     std::stringstream s;

@@ -80,11 +80,11 @@ TEST_F(OrvautilSwitchTest, ValuesThatDoNotFitAreRefusedAndChangeNothing) {
       {"switch 7 Y", "no switch 7 is used by the programs"},
       {"switch x", "no switch x is used by the programs"},
       {"switch 22 'Dear €'", "only the characters of code page 437"},
-      {"switch 1 , extra", "switch takes N and VALUE at the most"},
+      {"switch 1 , extra", "switch: unexpected argument extra"},
   };
   for (const auto& c : kCases) {
     const Outcome r = Util(c.args);
-    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_EQ(r.status, 2) << c.args;
     EXPECT_NE(Err().find(c.message), std::string::npos) << c.args << ": " << Err();
     EXPECT_EQ(File("ORVASET.DAT"), file) << c.args;
   }

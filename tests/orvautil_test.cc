@@ -432,3 +432,148 @@ TEST_F(OrvautilTest, StationSavesWhileALoadRuns) {
 
 }  // namespace
 }  // namespace orv
+
+// The table of commands as a user meets it: the help of every command and
+// the usage errors made from the entries.
+
+#include <filesystem>
+
+namespace orv {
+namespace {
+
+TEST_F(OrvautilTest, HelpOfEveryCommandShowsItsSynopsis) {
+  const struct {
+    std::string name;
+    std::string usage;  // how its usage lines begin
+  } kCommands[] = {
+      {"create", "usage: orvautil create FILE\n"},
+      {"stat", "usage: orvautil stat FILE\n"},
+      {"walk", "usage: orvautil walk FILE KEYLETTER [--raw]\n"},
+      {"get", "usage: orvautil get FILE ACCOUNTKEY [--raw]\n"},
+      {"set", "usage: orvautil set FILE ACCOUNTKEY FIELD=VALUE ...\n"},
+      {"demo", "usage: orvautil demo FILE N\n"},
+      {"export", "usage: orvautil export FILE ASCII\n"},
+      {"import", "usage: orvautil import FILE ASCII [--batch N]\n"},
+      {"export-csv", "usage: orvautil export-csv FILE OUT [--fields LIST]"},
+      {"import-csv", "usage: orvautil import-csv FILE IN --map MAP"},
+      {"export-vcard", "usage: orvautil export-vcard FILE OUT [--version 3.0|4.0]\n"},
+      {"import-vcard", "usage: orvautil import-vcard FILE IN [--match account|name-zip|none]"},
+      {"undo", "usage: orvautil undo JOURNAL\n"},
+      {"setup", "usage: orvautil setup DIR [--demo N] [--force]\n"},
+      {"switch", "usage: orvautil switch [N [VALUE]]\n"},
+      {"migrate", "usage: orvautil migrate (--to-server | --to-database CONN) [--batch N]\n"},
+      {"help", "usage: orvautil help [COMMAND]\n"},
+  };
+  const Outcome list = Util("help");
+  ASSERT_EQ(list.status, 0) << Err();
+  EXPECT_EQ(Util("--help").out, list.out);
+  std::set<std::string> listed, expected;
+  std::istringstream lines(list.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() > 2 && line.rfind("  ", 0) == 0 && std::islower(line[2])) {
+      listed.insert(line.substr(2, line.find(' ', 2) - 2));
+    }
+  }
+  for (const auto& c : kCommands) {
+    SCOPED_TRACE(c.name);
+    expected.insert(c.name);
+    const Outcome help = Util("help " + c.name);
+    EXPECT_EQ(help.status, 0) << Err();
+    EXPECT_EQ(help.out.rfind("orvautil " + c.name + " - ", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("\n\n" + c.usage), std::string::npos) << help.out;
+    const Outcome asked = Util(c.name + " --help");
+    EXPECT_EQ(asked.status, 0) << Err();
+    EXPECT_EQ(asked.out, help.out);
+  }
+  EXPECT_EQ(listed, expected) << list.out;
+  const Outcome version = Util("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("orvautil 1.", 0), 0u) << version.out;
+  // Help reads and writes no file.
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    EXPECT_EQ(entry.path().filename(), "ERR");
+  }
+}
+
+// Every exit status orvautil gives: 0 done, 1 failed, 2 a usage error
+// (also a value an option cannot take), 3 done with refusals.
+TEST_F(OrvautilTest, ExitStatusesSayHowTheCommandEnded) {
+  ASSERT_EQ(Util("create C.BTR").status, 0);
+  Write("R.CSV", "Company,Zip\r\nGood Co,11111\r\n,22222\r\n");
+  Write("R.MAP", "Company = 1\nZip = 25\n");
+  const struct {
+    std::string args;
+    int status;
+  } cases[] = {
+      {"--version", 0},
+      {"stat C.BTR", 0},
+      {"stat NOWHERE.BTR", 1},
+      {"bogus", 2},
+      {"stat", 2},
+      {"stat C.BTR --bogus", 2},
+      {"demo D.BTR many", 2},
+      {"export-csv C.BTR OUT.CSV --dates never", 2},
+      {"import-csv C.BTR R.CSV --map R.MAP --journal R.JNL", 3},  // the row without a name
+  };
+  for (const auto& c : cases) EXPECT_EQ(Util(c.args).status, c.status) << c.args << "\n" << Err();
+}
+
+TEST_F(OrvautilTest, UsageErrorsNameTheCommandAndItsSynopsis) {
+  const struct {
+    const char* args;
+    const char* err;  // all that standard error says
+  } kCases[] = {
+      {"frobnicate NEW.BTR",
+       "orvautil: unknown command frobnicate (orvautil help lists the commands)\n"},
+      {"help frobnicate",
+       "orvautil: unknown command frobnicate (orvautil help lists the commands)\n"},
+      {"walk NEW.BTR",
+       "orvautil: walk: missing KEYLETTER\nusage: orvautil walk FILE KEYLETTER [--raw]\n"},
+      {"set NEW.BTR D000001",
+       "orvautil: set: missing FIELD=VALUE\n"
+       "usage: orvautil set FILE ACCOUNTKEY FIELD=VALUE ...\n"},
+      {"create NEW.BTR OTHER.BTR",
+       "orvautil: create: unexpected argument OTHER.BTR\nusage: orvautil create FILE\n"},
+      {"demo NEW.BTR 5 --fast",
+       "orvautil: demo: unknown option --fast\nusage: orvautil demo FILE N\n"},
+      {"import NEW.BTR A.ASC --batch",
+       "orvautil: import: --batch needs a value (--batch N)\n"
+       "usage: orvautil import FILE ASCII [--batch N]\n"},
+      {"setup NEWDIR --force=yes",
+       "orvautil: setup: --force takes no value\n"
+       "usage: orvautil setup DIR [--demo N] [--force]\n"},
+      {"export-vcard NEW.BTR OUT.VCF --version",
+       "orvautil: export-vcard: --version needs a value (--version 3.0|4.0)\n"
+       "usage: orvautil export-vcard FILE OUT [--version 3.0|4.0]\n"},
+  };
+  for (const auto& c : kCases) {
+    const Outcome r = Util(c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_EQ(Err(), c.err) << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_FALSE(FileExists(dir_.Path("NEW.BTR"))) << c.args;
+    EXPECT_FALSE(FileExists(dir_.Path("NEWDIR"))) << c.args;
+  }
+  // Without a command the list of commands goes to standard error.
+  const Outcome none = Util("");
+  EXPECT_EQ(none.status, 2);
+  const std::string list = Err();
+  EXPECT_EQ(list, Util("help").out);
+}
+
+// The README's orvautil section is the list of commands as `orvautil help`
+// prints it.
+TEST_F(OrvautilTest, ReadmeShowsTheListOfCommands) {
+  std::ifstream in(std::string(ORV_SOURCE_DIR) + "/README.md");
+  std::stringstream readme;
+  readme << in.rdbuf();
+  std::string block;
+  std::istringstream help(Util("help").out);
+  for (std::string line; std::getline(help, line);) {
+    block += (line.empty() ? "" : "      " + line) + "\n";
+  }
+  EXPECT_NE(readme.str().find(block), std::string::npos) << "README.md should show:\n" << block;
+}
+
+}  // namespace
+}  // namespace orv

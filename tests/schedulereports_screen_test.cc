@@ -156,6 +156,34 @@ TEST_F(ScheduleReportsTest, ScheduleListsTheRangeInRecallOrderWithTheLastThreeCa
   ExpectGolden(jobs[0], "schedule_range.prn");
 }
 
+// When a report ends the message line names where its job went, in place
+// of the file boundary its walk met, and keeps it in sight over the main
+// menu's help line until the next key; with help lines off the row is
+// then empty.
+TEST_F(ScheduleReportsTest, AtTheEndTheMessageLineSaysWhereTheJobWent) {
+  // To 12/31/27: the walk reads past the last recall date, to the end of
+  // the file.
+  const std::string keys = std::string(kSchedule) + "12/24/26<Enter>12/31/27<Enter><Enter>";
+  for (const char* help : {"N", "Y"}) {
+    SCOPED_TRACE(help);
+    SetControlLines({{kControlHelpLines, help}});
+    fs::remove_all(dir_.Path("PRINT"));
+    const auto snaps = Run(keys + "<snap><Down><snap>");
+    ASSERT_EQ(snaps.size(), 3u);
+    const auto names = ListFolder(dir_.Path("PRINT"));
+    ASSERT_TRUE(names && names->size() == 1u);
+    EXPECT_EQ(TrimRight(Row(snaps[0], 25)), "Printed: PRINT/" + names->front()) << snaps[0];
+    EXPECT_EQ(TrimRight(Row(snaps[1], 25)),
+              std::string(help) == "N" ? "" : " \u25BA Print the active call list \u25C4")
+        << snaps[1];
+  }
+  // A command destination: the command the job went to.
+  devices_.Set("LPT1", "command:cat >/dev/null");
+  const auto snaps = Run(keys + "<snap>");
+  ASSERT_GE(snaps.size(), 1u);
+  EXPECT_EQ(TrimRight(Row(snaps[0], 25)), "Printed by: cat >/dev/null") << snaps[0];
+}
+
 TEST_F(ScheduleReportsTest, ScheduleWhoseEndLiesBeforeItsStartPrintsTheHeaderOnly) {
   Run(std::string(kSchedule) + "12/31/26<Enter>12/24/26<Enter><Enter>");
   const auto jobs = Jobs();

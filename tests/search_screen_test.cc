@@ -259,6 +259,39 @@ TEST_F(SearchScreenTest, F1ShowsTheFormsTwoHelpWindowsInTurn) {
   EXPECT_NE(Row(snaps[3], 2).find("Field 14"), std::string::npos) << snaps[3];
 }
 
+// The help records of the installation's help lines, by number.
+std::map<int, std::string> InstalledHelpRecords() {
+  std::map<int, std::string> records;
+  std::ifstream in(std::string(ORV_SOURCE_DIR) + "/data/install/HELPLINES.TXT");
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t blank = line.find(' ');
+    records[std::stoi(line.substr(0, blank))] = line.substr(blank + 1);
+  }
+  return records;
+}
+
+// Each field of the form shows its help record (36 + the field) on row 25
+// as it is entered, though control line 33 turns the menus' help lines
+// off; the fill's own fields show none.
+TEST_F(SearchScreenTest, EveryFieldOfTheFormShowsItsHelpLineWhateverTheMenusShow) {
+  SetControlLines({{kControlHelpLines, "N"}});
+  const std::map<int, std::string> help = InstalledHelpRecords();
+  std::string keys = "<snap>";
+  for (int n = 2; n <= sf::kLastFill; ++n) keys += "<Enter><snap>";
+  const auto snaps = Search(keys + "<Esc>", {}, true);
+  ASSERT_GE(snaps.size(), static_cast<size_t>(sf::kLastFill));
+  for (int n = 1; n <= sf::kLastPlain; ++n) {
+    ASSERT_TRUE(help.contains(36 + n)) << n;
+    EXPECT_EQ(TrimRight(Row(snaps[static_cast<size_t>(n - 1)], 25)),
+              " \u25BA " + help.at(36 + n) + " \u25C4")
+        << "field " << n;
+  }
+  for (int n = sf::kLastPlain + 1; n <= sf::kLastFill; ++n) {
+    EXPECT_EQ(TrimRight(Row(snaps[static_cast<size_t>(n - 1)], 25)), "") << "field " << n;
+  }
+}
+
 TEST_F(SearchScreenTest, WithoutAConditionTheWalkStartsAtTheClientShown) {
   // By name: ADAMS, BAKER, Carter, JONES, REED, SMITH. From JONES on.
   auto form = Listing({});
@@ -286,6 +319,49 @@ TEST_F(SearchScreenTest, SearchListSelectsClientsWithOneOfItsValues) {
   EXPECT_EQ(Listed(both.back()).size(), 6u);  // the empty value passes every client
 }
 
+// Tab on a condition's field number opens the window of the field numbers
+// and their names: PgUp and PgDn turn its pages (round), Esc gives the
+// screen back as it was, Enter puts the number chosen in the field.
+TEST_F(SearchScreenTest, TabOnAFieldNumberOpensTheFieldNumbersToPageAndChooseFrom) {
+  SetControlLines({{kControlCustomFieldLabel, "Sales Region"}, {kControlCustomFieldLabel + 2, ""}});
+  const auto snaps = Search(
+      "<snap><Tab><snap><PgDn><snap><PgUp><PgUp><snap><Esc><snap>"
+      "<Tab><PgDn>" +
+          std::string("<Down><Down><Down><Down><Down><Down><Down><Down><Down><Down>") +
+          "<Enter><snap><Enter><Enter><Enter><Tab><Up><Enter><snap><Esc>",
+      {});
+  ASSERT_GE(snaps.size(), 7u);
+  const std::string& form = snaps[0];
+  const std::string& first = snaps[1];
+  EXPECT_EQ(Cells(first, 9, 3, 34), "┌─ Field Numbers ────────────────┐") << first;
+  EXPECT_EQ(Cells(first, 10, 3, 34), "│  1 Client Name                 │");
+  EXPECT_EQ(Cells(first, 22, 3, 34), "│ 13 Priority                    │");
+  EXPECT_EQ(Cells(first, 23, 3, 34), "└─ Page 1 of 7  PgUp PgDn ───────┘");
+  EXPECT_NE(Row(first, 25).find("[PgUp] [PgDn] page"), std::string::npos) << Row(first, 25);
+  for (const auto& f : FrameFaults(first)) ADD_FAILURE() << f << "\n" << first;
+  // Page 2: the custom fields by their configured labels, by FIELDS.LST
+  // where the label is blank.
+  const std::string& second = snaps[2];
+  EXPECT_EQ(Cells(second, 10, 3, 34), "│ 14 Type of Client              │") << second;
+  EXPECT_EQ(Cells(second, 11, 3, 34), "│ 15 Sales Region                │");
+  EXPECT_EQ(Cells(second, 12, 3, 34), "│ 16 Custom Field 2              │");
+  EXPECT_EQ(Cells(second, 13, 3, 34), "│ 17 Rep                         │");
+  EXPECT_EQ(Cells(second, 20, 3, 34), "│ 24 Address 1 State             │");
+  // PgUp from the first page: the last, with the fields that are left.
+  const std::string& last = snaps[3];
+  EXPECT_EQ(Cells(last, 10, 3, 34), "│ 86 Custom Window Line 1        │") << last;
+  EXPECT_EQ(Cells(last, 19, 3, 34), "│ 95 Account Key                 │");
+  EXPECT_EQ(Cells(last, 20, 3, 34), "│                                │");
+  EXPECT_EQ(Cells(last, 23, 3, 34), "└─ Page 7 of 7  PgUp PgDn ───────┘");
+  // Esc: the screen as it was, the field's help line again.
+  EXPECT_EQ(snaps[4], form);
+  // Chosen: the number in the field; on condition 2, Up from the first
+  // item wraps to the page's last (field 13).
+  EXPECT_EQ(Cells(snaps[5], 2, 21, 2), "24") << snaps[5];
+  EXPECT_EQ(Cells(snaps[6], 2, 60, 2), "13") << snaps[6];
+  EXPECT_EQ(Cells(snaps[6], 2, 21, 2), "24");
+}
+
 TEST_F(SearchScreenTest, FieldNumbersOutsideTheRecordAreRefusedBeforeTheWalk) {
   const struct {
     const char* what;
@@ -308,9 +384,10 @@ TEST_F(SearchScreenTest, FieldNumbersOutsideTheRecordAreRefusedBeforeTheWalk) {
     EXPECT_EQ(TrimRight(Row(snaps[0], 25)),
               "Error in List or Print Format--Press <anykey> to continue")
         << c.what;
-    // Back on the form, which Esc leaves without a walk.
+    // Back on the form at its first field, with that field's help line;
+    // Esc leaves it without a walk.
     EXPECT_NE(Row(snaps[1], 1).find("Client Search"), std::string::npos) << c.what;
-    EXPECT_EQ(TrimRight(Row(snaps[1], 25)), "") << c.what;
+    EXPECT_NE(Row(snaps[1], 25).find("Search condition 1: "), std::string::npos) << c.what;
   }
 }
 
@@ -590,6 +667,32 @@ TEST_F(SearchScreenTest, TheGlobalChangeMenuGivesUpOnBadAnswersAndKeepsTheKey) {
   EXPECT_EQ(ByAccount(), before);
 }
 
+// The prompts for field numbers open the same window with Tab: the search
+// list's field, and the fields of a global change ("x,y": the number goes
+// behind the comma).
+TEST_F(SearchScreenTest, TabAtTheFieldPromptsPutsTheChosenNumberInTheAnswer) {
+  const std::string city =
+      "<Tab><PgDn><Down><Down><Down><Down><Down><Down><Down><Down><Down><Enter>";  // 23
+  const auto listed =
+      Search(kForm + "O" + city + "<snap><Enter>,Peoria,Decatur<Enter><snap><Enter>", Listing({}));
+  ASSERT_GE(listed.size(), 2u);
+  EXPECT_EQ(TrimRight(Row(listed[0], 25)), "Field  x or x,y  (Tab for Field # Help): 23───");
+  EXPECT_EQ(Listed(listed[1]), (std::vector<std::string>{"REED;PAT    ", "SMITH;JO    "}))
+      << listed[1];
+
+  // Move field 21 to field 26 (page 2, item 13).
+  const std::string line2 = "<Tab><PgDn><Up><Enter>";
+  const auto before = ByAccount();
+  const auto moved = Search(kForm + "<Enter>M21," + line2 + "<snap><Enter><Enter>", Change());
+  ASSERT_FALSE(moved.empty());
+  EXPECT_EQ(TrimRight(Row(moved[0], 25)), "Field  x or x,y  (Tab for Field # Help): 21,26");
+  const auto after = ByAccount();
+  for (const char* account : {"A4", "A5"}) {
+    EXPECT_EQ(GetField(after.at(account), 26), GetField(before.at(account), 21)) << account;
+  }
+  EXPECT_EQ(after.at("A6"), before.at("A6"));
+}
+
 // The fill fields follow the form's 14: how many, ask, test.
 std::string FillFields(const std::string& count, const std::string& ask = "",
                        const std::string& test = "") {
@@ -614,6 +717,43 @@ TEST_F(SearchScreenTest, FillAddsTheSelectedClientsUpToTheNumberAsked) {
   accounts.clear();
   Fill(FillFields("0") + "<Enter><Enter>", {}, &accounts);
   EXPECT_EQ(accounts.size(), 5u);
+}
+
+// With the installed defaults (output P, no print list) a fill prints
+// nothing, "Most to add" 0 says why nothing was added, and an output typed
+// on the fill's form is printed; the plain search keeps its own output.
+TEST_F(SearchScreenTest, AFillPrintsOnlyWhatItsFormAsksForAndSaysWhyNothingWasAdded) {
+  MakeList(0);
+  auto fill = [&](const std::string& keys) {
+    std::vector<std::string> accounts;
+    const auto snaps = Run(keys, [&](ContactContext& ctx) {
+      ASSERT_EQ(InitialSearchForm(ctx.config.control)[sf::kOutput], "P");
+      FillList(ctx);
+      EXPECT_EQ(ctx.search_form[sf::kOutput], "P");
+      for (const CallListEntry& e : ctx.calls.active.entries) {
+        accounts.push_back(TrimRight(e.account_key));
+      }
+    });
+    return std::make_pair(snaps, accounts);
+  };
+  const auto [nothing, none] = fill("<snap>" + FillFields("0") + "<snap><Enter>");
+  ASSERT_EQ(nothing.size(), 3u);
+  EXPECT_EQ(Cells(nothing[0], 6, 29, 1), " ") << "the fill's output starts blank\n" << nothing[0];
+  EXPECT_EQ(TrimRight(Row(nothing[1], 25)),
+            "Most to add is 0: no clients were added to the list--Press <anykey> to continue");
+  EXPECT_TRUE(none.empty());
+  EXPECT_TRUE(Jobs().empty());
+
+  const auto [quiet, two] = fill(FillFields("2") + "<Enter><Enter>");
+  EXPECT_EQ(two.size(), 2u);
+  EXPECT_TRUE(Jobs().empty()) << "no output typed: nothing printed";
+
+  // P typed on the fill's form: the report of the clients added.
+  const auto [printed, three] =
+      fill(Through(10) + "P<Enter>" + Through(3) + "1<Enter><Enter><Enter>" + "<Enter><Enter>");
+  EXPECT_EQ(three.size(), 3u);
+  ASSERT_EQ(Jobs().size(), 1u);
+  EXPECT_NE(Jobs()[0].find("Custom Search Report as of: "), std::string::npos);
 }
 
 TEST_F(SearchScreenTest, FillAsksForEachClientAndNSkipsIt) {

@@ -184,7 +184,11 @@ TEST_F(SystemMenuReportsTest, ClientListOfFiftyEightClientsBreaksAfterTheFiftySe
   // The key rows are blanked; the printer's question follows.
   EXPECT_EQ(Row(snaps[1], 22).find_first_not_of(' '), std::string::npos) << snaps[1];
   EXPECT_TRUE(RowHas(snaps[1], 25, "Press any key to begin printing  or Esc to Abort "));
-  EXPECT_TRUE(RowHas(snaps[2], 25, "Closing Client data file")) << Row(snaps[2], 25);
+  // At the end the message line names the job file, in place of what the
+  // walk and the closing of the file had shown there.
+  const auto names = ListFolder(dir_.Path("PRINT"));
+  ASSERT_TRUE(names && names->size() == 1u);
+  EXPECT_EQ(TrimRight(Row(snaps[2], 25)), "Printed: PRINT/" + names->front()) << snaps[2];
   ExpectGolden(OnlyJob(), "clientlist_58.prn");
 }
 

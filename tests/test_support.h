@@ -1,15 +1,20 @@
 #pragma once
 // Helpers shared by the tests: a fresh temporary directory removed at the
-// end of the test, a file's bytes and a folder's names, and a locale with
-// a decimal comma.
+// end of the test, a file's bytes and a folder's names, a locale with a
+// decimal comma, stations killed in the middle of their work and stations
+// that act at the same moment.
 
 #include <locale.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -117,5 +122,83 @@ class ProcessLocale {
  private:
   bool ok_;
 };
+
+// Starts `stations` processes, each running `work(station)` (which should
+// keep working longer than `after_us`), and kills them all with SIGKILL
+// `after_us` microseconds later, as a station is killed or loses its
+// power: wherever each happens to be. Returns once all are gone; false
+// when one could not be started or ended before it was killed with a
+// failing status.
+inline bool KillDuringWork(int stations, const std::function<void(int station)>& work,
+                           useconds_t after_us) {
+  std::vector<pid_t> pids;
+  for (int s = 0; s < stations; ++s) {
+    const pid_t pid = ::fork();
+    if (pid < 0) break;
+    if (pid == 0) {
+      work(s);
+      ::_exit(0);
+    }
+    pids.push_back(pid);
+  }
+  ::usleep(after_us);
+  bool ok = static_cast<int>(pids.size()) == stations;
+  for (pid_t pid : pids) ::kill(pid, SIGKILL);
+  for (pid_t pid : pids) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) ok = false;
+  }
+  return ok;
+}
+
+// Starts `stations` processes that act at the same moment: each runs
+// `work(station, wait)` and calls `wait()` once it is ready to act (a
+// program started, a file looked at), which returns in every station at
+// once when all are waiting. A station's work returns its exit status.
+// True when every station started, reached its wait and exited with 0.
+inline bool AtTheSameMoment(
+    int stations, const std::function<int(int station, const std::function<void()>& wait)>& work) {
+  int ready[2], go[2];
+  if (::pipe(ready) != 0) return false;
+  if (::pipe(go) != 0) {
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return false;
+  }
+  std::vector<pid_t> pids;
+  for (int s = 0; s < stations; ++s) {
+    const pid_t pid = ::fork();
+    if (pid < 0) break;
+    if (pid == 0) {
+      ::close(ready[0]);
+      ::close(go[1]);
+      const auto wait = [&] {
+        char c = 'r';
+        if (::write(ready[1], &c, 1) != 1) ::_exit(3);
+        (void)::read(go[0], &c, 1);  // returns when the gate closes
+      };
+      ::_exit(work(s, wait));
+    }
+    pids.push_back(pid);
+  }
+  ::close(ready[1]);
+  ::close(go[0]);
+  bool ok = static_cast<int>(pids.size()) == stations;
+  // Every station is ready (or gone: its end of the pipe closes).
+  for (size_t waiting = 0; waiting < pids.size(); ++waiting) {
+    char c;
+    if (::read(ready[0], &c, 1) != 1) ok = false;
+  }
+  ::close(go[1]);
+  ::close(ready[0]);
+  for (pid_t pid : pids) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      ok = false;
+    }
+  }
+  return ok;
+}
 
 }  // namespace orv

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Real-terminal test of the client search: orvantis runs in a tmux pane on a
 # fresh demo data directory; the browse menu's C opens the search form over
-# the client page, a condition on the type lists its clients on the screen,
+# the client page with its help line, Tab on the condition's field number
+# lists the field numbers to choose from, a condition on the type lists its
+# clients on the screen,
 # the form is kept for the next search, which replaces the type of the same
 # clients with a global change; a third search finds them under the new
 # type. Skips (exit 0) when tmux is not installed.
@@ -25,9 +27,21 @@ keys -l "C"
 wait_for "Client Search" || fail "no search form"
 screen | grep -qF "=\$ starts" || fail "the form does not name the operators"
 
-# Condition 1: field 14 "=$" "gov"; fields 4 to 9 as they are; listing Y;
-# no output; from the first client; screen list 1/30,14.
-keys -l "14"
+# The help line of field 1; Tab: the field numbers with their names,
+# PgDn the next page, Enter chooses its first field, 14.
+wait_for "Search condition 1: the number of the field to test" || fail "no help line on the form"
+keys Tab
+wait_for "Field Numbers" || fail "Tab opened no window of the field numbers"
+screen | grep -qF "│  1 Client Name" || fail "the window does not list field 1"
+keys PgDn
+wait_for "Page 2 of 7" || fail "PgDn turned no page"
+screen | grep -qF "│ 14 Type of Client" || fail "page 2 does not begin with field 14"
+keys Enter
+wait_for "Condition 1 Field 14" || fail "the field chosen is not in the form"
+screen | grep -qF "Field Numbers" && fail "the window stayed on the screen"
+
+# Condition 1: field 14 (chosen above) "=$" "gov"; fields 4 to 9 as they
+# are; listing Y; no output; from the first client; screen list 1/30,14.
 keys Enter
 keys -l '=$'
 keys Enter

@@ -11,7 +11,17 @@ void Console::Flush() {
   if (hold_) {
     const size_t start = static_cast<size_t>(kScreenCells - kScreenCols);
     bool blank = true;
-    for (int c = 0; c < kScreenCols && blank; ++c) blank = image_.cells[start + c].ch == ' ';
+    bool same = true;
+    for (int c = 0; c < kScreenCols; ++c) {
+      const Cell& cell = image_.cells[start + static_cast<size_t>(c)];
+      blank = blank && cell.ch == ' ';
+      same = same && cell.ch == held_row_[static_cast<size_t>(c)].ch &&
+             cell.attr == held_row_[static_cast<size_t>(c)].attr;
+    }
+    if (same) {
+      terminal_.Present(image_);
+      return;
+    }
     if (blank) {
       ScreenImage shown = image_;
       std::copy(held_row_.begin(), held_row_.end(), shown.cells.begin() + start);

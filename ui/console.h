@@ -38,8 +38,12 @@ class Console final : public Keyboard {
   // terminal until the next key arrives, even when the program clears the
   // row before it waits: with no tone to wait for, a flashed message would
   // otherwise never be seen. What the program writes to row 25 after the
-  // flash wins.
+  // flash wins; writing the same row again keeps it held.
   void HoldMessageRow();
+  // Lets go of a held row: the terminal shows row 25 as the image has it.
+  void ReleaseMessageRow() { hold_ = false; }
+  // A row is held: the next key has not come, nor anything else on row 25.
+  bool message_row_held() const { return hold_; }
   void Beep() { terminal_.Beep(); }
 
   KeyboardFlags flags() const { return terminal_.keyboard_flags(); }

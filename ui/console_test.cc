@@ -98,5 +98,60 @@ TEST(ConsoleTest, LockKeysChangeTheFlagsAndNeverReachAScreen) {
   EXPECT_EQ(KeyboardFlagsFromByte(0x40), (KeyboardFlags{true, false}));
 }
 
+// Keeps the image presented last.
+class ShownTerminal final : public Terminal {
+ public:
+  void Present(const ScreenImage& image) override { shown = image; }
+  Key ReadKey() override { return Key::Char('k'); }
+  std::optional<Key> PollKey() override { return std::nullopt; }
+  void Beep() override {}
+  // The first character of row 25 as presented.
+  char MessageRowStart() const {
+    return static_cast<char>(shown.cells[static_cast<size_t>(kScreenCells - kScreenCols)].ch);
+  }
+  ScreenImage shown;
+};
+
+// A held row 25 is shown while the image's row is blank or the same as
+// held, and goes when something else is written there, when it is let go
+// and when a key arrives.
+TEST(ConsoleTest, AHeldMessageRowStaysUntilAKeyOrOtherText) {
+  const size_t row25 = static_cast<size_t>(kScreenCells - kScreenCols);
+  const struct {
+    const char* what;
+    char after;    // row 25's first character after the hold (' ': blank)
+    bool release;  // let go before presenting
+    char shown;    // what the terminal shows
+    bool held;     // still held after presenting
+  } kCases[] = {
+      {"cleared", ' ', false, 'M', true},
+      {"written again", 'M', false, 'M', true},
+      {"other text", 'Q', false, 'Q', false},
+      {"let go", ' ', true, ' ', false},
+  };
+  for (const auto& c : kCases) {
+    ScreenImage image;
+    ShownTerminal terminal;
+    Console console(image, terminal);
+    image.cells[row25].ch = 'M';
+    console.HoldMessageRow();
+    image.cells[row25].ch = static_cast<uint8_t>(c.after);
+    if (c.release) console.ReleaseMessageRow();
+    console.Flush();
+    EXPECT_EQ(terminal.MessageRowStart(), c.shown) << c.what;
+    EXPECT_EQ(console.message_row_held(), c.held) << c.what;
+  }
+  ScreenImage image;
+  ShownTerminal terminal;
+  Console console(image, terminal);
+  image.cells[row25].ch = 'M';
+  console.HoldMessageRow();
+  image.cells[row25].ch = ' ';
+  console.ReadKey();
+  EXPECT_FALSE(console.message_row_held()) << "a key ends the hold";
+  console.Flush();
+  EXPECT_EQ(terminal.MessageRowStart(), ' ');
+}
+
 }  // namespace
 }  // namespace orv

@@ -56,6 +56,11 @@ void PutMarkers(EditState& st, int cell, int count) {
   if (VariantOf(st).fill_marks) {
     PutText(st, cell, std::string(static_cast<size_t>(count), static_cast<char>(kFillChar)),
             st.screen.options.fill_attribute);
+    // Line characters, but no frame: a window shown beside them does not
+    // join its edge to them.
+    if (cell >= 0 && cell < kScreenCells) {
+      st.editor.kit.video().MarkFieldCells(RowOf(cell), ColOf(cell), count);
+    }
   } else {
     PutText(st, cell, std::string(static_cast<size_t>(count), static_cast<char>(kUnderscore)),
             st.screen.options.text_attribute);

@@ -14,6 +14,9 @@ constexpr int kHelpDocumentError = 57;
 
 void ShowHelpLine(Station& station, int menu, int item) {
   if (HelpBase(menu) == 0) return;  // a menu without help lines
+  // A message kept in sight until the next key (a flash, where a print
+  // job went) is not covered by the help line; the next move shows it.
+  if (station.console.message_row_held()) return;
   station.line.ClearMessageLine();
   station.line.Show(HelpLineText(station.help.ForItem(menu, item)), kAttrMessage);
 }

@@ -7,7 +7,8 @@
 namespace orv {
 
 // Clears the message line and shows the help record of (menu, item) from
-// the station's help image.
+// the station's help image; nothing while row 25 is held in sight until
+// the next key (Console::HoldMessageRow).
 void ShowHelpLine(Station& station, int menu, int item);
 
 // Lets the user rewrite the record of (menu, item) in HELPLINE.DOC (in the

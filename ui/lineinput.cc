@@ -16,14 +16,16 @@ std::optional<std::string> AskLine(Station& station, std::string_view question, 
   return answer;
 }
 
-std::optional<std::string> EditOnMessageLine(Station& station, int column, int width, int cls,
-                                             std::string initial) {
+std::optional<std::string> EditOnMessageLine(
+    Station& station, int column, int width, int cls, std::string initial,
+    std::function<KeyHookResult(EditState&, Key)> key_hook) {
   std::array<std::string, 2> values = {"", std::move(initial)};
   EditScreen screen;
   screen.table[1] = FieldAt(kMessageRow, column, width, cls);
   screen.values = values;
   screen.options.text_attribute = station.kit.message_attribute();
   screen.options.fill_attribute = station.fill_colour;
+  screen.options.key_hook = std::move(key_hook);
   if (EditFields(*station.editor, screen, 1, 1, 1) == Key::Char(kEscChar)) return std::nullopt;
   return values[1];
 }

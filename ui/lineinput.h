@@ -4,11 +4,13 @@
 // (the call-back time, the memo pages of a call, a help line being rewritten), and the date entry
 // with its refusal.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "client/datesub.h"
+#include "ui/fieldeditor.h"
 #include "ui/station.h"
 
 namespace orv {
@@ -21,9 +23,13 @@ std::optional<std::string> AskLine(Station& station, std::string_view question, 
 
 // Edits `initial` in a field of `width` characters of class `cls` at row 25,
 // `column`; nullopt when the user pressed Esc. The message line is left as
-// it is (the caller has written the question before `column`).
-std::optional<std::string> EditOnMessageLine(Station& station, int column, int width, int cls,
-                                             std::string initial);
+// it is (the caller has written the question before `column`). `key_hook`,
+// when given, is the field's key hook (EditOptions::key_hook): a key the
+// answer gives a meaning of its own, such as Tab opening a list to choose
+// from.
+std::optional<std::string> EditOnMessageLine(
+    Station& station, int column, int width, int cls, std::string initial,
+    std::function<KeyHookResult(EditState&, Key)> key_hook = {});
 
 // The date entry: `typed` checked against today's date (`today_display`,
 // MM/DD/YY) by the station's date-entry rules; a refused date shows the

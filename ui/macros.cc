@@ -7,6 +7,7 @@
 #include "client/config.h"
 #include "formats/text.h"
 #include "platform/files.h"
+#include "ui/messageline.h"
 
 namespace orv {
 namespace {
@@ -295,7 +296,8 @@ std::string Macros::Path() const { return JoinPath(folder_, state_.macro_name); 
 
 void Macros::FileFailure(const std::string& what) {
   state_.mode = MacroMode::kNormal;
-  Say(what.substr(0, 48) + " -- Press <anykey> to continue ");
+  constexpr std::string_view kPrompt = " -- Press <anykey> to continue ";
+  Say(FitMessage(what, kPrompt) + std::string(kPrompt));
   WaitForKey();
   Clear();
 }

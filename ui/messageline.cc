@@ -7,6 +7,26 @@
 
 namespace orv {
 
+std::string FitMessage(std::string_view text, std::string_view prompt, int width) {
+  const size_t room =
+      width > static_cast<int>(prompt.size()) ? static_cast<size_t>(width) - prompt.size() : 0;
+  if (text.size() <= room) return std::string(text);
+  constexpr std::string_view kCut = "...";
+  if (room <= kCut.size()) return std::string(text.substr(0, room));
+  const size_t keep = room - kCut.size();
+  // The last blank at or before `keep` ends the last whole word.
+  size_t end = text.substr(0, keep + 1).find_last_of(' ');
+  while (end != std::string_view::npos && end > 0 && text[end - 1] == ' ') --end;
+  // A long last word (a path) is cut inside rather than dropped, when the
+  // words before it would fill less than half of the room.
+  if (end == std::string_view::npos || end < keep / 2) end = keep;
+  std::string shown(text.substr(0, end));
+  shown += kCut;
+  // A prompt that begins a new phrase keeps one blank before it.
+  if (!prompt.empty() && prompt.front() != ' ' && shown.size() < room) shown += ' ';
+  return shown;
+}
+
 Key UpperKey(Key k) {
   if (!k.IsExtended() && k.ch >= 'a' && k.ch <= 'z') k.ch = static_cast<uint8_t>(k.ch - 32);
   return k;
@@ -33,7 +53,7 @@ void MessageLine::ClearScreenWith(std::string_view text) {
 }
 
 Key MessageLine::PressAnyKey() {
-  ShowMessage("Press <anykey> to continue ");
+  ShowMessage(kPressAnyKeyPrompt);
   const Key k = keys_.ReadKey();
   ClearMessageLine();
   return k;

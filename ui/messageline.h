@@ -13,6 +13,17 @@
 
 namespace orv {
 
+inline constexpr std::string_view kPressAnyKeyPrompt = "Press <anykey> to continue ";
+
+// `text` as the message line can show it with `prompt` behind it in
+// `width` columns: as it stands when both fit, else cut at the end of its
+// last word that leaves room for "..." (inside a long last word, such as a
+// path, when the words before it would not fill half of that room). The
+// prompt is never cut, so the key the line asks for stays in sight.
+// Returns the text without the prompt.
+std::string FitMessage(std::string_view text, std::string_view prompt = {},
+                       int width = kScreenCols);
+
 class MessageLine : public ClientFileUi {
  public:
   MessageLine(ScreenKit& kit, Keyboard& keys) : kit_(kit), keys_(keys) {}
@@ -29,10 +40,11 @@ class MessageLine : public ClientFileUi {
 
   // "Press <anykey> to continue ", a key, a cleared line.
   Key PressAnyKey();
-  // A message that must be acknowledged: the cleared line, `text`, then the
-  // press-any-key step.
+  // A message that must be acknowledged: the cleared line, `text` (shortened
+  // at a word when the prompt would not fit behind it, see FitMessage), then
+  // the press-any-key step.
   Key Notice(std::string_view text) {
-    Say(text);
+    Say(FitMessage(text, kPressAnyKeyPrompt));
     return PressAnyKey();
   }
   // A notice that may be longer than the message line leaves room for (a

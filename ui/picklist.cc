@@ -15,6 +15,9 @@ PickResult RunPickList(Station& station, const PickListLayout& layout, int start
   for (;;) {
     const Key k = UpperKey(station.keys.ReadKey());
     if (k == Key::Char(kEscChar)) return PickResult{item, k};
+    if (layout.paged && (k == Key::Extended(scan::kPgUp) || k == Key::Extended(scan::kPgDn))) {
+      return PickResult{item, k};
+    }
     if (n <= 0) continue;
     if (k == Key::Extended(scan::kUp) || k == Key::Extended(scan::kDown)) {
       paint(layout.other_attr);

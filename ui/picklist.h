@@ -1,9 +1,10 @@
 #pragma once
-// The vertical pick list used inside the system menu's functions: a bar
-// over one of a column of items already drawn on the screen, moved with
-// Up and Down (wrapping round), chosen by Enter or an item's key letter,
-// left with Esc. The bar is painted by recolouring the item's cells; no
-// other key does anything.
+// The vertical pick list used inside the system menu's functions and for
+// the pages of a longer list: a bar over one of a column of items already
+// drawn on the screen, moved with Up and Down (wrapping round), chosen by
+// Enter or an item's key letter, left with Esc; a paged list also ends on
+// PgUp and PgDn, for its caller to draw the next page. The bar is painted
+// by recolouring the item's cells; no other key does anything.
 
 #include <cstdint>
 #include <string_view>
@@ -24,14 +25,22 @@ struct PickListLayout {
   int base_row = 0;
   std::string_view letters;  // one key letter per item, upper case
   int width = 1;             // cells each bar covers
+  bool paged = false;        // PgUp and PgDn end the list (PickResult::Paged)
 };
 
 struct PickResult {
   int item = 1;  // the item current when the list returned (1 to items)
-  // Esc, or the key letter of the item chosen (by its letter or by Enter).
+  // Esc, the key letter of the item chosen (by its letter or by Enter; the
+  // character 0 for an item without a letter), or PgUp or PgDn.
   Key last_key;
   bool Escaped() const { return last_key == Key::Char(kEscChar); }
-  char Letter() const { return Escaped() ? 0 : static_cast<char>(last_key.ch); }
+  // -1 for PgUp, +1 for PgDn, 0 otherwise.
+  int Paged() const {
+    if (last_key == Key::Extended(scan::kPgUp)) return -1;
+    return last_key == Key::Extended(scan::kPgDn) ? 1 : 0;
+  }
+  bool Chosen() const { return !Escaped() && Paged() == 0; }
+  char Letter() const { return Chosen() ? static_cast<char>(last_key.ch) : 0; }
 };
 
 // Screen row of item `item` of `layout`.

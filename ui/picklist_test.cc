@@ -85,6 +85,33 @@ TEST(PickListTest, KeysMoveTheBarAndChooseAnItem) {
   EXPECT_EQ(RunList("q", 1).result.Letter(), 'Q');
 }
 
+TEST(PickListTest, APagedListEndsOnThePageKeys) {
+  PickListLayout paged = kList;
+  paged.paged = true;
+  paged.letters = "";
+  const struct {
+    std::string_view keys;
+    int item;
+    int page;
+    bool chosen;
+  } cases[] = {
+      {"<Down><PgDn>", 2, 1, false},
+      {"<PgUp>", 1, -1, false},
+      {"<Up><Enter>", 3, 0, true},  // no letters: Enter chooses the item
+      {"<Esc>", 1, 0, false},
+  };
+  for (const auto& c : cases) {
+    const PickRun r = RunList(c.keys, 1, paged);
+    EXPECT_EQ(r.result.item, c.item) << c.keys;
+    EXPECT_EQ(r.result.Paged(), c.page) << c.keys;
+    EXPECT_EQ(r.result.Chosen(), c.chosen) << c.keys;
+  }
+  // A list that is not paged takes no page keys.
+  const PickRun plain = RunList("<PgDn><Down><Enter>", 1);
+  EXPECT_EQ(plain.result.item, 2);
+  EXPECT_EQ(plain.result.last_key, Key::Char('E'));
+}
+
 TEST(PickListTest, ALetterBeyondTheItemsIsIgnored) {
   // Ten letters for a list of two: only the first two choose.
   PickListLayout two = kList;

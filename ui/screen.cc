@@ -49,6 +49,7 @@ void VideoBuffer::SetByte(int offset, uint8_t value) {
   Cell& c = image_.cells[static_cast<size_t>(offset / 2)];
   if (offset % 2 == 0) {
     c.ch = value;
+    field_marks_.reset(static_cast<size_t>(offset / 2));
   } else {
     c.attr = StoredAttribute(value);
   }
@@ -63,9 +64,27 @@ void VideoBuffer::SetCell(int row, int column, Cell cell) {
   if (row < 1 || row > kScreenRows || column < 1 || column > kScreenCols) return;
   cell.attr = StoredAttribute(cell.attr);
   image_.cells[static_cast<size_t>(CellNumber(row, column))] = cell;
+  field_marks_.reset(static_cast<size_t>(CellNumber(row, column)));
+}
+
+bool VideoBuffer::IsFieldMark(int row, int column) const {
+  if (row < 1 || row > kScreenRows || column < 1 || column > kScreenCols) return false;
+  return field_marks_.test(static_cast<size_t>(CellNumber(row, column)));
+}
+
+void VideoBuffer::MarkFieldCells(int row, int column, int count) {
+  if (row < 1 || row > kScreenRows || column < 1 || column > kScreenCols) return;
+  for (int cell = CellNumber(row, column); cell < kScreenCells && count > 0; ++cell, --count) {
+    field_marks_.set(static_cast<size_t>(cell));
+  }
+}
+
+void VideoBuffer::SetFieldMark(int cell, bool mark) {
+  if (cell >= 0 && cell < kScreenCells) field_marks_.set(static_cast<size_t>(cell), mark);
 }
 
 void VideoBuffer::Clear(uint8_t attr) {
+  field_marks_.reset();
   image_.cells.fill(Cell{' ', StoredAttribute(attr)});
   image_.cursor_row = 0;
   image_.cursor_col = 0;
@@ -91,6 +110,7 @@ void VideoBuffer::Print(std::string_view text, uint8_t attr) {
   for (const char ch : text) {
     if (cell >= kScreenCells) break;
     image_.cells[static_cast<size_t>(cell)] = Cell{static_cast<uint8_t>(ch), StoredAttribute(attr)};
+    field_marks_.reset(static_cast<size_t>(cell));
     ++cell;
   }
   SetCursorCell(std::min(cell, kScreenCells - 1));
@@ -149,14 +169,19 @@ ScreenKit::ScreenKit(VideoBuffer& video, const ScreenVariant& variant, ScreenHoo
       variant_(variant),
       hooks_(std::move(hooks)),
       buffer_(variant.windows),
+      buffer_marks_(kWindowBufferBytes / 2 + 1, false),
       message_attribute_(variant.message_attribute) {}
 
 WindowLoad ScreenKit::LoadWindows(const std::string& path) {
-  return LoadWindowFile(path, &buffer_, &table_);
+  const WindowLoad load = LoadWindowFile(path, &buffer_, &table_);
+  if (load.ok()) std::fill(buffer_marks_.begin(), buffer_marks_.end(), false);
+  return load;
 }
 
 WindowLoad ScreenKit::LoadWindowBytes(std::span<const uint8_t> file, std::string_view file_name) {
-  return orv::LoadWindowBytes(file, file_name, &buffer_, &table_);
+  const WindowLoad load = orv::LoadWindowBytes(file, file_name, &buffer_, &table_);
+  if (load.ok()) std::fill(buffer_marks_.begin(), buffer_marks_.end(), false);
+  return load;
 }
 
 bool ScreenKit::ShowWindow(int number) {
@@ -232,9 +257,12 @@ void ScreenKit::JoinFrameEdges(int top, int left, int rows, int columns) {
     if (row < 1 || row >= kMessageRow || col < 1 || col > kScreenCols) return std::nullopt;
     return video_->ByteAt(ScreenOffset(row, col));
   };
+  // A field's fill marks are line characters but no frame: to a join they
+  // are part of the field, as its typed text is.
   auto arms_at = [&](int row, int col) -> Arms {
     const std::optional<uint8_t> ch = char_at(row, col);
-    return ch ? ArmsOf(*ch).value_or(Arms{}) : Arms{};
+    if (!ch || video_->IsFieldMark(row, col)) return Arms{};
+    return ArmsOf(*ch).value_or(Arms{});
   };
   // The arm that the cell at (row, col) reaches towards the window with,
   // `facing` naming it; 0 unless the cell is part of a frame: none of its
@@ -246,7 +274,8 @@ void ScreenKit::JoinFrameEdges(int top, int left, int rows, int columns) {
     if (a.*facing == 0) return 0;
     auto text_at = [&](int r, int c) {
       const std::optional<uint8_t> ch = char_at(r, c);
-      return ch && *ch != ' ' && *ch != 0x00 && *ch != 0xFF && !ArmsOf(*ch);
+      return ch && *ch != ' ' && *ch != 0x00 && *ch != 0xFF &&
+             (!ArmsOf(*ch) || video_->IsFieldMark(r, c));
     };
     if (&Arms::up != facing && a.up != 0 && text_at(row - 1, col)) return 0;
     if (&Arms::down != facing && a.down != 0 && text_at(row + 1, col)) return 0;
@@ -347,10 +376,14 @@ void ScreenKit::SwapBlock(int save_place, int screen_offset, int source, int row
       const int offset = static_cast<int>(row * kRowBytes + column_byte);
       const uint8_t old_char = video_->ByteAt(offset);
       const uint8_t old_attr = video_->ByteAt(offset + 1);
+      const bool old_mark =
+          video_->IsFieldMark(static_cast<int>(row) + 1, offset % kRowBytes / 2 + 1);
       video_->SetByte(offset, buf[static_cast<size_t>(from)]);
       video_->SetByte(offset + 1, buf[static_cast<size_t>(from + 1)]);
+      video_->SetFieldMark(offset / 2, buffer_marks_[static_cast<size_t>(from / 2)]);
       buf[static_cast<size_t>(to)] = old_char;
       buf[static_cast<size_t>(to + 1)] = old_attr;
+      buffer_marks_[static_cast<size_t>(to / 2)] = old_mark;
     }
   }
 }
@@ -380,6 +413,14 @@ void ScreenKit::Beep() {
   if (hooks_.beep) hooks_.beep();
 }
 
+void ScreenKit::KeepMessageRow() {
+  if (hooks_.keep_message_row) hooks_.keep_message_row(true);
+}
+
+void ScreenKit::ReleaseMessageRow() {
+  if (hooks_.keep_message_row) hooks_.keep_message_row(false);
+}
+
 void ScreenKit::ErrorTone() {
   if (hooks_.tone) hooks_.tone(3000, 1);
 }
@@ -391,6 +432,27 @@ uint8_t ScreenKit::ReadKeyboardFlags() const {
 void ScreenKit::UpdateStatusIndicator() {
   last_flags_ = ReadKeyboardFlags();
   if (!quiet_) WriteAt(StatusIndicatorText(last_flags_), kMessageRow, 70, kAttrMessage);
+}
+
+// --- KeptCells -----------------------------------------------------------------
+
+KeptCells::KeptCells(VideoBuffer& video, int top, int bottom, int left, int right)
+    : video_(video), top_(top), left_(left), columns_(right - left + 1) {
+  for (int r = top; r <= bottom; ++r) {
+    for (int c = left; c <= right; ++c) {
+      cells_.push_back(video.CellAt(r, c));
+      marks_.push_back(video.IsFieldMark(r, c));
+    }
+  }
+}
+
+KeptCells::~KeptCells() {
+  for (size_t i = 0; i < cells_.size(); ++i) {
+    const int r = top_ + static_cast<int>(i) / columns_;
+    const int c = left_ + static_cast<int>(i) % columns_;
+    video_.SetCell(r, c, cells_[i]);
+    if (marks_[i]) video_.MarkFieldCells(r, c, 1);
+  }
 }
 
 }  // namespace orv

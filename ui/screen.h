@@ -25,11 +25,13 @@
 // every edge of the screen, and their cells beyond the window buffer are
 // left alone.
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/windowfile.h"
 #include "platform/terminal.h"
@@ -102,6 +104,18 @@ class VideoBuffer {
   // Blanks in `attr` everywhere, cursor to row 1, column 1.
   void Clear(uint8_t attr = kAttrNormal);
 
+  // Field marks: cells whose line character shows the free places of a
+  // field being edited (the contact manager's C4h fill), not a frame.
+  // Windows never join their frames to them. A cell stops being one as
+  // soon as anything else writes its character; the screen kit's window
+  // swap and KeptCells carry the mark with the cell.
+  bool IsFieldMark(int row, int column) const;
+  // Marks `count` cells from (row, column) on, to the next row after
+  // column 80, as field marks.
+  void MarkFieldCells(int row, int column, int count);
+  // The mark of cell `cell` (0 to 1999) set as given.
+  void SetFieldMark(int cell, bool mark);
+
   // The cursor, 1-based. A place outside the screen is moved to its
   // nearest edge.
   int cursor_row() const { return image_.cursor_row + 1; }
@@ -140,6 +154,7 @@ class VideoBuffer {
 
   VideoSegment segment_;
   ScreenImage image_;
+  std::bitset<kScreenCells> field_marks_;
 };
 
 // Plain byte copy between two memory places, for instance a 75-byte help
@@ -177,6 +192,9 @@ struct ScreenHooks {
   // does so after a flash message). A scripted headless run must not lose
   // its script here.
   std::function<void()> discard_keys;
+  // Keeps row 25 as it is now in sight until the next key, even when the
+  // row is cleared meanwhile (true); lets go of a row kept so (false).
+  std::function<void(bool keep)> keep_message_row;
 };
 
 // Where the screens of the two programs differ. A program passes its
@@ -289,6 +307,11 @@ class ScreenKit {
   // tick), through the hooks.
   void Beep();
   void ErrorTone();
+  // Row 25 as it is now stays in sight until the next key (a notice that
+  // a screen drawn again must not take away), or a row kept so is let go,
+  // through the hook.
+  void KeepMessageRow();
+  void ReleaseMessageRow();
 
   // The field editor's quiet mode: no status indicator is drawn.
   bool quiet() const { return quiet_; }
@@ -309,6 +332,9 @@ class ScreenKit {
   ScreenVariant variant_;
   ScreenHooks hooks_;
   WindowBuffer buffer_;
+  // The field marks of the cells in the window buffer, one per cell (two
+  // bytes): a cell swapped into a save place keeps its mark there.
+  std::vector<bool> buffer_marks_;
   WindowTable table_;
   uint8_t message_attribute_;
   bool quiet_ = false;
@@ -336,6 +362,25 @@ class ShownWindow {
  private:
   ScreenKit* kit_;
   int number_;
+};
+
+// Keeps the cells of the screen rectangle from (top, left) to (bottom,
+// right) and puts them back when it goes: a panel a screen draws by itself
+// (outside the window file) leaves the screen exactly as it found it.
+class KeptCells {
+ public:
+  KeptCells(VideoBuffer& video, int top, int bottom, int left, int right);
+  ~KeptCells();
+  KeptCells(const KeptCells&) = delete;
+  KeptCells& operator=(const KeptCells&) = delete;
+
+ private:
+  VideoBuffer& video_;
+  int top_;
+  int left_;
+  int columns_;
+  std::vector<Cell> cells_;
+  std::vector<bool> marks_;  // field marks (VideoBuffer::IsFieldMark)
 };
 
 }  // namespace orv

@@ -487,6 +487,22 @@ std::vector<std::string> Text(const VideoBuffer& video, int first, int last, int
   return lines;
 }
 
+// Window 1: 3 x 5 cells at row 11, column 31, drawn as `rows` (UTF-8).
+void LoadBoxWindow(ScreenKit& kit, const std::vector<std::string_view>& rows) {
+  ASSERT_TRUE(
+      kit.LoadWindowBytes(WindowFileBytes({{0, 11, 31, 3, 5, ' ', 0x07}}, kit.variant().windows),
+                          "TEST.WIN")
+          .ok());
+  const WindowEntry& w = kit.windows().at(1);
+  for (int r = 0; r < 3; ++r) {
+    const std::string bytes = *Utf8ToCp437(rows[static_cast<size_t>(r)]);
+    for (int col = 0; col < 5; ++col) {
+      kit.window_buffer().bytes()[static_cast<size_t>(w.image_offset + 2 * (r * 5 + col))] =
+          static_cast<uint8_t>(bytes[static_cast<size_t>(col)]);
+    }
+  }
+}
+
 // A 3 x 5 window drawn as a box at rows 11 to 13, columns 31 to 35, over
 // a background drawn around it (rows 10 to 14, columns 29 to 37): the
 // window's edge joins the lines that meet it and drops arms that meet
@@ -523,19 +539,7 @@ TEST(FrameJoinTest, WindowEdgesJoinTheFramesAroundThem) {
     SCOPED_TRACE(c.what);
     VideoBuffer video;
     ScreenKit kit(video, kContactManagerScreen);
-    ASSERT_TRUE(
-        kit.LoadWindowBytes(WindowFileBytes({{0, 11, 31, 3, 5, ' ', 0x07}}, kit.variant().windows),
-                            "TEST.WIN")
-            .ok());
-    // The window's drawing, into its image.
-    const WindowEntry& w = kit.windows().at(1);
-    for (int r = 0; r < 3; ++r) {
-      const std::string bytes = *Utf8ToCp437(c.window[static_cast<size_t>(r)]);
-      for (int col = 0; col < 5; ++col) {
-        kit.window_buffer().bytes()[static_cast<size_t>(w.image_offset + 2 * (r * 5 + col))] =
-            static_cast<uint8_t>(bytes[static_cast<size_t>(col)]);
-      }
-    }
+    LoadBoxWindow(kit, c.window);
     for (size_t r = 0; r < c.background.size(); ++r) {
       Draw(video, 10 + static_cast<int>(r), 29, {c.background[r]});
     }
@@ -546,6 +550,41 @@ TEST(FrameJoinTest, WindowEdgesJoinTheFramesAroundThem) {
     kit.HideWindow(1);
     EXPECT_EQ(video.image().cells, before.cells);
   }
+}
+
+// The free places of a field being edited are line characters but no
+// frame: a window's edge beside them stays as drawn, and the marks travel
+// with their cells through the window's save place and KeptCells.
+TEST(FrameJoinTest, FieldMarksAreNoFrameAndKeepTheirMarkUnderAWindow) {
+  VideoBuffer video;
+  ScreenKit kit(video, kContactManagerScreen);
+  LoadBoxWindow(kit, {"┌───┐", "│   │", "└───┘"});
+  // Row 12: a frame line on the left, a field's marks on the right and
+  // under the window's right column.
+  Draw(video, 12, 29, {"──     ───"});
+  video.MarkFieldCells(12, 35, 4);
+  const ScreenImage before = video.image();
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    kit.ShowWindow(1);
+    EXPECT_EQ(Text(video, 11, 13, 29, 38),
+              (std::vector<std::string>{"  ┌───┐   ", "──┤   │───", "  └───┘   "}));
+    EXPECT_FALSE(video.IsFieldMark(12, 35)) << "the window's own cell";
+    kit.HideWindow(1);
+    EXPECT_EQ(video.image().cells, before.cells);
+    for (int c = 35; c <= 38; ++c) EXPECT_TRUE(video.IsFieldMark(12, c)) << c;
+  }
+  {
+    const KeptCells kept(video, 12, 12, 29, 38);
+    video.Clear();
+  }
+  EXPECT_EQ(video.image().cells, before.cells);
+  EXPECT_TRUE(video.IsFieldMark(12, 36));
+  EXPECT_FALSE(video.IsFieldMark(12, 29));
+  // Written over, a cell is no field mark any more.
+  kit.WriteAt("\xC4", 12, 36, 0x07);
+  EXPECT_FALSE(video.IsFieldMark(12, 36));
+  EXPECT_TRUE(video.IsFieldMark(12, 37));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ui/screenprinterui.h"
 
+#include "ui/messageline.h"
+
 namespace orv {
 
 std::optional<Key> ScreenPrinterUi::PollKey() {
@@ -15,6 +17,14 @@ std::optional<Key> ScreenPrinterUi::PollKey() {
 void ScreenPrinterUi::Write(std::string_view text, int attr) {
   kit_.video().Print(
       text, attr == kMessageColour ? kit_.message_attribute() : static_cast<uint8_t>(attr));
+}
+
+void ScreenPrinterUi::JobEnded(std::string_view notice) {
+  kit_.ReleaseMessageRow();
+  kit_.ClearMessageLine();
+  if (notice.empty()) return;
+  kit_.WriteAt(FitMessage(notice), kMessageRow, 1, kit_.message_attribute());
+  kit_.KeepMessageRow();
 }
 
 }  // namespace orv

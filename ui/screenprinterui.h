@@ -38,6 +38,10 @@ class ScreenPrinterUi {
   // progress some twenty times a second and still sees Esc at once.
   std::optional<Key> PollKey();
   static constexpr std::chrono::milliseconds kLookInterval{50};
+  // The end of a job (PrinterUi::JobEnded): the message line cleared, a
+  // row kept in sight let go, then `notice` (shortened at a word when it
+  // is too long) kept in sight until the next key.
+  void JobEnded(std::string_view notice);
 
  private:
   ScreenKit& kit_;

@@ -21,7 +21,15 @@ Station::Station(Terminal& terminal_in, const ScreenVariant& variant)
                             console.HoldMessageRow();
                           },
                       .keyboard_flags = [this] { return KeyboardFlagByte(console.flags()); },
-                      .discard_keys = {}}),
+                      .discard_keys = {},
+                      .keep_message_row =
+                          [this](bool keep) {
+                            if (keep) {
+                              console.HoldMessageRow();
+                            } else {
+                              console.ReleaseMessageRow();
+                            }
+                          }}),
       line(kit, keys) {
   // The help-line authoring key rewrites the help line of the item under
   // the bar.

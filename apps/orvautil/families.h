@@ -1,0 +1,40 @@
+#pragma once
+// The commands of orvautil, declared by family; each family's file defines
+// its entries and the functions they run, and the table in commands.cc
+// lists them in the order the help shows them.
+
+#include "apps/orvautil/command.h"
+
+namespace orv::util {
+
+// records.cc: the client file itself.
+extern const Command kCreateCommand;
+extern const Command kStatCommand;
+extern const Command kWalkCommand;
+extern const Command kGetCommand;
+extern const Command kSetCommand;
+extern const Command kDemoCommand;
+
+// transfer.cc: the ASCII transfer file.
+extern const Command kExportCommand;
+extern const Command kImportCommand;
+
+// exchange.cc: CSV and vCard files of other tools, and the undoing of an
+// import.
+extern const Command kExportCsvCommand;
+extern const Command kImportCsvCommand;
+extern const Command kExportVcardCommand;
+extern const Command kImportVcardCommand;
+extern const Command kUndoCommand;
+
+// server.cc: record files to and from a database server.
+extern const Command kMigrateCommand;
+
+// datadirectory.cc: a ready data directory and its switches.
+extern const Command kSetupCommand;
+extern const Command kSwitchCommand;
+
+// commands.cc: the list of commands and their help.
+extern const Command kHelpCommand;
+
+}  // namespace orv::util

@@ -1,0 +1,144 @@
+#include "apps/orvautil/shared.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "client/clientrecord.h"
+#include "client/installation.h"
+#include "exchange/csvexchange.h"
+#include "exchange/demodata.h"
+#include "platform/cp437.h"
+#include "platform/devices.h"
+#include "platform/files.h"
+#include "platform/system.h"
+
+namespace orv::util {
+
+std::string StatusText(int status) {
+  static const std::map<int, const char*> kTexts = {
+      {rm::kIoError, "input/output error"},
+      {rm::kNotOpen, "file not open"},
+      {rm::kKeyNotFound, "key value not found"},
+      {rm::kDuplicateKey, "duplicate key value"},
+      {rm::kBadKeyNumber, "invalid key number"},
+      {rm::kEndOfFile, "end of file"},
+      {rm::kFileNotFound, "file not found"},
+      {rm::kDiskFull, "disk full"},
+      {rm::kCreateIoError, "the file could not be created"},
+      {rm::kNotRecordFile, "not a client data file (or damaged)"},
+      {rm::kAccessDenied, "access denied (read-only)"},
+      {rm::kConflict, "record changed by another station"},
+      {rm::kFileInUse, "file in use by another station"},
+  };
+  auto it = kTexts.find(status);
+  return "status " + std::to_string(status) +
+         (it != kTexts.end() ? std::string(": ") + it->second : "");
+}
+
+std::string StatusText(const RecordManager& rm, int status) {
+  std::string why = TrimRight(rm.StoreMessage());
+  for (char& c : why) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  }
+  return StatusText(status) + (why.empty() ? "" : " (" + why + ")");
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "orvautil: %s\n", message.c_str());
+  return kExitFailed;
+}
+
+int BadValue(const std::string& message) {
+  Fail(message);
+  return kExitUsage;
+}
+
+std::string ForUser(std::string_view utf8) {
+  static const std::string codeset = LocaleCodeset();
+  if (codeset == "UTF-8" || codeset == "utf8") return std::string(utf8);
+  bool lossy = false;
+  return ConvertCharset(utf8, "UTF-8", codeset.c_str(), &lossy).value_or(std::string(utf8));
+}
+
+std::string ForUser(std::string_view cp437, bool raw) {
+  return raw ? std::string(cp437) : ForUser(Cp437ToUtf8(cp437));
+}
+
+void PrintForUser(std::string_view utf8) {
+  const std::string text = ForUser(utf8);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+int CannotWrite(const std::string& path) {
+  return Fail("cannot write " + path + ": " + LastWriteError());
+}
+
+int CreateClientFile(RecordManager& rm, const std::string& path) {
+  return ReplaceRecordFile(rm, path, [&rm](const std::string& at) {
+    PositionBlock block;
+    std::string def = ClientFileSpec().ToCreateBuffer();
+    uint16_t len = static_cast<uint16_t>(def.size());
+    std::string key = at + '\0';
+    return rm.Call(rm::kCreate, block, def, len, key, 0);
+  });
+}
+
+const StationStore& Station() {
+  static const StationStore station = [] {
+    StationStore s;
+    const DeviceSettings devices = DeviceSettings::Load();
+    s.options.journal_mode = devices.JournalMode();
+    if (auto database = devices.Database(&s.error)) s.options.database = *database;
+    return s;
+  }();
+  return station;
+}
+
+RecordManager::Options Options() { return Station().options; }
+
+std::optional<long long> ParseCount(const std::string& text) {
+  char* end = nullptr;
+  const long long n = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || !end || *end || n < 0 || n > 16000000) return std::nullopt;
+  return n;
+}
+
+bool ReadBatch(const Arguments& args, long long most, int* batch) {
+  const auto it = args.options.find("--batch");
+  if (it == args.options.end()) return true;
+  const auto n = ParseCount(it->second);
+  if (!n || *n < 1 || *n > most) {
+    BadValue("--batch takes a number from 1 to " + std::to_string(most));
+    return false;
+  }
+  *batch = static_cast<int>(*n);
+  return true;
+}
+
+bool ShowProgress() {
+  static const bool tty = ::isatty(2) != 0;
+  return tty;
+}
+
+void Progress(const char* verb, const TransferProgress& p) {
+  if (ShowProgress() && p.done % 1000 == 0) {
+    std::fprintf(stderr, "\r%-30s %lld %s %lld", p.name.c_str(), p.done, verb, p.total);
+    std::fflush(stderr);
+  }
+}
+
+int MakeDemo(RecordManager& rm, const std::string& path, long long n) {
+  const int st = ReplaceRecordFile(rm, path, [&rm, n](const std::string& at) {
+    return MakeDemoFile(rm, at, n, [n](long long done) {
+      if (ShowProgress()) std::fprintf(stderr, "\r%lld of %lld clients", done, n);
+    });
+  });
+  if (ShowProgress()) std::fprintf(stderr, "\r%-40s\r", "");
+  return st;
+}
+
+std::string InstallFolder() { return InstallationFolder(); }
+
+}  // namespace orv::util

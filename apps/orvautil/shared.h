@@ -1,0 +1,138 @@
+#pragma once
+// What the orvautil commands share: the station's record-file settings,
+// error lines, a handle on one record file, the progress line, the making
+// of a client file.
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "apps/orvautil/command.h"
+#include "client/clientfile.h"
+#include "exchange/asciitransfer.h"
+#include "formats/text.h"
+#include "store/recordmanager.h"
+
+namespace orv::util {
+
+// The meaning of a record-manager status, for error lines.
+std::string StatusText(int status);
+
+// A status with the storage's own words about the failure when it has any
+// (a database server's message), on one line.
+std::string StatusText(const RecordManager& rm, int status);
+
+// Writes "orvautil: MESSAGE" on standard error; returns 1, the exit status
+// of a failed command.
+// The message on stderr; kExitFailed.
+int Fail(const std::string& message);
+// The message on stderr; kExitUsage (a value an option or argument cannot
+// take).
+int BadValue(const std::string& message);
+
+// UTF-8 text in the character set of the user's locale, as a terminal
+// shows it; a character that set lacks becomes "?".
+std::string ForUser(std::string_view utf8);
+
+// Client text (code page 437) for the user, or as stored when `raw`.
+std::string ForUser(std::string_view cp437, bool raw);
+
+void PrintForUser(std::string_view utf8);
+
+// A file that could not be written, with the reason the writing call gave.
+int CannotWrite(const std::string& path);
+
+// A record-manager handle on one file with the calls the commands need.
+class File {
+ public:
+  explicit File(RecordManager& rm) : rm_(rm) {}
+  ~File() {
+    if (block_.IsOpen()) Call(rm::kClose);
+  }
+  int Open(const std::string& path, int mode = rm::kOpenReadOnly) {
+    std::string key = path + '\0';
+    uint16_t len = 0;
+    return rm_.Call(rm::kOpen, block_, data_, len, key, mode);
+  }
+  int Call(int op, int key_number = 0) {
+    uint16_t len = static_cast<uint16_t>(data_.size());
+    return rm_.Call(op, block_, data_, len, key_, key_number);
+  }
+  std::string& data() { return data_; }
+  std::string& key() { return key_; }
+  const FileSpec* Definition() const { return rm_.Definition(block_); }
+  const PositionBlock* Block() const { return &block_; }
+
+ private:
+  RecordManager& rm_;
+  PositionBlock block_;
+  std::string data_ = std::string(4096, ' ');
+  std::string key_ = std::string(128, ' ');
+};
+
+// Makes an empty client file at `path`; 0 or the failing status. A file
+// that is there is replaced only when no station has it open.
+int CreateClientFile(RecordManager& rm, const std::string& path);
+
+// Makes `path` a client file holding `n` demo clients; 0 or the failing
+// status.
+int MakeDemo(RecordManager& rm, const std::string& path, long long n);
+
+// Where this station's record files live: ORVADEV.DAT's journal mode and
+// database server, read once; `error` says why a DATABASE setting is
+// refused.
+struct StationStore {
+  RecordManager::Options options;
+  std::string error;
+};
+
+const StationStore& Station();
+
+// The record manager's options for this station's files.
+RecordManager::Options Options();
+
+// A count on the command line, 0 to 16000000; nullopt for anything else.
+std::optional<long long> ParseCount(const std::string& text);
+
+// The value of --batch, 1 to `most`, into *batch (left as it is when the
+// option is not given); false after a message when it is no such number.
+bool ReadBatch(const Arguments& args, long long most, int* batch);
+
+// What --batch of import and migrate means.
+inline constexpr std::string_view kLoadBatchHelp =
+    "N records per transaction, 1 to 1000000 (default 20000)";
+
+// The progress line, shown only to a person watching.
+bool ShowProgress();
+
+// A transfer's progress line, every 1,000 records.
+void Progress(const char* verb, const TransferProgress& p);
+
+// The installation data this orvautil was installed or built with.
+std::string InstallFolder();
+
+// The client-file routine's messages go to standard error; key waits are
+// answered at once.
+class ConsoleUi : public ClientFileUi {
+ public:
+  void ClearMessageLine() override {
+    if (!line_.empty()) {
+      std::fprintf(stderr, "orvautil: %s\n", ForUser(TrimRight(line_), false).c_str());
+    }
+    line_.clear();
+  }
+  void ShowMessage(std::string_view text) override { line_ += text; }
+  Key WaitKey() override { return Key::Char(' '); }
+  void ErrorTone() override {}
+  void ClearScreenWith(std::string_view text) override {
+    std::fprintf(stderr, "orvautil: %s\n", ForUser(text, false).c_str());
+  }
+  ~ConsoleUi() override { ClearMessageLine(); }
+
+ private:
+  std::string line_;
+};
+
+}  // namespace orv::util
