@@ -461,6 +461,7 @@ TEST_F(OrvautilTest, HelpOfEveryCommandShowsItsSynopsis) {
       {"undo", "usage: orvautil undo JOURNAL\n"},
       {"setup", "usage: orvautil setup DIR [--demo N] [--force]\n"},
       {"switch", "usage: orvautil switch [N [VALUE]]\n"},
+      {"archive-import", "usage: orvautil archive-import FILE [ARCHIVE]\n"},
       {"migrate", "usage: orvautil migrate (--to-server | --to-database CONN) [--batch N]\n"},
       {"help", "usage: orvautil help [COMMAND]\n"},
   };

@@ -34,6 +34,9 @@ extern const Command kMigrateCommand;
 extern const Command kSetupCommand;
 extern const Command kSwitchCommand;
 
+// archive.cc: the call archive.
+extern const Command kArchiveImportCommand;
+
 // commands.cc: the list of commands and their help.
 extern const Command kHelpCommand;
 
