@@ -462,6 +462,7 @@ TEST_F(OrvautilTest, HelpOfEveryCommandShowsItsSynopsis) {
       {"setup", "usage: orvautil setup DIR [--demo N] [--force]\n"},
       {"switch", "usage: orvautil switch [N [VALUE]]\n"},
       {"archive-import", "usage: orvautil archive-import FILE [ARCHIVE]\n"},
+      {"stats", "usage: orvautil stats FROM TO [--by GROUP] [--salesperson INITIALS]\n"},
       {"migrate", "usage: orvautil migrate (--to-server | --to-database CONN) [--batch N]\n"},
       {"help", "usage: orvautil help [COMMAND]\n"},
   };

@@ -30,7 +30,7 @@ const Family kFamilies[] = {
      {&kExportCsvCommand, &kImportCsvCommand, &kExportVcardCommand, &kImportVcardCommand,
       &kUndoCommand}},
     {"The data directory", {&kSetupCommand, &kSwitchCommand}},
-    {"The call archive", {&kArchiveImportCommand}},
+    {"The call archive", {&kArchiveImportCommand, &kStatsCommand}},
     {"The database server", {&kMigrateCommand}},
     {"Help", {&kHelpCommand}},
 };

@@ -36,6 +36,7 @@ extern const Command kSwitchCommand;
 
 // archive.cc: the call archive.
 extern const Command kArchiveImportCommand;
+extern const Command kStatsCommand;
 
 // commands.cc: the list of commands and their help.
 extern const Command kHelpCommand;
