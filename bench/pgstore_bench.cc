@@ -67,7 +67,7 @@
 #include "exchange/asciitransfer.h"
 #include "exchange/demodata.h"
 #include "store/recordmanager.h"
-#include "tests/pgcluster.h"
+#include "tests/pgtestdb.h"
 
 namespace orv {
 namespace {
@@ -84,7 +84,6 @@ constexpr int kKeysetPage = 256;
 constexpr int kPipelineSync = 500;
 const std::vector<int64_t> kWalkKeys = {0, 4};
 const std::vector<int64_t> kSizes = {10000, 100000};
-constexpr const char* kDatabase = "orvbench";
 constexpr Oid kInt8 = 20;
 constexpr Oid kInt4 = 23;
 constexpr Oid kBytea = 17;
@@ -92,7 +91,7 @@ constexpr Oid kBytea = 17;
 // --- the server ---------------------------------------------------------------------
 
 struct Server {
-  testing::ScratchPostgres cluster;
+  std::unique_ptr<testing::TestDatabase> db;  // on a cluster of the run's own
   std::string conninfo;  // of the benchmark database; empty when there is no server
   std::string why;
   bool store_works = false;
@@ -107,15 +106,8 @@ std::unique_ptr<Server>& ServerSlot() {
 }
 Server& TheServer() { return *ServerSlot(); }
 
-struct ConnDeleter {
-  void operator()(PGconn* c) const { PQfinish(c); }
-};
-using Conn = std::unique_ptr<PGconn, ConnDeleter>;
-
-struct ResultDeleter {
-  void operator()(PGresult* r) const { PQclear(r); }
-};
-using Result = std::unique_ptr<PGresult, ResultDeleter>;
+using Conn = testing::PgConn;
+using Result = testing::PgResult;
 
 Conn Connect(const std::string& conninfo) {
   Conn c(PQconnectdb(conninfo.c_str()));
@@ -142,11 +134,9 @@ bool Exec(PGconn* c, const std::string& sql) {
 // The private memory (MB) of the server processes serving the benchmark
 // database, other than the one serving `monitor`.
 double ServerPrivateMb(PGconn* monitor) {
-  Result r(PQexecParams(monitor,
-                        "SELECT pid FROM pg_stat_activity WHERE datname = $1 AND pid <> "
-                        "pg_backend_pid()",
-                        1, nullptr, std::vector<const char*>{kDatabase}.data(), nullptr, nullptr,
-                        0));
+  Result r(PQexec(monitor,
+                  "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND pid <> "
+                  "pg_backend_pid()"));
   double mb = 0;
   for (int i = 0; i < PQntuples(r.get()); ++i) {
     std::ifstream in(std::string("/proc/") + PQgetvalue(r.get(), i, 0) + "/status");
@@ -329,16 +319,12 @@ int64_t StoreFileId(PGconn* c, const std::string& path) {
 void Prepare() {
   Server& s = TheServer();
   for (int64_t n : kSizes) SqlitePath(n);
-  if (!s.cluster.Start()) {
-    s.why = s.cluster.Why();
+  s.db = std::make_unique<testing::TestDatabase>(testing::kOwnServer);
+  if (!s.db->Available()) {
+    s.why = "the benchmark database cannot be made: " + s.db->Why();
     return;
   }
-  Conn admin = Connect(s.cluster.Conninfo());
-  if (!admin || !Exec(admin.get(), std::string("CREATE DATABASE ") + kDatabase)) {
-    s.why = "the benchmark database cannot be made";
-    return;
-  }
-  s.conninfo = s.cluster.Conninfo(kDatabase);
+  s.conninfo = s.db->Conninfo();
   Conn c = Connect(s.conninfo);
   if (!c) {
     s.conninfo.clear();

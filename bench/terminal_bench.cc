@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/pseudoterminal.h"
 #include "platform/terminal_curses.h"
+#include "tests/pseudoterminal.h"
 
 namespace orv {
 namespace {

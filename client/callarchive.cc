@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "client/callline.h"
 #include "client/clientrecord.h"
 #include "client/datesub.h"
 #include "formats/text.h"
@@ -126,16 +127,17 @@ std::optional<ArchivedCall> CallOfHistoryLine(std::string_view client_record,
                                               char source) {
   const std::string line = FitWidth(history_line, kHistoryWidth);
   ArchivedCall c;
-  c.date = ArchiveDate(line.substr(0, 8));
+  const auto at = [&line](size_t place, size_t width) { return line.substr(place - 1, width); };
+  c.date = ArchiveDate(at(call_line::kDate, 8));
   if (c.date.empty()) return std::nullopt;
   const std::string rec(client_record);
-  c.time = line.substr(10, 5);
-  c.minutes = std::atoi(line.substr(17, 3).c_str());
-  c.initials = TrimRight(line.substr(21, 3));
-  c.objectives = line.substr(25, 3);
-  c.evaluations = line.substr(29, 3);
-  c.results = line.substr(33, 3);
-  c.call_type = line[55];
+  c.time = at(call_line::kTime, 5);
+  c.minutes = std::atoi(at(call_line::kLength, call_line::kLengthWidth).c_str());
+  c.initials = TrimRight(at(call_line::kInitials, 3));
+  c.objectives = at(call_line::kObjectives, call_line::kObjectiveCount);
+  c.evaluations = at(call_line::kEvaluations, call_line::kObjectiveCount);
+  c.results = at(call_line::kResults, 3);
+  c.call_type = line[call_line::kCallType - 1];
   c.list = TrimRight(list);
   c.account = TrimRight(GetField(rec, field::kAccountKey));
   c.client_name = TrimRight(GetField(rec, field::kName));

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "formats/text.h"
+#include "platform/clock.h"
 
 namespace orv {
 namespace {
@@ -17,8 +18,6 @@ constexpr std::string_view kMonthExtraDays = "X303232332323";
 
 // The largest number a date part may hold.
 constexpr long kLargestPart = 32767;
-
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int MonthLength(int month, int full_year) {
   int days = 28 + (kMonthExtraDays[static_cast<size_t>(month)] - '0');

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "calling/dialcheck.h"
 #include "client/clientrecord.h"
 #include "formats/errors.h"
 #include "formats/text.h"
@@ -109,6 +110,14 @@ bool Dial(ContactContext& ctx, std::string number) {
   const std::string dial = DialString(s, ctx.dial_mode, number);
   if (!IsDialString(dial, s[kDialAtCodes])) {
     Fail(ctx, "Can't dial -- not a telephone number: " + number.substr(0, 12) + "  ");
+    return false;
+  }
+  // Checked at the moment of dialling: another station may have listed
+  // the number since this client was shown.
+  if (const std::string refused =
+          calling::DialRefusal(*ctx.rm, ctx.config.client_file_path, ctx.file->record(), number);
+      !refused.empty()) {
+    Fail(ctx, refused + "  ");
     return false;
   }
   ctx.line.ClearMessageLine();

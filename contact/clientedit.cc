@@ -213,9 +213,6 @@ KeyHookResult KeyHook(EditSession& s, EditState& st, Key k) {
     ctx.station.reader.QueueKeys(ctx.today_display);
     return KeyHookResult::kIgnore;
   }
-  if (ctx.station.reader.RunGlobalKey(k, KeyPlace::kField) != GlobalKeyResult::kNotGlobal) {
-    return KeyHookResult::kIgnore;
-  }
   if (k == Key::Extended(scan::kF1)) {
     HelpWindows(s, st);
     return KeyHookResult::kHandled;
@@ -330,6 +327,7 @@ ClientEditResult EditRange(EditSession& s, int first, int last, int start, uint8
   screen.options.fill_attribute = ctx.station.fill_colour;
   screen.options.on_enter = [&s](EditState& st) { OnEnter(s, st); };
   screen.options.key_hook = [&s](EditState& st, Key k) { return KeyHook(s, st, k); };
+  screen.options.global_keys = true;  // Ctrl-A and Ctrl-D dump the client from any field
   screen.options.page_check = [&s](EditState& st) {
     if (st.previous_field == field::kRecallDate && st.field != field::kRecallDate &&
         RecallDateRefused(s.ctx)) {

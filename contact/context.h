@@ -20,6 +20,7 @@
 #include "print/printer.h"
 #include "store/recordmanager.h"
 #include "ui/macros.h"
+#include "ui/pulldownbar.h"
 #include "ui/screenprinterui.h"
 #include "ui/station.h"
 
@@ -65,8 +66,7 @@ struct ContactContext {
   std::string today_system;   // MM-DD-YYYY
 
   // The main menu bar's open column and item, kept between commands.
-  int menu_column = 1;
-  int menu_item = 1;
+  PullDownPlace menu_bar;
   // The screen's title in the header.
   std::string title = "-------";
 

@@ -62,6 +62,11 @@ std::string DailyLogRecord(std::string_view client_record, std::string_view hist
   return out;
 }
 
+std::string_view LoggedCallLine(std::string_view log_record) {
+  if (log_record.size() <= kLoggedCallOffset) return {};
+  return log_record.substr(kLoggedCallOffset, kHistoryWidth);
+}
+
 int OpenDailyLog(ContactContext& ctx) {
   const int st = OpenOrMakeLog(ctx, [&ctx] { ctx.line.Say("Creating LOG"); });
   // Gone again each time it was made: another station keeps taking it.

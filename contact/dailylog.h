@@ -22,6 +22,11 @@ FileSpec DailyLogSpec();
 // call's history line and the account key.
 std::string DailyLogRecord(std::string_view client_record, std::string_view history_line);
 
+// Where a log record keeps the call's history line, and that line
+// (shorter when the record is cut short).
+inline constexpr size_t kLoggedCallOffset = 51;
+std::string_view LoggedCallLine(std::string_view log_record);
+
 // Opens the log in slot 3, making it first when it is missing or empty
 // ("Creating LOG"): made once when several stations log their first call
 // of the day at the same moment, each opening the one log. Returns the

@@ -34,12 +34,6 @@ constexpr std::string_view kFollowUpLegend =
     "C-Call Again, L-Literature, A-Appointment, P-Personal Letter , N-Notes to Myself, "
     "S-Special Problem, R-Referral";
 
-// History-line position `pos` (1-based) of a log record; blank past its end.
-char HistoryAt(std::string_view record, size_t pos) {
-  const size_t at = 51 + pos - 1;
-  return at < record.size() && pos <= 74 ? record[at] : ' ';
-}
-
 // `text` padded to stand before column `column` (1-based); longer text
 // gets nothing added.
 std::string UpToColumn(std::string text, int column) {
@@ -62,41 +56,6 @@ std::string Field(std::string_view record, size_t at, size_t width) {
 }
 
 }  // namespace
-
-void DailyCallCounts::Add(std::string_view record) {
-  ++calls;
-  std::string length;
-  for (size_t pos = 18; pos <= 20; ++pos) length += HistoryAt(record, pos);
-  total_minutes += std::llround(LeadingValue(length));
-  for (size_t pos = 30; pos <= 32; ++pos) {
-    switch (HistoryAt(record, pos)) {
-      case 'Y':
-        ++met;
-        break;
-      case 'P':
-        ++partial;
-        break;
-      case 'N':
-        ++not_met;
-        break;
-      default:
-        break;
-    }
-  }
-  switch (HistoryAt(record, 56)) {
-    case 'I':
-      ++incoming;
-      break;
-    case 'O':
-      ++outgoing;
-      break;
-    case 'L':
-      ++live;
-      break;
-    default:
-      break;
-  }
-}
 
 std::string AverageText(long long total_minutes, long long calls) {
   if (calls == 0) return PrintNumber(0);
@@ -124,7 +83,7 @@ std::vector<std::string> DailySummaryPageHeader(const DailySummaryHeading& h, in
 
 std::string DailySummaryDetailLine(std::string_view record) {
   return Field(record, 0, 30) + Field(record, 30, 2) + "  " + Field(record, 32, 19) + " " +
-         Field(record, 51, 74);
+         Field(record, kLoggedCallOffset, kHistoryWidth);
 }
 
 std::vector<std::string> DailySummaryPageFooter(const DailySummaryHeading& h, int lines_on_page) {
@@ -153,13 +112,13 @@ std::vector<std::string> DailySummaryStatistics(const DailySummaryHeading& h, in
                                   "Call Volume:",
                                   ""};
   out.push_back("Total number of calls:             " + PrintNumber(c.calls));
-  out.push_back("Total length of calls:             " + PrintNumber(c.total_minutes));
-  out.push_back("Average length of calls:           " + AverageText(c.total_minutes, c.calls) +
+  out.push_back("Total length of calls:             " + PrintNumber(c.minutes));
+  out.push_back("Average length of calls:           " + AverageText(c.minutes, c.calls) +
                 " minute(s)");
   out.push_back("");
   out.push_back("Call Objectives Analysis:");
   out.push_back("");
-  long long total = c.met + c.partial + c.not_met;
+  long long total = c.met + c.partly + c.not_met;
   if (total == 0) total = 1;
   auto with_percent = [&](std::string_view label, long long count, std::string_view percent_label,
                           long long of) {
@@ -167,14 +126,14 @@ std::vector<std::string> DailySummaryStatistics(const DailySummaryHeading& h, in
                   std::string(percent_label) + PrintNumber(Percentage(count, of)) + "%");
   };
   with_percent("# of objectives totally met:       ", c.met, "% totally met:   ", total);
-  with_percent("# of objectives partially met:     ", c.partial, "% partially met: ", total);
+  with_percent("# of objectives partially met:     ", c.partly, "% partially met: ", total);
   with_percent("# of objectives not met:           ", c.not_met, "% not met:       ", total);
   out.push_back("");
   out.push_back("Type of Calls:");
   out.push_back("");
   with_percent("# of incoming calls:               ", c.incoming, "% to total calls:", c.calls);
   with_percent("# of outgoing calls:               ", c.outgoing, "% to total calls:", c.calls);
-  with_percent("# of personal visits (live calls)  ", c.live, "% to total calls:", c.calls);
+  with_percent("# of personal visits (live calls)  ", c.visits, "% to total calls:", c.calls);
   return out;
 }
 
@@ -195,7 +154,7 @@ DailyCallCounts PrintDailySummaryPages(Printer& printer, PageState& page,
   for (bool more = true; more; more = next(&record)) {
     printer.set_place(kPlaceDetail);
     printer.PrintLine(DailySummaryDetailLine(record));
-    counts.Add(record);
+    counts.Add(LoggedCallLine(record));
     if (++page.line_count >= kLinesPerPage) {
       footer();
       page.line_count = 0;

@@ -9,24 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "client/callline.h"
 #include "contact/context.h"
 
 namespace orv {
 
-// What the statistics page counts. Counts are exact for any log size.
-struct DailyCallCounts {
-  long long calls = 0;
-  long long total_minutes = 0;
-  long long met = 0;
-  long long partial = 0;
-  long long not_met = 0;
-  long long incoming = 0;
-  long long outgoing = 0;
-  long long live = 0;
-
-  // Adds one log record (DailyLogRecord layout).
-  void Add(std::string_view log_record);
-};
+// What the statistics page counts: the call lines of the log
+// (client/callline.h). Counts are exact for any log size.
+using DailyCallCounts = CallLineTally;
 
 // The pieces of the printed report, each line without its line end.
 struct DailySummaryHeading {

@@ -1,6 +1,5 @@
 #include "contact/main.h"
 
-#include <array>
 #include <exception>
 #include <optional>
 #include <string>
@@ -32,8 +31,7 @@
 #include "platform/files.h"
 #include "platform/programstart.h"
 #include "print/printer.h"
-#include "ui/helpline.h"
-#include "ui/highlightmenu.h"
+#include "ui/pulldownbar.h"
 
 namespace orv {
 namespace {
@@ -46,24 +44,6 @@ constexpr int kInternalError = 51;
 // The hundreds of the statement numbers of the printing helpers.
 constexpr int kPrintingStatements = 17;
 
-// The main menu bar: per column its hot keys, the screen column of its
-// items and its pull-down window.
-struct BarColumn {
-  std::string_view hot_keys;
-  int item_column;
-  int window;
-};
-constexpr std::array<BarColumn, 5> kBar = {{
-    {"BRSN", 4, 1},
-    {"APVRDNLCS", 15, 2},
-    {"ASUDO", 31, 3},
-    {"DLCAS", 47, 4},
-    {"E", 58, 5},
-}};
-constexpr int kBarWidth = 20;
-constexpr uint8_t kBarAttr = 15;
-constexpr uint8_t kItemAttr = 112;
-
 void RunOptionsCommand(ContactContext& ctx) {
   RunOptions(ctx.line, *ctx.logs, *ctx.file, ctx.Switch(kSwitchLogOptions) == "N");
 }
@@ -74,16 +54,19 @@ void BulletinFromMenu(ContactContext& ctx) { BulletinBoard(ctx, false); }
 
 void BrowseFromMenu(ContactContext& ctx) { BrowseClients(ctx, {.add = AddShownClientToList}); }
 
-// One command of the main menu.
-struct MenuCommand {
-  int column;
-  char key;
-  void (*run)(ContactContext&);
+// The main menu bar: per column the screen column of its items and its
+// pull-down window; item i of every column on row i + 5.
+constexpr PullDownColumn kBarColumns[] = {
+    {.item_column = 4, .window = win::PullDownOf(1)},
+    {.item_column = 15, .window = win::PullDownOf(2)},
+    {.item_column = 31, .window = win::PullDownOf(3)},
+    {.item_column = 47, .window = win::PullDownOf(4)},
+    {.item_column = 58, .window = win::PullDownOf(5)},
 };
 
-// Every item of the bar. Commands that come with later parts of the
-// program say so.
-constexpr MenuCommand kCommands[] = {
+// Every item of the bar, column by column in screen order: its hot key
+// and its command.
+constexpr PullDownItem<ContactContext> kCommands[] = {
     {.column = 1, .key = 'B', .run = CallFromList},
     {.column = 1, .key = 'R', .run = CallFromList},
     {.column = 1, .key = 'S', .run = CallSingle},
@@ -109,6 +92,19 @@ constexpr MenuCommand kCommands[] = {
     {.column = 4, .key = 'S', .run = ClientInformationForm},
     {.column = 5, .key = 'E', .run = ExitCommand},
 };
+
+// The items' highlight is 15 over the 20 cells from the item's column;
+// F1 shows window 48; help lines of menu number = column.
+constexpr PullDownBar<ContactContext> kMainBar = {
+    .layout = {.columns = kBarColumns,
+               .first_item_row = 6,
+               .bar_width = 20,
+               .item_attr = 15,
+               .help_window = win::kHelpMainMenu,
+               .help_lines = true},
+    .items = kCommands,
+};
+static_assert(ItemsFitTheBar(kMainBar));
 
 // Thrown by the exit menu's choices, caught by RunContactManager.
 struct ExitRequest {
@@ -235,74 +231,6 @@ void ShowStatusPanel(ContactContext& ctx) {
   WriteListHeader(ctx);
 }
 
-// The bar itself, until an item is chosen. Returns the chosen command.
-const MenuCommand* ChooseFromBar(ContactContext& ctx) {
-  int& column = ctx.menu_column;
-  int& item = ctx.menu_item;
-  auto bar = [&] { return kBar[static_cast<size_t>(column - 1)]; };
-  HighlightBar highlight(ctx.kit);
-  auto paint = [&](uint8_t attr) {
-    if (attr == kBarAttr) {
-      highlight.Paint(item + 5, bar().item_column, kBarWidth, attr);
-    } else {
-      highlight.Leave();
-    }
-  };
-  auto help = [&] {
-    ctx.station.help_place.menu = column;
-    if (ctx.HelpInBar()) ShowHelpLine(ctx.station, column, item);
-  };
-  auto switch_column = [&](int next) {
-    highlight.Leave();
-    ctx.kit.HideWindow(bar().window);
-    column = next;
-    item = 1;
-    ctx.kit.ShowWindow(bar().window);
-    paint(kBarAttr);
-  };
-  ctx.video.SetCursorVisible(false);
-  ctx.kit.ShowWindow(bar().window);
-  paint(kBarAttr);
-  help();
-  for (;;) {
-    const Key k = UpperKey(ctx.keys.ReadKey());
-    const int items = static_cast<int>(bar().hot_keys.size());
-    if (k == Key::Extended(scan::kF1)) {
-      ShownWindow help_window(ctx.kit, win::kHelpMainMenu);
-      ctx.line.ClearMessageLine();
-      ctx.line.PressAnyKey();
-    } else if (k == Key::Extended(scan::kRight) || k == Key::Char('.')) {
-      switch_column(column == 5 ? 1 : column + 1);
-    } else if (k == Key::Extended(scan::kLeft) || k == Key::Char(',')) {
-      switch_column(column == 1 ? 5 : column - 1);
-    } else if (k == Key::Extended(scan::kDown) || k == Key::Extended(scan::kUp)) {
-      paint(kItemAttr);
-      if (k.scan == scan::kDown) {
-        item = item == items ? 1 : item + 1;
-      } else {
-        item = item == 1 ? items : item - 1;
-      }
-      paint(kBarAttr);
-    } else if (k == Key::Char(kAlt205Char)) {
-      EditHelpLine(ctx.station, column, item);
-    } else if (k == Key::Char(kEnterChar) ||
-               (!k.IsExtended() && k.ch != 0 &&
-                bar().hot_keys.find(static_cast<char>(k.ch)) != std::string_view::npos)) {
-      if (k != Key::Char(kEnterChar)) {
-        paint(kItemAttr);
-        item = static_cast<int>(bar().hot_keys.find(static_cast<char>(k.ch))) + 1;
-        paint(kBarAttr);
-      }
-      const char letter = bar().hot_keys[static_cast<size_t>(item - 1)];
-      ctx.line.ClearMessageLine();
-      for (const MenuCommand& c : kCommands) {
-        if (c.column == column && c.key == letter) return &c;
-      }
-    }
-    help();
-  }
-}
-
 // One round of the main menu: reset, draw, choose, run.
 void MainMenuRound(ContactContext& ctx) {
   ctx.title = "-------";
@@ -311,7 +239,7 @@ void MainMenuRound(ContactContext& ctx) {
   ResetScriptPage(ctx);
   ctx.kit.set_message_attribute(ctx.data_colour);
   for (auto& v : ctx.file->edit()) v.clear();
-  ctx.station.help_place.menu = ctx.menu_column;
+  ctx.station.help_place.menu = ctx.menu_bar.column;
   // A stray Esc typed ahead during the last command is shown, not taken
   // as a menu key.
   if (auto ahead = ctx.keys.PollKey(); ahead && *ahead == Key::Char(kEscChar)) {
@@ -322,13 +250,16 @@ void MainMenuRound(ContactContext& ctx) {
   ctx.video.Clear();
   ctx.kit.ShowWindow(win::kMainScreen);
   ShowStatusPanel(ctx);
-  const MenuCommand* command = ChooseFromBar(ctx);
-  ctx.kit.HideWindow(kBar[static_cast<size_t>(ctx.menu_column - 1)].window);
-  ctx.station.help_place.menu = ctx.menu_column;
-  command->run(ctx);
+  const PullDownItem<ContactContext>& command =
+      kMainBar.Choose(ctx.station, ctx.menu_bar, ctx.HelpInBar());
+  ctx.kit.HideWindow(kMainBar.layout.WindowOf(ctx.menu_bar.column));
+  ctx.station.help_place.menu = ctx.menu_bar.column;
+  command.run(ctx);
 }
 
 }  // namespace
+
+const PullDownBar<ContactContext>& MainMenuBar() { return kMainBar; }
 
 bool StartContactManager(ContactContext& ctx) {
   AddDumpKeys(ctx);
@@ -431,8 +362,8 @@ bool StartContactManager(ContactContext& ctx) {
   ctx.file->set_key_number(cfg.key_number);
   if (ctx.file->First() == rm::kOk) ctx.file->RememberPosition();
   const int column = static_cast<int>(LeadingValue(ctx.Control(kControlStartColumn)));
-  ctx.menu_column = column >= 1 && column <= 5 ? column : 1;
-  ctx.menu_item = 1;
+  ctx.menu_bar =
+      PullDownPlace{.column = column >= 1 && column <= kMainBar.layout.ColumnCount() ? column : 1};
   return true;
 }
 

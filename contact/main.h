@@ -6,6 +6,7 @@
 #include <string>
 
 #include "contact/context.h"
+#include "ui/pulldownbar.h"
 
 namespace orv {
 
@@ -13,6 +14,9 @@ namespace orv {
 // exit status. Chaining to another program replaces the process and does
 // not return.
 int RunContactManager(ContactContext& ctx);
+
+// The main menu bar: its five columns and the command of every item.
+const PullDownBar<ContactContext>& MainMenuBar();
 
 // The start-up of the program: configuration, help image, window file,
 // client file. False (the message already shown) when the program must end.

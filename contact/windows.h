@@ -6,7 +6,9 @@
 namespace orv {
 
 namespace win {
-inline constexpr int kCallListPullDown = 2;  // main menu column 2 (1 to 5 are the pull-downs)
+// The pull-down of main menu column c (1 to 5) is window c.
+constexpr int PullDownOf(int column) { return column; }
+inline constexpr int kCallListPullDown = PullDownOf(2);  // main menu column 2
 inline constexpr int kMainScreen = 6;
 inline constexpr int kClientTop = 7;     // header and objectives
 inline constexpr int kClientBottom = 8;  // the two addresses

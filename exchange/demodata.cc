@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/callline.h"
 #include "client/clientrecord.h"
 #include "exchange/asciitransfer.h"
 #include "formats/text.h"
@@ -103,7 +104,7 @@ std::string Two(int n) {
   return b;
 }
 
-void Put(std::string& line, int position, std::string_view text) {
+void Put(std::string& line, size_t position, std::string_view text) {
   for (size_t i = 0; i < text.size() && position - 1 + i < line.size(); ++i) {
     line[position - 1 + i] = text[i];
   }
@@ -113,18 +114,18 @@ void Put(std::string& line, int position, std::string_view text) {
 
 std::string BuildHistoryLine(const HistoryLineParts& p) {
   std::string line(kHistoryWidth, ' ');
-  Put(line, 1, p.date.substr(0, 8));
-  Put(line, 11, p.time.substr(0, 5));
-  Put(line, 18, ZeroPad(p.minutes, 3));
-  Put(line, 22, FitWidth(p.initials, 3));
-  Put(line, 26, FitWidth(p.objectives, 3));
-  Put(line, 30, FitWidth(p.evaluations, 3));
-  Put(line, 34, FitWidth(p.results, 3));
-  Put(line, 38, FitWidth(p.letter, 2));
-  Put(line, 41, FitWidth(p.follow_up, 7));
-  Put(line, 50, FitWidth(p.memo_pages, 4));
-  Put(line, 56, std::string(1, p.call_type));
-  Put(line, 60, FitWidth(p.comment, 15));
+  Put(line, call_line::kDate, p.date.substr(0, 8));
+  Put(line, call_line::kTime, p.time.substr(0, 5));
+  Put(line, call_line::kLength, ZeroPad(p.minutes, call_line::kLengthWidth));
+  Put(line, call_line::kInitials, FitWidth(p.initials, 3));
+  Put(line, call_line::kObjectives, FitWidth(p.objectives, 3));
+  Put(line, call_line::kEvaluations, FitWidth(p.evaluations, 3));
+  Put(line, call_line::kResults, FitWidth(p.results, 3));
+  Put(line, call_line::kLetter, FitWidth(p.letter, 2));
+  Put(line, call_line::kFollowUp, FitWidth(p.follow_up, 7));
+  Put(line, call_line::kMemoPages, FitWidth(p.memo_pages, 4));
+  Put(line, call_line::kCallType, std::string(1, p.call_type));
+  Put(line, call_line::kComment, FitWidth(p.comment, 15));
   return line;
 }
 

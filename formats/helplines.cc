@@ -36,12 +36,6 @@ std::optional<HelpImage> HelpImage::Load(const std::string& path, std::string* e
   return h;
 }
 
-HelpImage HelpImage::FromRecords(const std::vector<std::string>& records) {
-  HelpImage h;
-  h.data_ = Joined(records);
-  return h;
-}
-
 std::string HelpImage::Record(int r) const {
   if (r < 1) return std::string(kHelpRecordWidth, ' ');
   const size_t at = static_cast<size_t>(r - 1) * kHelpRecordWidth;

@@ -24,7 +24,6 @@ class HelpImage {
   // Loads HELPLINE.DAT; nullopt with a sentence in `*error` when it is
   // missing, malformed or longer than the help buffer.
   static std::optional<HelpImage> Load(const std::string& path, std::string* error);
-  static HelpImage FromRecords(const std::vector<std::string>& records);
 
   // Record r (1-based), 75 characters; blanks beyond the image.
   std::string Record(int r) const;

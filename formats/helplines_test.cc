@@ -8,11 +8,21 @@
 namespace orv {
 namespace {
 
+// The image of `records` as HELPLINE.DAT holds it, read back.
+HelpImage ImageOf(const std::vector<std::string>& records) {
+  TempDir dir;
+  std::string error;
+  EXPECT_TRUE(WriteHelpImage(dir.Path("HELPLINE.DAT"), records));
+  auto image = HelpImage::Load(dir.Path("HELPLINE.DAT"), &error);
+  EXPECT_TRUE(image) << error;
+  return image.value_or(HelpImage{});
+}
+
 TEST(HelpLinesTest, RecordsOfMenusAndTheShownText) {
   std::vector<std::string> records(133);
   records[8] = "Record nine";  // main menu column 2, item 3
   records[85] = "Shared";
-  const HelpImage image = HelpImage::FromRecords(records);
+  const HelpImage image = ImageOf(records);
   EXPECT_EQ(TrimRight(image.ForItem(2, 3)), "Record nine");
   EXPECT_EQ(image.ForItem(13, 8), image.ForItem(14, 1)) << "record 86 serves both menus";
   EXPECT_EQ(HelpLineText(image.ForItem(1, 1)), " \x10  \x11") << "a blank record: nothing between";

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -37,10 +38,7 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
 bool IsValid(const DateTime& t) {
   static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > kDays[t.month - 1]) return false;
-  if (t.month == 2 && t.day == 29) {
-    const bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
-    if (!leap) return false;
-  }
+  if (t.month == 2 && t.day == 29 && !IsLeapYear(t.year)) return false;
   return t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 && t.second >= 0 &&
          t.second < 60;
 }
@@ -105,6 +103,8 @@ class FixedClock final : public Clock {
 };
 
 }  // namespace
+
+bool IsLeapYear(int year) { return std::chrono::year(year).is_leap(); }
 
 int64_t ToEpochSeconds(const DateTime& t) {
   return DaysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) *

@@ -23,6 +23,10 @@ struct DateTime {
   constexpr bool operator==(const DateTime&) const = default;
 };
 
+// The Gregorian rule: every fourth year, except centuries not divisible by
+// 400.
+bool IsLeapYear(int year);
+
 // Seconds since 1970-01-01 00:00:00 of a civil date-time (no time zone).
 int64_t ToEpochSeconds(const DateTime& t);
 DateTime FromEpochSeconds(int64_t seconds);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace orv {
 namespace {
 
@@ -14,6 +16,21 @@ TEST(ClockTest, EpochRoundTripAndParse) {
   EXPECT_FALSE(ParseDateTime("noon"));
   EXPECT_EQ(SystemDateText(t), "12-22-2026");
   EXPECT_EQ(SystemTimeText(t), "23:59:30");
+}
+
+// One leap-year rule for the clock and the date routines: February 29
+// stands only in a leap year.
+TEST(ClockTest, LeapYearsAndTheTwentyNinthOfFebruary) {
+  const struct {
+    int year;
+    bool leap;
+  } kYears[] = {{1900, false}, {1980, true}, {2000, true},
+                {2026, false}, {2028, true}, {2100, false}};
+  for (const auto& y : kYears) {
+    EXPECT_EQ(IsLeapYear(y.year), y.leap) << y.year;
+    const std::string text = std::to_string(y.year) + "-02-29 12:00:00";
+    EXPECT_EQ(ParseDateTime(text).has_value(), y.leap) << text;
+  }
 }
 
 TEST(ClockTest, FixedClockMovesOnlyWhenAdvanced) {

@@ -310,4 +310,8 @@ bool IsPlainFileName(std::string_view name);
 // empty.
 std::string JoinPath(const std::string& folder, const std::string& name);
 
+// Writes all of `bytes` to the open descriptor `fd`, going on after a
+// partial or interrupted write. False, with errno set, when a write fails.
+bool WriteAll(int fd, std::string_view bytes);
+
 }  // namespace orv

@@ -183,12 +183,13 @@ class Parser {
       AddKey(Key::Click(row, col, name == "dclick"));
       return;
     }
-    if (!argument.empty()) Fail(open, "unknown key name <" + std::string(inside) + ">");
     if (name == "snap") {
       item.kind = ScriptItem::Kind::kSnap;
+      item.name = std::string(argument);
       AddAction(item, open);
       return;
     }
+    if (!argument.empty()) Fail(open, "unknown key name <" + std::string(inside) + ">");
     if (name == "ahead") {
       item.kind = ScriptItem::Kind::kAhead;
       AddAction(item, open);
@@ -305,7 +306,7 @@ std::string FormatKeyScript(const std::vector<ScriptItem>& items) {
         FormatKey(out, item.key);
         break;
       case ScriptItem::Kind::kSnap:
-        out += "<snap>\n";
+        out += item.name.empty() ? "<snap>\n" : "<snap " + item.name + ">\n";
         break;
       case ScriptItem::Kind::kWait:
         out += "<wait " + std::to_string(item.seconds) + ">";

@@ -10,7 +10,9 @@
 //   <Alt205> (the character 205) <lt> (a "<")
 //   <CapsLock> <NumLock> (the lock keys)
 // and the actions
-//   <snap>      append the screen to the screen file
+//   <snap>      append the screen to the screen file; <snap NAME> the same,
+//               the snapshot named NAME (any text without "<" or ">":
+//               tests find a screen by its name)
 //   <wait N>    let N seconds of program time pass (N a whole number)
 //   <sleep N>   pause N real seconds (N may have a fraction: 0.5)
 //   <ahead>     the next key is typed ahead: it is already waiting when the
@@ -34,6 +36,7 @@ struct ScriptItem {
   Key key;                  // kKey
   int64_t seconds = 0;      // kWait
   double real_seconds = 0;  // kSleep
+  std::string name;         // kSnap: the snapshot's name, empty for none
 
   bool operator==(const ScriptItem&) const = default;
 };

@@ -175,8 +175,21 @@ TEST(KeyScriptTest, FormatReadsBackTheSameItems) {
   sleep.real_seconds = 0.125;
   snap.kind = ScriptItem::Kind::kSnap;
   ahead.kind = ScriptItem::Kind::kAhead;
-  items.insert(items.end(), {wait, snap, sleep, ahead, C('<')});
+  ScriptItem named = snap;
+  named.name = "after the save";
+  items.insert(items.end(), {wait, snap, sleep, ahead, C('<'), named});
   EXPECT_EQ(ParseKeyScript(FormatKeyScript(items), "formatted"), items);
+}
+
+// A snapshot may carry a name, kept as written (blanks around it dropped);
+// <snap> alone has none.
+TEST(KeyScriptTest, SnapshotsCarryTheirNames) {
+  const auto items = ParseKeyScript("<snap>x<SNAP  after save ><snap Menu 2>", "t");
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0].name, "");
+  EXPECT_EQ(items[2].kind, ScriptItem::Kind::kSnap);
+  EXPECT_EQ(items[2].name, "after save");
+  EXPECT_EQ(items[3].name, "Menu 2");
 }
 
 TEST(KeyScriptTest, TemporaryFileHoldsTheItems) {

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/files.h"
+#include "tests/capturingprinter.h"
 #include "tests/test_support.h"
 
 namespace orv {

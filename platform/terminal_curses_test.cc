@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/pseudoterminal.h"
+#include "tests/pseudoterminal.h"
 
 namespace orv {
 namespace {

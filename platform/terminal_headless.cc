@@ -61,8 +61,9 @@ void HeadlessTerminal::Finish(const ScreenImage& image) {
   }
 }
 
-void HeadlessTerminal::Snap() {
+void HeadlessTerminal::Snap(const std::string& name) {
   snapshots_.push_back(SnapshotText(screen_));
+  snapshot_names_.push_back(name);
   if (!screen_path_.empty() && !AppendText(screen_path_, snapshots_.back())) {
     std::fprintf(stderr, "cannot append the screen to %s: %s\n", screen_path_.c_str(),
                  std::strerror(errno));
@@ -76,7 +77,7 @@ Key HeadlessTerminal::ReadKey() {
       case ScriptItem::Kind::kKey:
         return item.key;
       case ScriptItem::Kind::kSnap:
-        Snap();
+        Snap(item.name);
         break;
       case ScriptItem::Kind::kWait:
         clock_.Advance(item.seconds);

@@ -53,12 +53,17 @@ class HeadlessTerminal final : public Terminal {
   const ScreenImage& screen() const { return screen_; }
   // Every snapshot taken so far, each as written to the screen file.
   const std::vector<std::string>& snapshots() const { return snapshots_; }
+  // The name of each of them: the NAME of its <snap NAME>, empty for a
+  // plain <snap> and for the final screen.
+  const std::vector<std::string>& snapshot_names() const { return snapshot_names_; }
+  // Whether the final screen has been appended (it is the last snapshot).
+  bool final_taken() const { return final_written_; }
   int beeps() const { return beeps_; }
   // The script items not yet used.
   std::vector<ScriptItem> Remaining() const;
 
  private:
-  void Snap();
+  void Snap(const std::string& name = "");
 
   std::vector<ScriptItem> script_;
   size_t next_ = 0;
@@ -66,6 +71,7 @@ class HeadlessTerminal final : public Terminal {
   std::string screen_path_;
   ScreenImage screen_;
   std::vector<std::string> snapshots_;
+  std::vector<std::string> snapshot_names_;
   bool final_written_ = false;
   int beeps_ = 0;
   std::string handoff_path_;

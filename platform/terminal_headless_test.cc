@@ -107,6 +107,19 @@ TEST_F(HeadlessTerminalTest, ActionsRunWhenTheProgramAsksForTheNextKey) {
   EXPECT_EQ(ReadAll(dir_.Path("screen.txt")), t->snapshots()[0] + t->snapshots()[1]);
 }
 
+// Each snapshot keeps the name its <snap NAME> gave it; the final screen
+// has none and is flagged.
+TEST_F(HeadlessTerminalTest, SnapshotsKeepTheirNames) {
+  auto t = Make("<snap first>a<snap>b<snap the third one>");
+  EXPECT_FALSE(t->final_taken());
+  EXPECT_EQ(t->ReadKey(), Key::Char('a'));
+  EXPECT_EQ(t->ReadKey(), Key::Char('b'));
+  EXPECT_THROW(t->ReadKey(), KeysExhausted);
+  EXPECT_TRUE(t->final_taken());
+  EXPECT_EQ(t->snapshot_names(), (std::vector<std::string>{"first", "", "the third one", ""}));
+  EXPECT_EQ(t->snapshots().size(), 4u);
+}
+
 TEST_F(HeadlessTerminalTest, PollFindsOnlyTypedAheadKeys) {
   auto t = Make("x<ahead><Esc>Y");
   EXPECT_FALSE(t->PollKey());  // "x" is for a program that waits

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/capturingprinter.h"
 #include "tests/test_support.h"
 #include "ui/screenprinterui.h"
 

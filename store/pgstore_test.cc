@@ -20,7 +20,6 @@
 #include "client/clientrecord.h"
 #include "platform/clock.h"
 #include "store/recordmanager.h"
-#include "tests/pgcluster.h"
 #include "tests/pgtestdb.h"
 #include "tests/test_support.h"
 
@@ -157,35 +156,8 @@ class Station {
   std::string record_;
 };
 
-// Runs SQL on the database from outside the record manager, as another
-// program with access to the database could. Empty on success, else the
-// server's message.
-std::string Sql(const std::string& conninfo, const std::string& sql) {
-  PGconn* c = PQconnectdb(conninfo.c_str());
-  std::string error;
-  if (PQstatus(c) != CONNECTION_OK) {
-    error = PQerrorMessage(c);
-  } else {
-    PGresult* r = PQexec(c, sql.c_str());
-    if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) {
-      error = PQresultErrorMessage(r);
-    }
-    PQclear(r);
-  }
-  PQfinish(c);
-  return error;
-}
-
-// The one value a query returns, as text ("" when none).
-std::string Value(const std::string& conninfo, const std::string& sql) {
-  PGconn* c = PQconnectdb(conninfo.c_str());
-  std::string out;
-  PGresult* r = PQexec(c, sql.c_str());
-  if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) out = PQgetvalue(r, 0, 0);
-  PQclear(r);
-  PQfinish(c);
-  return out;
-}
+using testing::Sql;
+using testing::Value;
 
 TEST(PgStore, TableSetMadeBySomethingElseIsRefusedAtOpen) {
   const struct {
@@ -494,10 +466,9 @@ TEST(PgStore, DuplicateKeyInsideATransactionUndoesOnlyItself) {
 // call meanwhile gives status 2, a write that failed is not stored (not
 // even half of a transaction), and the station goes on once it is back.
 TEST(PgStore, ServerThatGoesAwayAndComesBack) {
-  testing::ScratchPostgres cluster;
-  if (!cluster.Start()) GTEST_SKIP() << cluster.Why();
-  ASSERT_EQ(Sql(cluster.Conninfo(), "CREATE DATABASE orv"), "");
-  const std::string conninfo = cluster.Conninfo("orv");
+  testing::TestDatabase db(testing::kOwnServer);
+  if (!db.Available()) GTEST_SKIP() << db.Why();
+  const std::string conninfo = db.Conninfo();
   TempDir dir;
   const std::string path = dir.Path("CLIENTS.BTR");
   const std::string log = dir.Path("DAILY.LOG");
@@ -513,7 +484,7 @@ TEST(PgStore, ServerThatGoesAwayAndComesBack) {
   // A write transaction half done when the server goes.
   ASSERT_EQ(s.Transaction(rm::kBeginTransaction), rm::kOk);
   ASSERT_EQ(s.Insert("CARL", "3"), rm::kOk);
-  cluster.Stop();
+  db.StopServer();
   EXPECT_EQ(s.Insert("DORA", "4"), rm::kIoError);
   EXPECT_EQ(s.Insert("EMIL", "5"), rm::kIoError) << "still gone";
   EXPECT_EQ(s.Transaction(rm::kEndTransaction), rm::kIoError) << "never reported as done";
@@ -525,7 +496,7 @@ TEST(PgStore, ServerThatGoesAwayAndComesBack) {
   EXPECT_EQ(day.Open(log), rm::kIoError);
   EXPECT_EQ(Station(conninfo).Create(dir.Path("NEW.BTR")), rm::kIoError);
 
-  ASSERT_TRUE(cluster.Start()) << cluster.Why();
+  ASSERT_TRUE(db.StartServer()) << db.Why();
   EXPECT_EQ(s.Ids(), "1,2,") << "nothing of the failed writes is stored";
   EXPECT_EQ(s.Count(), 2);
   EXPECT_EQ(s.Insert("GINA", "7"), rm::kOk);
@@ -533,8 +504,8 @@ TEST(PgStore, ServerThatGoesAwayAndComesBack) {
   EXPECT_EQ(s.Count(), 3);
   // A kept connection that went with the server is made again at Open.
   ASSERT_EQ(s.Close(), rm::kOk);
-  cluster.Stop();
-  ASSERT_TRUE(cluster.Start()) << cluster.Why();
+  db.StopServer();
+  ASSERT_TRUE(db.StartServer()) << db.Why();
   ASSERT_EQ(s.Open(path), rm::kOk);
   EXPECT_EQ(s.Ids(), "1,2,7,");
   ASSERT_EQ(day.Open(log), rm::kOk);
@@ -593,11 +564,10 @@ TEST(PgStore, ConnectionEndedBetweenCallsIsMadeAgainUnseen) {
 // the client file's message for status 2 on a server, what was typed stays in the edit
 // copy, and saving again once the server is back stores it.
 TEST(PgStore, ClientFileTellsOfTheServerGoneAndKeepsWhatWasTyped) {
-  testing::ScratchPostgres cluster;
-  if (!cluster.Start()) GTEST_SKIP() << cluster.Why();
-  ASSERT_EQ(Sql(cluster.Conninfo(), "CREATE DATABASE orv"), "");
+  testing::TestDatabase db(testing::kOwnServer);
+  if (!db.Available()) GTEST_SKIP() << db.Why();
   RecordManager::Options options;
-  options.database = cluster.Conninfo("orv");
+  options.database = db.Conninfo();
   options.busy_timeout_ms = 2000;
   TempDir dir;
   ClientFileSettings settings;
@@ -623,7 +593,7 @@ TEST(PgStore, ClientFileTellsOfTheServerGoneAndKeepsWhatWasTyped) {
   f.edit()[field::kName] = "Anna Typed";
   f.edit()[field::kPhone1] = "555-0101";
 
-  cluster.Stop();
+  db.StopServer();
   EXPECT_EQ(f.SaveEdited(), rm::kIoError);
   EXPECT_EQ(ui.shown,
             "[Database Server Problem ][Database Server Problem Press <anykey> to continue ]");
@@ -632,7 +602,7 @@ TEST(PgStore, ClientFileTellsOfTheServerGoneAndKeepsWhatWasTyped) {
   EXPECT_EQ(f.edit()[field::kName], "Anna Typed") << "what was typed is still there";
   EXPECT_EQ(f.edit()[field::kPhone1], "555-0101");
 
-  ASSERT_TRUE(cluster.Start()) << cluster.Why();
+  ASSERT_TRUE(db.StartServer()) << db.Why();
   ui.shown.clear();
   ASSERT_EQ(f.SaveEdited(), rm::kOk);
   EXPECT_EQ(ui.shown, "");

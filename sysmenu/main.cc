@@ -23,8 +23,8 @@
 #include "sysmenu/setup.h"
 #include "sysmenu/summary.h"
 #include "sysmenu/windows.h"
-#include "ui/highlightmenu.h"
 #include "ui/messageline.h"
+#include "ui/pulldownbar.h"
 
 namespace orv {
 namespace {
@@ -38,50 +38,29 @@ constexpr int kOutOfMemory = 7;
 constexpr int kPathClass = 12;  // the editor's class of paths
 
 constexpr uint8_t kScreenColour = 0x0F;  // bright white on black
-constexpr uint8_t kItemBar = 0x70;       // the highlighted item
-constexpr uint8_t kSectionShown = 0x0E;  // the open section's name on the bar
-constexpr int kBarRow = 11;              // the row of the section names (window 1)
-constexpr int kBarWidth = 20;
-constexpr int kFirstItemRow = 16;  // item k of a pull-down on row 15 + k
 // The widest value of the configuration (the letter lines): a control line
 // longer than this is damaged.
 constexpr size_t kLongestControlValue = 63;
 
-// One section of the main menu: the column of its items' bars, its key
-// letters (one per item, in screen order) and where window 1 shows its
-// name on the bar.
-struct MenuSection {
-  int column;
-  std::string_view letters;
-  int name_column;
-  int name_width;
+// The sections of the main menu: the column of their items' bars, their
+// pull-down windows and where window 1 names each on the bar (row 11).
+constexpr PullDownColumn kSections[] = {
+    {2, menuwin::PullDownOf(1), 2, 5},    // Setup
+    {7, menuwin::PullDownOf(2), 9, 7},    // Reports
+    {22, menuwin::PullDownOf(3), 22, 8},  // Contacts
+    {34, menuwin::PullDownOf(4), 34, 7},  // Scripts
+    {47, menuwin::PullDownOf(5), 47, 7},  // Letters
+    {60, menuwin::PullDownOf(6), 60, 6},  // Labels
+    {60, menuwin::PullDownOf(7), 72, 4},  // Exit
 };
-constexpr std::array<MenuSection, 7> kSections = {{
-    {2, "SW", 2, 5},      // Setup
-    {7, "FCSB", 9, 7},    // Reports
-    {22, "PF", 22, 8},    // Contacts
-    {34, "UWAN", 34, 7},  // Scripts
-    {47, "FL", 47, 7},    // Letters
-    {60, "SL", 60, 6},    // Labels
-    {60, "E", 72, 4},     // Exit
-}};
-
-const MenuSection& SectionOf(int section) { return kSections[static_cast<size_t>(section - 1)]; }
 
 void StartContactManager(SystemMenuContext& ctx);
 void StartLetterProgram(SystemMenuContext& ctx);
 void ReservedItem(SystemMenuContext& ctx);
 void EndSystem(SystemMenuContext& ctx);
 
-// One item of the main menu and the function it runs.
-struct MenuFunction {
-  int section;
-  char key;
-  void (*run)(SystemMenuContext&);
-};
-
 // Every item of the menu. Items that come with later work say so.
-constexpr MenuFunction kFunctions[] = {
+constexpr PullDownItem<SystemMenuContext> kFunctions[] = {
     {1, 'S', SystemConfiguration},      // system configuration
     {1, 'W', FilesTableScreen},         // where the files are
     {2, 'F', FormLetterOptions},        // form letter printing
@@ -101,21 +80,19 @@ constexpr MenuFunction kFunctions[] = {
     {7, 'E', EndSystem},
 };
 
-// Every key letter of every section has its function, and no other.
-constexpr bool FunctionsMatchSections() {
-  int count = 0;
-  for (const MenuSection& s : kSections) count += static_cast<int>(s.letters.size());
-  if (count != static_cast<int>(std::size(kFunctions))) return false;
-  for (const MenuFunction& f : kFunctions) {
-    if (f.section < 1 || f.section > 7) return false;
-    if (kSections[static_cast<size_t>(f.section - 1)].letters.find(f.key) ==
-        std::string_view::npos) {
-      return false;
-    }
-  }
-  return true;
-}
-static_assert(FunctionsMatchSections());
+// Item k of a pull-down on row 15 + k, the bar over the 20 cells inside
+// its frame; the open section's name on the bar is 0Eh.
+constexpr PullDownBar<SystemMenuContext> kMenuBar = {
+    .layout = {.columns = kSections,
+               .first_item_row = 16,
+               .bar_width = 20,
+               .item_attr = 0x70,
+               .name_row = 11,
+               .name_attr = 0x0E,
+               .cursor_on_message_row = true},
+    .items = kFunctions,
+};
+static_assert(ItemsFitTheBar(kMenuBar));
 
 // Ends the program after its message has been shown.
 [[noreturn]] void EndProgram(int status) { throw ProgramEnd{status}; }
@@ -170,67 +147,16 @@ void EndSystem(SystemMenuContext& ctx) {
 }
 
 // The menu itself, until an item is chosen; ctx.menu keeps where it
-// stands. Returns the chosen item's function.
-const MenuFunction& ChooseFromMenu(SystemMenuContext& ctx) {
+// stands. Returns the chosen item.
+const PullDownItem<SystemMenuContext>& ChooseFromMenu(SystemMenuContext& ctx) {
   MenuState& m = ctx.menu;
-  if (m.section < 1 || m.section > 7) m = MenuState{};
-  m.window = menuwin::PullDownOf(m.section);
-  auto items = [&] { return static_cast<int>(SectionOf(m.section).letters.size()); };
-  if (m.item < 1 || m.item > items()) m.item = 1;
-  HighlightBar item_bar(ctx.kit);
-  HighlightBar name_bar(ctx.kit);
-  auto paint = [&] {
-    item_bar.Paint(kFirstItemRow + m.item - 1, SectionOf(m.section).column, kBarWidth, kItemBar);
-  };
-  auto open = [&] {
-    const MenuSection& s = SectionOf(m.section);
-    name_bar.Paint(kBarRow, s.name_column, s.name_width, kSectionShown);
-    ctx.kit.ShowWindow(m.window);
-    paint();
-  };
-  auto switch_section = [&](int next) {
-    item_bar.Leave();
-    ctx.kit.HideWindow(m.window);
-    m.section = next;
-    m.item = 1;
-    m.window = menuwin::PullDownOf(next);
-    open();
-  };
+  if (m.section < 1 || m.section > kMenuBar.layout.ColumnCount()) m = MenuState{};
+  PullDownPlace place{.column = m.section, .item = m.item};
   ctx.line.ClearMessageLine();
   ctx.kit.ShowWindow(menuwin::kMenuScreen);
-  open();
-  for (;;) {
-    ctx.video.Locate(25, 1, true);
-    const Key k = UpperKey(ctx.keys.ReadKey());
-    if (k == Key::Extended(scan::kRight) || k == Key::Char('.')) {
-      switch_section(m.section == 7 ? 1 : m.section + 1);
-    } else if (k == Key::Extended(scan::kLeft) || k == Key::Char(',')) {
-      switch_section(m.section == 1 ? 7 : m.section - 1);
-    } else if (k == Key::Extended(scan::kDown) || k == Key::Extended(scan::kUp)) {
-      item_bar.Leave();
-      if (k.scan == scan::kDown) {
-        m.item = m.item == items() ? 1 : m.item + 1;
-      } else {
-        m.item = m.item == 1 ? items() : m.item - 1;
-      }
-      paint();
-    } else if (k == Key::Char(kEnterChar) || (!k.IsExtended() && k.ch != 0 &&
-                                              SectionOf(m.section).letters.find(static_cast<char>(
-                                                  k.ch)) != std::string_view::npos)) {
-      if (k != Key::Char(kEnterChar)) {
-        item_bar.Leave();
-        m.item = static_cast<int>(SectionOf(m.section).letters.find(static_cast<char>(k.ch))) + 1;
-        paint();
-      }
-      const char letter = SectionOf(m.section).letters[static_cast<size_t>(m.item - 1)];
-      for (const MenuFunction& f : kFunctions) {
-        if (f.section == m.section && f.key == letter) {
-          return f;
-        }
-      }
-    }
-    // Esc and every other key: nothing happens.
-  }
+  const PullDownItem<SystemMenuContext>& chosen = kMenuBar.Choose(ctx.station, place, false);
+  m = MenuState{place.column, place.item, kMenuBar.layout.WindowOf(place.column)};
+  return chosen;
 }
 
 // One round of the main loop: the screen cleared, the files-table screen
@@ -243,7 +169,7 @@ void MainMenuRound(SystemMenuContext& ctx) {
     FilesTableScreen(ctx);
     ctx.video.Clear(kScreenColour);
   }
-  const MenuFunction& chosen = ChooseFromMenu(ctx);
+  const PullDownItem<SystemMenuContext>& chosen = ChooseFromMenu(ctx);
   chosen.run(ctx);
 }
 
@@ -284,6 +210,8 @@ void HandleRunError(SystemMenuContext& ctx, int statement, int error, std::strin
 }
 
 }  // namespace
+
+const PullDownBar<SystemMenuContext>& SystemMenuBar() { return kMenuBar; }
 
 void RunUnderErrorHandler(SystemMenuContext& ctx, int statement, bool starting,
                           const std::function<void()>& step) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "sysmenu/context.h"
+#include "ui/pulldownbar.h"
 
 namespace orv {
 
@@ -13,6 +14,9 @@ namespace orv {
 // status. Starting another program replaces the process and does not
 // return.
 int RunSystemMenu(SystemMenuContext& ctx);
+
+// The seven-section menu bar and the function of every item.
+const PullDownBar<SystemMenuContext>& SystemMenuBar();
 
 // The start-up of the program: files table (the first-run path when it is
 // missing), control and company files, window file, editor. False (the

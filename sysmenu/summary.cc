@@ -22,11 +22,6 @@ constexpr std::string_view kFollowUpCodes =
 constexpr int kPageColumn = 122;
 constexpr size_t kHistoryColumn = 55;
 constexpr size_t kCountColumn = 130;
-// 1-based places in a history line.
-constexpr size_t kLengthPlace = 18;
-constexpr size_t kLengthWidth = 3;
-constexpr size_t kFirstEvaluationPlace = 30;
-constexpr size_t kCallTypePlace = 56;
 constexpr int kCodeTexts = 9;
 
 void PadTo(std::string& line, size_t column) {
@@ -73,37 +68,8 @@ std::optional<std::string> LatestCall(std::string_view record) {
 void ContactTotals::Add(std::string_view record) {
   const std::optional<std::string> call = LatestCall(record);
   if (!call) return;
-  ++called;
   calls += HistoryCountOf(record);
-  minutes += std::llround(LeadingValue(call->substr(kLengthPlace - 1, kLengthWidth)));
-  for (size_t i = 0; i < 3; ++i) {
-    switch ((*call)[kFirstEvaluationPlace - 1 + i]) {
-      case 'Y':
-        ++met;
-        break;
-      case 'P':
-        ++partly;
-        break;
-      case 'N':
-        ++not_met;
-        break;
-      default:
-        break;
-    }
-  }
-  switch ((*call)[kCallTypePlace - 1]) {
-    case 'I':
-      ++incoming;
-      break;
-    case 'O':
-      ++outgoing;
-      break;
-    case 'L':
-      ++visits;
-      break;
-    default:
-      break;
-  }
+  latest.Add(*call);
 }
 
 std::vector<std::string> SummaryHeading(const ReportTitles& titles, int page) {
@@ -146,11 +112,12 @@ std::vector<std::string> SummaryLegendEnd(const ControlFile& control) {
 }
 
 std::vector<std::string> SummaryStatistics(const ReportTitles& titles, int page,
-                                           const ContactTotals& t, int64_t clients) {
+                                           const ContactTotals& totals, int64_t clients) {
+  const CallLineTally& t = totals.latest;
   const auto d = [](int64_t n) { return static_cast<double>(n); };
   const int64_t evaluated = t.met + t.partly + t.not_met;
   const int64_t typed = t.incoming + t.outgoing + t.visits;
-  const int64_t never = clients - t.called;
+  const int64_t never = clients - t.calls;
   const std::string dashes(kReportColumns, '-');
   return {
       ReportHeading(titles.company),
@@ -166,9 +133,9 @@ std::vector<std::string> SummaryStatistics(const ReportTitles& titles, int page,
       "",
       "ACTUAL CONTACTS MADE:",
       "",
-      FormatMask("Total number of calls:          ####", {d(t.called)}),
+      FormatMask("Total number of calls:          ####", {d(t.calls)}),
       FormatMask("Total length of calls:          ####", {d(t.minutes)}) + " minutes",
-      FormatMask("Average length of calls:          ##.##", {Ratio(d(t.minutes), d(t.called))}) +
+      FormatMask("Average length of calls:          ##.##", {Ratio(d(t.minutes), d(t.calls))}) +
           " minutes",
       "",
       "CALL OBJECTIVES ANALYSIS:",
@@ -196,10 +163,10 @@ std::vector<std::string> SummaryStatistics(const ReportTitles& titles, int page,
       "",
       FormatMask("Number of clients on file                           ####", {d(clients)}),
       FormatMask("Number with no call history                         ####", {d(never)}),
-      FormatMask("Total calls made to all clients called:             ####", {d(t.calls)}),
-      FormatMask("Total clients with a history of 1 or more calls:    ####", {d(t.called)}),
+      FormatMask("Total calls made to all clients called:             ####", {d(totals.calls)}),
+      FormatMask("Total clients with a history of 1 or more calls:    ####", {d(t.calls)}),
       FormatMask("Percentage of clients called at least once:           ## %",
-                 {Ratio(d(t.called) * 100, d(clients))}),
+                 {Ratio(d(t.calls) * 100, d(clients))}),
       FormatMask("Percentage of clients never called:                   ## %",
                  {Ratio(d(never) * 100, d(clients))}),
   };

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/callline.h"
 #include "print/printer.h"
 #include "print/reportwalk.h"
 #include "sysmenu/clientlist.h"
@@ -26,18 +27,12 @@ inline constexpr int kStatementSummary = 3510;
 inline constexpr int kSummaryLinesPerPage = 48;
 inline constexpr int kSummaryPageBody = 50;
 
-// The totals over the latest call of every called client. Wide integers:
-// a real file easily holds more than 32,767 minutes of calls.
+// The totals over the latest call of every called client.
 struct ContactTotals {
-  int64_t called = 0;    // C: clients with a history count above 0
-  int64_t calls = 0;     // T: the sum of their history counts
-  int64_t minutes = 0;   // L: the lengths of their latest calls
-  int64_t met = 0;       // Y: objectives totally met
-  int64_t partly = 0;    // P: partially met
-  int64_t not_met = 0;   // N: not met
-  int64_t incoming = 0;  // I
-  int64_t outgoing = 0;  // O
-  int64_t visits = 0;    // V: personal visits ("L")
+  // Their latest calls: latest.calls is C, the clients called; minutes L,
+  // the evaluations Y, P, N; the call types I, O and V (personal visits).
+  CallLineTally latest;
+  int64_t calls = 0;  // T: the sum of their history counts
 
   // Adds client `record`: nothing unless its history count is above 0;
   // else its latest history line (line n, or line 10 for a count above

@@ -40,30 +40,30 @@ TEST(SummaryTest, TotalsCountTheLatestCallOfCalledClients) {
   } kCases[] = {
       {"count 3, line 3 Y P Y and O",
        Client("03", three),
-       {.called = 1, .calls = 3, .minutes = 12, .met = 2, .partly = 1, .outgoing = 1}},
+       {.latest = {.calls = 1, .minutes = 12, .met = 2, .partly = 1, .outgoing = 1}, .calls = 3}},
       {"never called", Client("00", {}), {}},
       {"a count that is no number", Client("ab", three), {}},
       {"a count below 0", Client("-1", three), {}},
       {"a visit, codes outside Y P N",
        Client("01", {Call(5, "NX ", 'L')}),
-       {.called = 1, .calls = 1, .minutes = 5, .not_met = 1, .visits = 1}},
+       {.latest = {.calls = 1, .minutes = 5, .not_met = 1, .visits = 1}, .calls = 1}},
       {"a call type outside I O L",
        Client("01", {Call(5, "   ", 'Z')}),
-       {.called = 1, .calls = 1, .minutes = 5}},
+       {.latest = {.calls = 1, .minutes = 5}, .calls = 1}},
   };
   for (const auto& c : kCases) {
     ContactTotals t;
     t.Add(c.record);
     const ContactTotals& e = c.expected;
-    EXPECT_EQ(t.called, e.called) << c.what;
+    EXPECT_EQ(t.latest.calls, e.latest.calls) << c.what;
     EXPECT_EQ(t.calls, e.calls) << c.what;
-    EXPECT_EQ(t.minutes, e.minutes) << c.what;
-    EXPECT_EQ(t.met, e.met) << c.what;
-    EXPECT_EQ(t.partly, e.partly) << c.what;
-    EXPECT_EQ(t.not_met, e.not_met) << c.what;
-    EXPECT_EQ(t.incoming, e.incoming) << c.what;
-    EXPECT_EQ(t.outgoing, e.outgoing) << c.what;
-    EXPECT_EQ(t.visits, e.visits) << c.what;
+    EXPECT_EQ(t.latest.minutes, e.latest.minutes) << c.what;
+    EXPECT_EQ(t.latest.met, e.latest.met) << c.what;
+    EXPECT_EQ(t.latest.partly, e.latest.partly) << c.what;
+    EXPECT_EQ(t.latest.not_met, e.latest.not_met) << c.what;
+    EXPECT_EQ(t.latest.incoming, e.latest.incoming) << c.what;
+    EXPECT_EQ(t.latest.outgoing, e.latest.outgoing) << c.what;
+    EXPECT_EQ(t.latest.visits, e.latest.visits) << c.what;
   }
 }
 
@@ -71,7 +71,7 @@ TEST(SummaryTest, LongCallsAddUpPastSixteenBits) {
   ContactTotals t;
   const std::string client = Client("01", {Call(999, "Y  ", 'O')});
   for (int i = 0; i < 1000; ++i) t.Add(client);
-  EXPECT_EQ(t.minutes, 999000);
+  EXPECT_EQ(t.latest.minutes, 999000);
   const auto lines = SummaryStatistics({}, 3, t, 1000);
   const auto has = [&lines](const std::string& text) {
     return std::find(lines.begin(), lines.end(), text) != lines.end();

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <thread>
 
+#include "calling/donotcall.h"
 #include "contact/autodialer.h"
 #include "tests/contact_fixture.h"
 
@@ -135,13 +136,12 @@ TEST_F(AutodialTest, DialStringsOfEachModeReachTheModemThenTheHangUp) {
   for (const auto& c : cases) {
     RemoveFile(dir_.Path("modem.log"));
     Settings({"AT M2 DT", c.area1, "000", "2", "", ""});
-    const auto snaps = Run(std::string(kToAutodial) + c.keys + "<snap>x<snap>");
-    ASSERT_GE(snaps.size(), 2u) << c.keys;
-    EXPECT_NE(
-        Row(snaps[0], 25).find("Pick up the Phone----Press <any key> once dialing is complete"),
-        std::string::npos)
-        << snaps[0];
-    EXPECT_NE(snaps[1].find("Calling the Client"), std::string::npos) << "the call follows";
+    Run(std::string(kToAutodial) + c.keys + "<snap dialled>x<snap call>");
+    EXPECT_NE(Row(snap("dialled"), 25)
+                  .find("Pick up the Phone----Press <any key> once dialing is complete"),
+              std::string::npos)
+        << snap("dialled");
+    EXPECT_NE(snap("call").find("Calling the Client"), std::string::npos) << "the call follows";
     const auto received = modem_->Received(2);
     ASSERT_EQ(received.size(), 2u) << c.keys;
     EXPECT_EQ(received[0], c.expected) << c.keys;
@@ -151,33 +151,31 @@ TEST_F(AutodialTest, DialStringsOfEachModeReachTheModemThenTheHangUp) {
 
 TEST_F(AutodialTest, TheDialStringIsShownAndDCyclesTheModes) {
   Settings({"AT M2 DT", "000", "000", "2", ",99", "9,"});
-  const auto snaps = Run(std::string(kToAutodial) + "<snap>D<snap>D<snap>D<snap>1<Esc>");
-  ASSERT_GE(snaps.size(), 5u);
+  Run(std::string(kToAutodial) +
+      "<snap LDS>D<snap D once>D<snap D twice>D<snap D three times>1<Esc>");
   const std::string prompt =
       "AUTODIAL: C=Configure 1=Phone1 2=Phone2 3=Phone3 E=Enter Number D=Dial(";
-  EXPECT_EQ(TrimRight(Row(snaps[0], 25)), prompt + "LDS)");
-  EXPECT_EQ(TrimRight(Row(snaps[1], 25)), prompt + "1+)");
-  EXPECT_EQ(TrimRight(Row(snaps[2], 25)), prompt + "Local)");
-  EXPECT_EQ(TrimRight(Row(snaps[3], 25)), prompt + "LDS)");
+  EXPECT_EQ(TrimRight(Row(snap("LDS"), 25)), prompt + "LDS)");
+  EXPECT_EQ(TrimRight(Row(snap("D once"), 25)), prompt + "1+)");
+  EXPECT_EQ(TrimRight(Row(snap("D twice"), 25)), prompt + "Local)");
+  EXPECT_EQ(TrimRight(Row(snap("D three times"), 25)), prompt + "LDS)");
   EXPECT_EQ(modem_->Received(1).at(0), "AT M2 DT9,4155551212,99;") << "LDS: before, number, after";
 }
 
 TEST_F(AutodialTest, EscAtThePromptAndAtTheNumberGoBackToCallListControl) {
   for (const char* keys : {"<Esc>", "E<Esc>"}) {
-    const auto snaps = Run(std::string(kToAutodial) + keys + "<snap>");
-    ASSERT_FALSE(snaps.empty());
-    EXPECT_NE(snaps[0].find("Call List Control"), std::string::npos) << snaps[0];
-    EXPECT_EQ(Row(snaps[0], 25).find("AUTODIAL"), std::string::npos) << keys;
+    Run(std::string(kToAutodial) + keys + "<snap after Esc>");
+    EXPECT_NE(snap("after Esc").find("Call List Control"), std::string::npos) << snap("after Esc");
+    EXPECT_EQ(Row(snap("after Esc"), 25).find("AUTODIAL"), std::string::npos) << keys;
   }
   EXPECT_TRUE(modem_->Received(0).empty()) << "nothing was dialled";
 }
 
 TEST_F(AutodialTest, EscWhileTheModemAnswersHangsUpAndNoCallFollows) {
   Settings({"AT M2 DT", "000", "000", "2", "", ""});
-  const auto snaps = Run(std::string(kToAutodial) + "1<ahead><Esc><snap>");
-  ASSERT_FALSE(snaps.empty());
-  EXPECT_NE(snaps[0].find("Call List Control"), std::string::npos) << snaps[0];
-  EXPECT_EQ(snaps[0].find("Pick up the Phone"), std::string::npos);
+  Run(std::string(kToAutodial) + "1<ahead><Esc><snap after Esc>");
+  EXPECT_NE(snap("after Esc").find("Call List Control"), std::string::npos) << snap("after Esc");
+  EXPECT_EQ(snap("after Esc").find("Pick up the Phone"), std::string::npos);
   const auto received = modem_->Received(2);
   ASSERT_EQ(received.size(), 2u);
   EXPECT_EQ(received[0], "AT M2 DT4155551212;");
@@ -187,12 +185,13 @@ TEST_F(AutodialTest, EscWhileTheModemAnswersHangsUpAndNoCallFollows) {
 TEST_F(AutodialTest, APortThatCannotBeOpenedIsReportedAndNothingIsDialled) {
   Settings({"AT M2 DT", "000", "000", "1", "", ""});
   devices_.Set("COM1", dir_.Path("no-such-modem"));
-  const auto snaps = Run(std::string(kToAutodial) + "1<snap>x<snap>");
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_EQ(Row(snaps[0], 25).rfind("Can't Open Com1 -- ", 0), 0u) << Row(snaps[0], 25);
-  EXPECT_NE(Row(snaps[0], 25).find("Press <anykey> to continue"), std::string::npos);
-  EXPECT_NE(snaps[1].find("Call List Control"), std::string::npos) << snaps[1];
-  EXPECT_EQ(snaps[1].find("Calling the Client"), std::string::npos);
+  Run(std::string(kToAutodial) + "1<snap port refused>x<snap after a key>");
+  EXPECT_EQ(Row(snap("port refused"), 25).rfind("Can't Open Com1 -- ", 0), 0u)
+      << Row(snap("port refused"), 25);
+  EXPECT_NE(Row(snap("port refused"), 25).find("Press <anykey> to continue"), std::string::npos);
+  EXPECT_NE(snap("after a key").find("Call List Control"), std::string::npos)
+      << snap("after a key");
+  EXPECT_EQ(snap("after a key").find("Calling the Client"), std::string::npos);
 }
 
 TEST_F(AutodialTest, TheDiallingCommandGetsTheStringAsOneArgumentAndNoPortIsOpened) {
@@ -202,9 +201,8 @@ TEST_F(AutodialTest, TheDiallingCommandGetsTheStringAsOneArgumentAndNoPortIsOpen
   // A number with shell characters reaches the command as it is, after
   // the end of the command's options.
   SetPhones("4155551212", "415 555 1212", "555;(12) 12");
-  const auto snaps = Run(std::string(kToAutodial) + "3<snap>x<snap>");
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_NE(snaps[1].find("Calling the Client"), std::string::npos) << snaps[0];
+  Run(std::string(kToAutodial) + "3<snap dialled>x<snap call>");
+  EXPECT_NE(snap("call").find("Calling the Client"), std::string::npos) << snap("dialled");
   const auto got = Lines("dial.sh.out");
   EXPECT_EQ(got, (std::vector<std::string>{"[--dial]", "[--]", "[AT M2 DT555;(12) 12;]"}));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -237,20 +235,44 @@ TEST_F(AutodialTest, ANumberIsDialledAfterTheEndOfTheOptionsAndOnlyWhenItIsOne) 
     set.push_back(std::string("36-") + c.method);
     ASSERT_TRUE(WriteTextLines(dir_.Path("ORVASET.DAT"), set));
     SetPhones("4155551212", "415 555 1212", c.phone);
-    const auto snaps = Run(std::string(kToAutodial) + "3<snap>x<snap>");
-    ASSERT_GE(snaps.size(), 2u);
+    Run(std::string(kToAutodial) + "3<snap refused>x<snap after a key>");
     EXPECT_EQ(Lines("dial.sh.out"), c.received);
     if (c.received.empty()) {
-      EXPECT_EQ(Row(snaps[0], 25)
+      EXPECT_EQ(Row(snap("refused"), 25)
                     .rfind("Can't dial -- not a telephone number: " + std::string(c.phone), 0),
                 0u)
-          << Row(snaps[0], 25);
-      EXPECT_NE(snaps[1].find("Call List Control"), std::string::npos) << snaps[1];
-      EXPECT_EQ(snaps[1].find("Calling the Client"), std::string::npos);
+          << Row(snap("refused"), 25);
+      EXPECT_NE(snap("after a key").find("Call List Control"), std::string::npos)
+          << snap("after a key");
+      EXPECT_EQ(snap("after a key").find("Calling the Client"), std::string::npos);
     }
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(modem_->Received(0).empty()) << "nothing reached the modem";
+}
+
+// A number on the do-not-call list, in whatever form the client has it,
+// is refused at the moment of dialling, by the command and by the modem;
+// another number of the same client is dialled.
+TEST_F(AutodialTest, ANumberOnTheDoNotCallListIsNotDialled) {
+  const std::string script = DiallerScript();
+  devices_.Set("DIALER", "command:" + script);
+  SetSwitch36("T");
+  Settings({"", "000", "000", "2", "", ""});
+  SetPhones("(212)5550123", "212 555 0142", "");
+  {
+    RecordManager rm;
+    calling::DoNotCallList list(rm);
+    ASSERT_EQ(list.OpenOrMake(dir_.Path("DONOTCAL.BTR")), rm::kOk);
+    ASSERT_EQ(list.Add({"+12125550123", "A1", "20270101000000", "AB", "test", "asked"}), rm::kOk);
+  }
+  const auto snaps = Run(std::string(kToAutodial) + "1<snap>x<snap>A2<snap>x<snap>");
+  ASSERT_GE(snaps.size(), 3u);
+  EXPECT_EQ(Row(snaps[0], 25).rfind("Do Not Call -- +12125550123 is on the list", 0), 0u)
+      << Row(snaps[0], 25);
+  EXPECT_NE(snaps[1].find("Call List Control"), std::string::npos) << snaps[1];
+  EXPECT_EQ(snaps[1].find("Calling the Client"), std::string::npos);
+  EXPECT_EQ(Lines("dial.sh.out"), (std::vector<std::string>{"[--]", "[212 555 0142;]"}));
 }
 
 // The dialling command of a device file that other users may change is not
@@ -271,26 +293,26 @@ TEST_F(AutodialTest, ADiallerFromADeviceFileOthersMayChangeIsNotRun) {
     ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
     devices_ = DeviceSettings::LoadFile(file);
     // The start says once that the commands are not run.
-    const std::string start = c.runs ? "" : "<snap> ";
-    auto snaps = Run(start + kToAutodial + "1<snap>x<snap>");
+    const std::string start = c.runs ? "" : "<snap start> ";
+    Run(start + kToAutodial + "1<snap dialled>x<snap after a key>");
     if (!c.runs) {
-      ASSERT_FALSE(snaps.empty());
-      EXPECT_NE(snaps[0].find("Commands of " + file + " not run"), std::string::npos) << snaps[0];
-      snaps.erase(snaps.begin());
+      EXPECT_NE(snap("start").find("Commands of " + file + " not run"), std::string::npos)
+          << snap("start");
     }
-    ASSERT_GE(snaps.size(), 2u);
     if (c.runs) {
       EXPECT_EQ(Lines("dial.sh.out"), (std::vector<std::string>{"[--]", "[AT M2 DT4155551212;]"}));
-      EXPECT_NE(snaps[1].find("Calling the Client"), std::string::npos) << snaps[1];
+      EXPECT_NE(snap("after a key").find("Calling the Client"), std::string::npos)
+          << snap("after a key");
       continue;
     }
     EXPECT_TRUE(Lines("dial.sh.out").empty()) << "the command was not run";
-    const std::string shown = snaps[0];
+    const std::string shown = snap("dialled");
     EXPECT_NE(shown.find("Can't dial -- Commands of " + file + " not run"), std::string::npos)
         << shown;
     EXPECT_NE(shown.find("chmod go-w " + file), std::string::npos) << shown;
-    EXPECT_NE(snaps[1].find("Call List Control"), std::string::npos) << snaps[1];
-    EXPECT_EQ(snaps[1].find("chmod"), std::string::npos) << "the rows are given back";
+    EXPECT_NE(snap("after a key").find("Call List Control"), std::string::npos)
+        << snap("after a key");
+    EXPECT_EQ(snap("after a key").find("chmod"), std::string::npos) << "the rows are given back";
   }
 }
 
@@ -305,14 +327,14 @@ TEST_F(AutodialTest, EscAtTheAtCodesChangesNothingEscLaterKeepsThatValue) {
 
   // AT codes kept, before: 9, area 1: Esc keeps 415, area 2: 212, port:
   // Esc keeps 2, after: 88.
-  const auto snaps = Run(std::string(kToAutodial) +
-                         "C<snap><Enter>9<Enter><Esc><snap><End><BS><BS><BS>212<Enter><Esc>"
-                         "88<Enter><snap>1Y<Esc>");
-  ASSERT_GE(snaps.size(), 3u);
-  EXPECT_NE(Row(snaps[0], 25).find("AT Codes: AT M2 DT"), std::string::npos) << Row(snaps[0], 25);
-  EXPECT_NE(Row(snaps[1], 25).find("Area code to ignore (2): 000"), std::string::npos)
-      << Row(snaps[1], 25);
-  EXPECT_NE(Row(snaps[2], 25).find("AUTODIAL: "), std::string::npos);
+  Run(std::string(kToAutodial) +
+      "C<snap AT codes><Enter>9<Enter><Esc><snap area code><End><BS><BS><BS>212<Enter><Esc>"
+      "88<Enter><snap prompt>1Y<Esc>");
+  EXPECT_NE(Row(snap("AT codes"), 25).find("AT Codes: AT M2 DT"), std::string::npos)
+      << Row(snap("AT codes"), 25);
+  EXPECT_NE(Row(snap("area code"), 25).find("Area code to ignore (2): 000"), std::string::npos)
+      << Row(snap("area code"), 25);
+  EXPECT_NE(Row(snap("prompt"), 25).find("AUTODIAL: "), std::string::npos);
   EXPECT_EQ(FileBytes("AUTODIAL.DAT"), "AT M2 DT\r\n415\r\n212\r\n2\r\n88\r\n9\r\n");
   EXPECT_EQ(modem_->Received(1).at(0), "AT M2 DT9415555121288;") << "the new settings dial";
 }
@@ -325,10 +347,11 @@ TEST_F(AutodialTest, AMacroEndingInAHighlightMenuOpensTheHelpLineEditor) {
   ASSERT_TRUE(
       WriteFileBytes(dir_.Path("TO.MAC"),
                      std::span(reinterpret_cast<const uint8_t*>(macro.data()), macro.size())));
-  const auto snaps = Run("<S-Tab>PTO.MAC<Enter><Enter><snap>xMacro help line<Enter><snap>");
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_NE(snaps[0].find("Call List Control"), std::string::npos) << snaps[0];
-  EXPECT_NE(Row(snaps[0], 25).find("End of Macro. Press a Key"), std::string::npos);
+  Run("<S-Tab>PTO.MAC<Enter><Enter><snap macro ended>xMacro help line<Enter><snap help line "
+      "typed>");
+  EXPECT_NE(snap("macro ended").find("Call List Control"), std::string::npos)
+      << snap("macro ended");
+  EXPECT_NE(Row(snap("macro ended"), 25).find("End of Macro. Press a Key"), std::string::npos);
   EXPECT_NE(FileBytes("HELPLINE.DOC").find("Macro help line"), std::string::npos);
 }
 

@@ -112,18 +112,16 @@ TEST_F(CallingTest, AWrapUpNeedsARecallDateAheadWhenTheSwitchSaysSo) {
     if (line.rfind("34-", 0) == 0) line = "34-Y";
   }
   ASSERT_TRUE(WriteTextLines(dir_.Path("ORVASET.DAT"), set));
-  const auto snaps =
-      Run("<Left><Left>B"
-          "C"
-          "<Esc>S"
-          "FC12/01/26<Enter><Enter><Enter><Esc>"  // follow-up C: a recall date before today
-          "E<snap>x"
-          "FC01/15/27<Enter><Enter><Enter><Esc>"  // one after today
-          "EO"
-          "R");
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_NE(Row(snaps[0], 25).find("Must enter a new recall date--"), std::string::npos)
-      << Row(snaps[0], 25);
+  Run("<Left><Left>B"
+      "C"
+      "<Esc>S"
+      "FC12/01/26<Enter><Enter><Enter><Esc>"  // follow-up C: a recall date before today
+      "E<snap refused>x"
+      "FC01/15/27<Enter><Enter><Enter><Esc>"  // one after today
+      "EO"
+      "R");
+  EXPECT_NE(Row(snap("refused"), 25).find("Must enter a new recall date--"), std::string::npos)
+      << Row(snap("refused"), 25);
   StoredNames();
   const std::string& rec = records_["BAKER;ANNA"];
   EXPECT_EQ(HistoryCount(rec), "1 ");
@@ -150,16 +148,14 @@ TEST_F(CallingTest, EscInTheWrapUpOpensItAgain) {
 // date as read, in the form the page shows it.
 TEST_F(CallingTest, F9OnTheCallsRecallPageRestoresTheDateAsShown) {
   MakeList();
-  const auto snaps =
-      Run("<Left><Left>B"
-          "C"
-          "<Esc>C"          // call menu: the recall page
-          "01/01/27<Home>"  // a new date typed, back to its start
-          "<F9><snap>"      // the date as read
-          "<Esc><Esc>E<Enter>"
-          "R");
-  ASSERT_FALSE(snaps.empty());
-  EXPECT_EQ(Cells(snaps[0], 5, 11, 8), "12/24/26") << snaps[0];
+  Run("<Left><Left>B"
+      "C"
+      "<Esc>C"               // call menu: the recall page
+      "01/01/27<Home>"       // a new date typed, back to its start
+      "<F9><snap restored>"  // the date as read
+      "<Esc><Esc>E<Enter>"
+      "R");
+  EXPECT_EQ(Cells(snap("restored"), 5, 11, 8), "12/24/26") << snap("restored");
 }
 
 TEST_F(CallingTest, EndWithECallBackDefaultIsNowPlusThirty) {
@@ -351,10 +347,8 @@ TEST_F(CallingTest, WorkingDateAndTimeMoveTheProgramsDayAndClock) {
   });
   EXPECT_EQ(shown_date, "12/24/26");
   EXPECT_EQ(shown_time, "15:30");
-  const auto snaps =
-      Run("13/45/26<Enter><snap>", [&](ContactContext& ctx) { WorkingDateAndTime(ctx); });
-  ASSERT_FALSE(snaps.empty());
-  EXPECT_NE(Row(snaps[0], 25).find("Bad Date!!"), std::string::npos) << snaps[0];
+  Run("13/45/26<Enter><snap bad date>", [&](ContactContext& ctx) { WorkingDateAndTime(ctx); });
+  EXPECT_NE(Row(snap("bad date"), 25).find("Bad Date!!"), std::string::npos) << snap("bad date");
 }
 
 }  // namespace
@@ -382,15 +376,15 @@ TEST_F(CallingTest, F10OpensTheScriptsOnlyFromTheClientPageOfACall) {
   };
   MakeList();
   for (const auto& c : kCases) {
-    const auto snaps = Run(std::string("<Left><Left>BC") + c.keys + "<F10><snap>");
-    ASSERT_FALSE(snaps.empty()) << c.place;
-    EXPECT_EQ(Cells(snaps[0], 3, 58, 7) == "Scripts", c.scripts) << c.place << "\n" << snaps[0];
+    Run(std::string("<Left><Left>BC") + c.keys + "<F10><snap F10>");
+    EXPECT_EQ(Cells(snap("F10"), 3, 58, 7) == "Scripts", c.scripts) << c.place << "\n"
+                                                                    << snap("F10");
   }
   // F10 in the label leaves the client page as it was once the label closes.
-  const auto snaps = Run("<Left><Left>BC<snap><C-L><F10><Esc><snap>");
-  ASSERT_GE(snaps.size(), 2u);
+  Run("<Left><Left>BC<snap client page><C-L><F10><Esc><snap label left>");
   for (int row = 4; row <= 11; ++row) {
-    EXPECT_EQ(Row(snaps[1], row), Row(snaps[0], row)) << "row " << row << "\n" << snaps[1];
+    EXPECT_EQ(Row(snap("label left"), row), Row(snap("client page"), row)) << "row " << row << "\n"
+                                                                           << snap("label left");
   }
 }
 
@@ -433,18 +427,16 @@ TEST_F(CallingTest, FramesMeetWhereWindowsAreStacked) {
   MakeList();
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.place);
-    const auto snaps = Run(std::string(c.keys) + "<snap>");
-    ASSERT_FALSE(snaps.empty());
-    const std::string& snap = snaps[0];
+    Run(std::string(c.keys) + "<snap stacked>");
+    const std::string& stacked = snap("stacked");
     for (const auto& [row, column, want] : c.joins) {
-      EXPECT_EQ(Cells(snap, row, column, 1), want) << "row " << row << " column " << column;
+      EXPECT_EQ(Cells(stacked, row, column, 1), want) << "row " << row << " column " << column;
     }
-    EXPECT_EQ(FrameFaults(snap), std::vector<std::string>()) << snap;
+    EXPECT_EQ(FrameFaults(stacked), std::vector<std::string>()) << stacked;
   }
   // The page label over the viewer's frame: "Page:  1 " and the frame on.
-  const auto snaps = Run("<Left><Left>BC<F10><End><Home><snap>");
-  ASSERT_FALSE(snaps.empty());
-  EXPECT_EQ(Cells(snaps[0], 21, 49, 11), "Page:  1 ══");
+  Run("<Left><Left>BC<F10><End><Home><snap page 1>");
+  EXPECT_EQ(Cells(snap("page 1"), 21, 49, 11), "Page:  1 ══");
 }
 
 TEST_F(CallingTest, FutureObjectivesAfterTheEvaluationKeepWhatWasTyped) {
@@ -452,29 +444,27 @@ TEST_F(CallingTest, FutureObjectivesAfterTheEvaluationKeepWhatWasTyped) {
   // while the next call's objectives are set, and the line records the
   // evaluations typed with C.
   MakeList();
-  const auto snaps =
-      Run("<Left><Left>B"
-          "C"
-          "<Esc>S"
-          "C"
-          "Y<Enter>P<Enter>N<Enter>"
-          "R"
-          "4<Enter><Enter><Enter><Enter>"
-          "F"
-          "C"
-          "01/15/27<Enter>10:30<Enter>A<Enter>"
-          "<Esc>"
-          "A"
-          "<snap>"
-          "2<Enter><Esc>"
-          "E"
-          "O"
-          "R");
-  ASSERT_FALSE(snaps.empty());
+  Run("<Left><Left>B"
+      "C"
+      "<Esc>S"
+      "C"
+      "Y<Enter>P<Enter>N<Enter>"
+      "R"
+      "4<Enter><Enter><Enter><Enter>"
+      "F"
+      "C"
+      "01/15/27<Enter>10:30<Enter>A<Enter>"
+      "<Esc>"
+      "A"
+      "<snap future objectives>"
+      "2<Enter><Esc>"
+      "E"
+      "O"
+      "R");
   for (int n = 39; n <= 41; ++n) {
     const FieldDef& f = Field(n);
-    EXPECT_EQ(Row(snaps[0], f.row).substr(static_cast<size_t>(f.col - 1), 1), " ")
-        << "evaluation " << n - 38 << " is shown blank: " << snaps[0];
+    EXPECT_EQ(Row(snap("future objectives"), f.row).substr(static_cast<size_t>(f.col - 1), 1), " ")
+        << "evaluation " << n - 38 << " is shown blank: " << snap("future objectives");
   }
   StoredNames();
   const std::string& rec = records_["BAKER;ANNA"];

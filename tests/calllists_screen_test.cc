@@ -42,39 +42,37 @@ class CallListScreenTest : public ContactScreenTest {
 TEST_F(CallListScreenTest, NewFillViewEditAndSelectAList) {
   const std::string keys =
       // Column 2 of the bar; N: a new list.
-      "<Left>N<snap>prospect<Enter>"
+      "<Left>N<snap new prompt>prospect<Enter>"
       // P: fill it through the search form: fields 1 to 10 as they are,
       // no output, three clients at most from the one shown; begin; the end.
-      "P<snap><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>"
+      "P<snap fill><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>"
       " <Enter><Enter><Enter><Enter>3<Enter><Enter><Enter><Enter><Enter>"
       // V: view, zoom the second entry, leave.
-      "V<snap><Down><Enter><snap>x<Esc>"
+      "V<snap view><Down><Enter><snap zoom>x<Esc>"
       // R: edit. Entry 2 moves to 3; entry 1 is marked next; entry 2 is
       // deleted after a stray key at the question; E saves and leaves.
-      "R<Down><Esc><snap>M<snap>3<Enter><snap>"
-      "<Esc>S<snap>N<snap>"
-      "<Down><Esc>D<snap>xY<snap><Esc>E"
+      "R<Down><Esc><snap commands>M<snap move prompt>3<Enter><snap moved>"
+      "<Esc>S<snap marks>N<snap marked>"
+      "<Down><Esc>D<snap question>xY<snap deleted><Esc>E"
       // N: a second list, which becomes the active one.
-      "NSECOND<Enter><snap>"
+      "NSECOND<Enter><snap second>"
       // A: select the first list again.
-      "A<snap>1<snap>"
+      "A<snap choose>1<snap selected>"
       // V: the first list as it was left.
-      "V<snap><Esc>"
+      "V<snap again><Esc>"
       // Exit to DOS.
       "<Right><Right><Right>EY3";
-  const auto snaps = Run(keys);
-  ASSERT_EQ(snaps.size(), 16u);  // 15 and the final screen
-  size_t i = 0;
-  const std::string& new_prompt = snaps[i++];
+  Run(keys);
+  const std::string& new_prompt = snap("new prompt");
   EXPECT_NE(Row(new_prompt, 25).find("Name of new Call List: "), std::string::npos) << new_prompt;
 
-  const std::string& fill = snaps[i++];
+  const std::string& fill = snap("fill");
   EXPECT_NE(Row(fill, 1).find("Client Search"), std::string::npos) << fill;
   EXPECT_NE(Row(fill, 10).find("Fill Call List"), std::string::npos) << fill;
   EXPECT_NE(Row(fill, 10).find("ADAMS;JOHN"), std::string::npos) << "the client shown";
   EXPECT_NE(Row(fill, 14).find("PROSPECT [0]"), std::string::npos) << "the list being filled";
 
-  const std::string& view = snaps[i++];
+  const std::string& view = snap("view");
   EXPECT_EQ(EntryRows(view), (std::vector<std::string>{
                                  "1   ADAMS;JOHN                      12/22/26n",
                                  "2   BAKER;ANNA                      12/22/26n",
@@ -85,18 +83,18 @@ TEST_F(CallListScreenTest, NewFillViewEditAndSelectAList) {
   EXPECT_NE(Row(view, 20).find("Names in list 3"), std::string::npos) << view;
   EXPECT_NE(Row(view, 25).find("to highlight Client.  "), std::string::npos) << view;
 
-  const std::string& zoom = snaps[i++];
+  const std::string& zoom = snap("zoom");
   EXPECT_NE(Row(zoom, 10).find("BAKER;ANNA"), std::string::npos) << zoom;
   EXPECT_NE(Row(zoom, 25).find("Recall Date: 12/24/26  Time:"), std::string::npos) << zoom;
   EXPECT_NE(Row(zoom, 25).find("Press <anykey> to continue"), std::string::npos);
 
-  const std::string& commands = snaps[i++];
+  const std::string& commands = snap("commands");
   EXPECT_NE(Row(commands, 13).find("Add Clients"), std::string::npos) << commands;
   EXPECT_NE(Row(commands, 17).find("End and Save"), std::string::npos) << commands;
 
-  const std::string& move_prompt = snaps[i++];
+  const std::string& move_prompt = snap("move prompt");
   EXPECT_NE(Row(move_prompt, 25).find("Move to what ##? "), std::string::npos) << move_prompt;
-  const std::string& moved = snaps[i++];
+  const std::string& moved = snap("moved");
   EXPECT_EQ(EntryRows(moved), (std::vector<std::string>{
                                   "1   ADAMS;JOHN                      12/22/26n",
                                   "2   Carter Tools Inc                12/22/26n",
@@ -104,16 +102,16 @@ TEST_F(CallListScreenTest, NewFillViewEditAndSelectAList) {
                               }))
       << moved;
 
-  const std::string& marks = snaps[i++];
+  const std::string& marks = snap("marks");
   EXPECT_NE(Row(marks, 15).find("Called"), std::string::npos) << marks;
   EXPECT_NE(Row(marks, 18).find("Reset All Marks"), std::string::npos) << marks;
-  const std::string& marked = snaps[i++];
+  const std::string& marked = snap("marked");
   EXPECT_EQ(EntryRows(marked)[0], "1   ADAMS;JOHN                      12/22/26n  Next") << marked;
 
-  const std::string& question = snaps[i++];
+  const std::string& question = snap("question");
   EXPECT_NE(Row(question, 25).find("Delete: Carter Tools Inc (Y/N)? "), std::string::npos)
       << question;
-  const std::string& deleted = snaps[i++];
+  const std::string& deleted = snap("deleted");
   EXPECT_EQ(EntryRows(deleted), (std::vector<std::string>{
                                     "1   ADAMS;JOHN                      12/22/26n  Next",
                                     "2   BAKER;ANNA                      12/22/26n",
@@ -121,20 +119,20 @@ TEST_F(CallListScreenTest, NewFillViewEditAndSelectAList) {
       << deleted;
   EXPECT_NE(Row(deleted, 20).find("Names in list 2"), std::string::npos) << deleted;
 
-  const std::string& second = snaps[i++];
+  const std::string& second = snap("second");
   EXPECT_NE(Row(second, 20).find("SECOND"), std::string::npos) << second;
   EXPECT_NE(Row(second, 20).find("Names in list 0"), std::string::npos) << second;
 
-  const std::string& choose = snaps[i++];
+  const std::string& choose = snap("choose");
   EXPECT_NE(Row(choose, 10).find("PROSPECT  2"), std::string::npos) << choose;
   EXPECT_NE(Row(choose, 11).find("SECOND    0"), std::string::npos) << choose;
   EXPECT_NE(Row(choose, 12).find(".         0"), std::string::npos) << choose;
 
-  const std::string& selected = snaps[i++];
+  const std::string& selected = snap("selected");
   EXPECT_NE(Row(selected, 20).find("PROSPECT"), std::string::npos) << selected;
   EXPECT_NE(Row(selected, 20).find("Names in list 2"), std::string::npos) << selected;
 
-  const std::string& again = snaps[i++];
+  const std::string& again = snap("again");
   EXPECT_EQ(EntryRows(again), EntryRows(deleted)) << again;
   EXPECT_NE(Row(again, 20).find("PROSPECT"), std::string::npos) << again;
 

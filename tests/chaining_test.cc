@@ -16,6 +16,7 @@
 #include "formats/text.h"
 #include "platform/files.h"
 #include "tests/headless_program.h"
+#include "tests/snapshots.h"
 #include "tests/test_support.h"
 
 namespace orv {
@@ -29,37 +30,42 @@ class ChainingTest : public ::testing::Test {
   static std::string Bin(const std::string& name) { return BuiltProgram(name); }
   static int Run(const std::string& command) { return RunShell(command); }
   // Runs orva in the data directory with `keys`; returns its exit status.
-  // The snapshots of every program of the run are in `snaps_`.
+  // The screens of every program of the run are then found by name with
+  // snap() and final_screen().
   int Orva(const std::string& keys) {
     Run("mkdir -p '" + dir_.Path("TMP") + "'");
     ProgramRun run = RunBuiltProgram("orva", dir_.path(), keys, "TMPDIR=TMP");
     EXPECT_FALSE(run.snaps.empty());
-    snaps_ = std::move(run.snaps);
+    shots_ = std::move(run.shots);
     return run.status;
   }
+  const std::string& snap(std::string_view name) const { return shots_.Named(name); }
+  const std::string& final_screen() const { return shots_.Final(); }
   static bool Has(const std::string& snap, const std::string& text) {
     return snap.find(text) != std::string::npos;
   }
   TempDir dir_;
-  std::vector<std::string> snaps_;
+  testing::Snapshots shots_;
 };
 
 TEST_F(ChainingTest, OrvaToOrvantisAndBackInOneScript) {
-  // orva: <snap>, P; orvantis: <snap>, column 5 (Left three times from
-  // column 3), E, Y, the exit menu's 1; orva again: <snap>, section 7, E.
-  ASSERT_EQ(Orva("<snap><Enter><snap><Left><Left><Left>e<snap>y<snap>1<snap><Left><Left><Left>e"),
+  // orva: its menu, P; orvantis: its menu, column 5 (Left three times
+  // from column 3), E, Y, the exit menu's 1; orva again: its menu, section
+  // 7, E.
+  ASSERT_EQ(Orva("<snap orva><Enter><snap orvantis><Left><Left><Left>e<snap exit question>y"
+                 "<snap exit menu>1<snap orva again><Left><Left><Left>e"),
             0);
-  ASSERT_EQ(snaps_.size(), 6u);
-  EXPECT_TRUE(Has(snaps_[0], "ORVANTIS(tm) System Menu"));
-  EXPECT_TRUE(Has(snaps_[0], "Proceed to ORVANTIS"));
-  EXPECT_TRUE(Has(snaps_[1], "ORVANTIS  Sales Contact and Telemarketing Manager"));
-  EXPECT_TRUE(Has(snaps_[1], "Add a new client to the client file"));
-  EXPECT_TRUE(Has(snaps_[2], "Are you sure (Y/N)?"));
-  EXPECT_TRUE(Has(snaps_[3], "Exit to: [1]=System Menu  [2]=Quillo  [3]=DOS"));
-  EXPECT_TRUE(Has(snaps_[4], "ORVANTIS(tm) System Menu"));
-  EXPECT_TRUE(Has(snaps_[4], "Proceed to ORVANTIS"));  // a fresh start: section 3 again
-  EXPECT_FALSE(Has(snaps_[4], "Exit to:"));
-  EXPECT_EQ(snaps_[5].rfind("The Orvantis(tm) System has been terminated", 0), 0u);
+  EXPECT_EQ(shots_.count(), 6u) << "no program showed a final screen before it handed on";
+  EXPECT_TRUE(Has(snap("orva"), "ORVANTIS(tm) System Menu"));
+  EXPECT_TRUE(Has(snap("orva"), "Proceed to ORVANTIS"));
+  EXPECT_TRUE(Has(snap("orvantis"), "ORVANTIS  Sales Contact and Telemarketing Manager"));
+  EXPECT_TRUE(Has(snap("orvantis"), "Add a new client to the client file"));
+  EXPECT_TRUE(Has(snap("exit question"), "Are you sure (Y/N)?"));
+  EXPECT_TRUE(Has(snap("exit menu"), "Exit to: [1]=System Menu  [2]=Quillo  [3]=DOS"));
+  EXPECT_TRUE(Has(snap("orva again"), "ORVANTIS(tm) System Menu"));
+  EXPECT_TRUE(Has(snap("orva again"), "Proceed to ORVANTIS"));  // a fresh start: section 3 again
+  EXPECT_FALSE(Has(snap("orva again"), "Exit to:"));
+  EXPECT_EQ(final_screen().rfind("The Orvantis(tm) System has been terminated", 0), 0u);
   // Each program removed the key file handed to it.
   const auto left = ListFolder(dir_.Path("TMP"));
   ASSERT_TRUE(left);
@@ -100,8 +106,9 @@ TEST_F(ChainingTest, TheFirstStartInAnEmptyFolderReachesTheContactManager) {
   // The installation is the data directory; the new station an empty
   // folder inside it.
   ASSERT_EQ(Run("mkdir '" + dir_.Path("NEW") + "'"), 0);
-  ASSERT_TRUE(
-      WriteTextLines(dir_.Path("NEW/KEYS"), {"e../<Enter><snap><Enter><Esc>y<snap><Enter><snap>"}));
+  ASSERT_TRUE(WriteTextLines(
+      dir_.Path("NEW/KEYS"),
+      {"e../<Enter><snap files copied><Enter><Esc>y<snap menu><Enter><snap contact manager>"}));
   const int status = Run("cd '" + dir_.Path("NEW") +
                          "' && ORVA_KEYS=KEYS ORVA_SCREEN=SCREENS "
                          "ORVA_CLOCK='2026-12-22 10:00:00' '" +
@@ -127,15 +134,16 @@ TEST_F(ChainingTest, ALetterAskedForInACallIsPrintedAndClearedByOrva) {
       "<Enter>"
       "<Left><Left>SCgarcia<Enter> <Esc>S"
       "FL01<Enter><Enter><Enter><Enter>L<Enter>1<Enter><Esc>EO"
-      "<snap><Left>ey1"
-      "<Left>F<snap>1<Enter><Enter><snap>4Y<snap> "
+      "<snap after the call><Left>ey1"
+      "<Left>F<snap letter options>1<Enter><Enter><snap printed>4Y<snap cleared> "
       "<Left><Left>e";
   ASSERT_EQ(Orva(keys), 0);
-  ASSERT_GE(snaps_.size(), 4u);
-  EXPECT_TRUE(Has(snaps_[0], "ORVANTIS  Sales Contact and Telemarketing Manager")) << snaps_[0];
-  EXPECT_TRUE(Has(snaps_[1], "Form Letter Options       1 letters found")) << snaps_[1];
-  EXPECT_TRUE(Has(snaps_[2], "Form Letter Options       1 letters found")) << snaps_[2];
-  EXPECT_TRUE(Has(snaps_[3], "No letters found---")) << snaps_[3];
+  EXPECT_TRUE(Has(snap("after the call"), "ORVANTIS  Sales Contact and Telemarketing Manager"))
+      << snap("after the call");
+  EXPECT_TRUE(Has(snap("letter options"), "Form Letter Options       1 letters found"))
+      << snap("letter options");
+  EXPECT_TRUE(Has(snap("printed"), "Form Letter Options       1 letters found")) << snap("printed");
+  EXPECT_TRUE(Has(snap("cleared"), "No letters found---")) << snap("cleared");
   // The letter went to the printer of orva's station, then was cleared.
   const auto jobs = ListFolder(dir_.Path("PRINT"));
   ASSERT_TRUE(jobs && jobs->size() == 1u);

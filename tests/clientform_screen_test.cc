@@ -31,7 +31,7 @@ std::string Golden(const std::string& name) {
 // Column 4, S; the key menu's C (client name); `name` searched; Enter at
 // the ready question.
 std::string PrintFormOf(const std::string& name) {
-  return "<Right>S<snap>C" + name + "<Enter><snap><Enter><snap>";
+  return "<Right>S<snap key menu>C" + name + "<Enter><snap ready question><Enter><snap printed>";
 }
 
 class ClientFormTest : public ContactScreenTest {
@@ -128,16 +128,16 @@ class ClientFormTest : public ContactScreenTest {
 
 TEST_F(ClientFormTest, PrintsTheChosenClientOnTheShippedForm) {
   AddFullClient();
-  const auto snaps = Run(PrintFormOf("MORGAN"));
-  ASSERT_GE(snaps.size(), 3u);
-  EXPECT_NE(Row(snaps[0], 3).find("Selected Client Report"), std::string::npos) << snaps[0];
-  EXPECT_NE(Row(snaps[1], 10).find("MORGAN;LINDA"), std::string::npos)
-      << "the chosen client is shown: " << snaps[1];
-  EXPECT_EQ(Row(snaps[1], 25).find("Press <enter> to begin  <Esc> to abort "), 0u)
-      << Row(snaps[1], 25);
+  Run(PrintFormOf("MORGAN"));
+  EXPECT_NE(Row(snap("key menu"), 3).find("Selected Client Report"), std::string::npos)
+      << snap("key menu");
+  EXPECT_NE(Row(snap("ready question"), 10).find("MORGAN;LINDA"), std::string::npos)
+      << "the chosen client is shown: " << snap("ready question");
+  EXPECT_EQ(Row(snap("ready question"), 25).find("Press <enter> to begin  <Esc> to abort "), 0u)
+      << Row(snap("ready question"), 25);
   EXPECT_EQ(OnlyJob(), Golden("clientform_full.prn"));
-  EXPECT_EQ(Row(snaps[2], 25).find("Printing"), std::string::npos)
-      << "back at the menu: " << Row(snaps[2], 25);
+  EXPECT_EQ(Row(snap("printed"), 25).find("Printing"), std::string::npos)
+      << "back at the menu: " << Row(snap("printed"), 25);
 }
 
 TEST_F(ClientFormTest, LongValuesAndLinesNeverLengthenALine) {
@@ -173,21 +173,20 @@ TEST_F(ClientFormTest, EscapeAtEitherQuestionPrintsNothing) {
     const char* what;
     const char* keys;
   } kCases[] = {
-      {"Esc in the key menu", "<Right>S<Esc><snap>"},
-      {"Esc at the ready question", "<Right>SCADAMS<Enter><Esc><snap>"},
+      {"Esc in the key menu", "<Right>S<Esc><snap after Esc>"},
+      {"Esc at the ready question", "<Right>SCADAMS<Enter><Esc><snap after Esc>"},
   };
   for (const auto& c : kCases) {
-    const auto snaps = Run(c.keys);
-    ASSERT_FALSE(snaps.empty()) << c.what;
+    Run(c.keys);
+    EXPECT_TRUE(shots_.Has("after Esc")) << c.what << ": the program goes on";
     EXPECT_TRUE(Jobs().empty()) << c.what;
   }
 }
 
 TEST_F(ClientFormTest, AMissingTemplateIsAnErrorBeforeAnythingIsPrinted) {
   fs::remove(dir_.Path("ORVANTIS.R5"));
-  const auto snaps = Run("<Right>SCADAMS<Enter><snap>");
-  ASSERT_FALSE(snaps.empty());
-  EXPECT_EQ(Row(snaps[0], 25).find("General Error ( 1790  53 "), 0u) << Row(snaps[0], 25);
+  Run("<Right>SCADAMS<Enter><snap error>");
+  EXPECT_EQ(Row(snap("error"), 25).find("General Error ( 1790  53 "), 0u) << Row(snap("error"), 25);
   EXPECT_TRUE(Jobs().empty());
 }
 
@@ -195,14 +194,17 @@ TEST_F(ClientFormTest, APrinterThatCannotPrintIsReportedAndTIsPrintAnyway) {
   // A file where the spool folder should be: the printer is not ready; T
   // prints anyway and the job fails.
   ASSERT_TRUE(WriteTextLines(dir_.Path("PRINT"), {"not a folder"}));
-  const auto snaps = Run("<Right>SCADAMS<Enter><snap>T<snap><Enter><snap> <snap>");
-  ASSERT_GE(snaps.size(), 4u);
-  EXPECT_EQ(Row(snaps[0], 25).find("Printer Problem!! ["), 0u) << Row(snaps[0], 25);
-  EXPECT_EQ(Row(snaps[1], 25).find("Press <enter> to begin  <Esc> to abort "), 0u)
-      << Row(snaps[1], 25);
-  EXPECT_EQ(Row(snaps[2], 25).find("Printer Fault--("), 0u) << Row(snaps[2], 25);
-  EXPECT_NE(Row(snaps[2], 25).find(" 179"), std::string::npos) << Row(snaps[2], 25);
-  EXPECT_EQ(Row(snaps[3], 25).find("Printer Fault"), std::string::npos) << "back to the menu";
+  Run("<Right>SCADAMS<Enter><snap printer problem>T<snap ready question><Enter><snap printer "
+      "fault> <snap menu>");
+  EXPECT_EQ(Row(snap("printer problem"), 25).find("Printer Problem!! ["), 0u)
+      << Row(snap("printer problem"), 25);
+  EXPECT_EQ(Row(snap("ready question"), 25).find("Press <enter> to begin  <Esc> to abort "), 0u)
+      << Row(snap("ready question"), 25);
+  EXPECT_EQ(Row(snap("printer fault"), 25).find("Printer Fault--("), 0u)
+      << Row(snap("printer fault"), 25);
+  EXPECT_NE(Row(snap("printer fault"), 25).find(" 179"), std::string::npos)
+      << Row(snap("printer fault"), 25);
+  EXPECT_EQ(Row(snap("menu"), 25).find("Printer Fault"), std::string::npos) << "back to the menu";
   EXPECT_EQ(FileBytes(dir_.Path("PRINT")), "not a folder\r\n");
 }
 
@@ -211,11 +213,12 @@ TEST_F(ClientFormTest, ACommandDestinationThatFailsIsAPrinterFaultOfTheForm) {
   // names the form's end, the main menu returns, nothing goes to the
   // spool folder.
   devices_.Set("LPT1", "command:cat > taken.prn; exit 3");
-  const auto snaps = Run("<Right>SCADAMS<Enter><Enter><snap> <snap>");
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_EQ(Row(snaps[0], 25).find("Printer Fault--("), 0u) << Row(snaps[0], 25);
-  EXPECT_NE(Row(snaps[0], 25).find(" 1793 )--"), std::string::npos) << Row(snaps[0], 25);
-  EXPECT_EQ(Row(snaps[1], 25).find("Printer Fault"), std::string::npos) << "back to the menu";
+  Run("<Right>SCADAMS<Enter><Enter><snap printer fault> <snap menu>");
+  EXPECT_EQ(Row(snap("printer fault"), 25).find("Printer Fault--("), 0u)
+      << Row(snap("printer fault"), 25);
+  EXPECT_NE(Row(snap("printer fault"), 25).find(" 1793 )--"), std::string::npos)
+      << Row(snap("printer fault"), 25);
+  EXPECT_EQ(Row(snap("menu"), 25).find("Printer Fault"), std::string::npos) << "back to the menu";
   EXPECT_EQ(FileBytes(dir_.Path("taken.prn")).substr(0, 2), "\x1B@") << "the job was sent";
   EXPECT_TRUE(Jobs().empty());
 }

@@ -24,6 +24,7 @@
 #include "platform/keyscript.h"
 #include "platform/terminal_headless.h"
 #include "tests/recordwalk.h"
+#include "tests/snapshots.h"
 #include "tests/test_support.h"
 #include "tests/teststore.h"
 
@@ -149,9 +150,11 @@ class ContactScreenTest : public ::testing::Test {
     }
   }
 
-  // Runs the contact manager in the data directory with `keys`; returns
-  // every snapshot, the final screen last. With `screen`, the program
-  // starts up as usual and then runs `screen` instead of the main menu.
+  // Runs the contact manager in the data directory with `keys`; its
+  // screens are then found by name with snap() and final_screen(). (It
+  // also returns every snapshot, the final screen last: the old way of
+  // reading them by position.) With `screen`, the program starts up as
+  // usual and then runs `screen` instead of the main menu.
   std::vector<std::string> Run(const std::string& keys,
                                const std::function<void(ContactContext&)>& screen = {}) {
     char old[4096];
@@ -168,6 +171,12 @@ class ContactScreenTest : public ::testing::Test {
       if (on_key_wait_) {
         ctx.console.AddPreWaitHook([&] { on_key_wait_(terminal.snapshots().size()); });
       }
+      if (after_snap_) {
+        ctx.console.AddPreWaitHook([&] {
+          const auto& names = terminal.snapshot_names();
+          after_snap_(names.empty() ? std::string_view() : std::string_view(names.back()));
+        });
+      }
       try {
         if (screen) {
           status_ = StartContactManager(ctx) ? 0 : 1;
@@ -181,9 +190,15 @@ class ContactScreenTest : public ::testing::Test {
       }
     }
     snaps = terminal.snapshots();
+    shots_ = testing::Snapshots::Of(terminal);
     EXPECT_EQ(::chdir(old), 0);
     return snaps;
   }
+
+  // The screen the last run took at `<snap NAME>`, and the screen it ended
+  // on (its keys run out, or the program ended).
+  const std::string& snap(std::string_view name) const { return shots_.Named(name); }
+  const std::string& final_screen() const { return shots_.Final(); }
 
   // One entry of a call list as its file stores it: the client's name and
   // account key, the date and the status mark.
@@ -267,6 +282,12 @@ class ContactScreenTest : public ::testing::Test {
   // snapshots taken so far: a test acts between two keys (a <snap> in the
   // keys marks the place).
   std::function<void(size_t snapshots)> on_key_wait_;
+  // Called by Run whenever the program waits for a key, with the name of
+  // the latest snapshot taken ("" before the first): a test acts between
+  // two keys, the place marked by a <snap NAME> in the keys.
+  std::function<void(std::string_view latest_snapshot)> after_snap_;
+  // What the last run took.
+  testing::Snapshots shots_;
   // Where SetUp makes the client file and StoredNames reads it; a derived
   // fixture that sets `database` in its constructor puts it on a server.
   RecordManager::Options store_;

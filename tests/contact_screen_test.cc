@@ -17,14 +17,14 @@ namespace orv {
 namespace {
 
 TEST_F(ContactScreenTest, StartsOnTheConfiguredColumnWithItsHelpLine) {
-  const auto snaps = Run("<snap><Left><Down><Down><snap>");
-  ASSERT_EQ(snaps.size(), 3u);
+  Run("<snap start><Left><Down><Down><snap column 2 item 3>");
   // Control line 9 opens column 3 ("ASUDO"): item 1 is "add a client".
-  EXPECT_NE(Row(snaps[0], 25).find("Add a new client to the client file"), std::string::npos)
-      << snaps[0];
-  EXPECT_NE(Row(snaps[0], 20).find("none"), std::string::npos) << "status panel";
+  EXPECT_NE(Row(snap("start"), 25).find("Add a new client to the client file"), std::string::npos)
+      << snap("start");
+  EXPECT_NE(Row(snap("start"), 20).find("none"), std::string::npos) << "status panel";
   // Column 2, item 3: help record 9.
-  EXPECT_NE(Row(snaps[1], 25).find("View the active call list"), std::string::npos) << snaps[1];
+  EXPECT_NE(Row(snap("column 2 item 3"), 25).find("View the active call list"), std::string::npos)
+      << snap("column 2 item 3");
 }
 
 TEST_F(ContactScreenTest, EveryMissingFileAtStartUpHasItsMessage) {
@@ -47,16 +47,18 @@ TEST_F(ContactScreenTest, EveryMissingFileAtStartUpHasItsMessage) {
     const std::string path = dir_.Path(c.file);
     const std::string keep = path + ".keep";
     fs::rename(path, keep);
-    const auto snaps = Run("<snap>");
+    Run("<snap first key>");
     fs::rename(keep, path);
-    ASSERT_FALSE(snaps.empty()) << c.file;
-    const std::string& first = snaps[0];
+    // A program that ends never waits for the first key: its message is
+    // on the screen it ended on.
+    EXPECT_EQ(shots_.Has("first key"), !c.ends) << c.file;
+    const std::string& first = c.ends ? final_screen() : snap("first key");
     EXPECT_NE(first.find(c.message), std::string::npos) << c.file << "\n" << first;
     if (c.ends) {
-      EXPECT_EQ(snaps.size(), 1u) << c.file << ": the program ends";
+      EXPECT_EQ(shots_.count(), 1u) << c.file << ": the program ends";
       EXPECT_NE(status_, 0) << c.file;
     } else {
-      EXPECT_EQ(snaps.size(), 2u) << c.file << ": start-up goes on";
+      EXPECT_EQ(shots_.count(), 2u) << c.file << ": start-up goes on";
     }
   }
 }
@@ -65,11 +67,11 @@ TEST_F(ContactScreenTest, EveryMissingFileAtStartUpHasItsMessage) {
 // how to set it up.
 TEST_F(ContactScreenTest, AFolderWithoutAFilesTableSaysHowToSetItUp) {
   fs::rename(dir_.Path("ORVAFILE.DAT"), dir_.Path("ORVAFILE.OLD"));
-  const auto snaps = Run("<snap>");
-  ASSERT_EQ(snaps.size(), 1u);
+  Run("<snap first key>");
+  EXPECT_FALSE(shots_.Has("first key")) << "the program ends before it";
   EXPECT_NE(status_, 0);
-  EXPECT_EQ(TrimRight(Row(snaps[0], 1)), "Pathway File (ORVAFILE.DAT) Not Found!");
-  EXPECT_EQ(TrimRight(Row(snaps[0], 2)),
+  EXPECT_EQ(TrimRight(Row(final_screen(), 1)), "Pathway File (ORVAFILE.DAT) Not Found!");
+  EXPECT_EQ(TrimRight(Row(final_screen(), 2)),
             "Run orva in this folder first to set it up (or orvautil setup DIR).");
 }
 
@@ -78,11 +80,11 @@ TEST_F(ContactScreenTest, AFolderWithoutAFilesTableSaysHowToSetItUp) {
 // beside it.
 TEST_F(ContactScreenTest, AMenuBesideAFieldsFillMarksDoesNotJoinThem) {
   // Column 3, A: the name, Enter, Enter to the extension of phone 1, Esc.
-  const auto snaps = Run("A<Enter><Enter><Esc><snap>");
-  ASSERT_FALSE(snaps.empty());
-  EXPECT_EQ(Cells(snaps[0], 10, 53, 25), "│ Name & Phones        │─") << snaps[0];
-  EXPECT_EQ(Cells(snaps[0], 8, 53, 1), "┤") << "the client page's line is joined";
-  EXPECT_EQ(Cells(snaps[0], 8, 76, 1), "├");
+  Run("A<Enter><Enter><Esc><snap add update menu>");
+  EXPECT_EQ(Cells(snap("add update menu"), 10, 53, 25), "│ Name & Phones        │─")
+      << snap("add update menu");
+  EXPECT_EQ(Cells(snap("add update menu"), 8, 53, 1), "┤") << "the client page's line is joined";
+  EXPECT_EQ(Cells(snap("add update menu"), 8, 76, 1), "├");
 }
 
 // F2's custom window over an objective field lies over the objectives'
@@ -91,72 +93,77 @@ TEST_F(ContactScreenTest, AMenuBesideAFieldsFillMarksDoesNotJoinThem) {
 TEST_F(ContactScreenTest, TheObjectivesHelpUnderTheCustomWindowLeavesNothingBehind) {
   // Column 3, A; Esc, O: the objectives (their help window opens); F2,
   // Esc: the custom window; then on through the six objective fields.
-  const auto snaps =
-      Run("A<snap><Esc>O<snap><F2><Esc><snap><Enter><Enter><Enter><Enter><Enter><Enter><snap>");
-  ASSERT_GE(snaps.size(), 4u);
-  EXPECT_NE(snaps[1].find("General Objectives"), std::string::npos) << snaps[1];
-  EXPECT_NE(snaps[2].find("General Objectives"), std::string::npos) << "still up after F2";
+  Run("A<snap client page><Esc>O<snap objectives help><F2><Esc><snap after "
+      "F2><Enter><Enter><Enter><Enter><Enter><Enter><snap objectives done>");
+  EXPECT_NE(snap("objectives help").find("General Objectives"), std::string::npos)
+      << snap("objectives help");
+  EXPECT_NE(snap("after F2").find("General Objectives"), std::string::npos) << "still up after F2";
   for (int row = 2; row <= 7; ++row) {
-    EXPECT_EQ(Cells(snaps[3], row, 29, 51), Cells(snaps[0], row, 29, 51)) << "row " << row << "\n"
-                                                                          << snaps[3];
+    EXPECT_EQ(Cells(snap("objectives done"), row, 29, 51), Cells(snap("client page"), row, 29, 51))
+        << "row " << row << "\n"
+        << snap("objectives done");
   }
 }
 
 TEST_F(ContactScreenTest, BrowseNextPreviousFirstLastAndTheBoundary) {
   // Column 3, S: show clients (name order: ADAMS, BAKER, Carter).
-  const auto snaps = Run("S<snap>N<snap>N<snap>N<snap>L<snap>P<snap>H<snap>");
-  ASSERT_GE(snaps.size(), 7u);
-  auto name_row = [&](int i) { return Row(snaps[static_cast<size_t>(i)], 10); };
-  EXPECT_NE(name_row(0).find("ADAMS;JOHN"), std::string::npos) << snaps[0];
-  EXPECT_NE(name_row(1).find("BAKER;ANNA"), std::string::npos);
-  EXPECT_NE(name_row(2).find("Carter Tools Inc"), std::string::npos);
-  EXPECT_NE(name_row(3).find("Carter Tools Inc"), std::string::npos) << "the last client stays";
-  EXPECT_NE(Row(snaps[3], 25).find("File Boundary "), std::string::npos) << snaps[3];
-  EXPECT_NE(name_row(4).find("ADAMS;JOHN"), std::string::npos) << "L: first";
-  EXPECT_NE(name_row(5).find("ADAMS;JOHN"), std::string::npos);
-  EXPECT_NE(Row(snaps[5], 25).find("File Boundary "), std::string::npos);
-  EXPECT_NE(name_row(6).find("Carter Tools Inc"), std::string::npos) << "H: last";
+  Run("S<snap first>N<snap next>N<snap next again>N<snap past the last>L<snap L first>P<snap past "
+      "the first>H<snap H last>");
+  auto name_row = [&](const char* name) { return Row(snap(name), 10); };
+  EXPECT_NE(name_row("first").find("ADAMS;JOHN"), std::string::npos) << snap("first");
+  EXPECT_NE(name_row("next").find("BAKER;ANNA"), std::string::npos);
+  EXPECT_NE(name_row("next again").find("Carter Tools Inc"), std::string::npos);
+  EXPECT_NE(name_row("past the last").find("Carter Tools Inc"), std::string::npos)
+      << "the last client stays";
+  EXPECT_NE(Row(snap("past the last"), 25).find("File Boundary "), std::string::npos)
+      << snap("past the last");
+  EXPECT_NE(name_row("L first").find("ADAMS;JOHN"), std::string::npos) << "L: first";
+  EXPECT_NE(name_row("past the first").find("ADAMS;JOHN"), std::string::npos);
+  EXPECT_NE(Row(snap("past the first"), 25).find("File Boundary "), std::string::npos);
+  EXPECT_NE(name_row("H last").find("Carter Tools Inc"), std::string::npos) << "H: last";
 }
 
 TEST_F(ContactScreenTest, TheViewMenuOpensOnItsFirstItemEachTime) {
   // Browse, D: the view menu; its second item (the letter page), a key;
   // Enter then takes the first item again: the history, empty here.
-  const auto snaps = Run("SD<Down><Enter><snap>x<Enter><snap>");
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_EQ(Row(snaps[0], 25).find("No Client History..."), std::string::npos) << snaps[0];
-  EXPECT_NE(Row(snaps[1], 25).find("No Client History..."), std::string::npos) << snaps[1];
+  Run("SD<Down><Enter><snap letter page>x<Enter><snap history>");
+  EXPECT_EQ(Row(snap("letter page"), 25).find("No Client History..."), std::string::npos)
+      << snap("letter page");
+  EXPECT_NE(Row(snap("history"), 25).find("No Client History..."), std::string::npos)
+      << snap("history");
 }
 
 TEST_F(ContactScreenTest, FindByNameZipAndRecallDate) {
   // S opens the browse menu; S again the key menu: C name, Z zip, D recall date.
-  const auto snaps =
-      Run("SSC"
-          "bak<Enter><snap>"
-          "SZ"
-          "9<Enter><snap>"
-          "SD"
-          "12/25/26<Enter><snap>"
-          "SD"
-          "13/45/26<Enter><snap><Esc>");
-  ASSERT_GE(snaps.size(), 4u);
-  EXPECT_NE(Row(snaps[0], 10).find("BAKER;ANNA"), std::string::npos) << snaps[0];
-  EXPECT_NE(Row(snaps[1], 10).find("ADAMS;JOHN"), std::string::npos) << "zip 94105: " << snaps[1];
-  EXPECT_NE(Row(snaps[2], 10).find("ADAMS;JOHN"), std::string::npos) << "recall 12/30/26";
-  EXPECT_NE(snaps[3].find("Bad Date!!"), std::string::npos) << snaps[3];
+  Run("SSC"
+      "bak<Enter><snap by name>"
+      "SZ"
+      "9<Enter><snap by zip>"
+      "SD"
+      "12/25/26<Enter><snap by recall date>"
+      "SD"
+      "13/45/26<Enter><snap bad date><Esc>");
+  EXPECT_NE(Row(snap("by name"), 10).find("BAKER;ANNA"), std::string::npos) << snap("by name");
+  EXPECT_NE(Row(snap("by zip"), 10).find("ADAMS;JOHN"), std::string::npos)
+      << "zip 94105: " << snap("by zip");
+  EXPECT_NE(Row(snap("by recall date"), 10).find("ADAMS;JOHN"), std::string::npos)
+      << "recall 12/30/26";
+  EXPECT_NE(snap("bad date").find("Bad Date!!"), std::string::npos) << snap("bad date");
 }
 
 // Letters the client file's code page holds are typed, stored and shown as
 // typed; a character it lacks says why on row 25 and types nothing.
 TEST_F(ContactScreenTest, AccentedLettersAreStoredAndAnEuroSignSaysWhy) {
-  const auto snaps = Run("AM\xc3\xbcller;Caf\xc3\xa9\xe2\x82\xac<snap><Esc>S");
-  ASSERT_GE(snaps.size(), 1u);
-  EXPECT_NE(snaps[0].find("M\xc3\xbcller;Caf\xc3\xa9\xe2\x94\x80"), std::string::npos) << snaps[0];
+  Run("AM\xc3\xbcller;Caf\xc3\xa9\xe2\x82\xac<snap typed><Esc>S");
+  EXPECT_NE(snap("typed").find("M\xc3\xbcller;Caf\xc3\xa9\xe2\x94\x80"), std::string::npos)
+      << snap("typed");
   EXPECT_EQ(
-      Row(snaps[0], 25).rfind("That character cannot be stored (code page 437 has no such", 0), 0u)
-      << snaps[0];
+      Row(snap("typed"), 25).rfind("That character cannot be stored (code page 437 has no such", 0),
+      0u)
+      << snap("typed");
   const auto names = StoredNames();
   EXPECT_NE(std::find(names.begin(), names.end(), "M\x81ller;Caf\x82"), names.end())
-      << "stored in code page 437: " << ::testing::PrintToString(names) << snaps.back();
+      << "stored in code page 437: " << ::testing::PrintToString(names) << final_screen();
 }
 
 TEST_F(ContactScreenTest, AddAClientAndAddWithoutAName) {
@@ -199,32 +206,32 @@ TEST_F(ContactScreenTest, DeleteAnsweredNOtherKeysAndY) {
   Run("D"
       "N");
   EXPECT_EQ(StoredNames().size(), 3u);
-  const auto snaps =
-      Run("D"
-          "x<snap>"
-          "Y<snap>");
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_NE(Row(snaps[0], 25).find("Delete Record Shown - Are you sure (Y/N)? "), std::string::npos)
-      << "asked again: " << snaps[0];
+  Run("D"
+      "x<snap other key>"
+      "Y<snap deleted>");
+  EXPECT_NE(Row(snap("other key"), 25).find("Delete Record Shown - Are you sure (Y/N)? "),
+            std::string::npos)
+      << "asked again: " << snap("other key");
   const auto names = StoredNames();
   ASSERT_EQ(names.size(), 2u);
   EXPECT_EQ(names[0], "BAKER;ANNA") << "the first client was deleted";
 }
 
 TEST_F(ContactScreenTest, OptionsNumberTransactionsAndChanges) {
-  const auto snaps =
-      Run("O"
-          "N<snap> "
-          "O"
-          "T"
-          "N<snap> "
-          "O"
-          "C<snap> ");
-  ASSERT_GE(snaps.size(), 3u);
-  EXPECT_NE(Row(snaps[0], 25).find("Number of clients in file:  3  -- "), std::string::npos)
-      << snaps[0];
-  EXPECT_NE(Row(snaps[1], 25).find("Transaction Log is ON - "), std::string::npos) << snaps[1];
-  EXPECT_NE(Row(snaps[2], 25).find("Changes Log is OFF - "), std::string::npos) << snaps[2];
+  Run("O"
+      "N<snap number of clients> "
+      "O"
+      "T"
+      "N<snap transaction log> "
+      "O"
+      "C<snap change log> ");
+  EXPECT_NE(Row(snap("number of clients"), 25).find("Number of clients in file:  3  -- "),
+            std::string::npos)
+      << snap("number of clients");
+  EXPECT_NE(Row(snap("transaction log"), 25).find("Transaction Log is ON - "), std::string::npos)
+      << snap("transaction log");
+  EXPECT_NE(Row(snap("change log"), 25).find("Changes Log is OFF - "), std::string::npos)
+      << snap("change log");
   EXPECT_EQ(Lines("TRANS.LOG").size(), 1u) << "the separator line";
 }
 
@@ -240,6 +247,18 @@ TEST_F(ContactScreenTest, AsciiDumpsOfTheShownClient) {
   ASSERT_EQ(dump.size(), 2u);
   EXPECT_EQ(dump[0].size(), static_cast<size_t>(kClientRecordLength));
   EXPECT_EQ(dump[0].substr(0, 10), "ADAMS;JOHN");
+}
+
+// The dump keys work in the fields of the client page too: the key reader
+// runs them on their way to the field editor, which goes on typing where
+// it stood.
+TEST_F(ContactScreenTest, TheDumpKeysWorkInTheFieldsOfTheClientPage) {
+  Run("U<End>X<C-A><C-D>Y<snap typed><Esc>S");
+  EXPECT_NE(Row(snap("typed"), 10).find("ADAMS;JOHNXY"), std::string::npos) << snap("typed");
+  EXPECT_EQ(Lines("ASCII.SM").size(), 38u + 9 + 40 + 1);
+  EXPECT_EQ(Lines("DUMP.SM").size(), 1u);
+  StoredNames();
+  EXPECT_TRUE(records_.contains("ADAMS;JOHNXY"));
 }
 
 TEST_F(ContactScreenTest, UpdateWithMemoPagesAndTheMailingLabel) {
@@ -308,14 +327,13 @@ TEST_F(ContactScreenTest, MemoPagesWrapAround) {
 TEST_F(ContactScreenTest, AuthoringKeyRewritesTheHelpDocument) {
   // Column 3, item 2 (record 18): the authoring key, a new text, Enter;
   // then again with Esc, which keeps the record.
-  const auto snaps = Run("<Down><Alt205>New help text<Enter><snap><Alt205>changed<Esc>");
+  Run("<Down><Alt205>New help text<Enter><snap rewritten><Alt205>changed<Esc>");
   std::ifstream doc(dir_.Path("HELPLINE.DOC"), std::ios::binary);
   std::string all((std::istreambuf_iterator<char>(doc)), std::istreambuf_iterator<char>());
   ASSERT_GE(all.size(), 18u * 75);
   EXPECT_EQ(TrimRight(all.substr(17 * 75, 75)).substr(0, 13), "New help text");
-  ASSERT_FALSE(snaps.empty());
-  EXPECT_NE(Row(snaps[0], 25).find("Show clients"), std::string::npos)
-      << "the menu still shows the image's line: " << snaps[0];
+  EXPECT_NE(Row(snap("rewritten"), 25).find("Show clients"), std::string::npos)
+      << "the menu still shows the image's line: " << snap("rewritten");
 }
 
 }  // namespace
@@ -326,23 +344,22 @@ namespace {
 
 TEST_F(ContactScreenTest, MenuBarWrapsAndTheExitMenu) {
   // Column 3 -> 4 -> 5 -> 1 (item 1), then column 2 and Up from item 1 to 9.
-  const auto snaps =
-      Run("<Right><Right><Right><snap><Right><Up><snap>"
-          "<Left><Left>"
-          "E"
-          "N<snap>"
-          "EY"
-          "<snap>7");
-  ASSERT_GE(snaps.size(), 4u);
-  EXPECT_NE(Row(snaps[0], 25).find("Call the clients of the active call list"), std::string::npos)
-      << "column 1, item 1: " << snaps[0];
-  EXPECT_NE(Row(snaps[1], 25).find("Set a general objective"), std::string::npos)
-      << "column 2, item 9: " << snaps[1];
-  EXPECT_NE(Row(snaps[2], 25).find("Leave Orvantis"), std::string::npos)
-      << "N at the question goes back to the menu: " << snaps[2];
-  EXPECT_NE(Row(snaps[3], 25).find("Exit to: [1]=System Menu  [2]=Quillo  [3]=DOS "),
+  Run("<Right><Right><Right><snap wrapped to column 1><Right><Up><snap column 2 last item>"
+      "<Left><Left>"
+      "E"
+      "N<snap exit answered N>"
+      "EY"
+      "<snap exit menu>7");
+  EXPECT_NE(Row(snap("wrapped to column 1"), 25).find("Call the clients of the active call list"),
             std::string::npos)
-      << snaps[3];
+      << "column 1, item 1: " << snap("wrapped to column 1");
+  EXPECT_NE(Row(snap("column 2 last item"), 25).find("Set a general objective"), std::string::npos)
+      << "column 2, item 9: " << snap("column 2 last item");
+  EXPECT_NE(Row(snap("exit answered N"), 25).find("Leave Orvantis"), std::string::npos)
+      << "N at the question goes back to the menu: " << snap("exit answered N");
+  EXPECT_NE(Row(snap("exit menu"), 25).find("Exit to: [1]=System Menu  [2]=Quillo  [3]=DOS "),
+            std::string::npos)
+      << snap("exit menu");
   EXPECT_EQ(status_, 0) << "7 counts as 3: the program ends";
 }
 
@@ -355,26 +372,26 @@ namespace {
 TEST_F(ContactScreenTest, APrinterThatCannotPrintTheLabelIsAPrinterFault) {
   // A file where the spool folder PRINT should be: the label cannot print.
   ASSERT_TRUE(WriteTextLines(dir_.Path("PRINT"), {"not a folder"}));
-  const auto snaps = Run("U<C-L><C-P><Enter><snap> <snap>");
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_EQ(Row(snaps[0], 25).find("Printer Fault--("), 0u) << Row(snaps[0], 25);
-  EXPECT_NE(Row(snaps[0], 25).find(" 1750 )--Press <anykey> to continue "), std::string::npos)
-      << Row(snaps[0], 25);
-  EXPECT_EQ(Row(snaps[1], 25).find("Printer Fault"), std::string::npos) << "back to the menu";
+  Run("U<C-L><C-P><Enter><snap printer fault> <snap menu>");
+  EXPECT_EQ(Row(snap("printer fault"), 25).find("Printer Fault--("), 0u)
+      << Row(snap("printer fault"), 25);
+  EXPECT_NE(Row(snap("printer fault"), 25).find(" 1750 )--Press <anykey> to continue "),
+            std::string::npos)
+      << Row(snap("printer fault"), 25);
+  EXPECT_EQ(Row(snap("menu"), 25).find("Printer Fault"), std::string::npos) << "back to the menu";
 }
 
 TEST_F(ContactScreenTest, GeneralErrorReturnsToTheMenuOrOnEscToTheExitMenu) {
   // ASCII.SM cannot be written when a folder of that name is in the way.
   fs::create_directory(dir_.Path("ASCII.SM"));
-  const auto snaps =
-      Run("S<C-A><snap> "
-          "S<C-A><snap><Esc><snap>");
-  ASSERT_GE(snaps.size(), 3u);
-  EXPECT_NE(Row(snaps[0], 25).find("General Error ( 2701  61 "), std::string::npos) << snaps[0];
-  EXPECT_NE(Row(snaps[0], 25).find("Press <anykey> to continue "), std::string::npos);
-  EXPECT_NE(Row(snaps[2], 25).find("Exit to: [1]=System Menu  [2]=Quillo  [3]=DOS "),
+  Run("S<C-A><snap general error> "
+      "S<C-A><snap general error again><Esc><snap exit menu>");
+  EXPECT_NE(Row(snap("general error"), 25).find("General Error ( 2701  61 "), std::string::npos)
+      << snap("general error");
+  EXPECT_NE(Row(snap("general error"), 25).find("Press <anykey> to continue "), std::string::npos);
+  EXPECT_NE(Row(snap("exit menu"), 25).find("Exit to: [1]=System Menu  [2]=Quillo  [3]=DOS "),
             std::string::npos)
-      << "Esc at the message: the exit menu " << snaps[2];
+      << "Esc at the message: the exit menu " << snap("exit menu");
 }
 
 }  // namespace
@@ -385,12 +402,11 @@ namespace {
 
 TEST_F(ContactScreenTest, AClientFileThatIsNotOneEndsTheProgram) {
   ASSERT_TRUE(WriteTextLines(dir_.Path("CLIENTS.BTR"), {"these are not clients"}));
-  const auto snaps = Run("<snap> ");
-  ASSERT_FALSE(snaps.empty());
+  Run("<snap start> ");
   EXPECT_NE(
-      snaps.back().find("Client Data File: CLIENTS.BTR is not a client data file or is damaged"),
+      final_screen().find("Client Data File: CLIENTS.BTR is not a client data file or is damaged"),
       std::string::npos)
-      << snaps.back();
+      << final_screen();
   EXPECT_NE(status_, 0);
 }
 
@@ -402,11 +418,11 @@ namespace {
 
 TEST_F(ContactScreenTest, FlashedEditorMessagesStayUntilTheNextKey) {
   // Add: Enter to the phone (digits only), then a letter.
-  const auto snaps = Run("A<Enter>x<snap>5<snap><Esc>Q");
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_NE(Row(snaps[0], 25).find("Illegal Character"), std::string::npos) << snaps[0];
-  EXPECT_EQ(Row(snaps[1], 25).find("Illegal Character"), std::string::npos)
-      << "gone with the next key: " << snaps[1];
+  Run("A<Enter>x<snap illegal character>5<snap next key><Esc>Q");
+  EXPECT_NE(Row(snap("illegal character"), 25).find("Illegal Character"), std::string::npos)
+      << snap("illegal character");
+  EXPECT_EQ(Row(snap("next key"), 25).find("Illegal Character"), std::string::npos)
+      << "gone with the next key: " << snap("next key");
 }
 
 }  // namespace

@@ -136,9 +136,8 @@ constexpr char kNewFile[] = "CYNEWFILE<Enter>";
 
 TEST_F(CreateTransferScreenTest, ChoiceShowsTheThreeFunctionsAndOtherKeysLeave) {
   for (const char* key : {"<Esc>", "X", "<Enter>"}) {
-    const auto snaps = Transfer(std::string("<snap>") + key);
-    ASSERT_GE(snaps.size(), 2u);
-    const std::string& choice = snaps.front();
+    Transfer(std::string("<snap choice>") + key);
+    const std::string& choice = snap("choice");
     EXPECT_EQ(TrimRight(Row(choice, 25)),
               "[C]reate Orvantis file  [A]SCII File  [L]oad ASCII file");
     EXPECT_NE(Row(choice, 14).find("C   Create a new, empty client file"), std::string::npos);
@@ -147,23 +146,25 @@ TEST_F(CreateTransferScreenTest, ChoiceShowsTheThreeFunctionsAndOtherKeysLeave) 
     EXPECT_EQ(FrameFaults(choice), std::vector<std::string>{});
     EXPECT_EQ(ending_, Ending::kReturned) << key;
     // Nothing was asked after the choice: the pop-up is gone, the line clear.
-    EXPECT_EQ(Row(snaps.back(), 14).find("Create a new"), std::string::npos);
-    EXPECT_EQ(TrimRight(Row(snaps.back(), 25)), "");
+    EXPECT_EQ(Row(final_screen(), 14).find("Create a new"), std::string::npos);
+    EXPECT_EQ(TrimRight(Row(final_screen(), 25)), "");
   }
 }
 
 // --- Create --------------------------------------------------------------
 
 TEST_F(CreateTransferScreenTest, CreateAsksEveryQuestionAndMakesAnEmptyClientFile) {
-  const auto snaps = Transfer("C<snap>Y<snap>NEWFILE<snap><Enter><snap>Y");
-  ASSERT_EQ(snaps.size(), 5u);
-  EXPECT_EQ(TrimRight(Row(snaps[0], 25)), "Create a new Orvantis Client Data file (Y/N)");
-  EXPECT_EQ(TrimRight(Row(snaps[1], 25)), "Assign a file name (1-8 characters): ________");
-  EXPECT_EQ(TrimRight(Row(snaps[2], 25)), "Assign a file name (1-8 characters): NEWFILE_");
-  EXPECT_EQ(TrimRight(Row(snaps[3], 24)), "Path & Filename: NEWFILE.BTR");
-  EXPECT_TRUE(Shows(snaps, "Ready to create the file. Correct (Y/N)? "));
-  EXPECT_FALSE(Shows(snaps, "Overwrite"));
-  EXPECT_EQ(TrimRight(Row(snaps.back(), 25)), "Now creating: NEWFILE.BTR");
+  const auto screens = Transfer(
+      "C<snap create question>Y<snap file name>NEWFILE<snap file name typed><Enter><snap path>Y");
+  EXPECT_EQ(TrimRight(Row(snap("create question"), 25)),
+            "Create a new Orvantis Client Data file (Y/N)");
+  EXPECT_EQ(TrimRight(Row(snap("file name"), 25)), "Assign a file name (1-8 characters): ________");
+  EXPECT_EQ(TrimRight(Row(snap("file name typed"), 25)),
+            "Assign a file name (1-8 characters): NEWFILE_");
+  EXPECT_EQ(TrimRight(Row(snap("path"), 24)), "Path & Filename: NEWFILE.BTR");
+  EXPECT_TRUE(Shows(screens, "Ready to create the file. Correct (Y/N)? "));
+  EXPECT_FALSE(Shows(screens, "Overwrite"));
+  EXPECT_EQ(TrimRight(Row(final_screen(), 25)), "Now creating: NEWFILE.BTR");
   const auto records = Records("NEWFILE.BTR");
   ASSERT_TRUE(records);
   EXPECT_TRUE(records->empty());
@@ -198,8 +199,8 @@ TEST_F(CreateTransferScreenTest, CreateStopsAtEveryRefusal) {
 }
 
 TEST_F(CreateTransferScreenTest, FileNameTakesOnlyLetters) {
-  const auto snaps = Transfer("CYAB12CD<snap><Enter>Y");
-  EXPECT_TRUE(Shows(snaps, "Assign a file name (1-8 characters): ABCD"));
+  const auto screens = Transfer("CYAB12CD<snap typed><Enter>Y");
+  EXPECT_TRUE(Shows(screens, "Assign a file name (1-8 characters): ABCD"));
   EXPECT_TRUE(fs::exists(dir_.Path("ABCD.BTR")));
   Transfer("CYJUNE2026<Enter>Y");
   EXPECT_TRUE(fs::exists(dir_.Path("JUNE.BTR")));
@@ -208,8 +209,8 @@ TEST_F(CreateTransferScreenTest, FileNameTakesOnlyLetters) {
 
 TEST_F(CreateTransferScreenTest, OverwritingANonEmptyFileIsAskedFirst) {
   ASSERT_EQ(Records("CLIENTS.BTR")->size(), 3u);
-  auto snaps = Transfer("CYCLIENTS<Enter><snap>N");
-  EXPECT_EQ(TrimRight(Row(snaps.front(), 25)),
+  Transfer("CYCLIENTS<Enter><snap overwrite question>N");
+  EXPECT_EQ(TrimRight(Row(snap("overwrite question"), 25)),
             "File of that name already exists. Overwrite it (Y/N)?");
   EXPECT_EQ(Records("CLIENTS.BTR")->size(), 3u);
   Transfer("CYCLIENTS<Enter>YN");
@@ -220,8 +221,8 @@ TEST_F(CreateTransferScreenTest, OverwritingANonEmptyFileIsAskedFirst) {
   EXPECT_FALSE(fs::exists(dir_.Path("CLIENTS.BTR.NEW")));
   // An empty file of the name is made again without the question.
   ASSERT_TRUE(WriteFileBytes(dir_.Path("EMPTY.BTR"), {}));
-  snaps = Transfer("CYEMPTY<Enter><snap>Y");
-  EXPECT_FALSE(Shows(snaps, "Overwrite"));
+  const auto screens = Transfer("CYEMPTY<Enter><snap after the name>Y");
+  EXPECT_FALSE(Shows(screens, "Overwrite"));
   EXPECT_TRUE(Records("EMPTY.BTR"));
 }
 
@@ -231,10 +232,10 @@ TEST_F(CreateTransferScreenTest, OverwritingAFileOpenAtAnotherStationIsRefused) 
   std::string data, key = dir_.Path("CLIENTS.BTR") + '\0';
   uint16_t len = 0;
   ASSERT_EQ(other.Call(rm::kOpen, b, data, len, key, 0), rm::kOk);
-  const auto snaps = Transfer("CYCLIENTS<Enter>YY<snap> ", [](SystemMenuContext& c) {
+  const auto screens = Transfer("CYCLIENTS<Enter>YY<snap refused> ", [](SystemMenuContext& c) {
     c.rm = std::make_unique<RecordManager>(RecordManager::Options{.busy_timeout_ms = 200});
   });
-  EXPECT_TRUE(Shows(snaps, "File Error ( 40  14  85  0  1 )---Press [any key] to continue"));
+  EXPECT_TRUE(Shows(screens, "File Error ( 40  14  85  0  1 )---Press [any key] to continue"));
   EXPECT_EQ(ending_, Ending::kReturned);
   other.Call(rm::kClose, b, data, len, key, 0);
   EXPECT_EQ(Records("CLIENTS.BTR")->size(), 3u);
@@ -246,19 +247,19 @@ TEST_F(CreateTransferScreenTest, OverwritingAFileOpenAtAnotherStationIsRefused) 
 TEST_F(CreateTransferScreenTest, ExportOfAnEmptyFileGivesAnEmptyTextFile) {
   Transfer(std::string(kNewFile) + "Y");
   UseClientFile("NEWFILE");
-  const auto snaps = Transfer("A<snap>Yempty.asc<snap><Enter>");
-  EXPECT_TRUE(Shows(snaps, "Create an ASCII file from the current Orvantis File (Y/N) "));
-  EXPECT_TRUE(Shows(snaps, "Name of ASCII File-->empty.asc"));
+  const auto screens = Transfer("A<snap export question>Yempty.asc<snap file name><Enter>");
+  EXPECT_TRUE(Shows(screens, "Create an ASCII file from the current Orvantis File (Y/N) "));
+  EXPECT_TRUE(Shows(screens, "Name of ASCII File-->empty.asc"));
   ASSERT_TRUE(fs::exists(dir_.Path("empty.asc")));
   EXPECT_EQ(fs::file_size(dir_.Path("empty.asc")), 0u);
-  EXPECT_EQ(TrimRight(Row(snaps.back(), 25)), "Closing Client data file");
+  EXPECT_EQ(TrimRight(Row(final_screen(), 25)), "Closing Client data file");
 }
 
 TEST_F(CreateTransferScreenTest, ExportThenLoadIntoANewFileReproducesEveryRecord) {
   const auto before = Records("CLIENTS.BTR");
   ASSERT_EQ(before->size(), 3u);
-  auto snaps = Transfer("AYall-1.asc<snap><Enter>");
-  EXPECT_TRUE(Shows(snaps, "Name of ASCII File-->all-1.asc"));
+  auto screens = Transfer("AYall-1.asc<snap file name><Enter>");
+  EXPECT_TRUE(Shows(screens, "Name of ASCII File-->all-1.asc"));
   const auto bytes = ReadFileBytes(dir_.Path("all-1.asc"));
   ASSERT_TRUE(bytes);
   std::string expected;
@@ -267,9 +268,9 @@ TEST_F(CreateTransferScreenTest, ExportThenLoadIntoANewFileReproducesEveryRecord
 
   Transfer(std::string(kNewFile) + "Y");
   UseClientFile("NEWFILE");
-  snaps = Transfer("L<snap>Yall-1.asc<Enter>");
-  EXPECT_TRUE(Shows(snaps, "Transfer an ASCII file to current Orvantis File (Y/N) "));
-  EXPECT_FALSE(Shows(snaps, "Duplicate Record list"));
+  screens = Transfer("L<snap load question>Yall-1.asc<Enter>");
+  EXPECT_TRUE(Shows(screens, "Transfer an ASCII file to current Orvantis File (Y/N) "));
+  EXPECT_FALSE(Shows(screens, "Duplicate Record list"));
   EXPECT_EQ(Records("NEWFILE.BTR"), before);
   EXPECT_FALSE(fs::exists(dir_.Path("DUPES.ASC")));
 }
@@ -307,14 +308,13 @@ TEST_F(CreateTransferScreenTest, LoadingTwiceMarksEveryRecordOfTheSecondRun) {
   ASSERT_TRUE(WriteTextLines(dir_.Path("FIVE.ASC"), lines));
   Transfer(std::string(kNewFile) + "Y");
   UseClientFile("NEWFILE");
-  auto snaps = Transfer("LYFIVE.ASC<Enter>");
-  EXPECT_FALSE(Shows(snaps, "Duplicate Record list"));
-  snaps = Transfer("LYFIVE.ASC<Enter><snap> ");
-  ASSERT_EQ(snaps.size(), 2u);
-  EXPECT_EQ(TrimRight(Row(snaps[0], 23)),
+  auto screens = Transfer("LYFIVE.ASC<Enter>");
+  EXPECT_FALSE(Shows(screens, "Duplicate Record list"));
+  Transfer("LYFIVE.ASC<Enter><snap duplicates> ");
+  EXPECT_EQ(TrimRight(Row(snap("duplicates"), 23)),
             "Duplicate Record list stored in DUPES.ASC file. # of Duplicates: 5");
-  EXPECT_EQ(TrimRight(Row(snaps[0], 25)), "Press [any key] to continue");
-  EXPECT_EQ(TrimRight(Row(snaps[1], 25)), "");
+  EXPECT_EQ(TrimRight(Row(snap("duplicates"), 25)), "Press [any key] to continue");
+  EXPECT_EQ(TrimRight(Row(final_screen(), 25)), "");
 
   const auto records = Records("NEWFILE.BTR");
   ASSERT_EQ(records->size(), 10u);
@@ -378,10 +378,11 @@ TEST_F(CreateTransferScreenTest, ReplacementKeysNeverRepeatOnTheFixedClock) {
 }
 
 TEST_F(CreateTransferScreenTest, TheClientFileItselfIsNotTakenAsTheAsciiFile) {
-  for (const char* keys : {"AYCLIENTS.BTR<Enter><snap> ", "LYCLIENTS.BTR<Enter><snap> ",
-                           "AYCLIENTS.BTR-wal<Enter><snap> "}) {
-    const auto snaps = Transfer(keys);
-    EXPECT_TRUE(Shows(snaps, "That is the client data file itself--Press [any key] to continue"))
+  for (const char* keys :
+       {"AYCLIENTS.BTR<Enter><snap refused> ", "LYCLIENTS.BTR<Enter><snap refused> ",
+        "AYCLIENTS.BTR-wal<Enter><snap refused> "}) {
+    const auto screens = Transfer(keys);
+    EXPECT_TRUE(Shows(screens, "That is the client data file itself--Press [any key] to continue"))
         << keys;
     EXPECT_EQ(Records("CLIENTS.BTR")->size(), 3u);
   }
@@ -405,18 +406,17 @@ TEST_F(CreateTransferScreenTest, MissingOrDamagedClientFileIsReported) {
     const char* keys;
     const char* message;
   } kCases[] = {
-      {"MISSING", "AY<snap> ", "File Error ( 1  0  12 -2  1 )---Press [any key] to continue"},
-      {"MISSING", "LY<snap> ", "File Error ( 1  0  12  0  1 )---Press [any key] to continue"},
-      {"BAD", "AY<snap> ", "File Error ( 1  0  30 -2  1 )---Press [any key] to continue"},
-      {"BAD", "LY<snap> ", "File Error ( 1  0  30  0  1 )---Press [any key] to continue"},
+      {"MISSING", "AY<snap error> ", "File Error ( 1  0  12 -2  1 )---Press [any key] to continue"},
+      {"MISSING", "LY<snap error> ", "File Error ( 1  0  12  0  1 )---Press [any key] to continue"},
+      {"BAD", "AY<snap error> ", "File Error ( 1  0  30 -2  1 )---Press [any key] to continue"},
+      {"BAD", "LY<snap error> ", "File Error ( 1  0  30  0  1 )---Press [any key] to continue"},
   };
   for (const auto& c : kCases) {
     UseClientFile(c.file);
-    const auto snaps = Transfer(c.keys);
-    ASSERT_EQ(snaps.size(), 2u);
-    EXPECT_EQ(TrimRight(Row(snaps[0], 25)), c.message) << c.file << c.keys;
+    const auto screens = Transfer(c.keys);
+    EXPECT_EQ(TrimRight(Row(snap("error"), 25)), c.message) << c.file << c.keys;
     EXPECT_EQ(ending_, Ending::kReturned);
-    EXPECT_FALSE(Shows(snaps, "Name of ASCII File")) << c.file << c.keys;
+    EXPECT_FALSE(Shows(screens, "Name of ASCII File")) << c.file << c.keys;
   }
   // Esc at the message ends the program.
   Transfer("AY<Esc>");
@@ -424,9 +424,9 @@ TEST_F(CreateTransferScreenTest, MissingOrDamagedClientFileIsReported) {
 }
 
 TEST_F(CreateTransferScreenTest, MissingRecordManagerGoesBackToTheMenu) {
-  const auto snaps = Transfer("AY<snap> ", [](SystemMenuContext& c) { c.rm.reset(); });
-  ASSERT_EQ(snaps.size(), 2u);
-  EXPECT_EQ(TrimRight(Row(snaps[0], 25)), "File Manager is Missing...Press [any key] to continue");
+  Transfer("AY<snap missing> ", [](SystemMenuContext& c) { c.rm.reset(); });
+  EXPECT_EQ(TrimRight(Row(snap("missing"), 25)),
+            "File Manager is Missing...Press [any key] to continue");
   EXPECT_EQ(ending_, Ending::kBackToMenu);
 }
 
@@ -435,9 +435,8 @@ TEST_F(CreateTransferScreenTest, ExportEndsAtTheFileBoundaryWhichStaysInSight) {
   // Boundary " with the beep, which stays on the terminal until the next
   // key although the menu clears the line.
   then_menu_waits_ = true;
-  const auto snaps = Transfer("AYall.asc<Enter><snap> ");
-  ASSERT_EQ(snaps.size(), 2u);
-  EXPECT_EQ(TrimRight(Row(snaps[0], 25)), "File Boundary");
+  Transfer("AYall.asc<Enter><snap boundary> ");
+  EXPECT_EQ(TrimRight(Row(snap("boundary"), 25)), "File Boundary");
   EXPECT_EQ(Lines("all.asc").size(), 3u);
 }
 
@@ -455,12 +454,10 @@ TEST_F(CreateTransferScreenTest, LoadStopsAtAFailingInsertAndKeepsWhatWasAdded) 
   for (const auto& c : kCases) {
     ASSERT_TRUE(fs::remove(dir_.Path("NEWFILE.BTR")));
     Transfer(std::string(kNewFile) + "Y");
-    const auto snaps = Transfer("LYall.asc<Enter><snap> <snap> ", [&](SystemMenuContext& ctx) {
-      ctx.rm = FailingInsert(3, c.status);
-    });
-    ASSERT_EQ(snaps.size(), 3u);
-    EXPECT_EQ(TrimRight(Row(snaps[0], 25)), c.first_message);
-    EXPECT_EQ(TrimRight(Row(snaps[1], 25)),
+    Transfer("LYall.asc<Enter><snap failed insert> <snap stopped> ",
+             [&](SystemMenuContext& ctx) { ctx.rm = FailingInsert(3, c.status); });
+    EXPECT_EQ(TrimRight(Row(snap("failed insert"), 25)), c.first_message);
+    EXPECT_EQ(TrimRight(Row(snap("stopped"), 25)),
               PrintNumber(c.status) + "---Press [any key] to continue");
     EXPECT_EQ(ending_, Ending::kReturned);
     const auto records = Records("NEWFILE.BTR");
@@ -503,10 +500,9 @@ TEST_F(CreateTransferScreenTest, TheExportAndTheDuplicatesListAreNeverWrittenThr
 
   ASSERT_TRUE(WriteTextLines(dir_.Path("AGAIN.ASC"), {Client("CLIENT 1", "N1", "A1")}));
   fs::create_symlink(target, dir_.Path("DUPES.ASC"));
-  const auto snaps = Transfer("LYAGAIN.ASC<Enter><snap> <snap> ");
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_EQ(Row(snaps[0], 25).rfind("DUPES.ASC not written: a symbolic link-", 0), 0u)
-      << Row(snaps[0], 25);
+  Transfer("LYAGAIN.ASC<Enter><snap refused> <snap after a key> ");
+  EXPECT_EQ(Row(snap("refused"), 25).rfind("DUPES.ASC not written: a symbolic link-", 0), 0u)
+      << Row(snap("refused"), 25);
   EXPECT_EQ(Records("CLIENTS.BTR")->size(), 4u) << "the duplicate is in the file, marked";
   EXPECT_EQ(Lines("elsewhere.txt"), std::vector<std::string>{"another user's file"});
   EXPECT_TRUE(fs::is_symlink(dir_.Path("EXPORT.ASC")));

@@ -139,10 +139,12 @@ std::vector<Call> FortyFiveCalls() {
 // footer only, then the statistics; N keeps the log.
 TEST_F(DailySummaryTest, FortyFiveCallsPrintTwoPagesAndTheStatistics) {
   WriteLog(FortyFiveCalls());
-  const auto snaps = Run(std::string(kDailySummary) + "<snap>D<snap><Enter><snap>N");
-  EXPECT_TRUE(AnyRowHas(snaps, 25, "[A]lpha by Client name   or  [D]ate and Time order "));
-  EXPECT_TRUE(AnyRowHas(snaps, 25, "Press <enter> to begin  <Esc> to abort "));
-  EXPECT_TRUE(AnyRowHas(snaps, 25, "Clear the Daily Summary File (Y/N)? "));
+  const auto screens =
+      Run(std::string(kDailySummary) +
+          "<snap order question>D<snap ready question><Enter><snap clear question>N");
+  EXPECT_TRUE(AnyRowHas(screens, 25, "[A]lpha by Client name   or  [D]ate and Time order "));
+  EXPECT_TRUE(AnyRowHas(screens, 25, "Press <enter> to begin  <Esc> to abort "));
+  EXPECT_TRUE(AnyRowHas(screens, 25, "Clear the Daily Summary File (Y/N)? "));
   ExpectGolden("daily_summary_45.prn");
   EXPECT_EQ(LogCount("DS.LOG"), 45) << "N keeps the log";
   EXPECT_EQ(LogCount("DS.OLD"), -1);
@@ -274,11 +276,11 @@ TEST_F(DailySummaryTest, ReadyTestReportsAnyStatusButReady) {
     fs::remove(dir_.Path("DS.LOG"));
     WriteLog({{"ADAMS;JOHN", "09:30", 2, "PP ", 'O'}});
     devices_.Set("LPT1STATUS", c.status);
-    const auto snaps = Run(std::string(kDailySummary) + "D<snap>" + c.keys);
+    const auto screens = Run(std::string(kDailySummary) + "D<snap ready test>" + c.keys);
     const std::string problem =
         std::string("Printer Problem!! [") + c.status + "]  Press <anykey> to continue ";
-    EXPECT_EQ(AnyRowHas(snaps, 25, problem), c.problem_shown);
-    EXPECT_EQ(AnyRowHas(snaps, 25, "Printer Problem"), c.problem_shown);
+    EXPECT_EQ(AnyRowHas(screens, 25, problem), c.problem_shown);
+    EXPECT_EQ(AnyRowHas(screens, 25, "Printer Problem"), c.problem_shown);
     const std::vector<std::string> files = SpoolFiles();
     if (c.printed) {
       ASSERT_EQ(files.size(), 1u);
@@ -317,14 +319,14 @@ TEST_F(DailySummaryTest, FailingDestinationIsAPrinterFault) {
     }
     devices_.Set("LPT1", c.destination);
     // The fault's key, then a key the main menu shows help for.
-    const std::string keys =
-        std::string(kDailySummary) + "D" + (c.folder_is_a_file ? "T" : "") + "<Enter><snap>N<Down>";
-    const auto snaps = Run(keys);
-    EXPECT_TRUE(AnyRowHas(snaps, 25, c.fault)) << snaps.back();
-    EXPECT_FALSE(AnyRowHas(snaps, 25, "Clear the Daily Summary File"));
-    EXPECT_EQ(Row(snaps.back(), 25).find("Printer Fault"), std::string::npos);
-    EXPECT_NE(Row(snaps.back(), 20).find("none"), std::string::npos)
-        << "the main client screen: " << snaps.back();
+    const std::string keys = std::string(kDailySummary) + "D" + (c.folder_is_a_file ? "T" : "") +
+                             "<Enter><snap fault>N<Down>";
+    const auto screens = Run(keys);
+    EXPECT_TRUE(AnyRowHas(screens, 25, c.fault)) << final_screen();
+    EXPECT_FALSE(AnyRowHas(screens, 25, "Clear the Daily Summary File"));
+    EXPECT_EQ(Row(final_screen(), 25).find("Printer Fault"), std::string::npos);
+    EXPECT_NE(Row(final_screen(), 20).find("none"), std::string::npos)
+        << "the main client screen: " << final_screen();
     if (!c.folder_is_a_file) {
       EXPECT_TRUE(SpoolFiles().empty()) << "no half job: " << SpoolFiles().size();
     }
@@ -354,7 +356,7 @@ TEST(DailySummaryFigures, AverageAndPercentages) {
 TEST(DailySummaryFigures, NoEvaluationsPrintZeroPercent) {
   DailyCallCounts counts;
   counts.calls = 2;
-  counts.total_minutes = 3;
+  counts.minutes = 3;
   counts.outgoing = 2;
   const auto stats = DailySummaryStatistics({}, 2, counts);
   for (const char* label :
@@ -382,14 +384,14 @@ TEST(DailySummaryFigures, CountsOfALargeLogAreExact) {
   p.call_type = 'I';
   const std::string rec = DailyLogRecord(BlankClientRecord(), BuildHistoryLine(p));
   DailyCallCounts counts;
-  for (int i = 0; i < 70001; ++i) counts.Add(rec);
+  for (int i = 0; i < 70001; ++i) counts.Add(LoggedCallLine(rec));
   EXPECT_EQ(counts.calls, 70001);
-  EXPECT_EQ(counts.total_minutes, 69930999);
+  EXPECT_EQ(counts.minutes, 69930999);
   EXPECT_EQ(counts.met, 70001);
-  EXPECT_EQ(counts.partial, 70001);
+  EXPECT_EQ(counts.partly, 70001);
   EXPECT_EQ(counts.not_met, 70001);
   EXPECT_EQ(counts.incoming, 70001);
-  EXPECT_EQ(counts.outgoing + counts.live, 0);
+  EXPECT_EQ(counts.outgoing + counts.visits, 0);
   const auto stats = DailySummaryStatistics({}, 3, counts);
   EXPECT_NE(
       std::find(stats.begin(), stats.end(), "Average length of calls:            999  minute(s)"),

@@ -16,7 +16,6 @@
 #include "sysmenu/createtransfer.h"
 #include "sysmenu/frame.h"
 #include "tests/contact_fixture.h"
-#include "tests/pgcluster.h"
 #include "tests/pgtestdb.h"
 #include "tests/recordwalk.h"
 #include "tests/sysmenu_fixture.h"
@@ -56,15 +55,14 @@ TEST_F(ContactScreenTest, ARefusedDatabaseSettingEndsTheProgramBeforeAnyFileIsOp
   for (const RefusedSetting& c : kRefused) {
     devices_ = DeviceSettings::FromText(std::string(c.line) + "\n");
     const auto before = FolderState(dir_.path());
-    const auto snaps = Run("<snap> ");
-    ASSERT_FALSE(snaps.empty()) << c.line;
-    const std::string text = ScreenText(snaps.front());
+    Run("<snap first key> ");
+    const std::string text = ScreenText(final_screen());
     EXPECT_NE(text.find("DATABASE in ORVADEV.DAT " + std::string(c.says)), std::string::npos)
         << c.line << "\n"
-        << snaps.front();
+        << final_screen();
     EXPECT_EQ(text.find("secret"), std::string::npos) << "the setting is never shown";
     EXPECT_NE(status_, 0) << c.line;
-    EXPECT_EQ(snaps.size(), 1u) << c.line << ": the program ends";
+    EXPECT_FALSE(shots_.Has("first key")) << c.line << ": the program ends before it";
     EXPECT_EQ(FolderState(dir_.path()), before) << c.line << ": nothing was written";
   }
 }
@@ -75,14 +73,13 @@ TEST_F(SystemMenuDatabaseTest, ARefusedDatabaseSettingEndsTheMenuBeforeAnyFileIs
   for (const RefusedSetting& c : kRefused) {
     devices_ = DeviceSettings::FromText(std::string(c.line) + "\n");
     const auto before = FolderState(dir_.path());
-    const auto snaps = RunMenu("<snap> ");
-    ASSERT_FALSE(snaps.empty()) << c.line;
-    const std::string text = ScreenText(snaps.front());
+    RunMenu("<snap first key> ");
+    const std::string text = ScreenText(final_screen());
     EXPECT_NE(text.find("DATABASE in ORVADEV.DAT " + std::string(c.says)), std::string::npos)
         << c.line << "\n"
-        << snaps.front();
+        << final_screen();
     EXPECT_NE(status_, 0) << c.line;
-    EXPECT_EQ(snaps.size(), 1u) << c.line << ": the program ends";
+    EXPECT_FALSE(shots_.Has("first key")) << c.line << ": the program ends before it";
     EXPECT_EQ(FolderState(dir_.path()), before) << c.line << ": nothing was written";
   }
 }
@@ -91,33 +88,33 @@ TEST_F(ContactScreenTest, AServerThatCannotBeReachedEndsTheStartWithTheClientFil
   // A socket folder with no server in it: the connection is refused at once.
   devices_ =
       DeviceSettings::FromText("DATABASE=host=" + dir_.Path("no-server") + " dbname=orvantis\n");
-  const auto snaps = Run("<snap> <snap>");
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_NE(Row(snaps[0], 25).find("Database Server Problem Press <anykey> to continue"),
-            std::string::npos)
-      << snaps[0];
+  Run("<snap server problem> <snap after a key>");
   EXPECT_NE(
-      Row(snaps.back(), 1).find("Client Data File: CLIENTS.BTR on the database server cannot"),
+      Row(snap("server problem"), 25).find("Database Server Problem Press <anykey> to continue"),
       std::string::npos)
-      << snaps.back();
+      << snap("server problem");
+  EXPECT_NE(
+      Row(final_screen(), 1).find("Client Data File: CLIENTS.BTR on the database server cannot"),
+      std::string::npos)
+      << final_screen();
   EXPECT_NE(status_, 0);
 }
 
-// The client file on a cluster of the test's own, which the test stops and
+// The client file on a server of the test's own, which the test stops and
 // starts again while the contact manager runs.
 class ServerGoesAwayTest : public ContactScreenTest {
  protected:
   ServerGoesAwayTest() {
-    if (cluster_.Start()) store_.database = cluster_.Conninfo();
+    if (db_.Available()) store_.database = db_.Conninfo();
   }
   void SetUp() override {
-    if (store_.database.empty()) GTEST_SKIP() << cluster_.Why();
+    if (store_.database.empty()) GTEST_SKIP() << db_.Why();
     ContactScreenTest::SetUp();
     ASSERT_TRUE(WriteTextLines(dir_.Path("ORVADEV.DAT"), {"DATABASE=" + store_.database}));
     devices_ = DeviceSettings::LoadFile(dir_.Path("ORVADEV.DAT"));
   }
 
-  testing::ScratchPostgres cluster_;
+  testing::TestDatabase db_{testing::kOwnServer};
 };
 
 TEST_F(ServerGoesAwayTest, ASaveWhileTheServerIsAwayKeepsTheFormAndSavesWhenItIsBack) {
@@ -126,32 +123,31 @@ TEST_F(ServerGoesAwayTest, ASaveWhileTheServerIsAwayKeepsTheFormAndSavesWhenItIs
   // server; once the message has been answered the server is started
   // again and S stores the client.
   bool stopped = false, restarted = false;
-  on_key_wait_ = [&](size_t snaps) {
-    if (snaps == 1 && !stopped) {
-      cluster_.Stop();
+  after_snap_ = [&](std::string_view latest) {
+    if (latest == "typed" && !stopped) {
+      db_.StopServer();
       stopped = true;
-    } else if (snaps == 2 && stopped && !restarted) {
-      restarted = cluster_.Start();
+    } else if (latest == "no server" && stopped && !restarted) {
+      restarted = db_.StartServer();
     }
   };
-  const auto snaps =
-      Run("U<Esc>1<Enter>Suite 9<snap><Esc>S"
-          "<snap> "
-          "<snap><Esc>S"
-          "<snap>");
-  ASSERT_TRUE(stopped && restarted) << cluster_.Why();
-  ASSERT_GE(snaps.size(), 4u);
-  EXPECT_NE(Row(snaps[0], 20).find("Suite 9"), std::string::npos) << snaps[0];
+  Run("U<Esc>1<Enter>Suite 9<snap typed><Esc>S"
+      "<snap no server> "
+      "<snap form back><Esc>S"
+      "<snap saved>");
+  ASSERT_TRUE(stopped && restarted) << db_.Why();
+  EXPECT_NE(Row(snap("typed"), 20).find("Suite 9"), std::string::npos) << snap("typed");
   // The save meets no server: the status path says so and waits.
-  EXPECT_NE(Row(snaps[1], 25).find("Database Server Problem Press <anykey> to continue"),
+  EXPECT_NE(Row(snap("no server"), 25).find("Database Server Problem Press <anykey> to continue"),
             std::string::npos)
-      << snaps[1];
+      << snap("no server");
   // The form is back with what was typed, and its title says it is not
   // saved.
-  EXPECT_NE(Row(snaps[2], 20).find("Suite 9"), std::string::npos) << snaps[2];
-  EXPECT_NE(Row(snaps[2], 3).find("Not Saved - Save Again"), std::string::npos) << snaps[2];
+  EXPECT_NE(Row(snap("form back"), 20).find("Suite 9"), std::string::npos) << snap("form back");
+  EXPECT_NE(Row(snap("form back"), 3).find("Not Saved - Save Again"), std::string::npos)
+      << snap("form back");
   // Saved on the second try: the main menu again, and the client stored.
-  EXPECT_EQ(snaps[3].find("Not Saved"), std::string::npos) << snaps[3];
+  EXPECT_EQ(snap("saved").find("Not Saved"), std::string::npos) << snap("saved");
   StoredNames();
   ASSERT_TRUE(records_.contains("ADAMS;JOHN"));
   EXPECT_EQ(TrimRight(GetField(records_["ADAMS;JOHN"], 22)), "Suite 9");
@@ -163,21 +159,21 @@ TEST_F(ServerGoesAwayTest, ACallThatCannotBeSavedIsOfferedToBeSavedAgain) {
   // asked whether to save it again, and the server is back by the time Y
   // is pressed.
   bool restarted = false;
-  on_key_wait_ = [&](size_t snaps) {
-    if (snaps == 1 && !restarted) restarted = cluster_.Start();
+  after_snap_ = [&](std::string_view latest) {
+    if (latest == "no server" && !restarted) restarted = db_.StartServer();
   };
-  const auto snaps = Run("<snap> <snap>Y<snap>", [&](ContactContext& ctx) {
+  Run("<snap no server> <snap save again>Y<snap answered>", [&](ContactContext& ctx) {
     ctx.file->LoadEditCopy();
     ctx.file->edit()[22] = "Call note";
-    cluster_.Stop();
+    db_.StopServer();
     SaveCall(ctx, CallKind::kSingle);
   });
-  ASSERT_TRUE(restarted) << cluster_.Why();
-  ASSERT_GE(snaps.size(), 3u);
-  EXPECT_NE(Row(snaps[0], 25).find("Database Server Problem Press <anykey> to continue"),
+  ASSERT_TRUE(restarted) << db_.Why();
+  EXPECT_NE(Row(snap("no server"), 25).find("Database Server Problem Press <anykey> to continue"),
             std::string::npos)
-      << snaps[0];
-  EXPECT_EQ(TrimRight(Row(snaps[1], 25)), "Call Not Saved--Save it again (Y/N)?") << snaps[1];
+      << snap("no server");
+  EXPECT_EQ(TrimRight(Row(snap("save again"), 25)), "Call Not Saved--Save it again (Y/N)?")
+      << snap("save again");
   StoredNames();
   EXPECT_EQ(TrimRight(GetField(records_["ADAMS;JOHN"], 22)), "Call note");
 }
@@ -205,13 +201,13 @@ class OnServerTest : public ContactScreenTest {
 TEST_F(OnServerTest, TheDailyLogIsMadeOnceAndKeepsEveryCall) {
   // The shown client (A3) is logged twice, the log is cleared to DS.OLD,
   // and one more call goes into the new log.
-  const auto snaps = Run("<snap>", [](ContactContext& ctx) {
+  Run("<snap logged>", [](ContactContext& ctx) {
     AppendDailyLog(ctx);
     AppendDailyLog(ctx);
     CreateDailyLog(ctx);
     AppendDailyLog(ctx);
   });
-  ASSERT_EQ(status_, 0) << (snaps.empty() ? "" : snaps.back());
+  ASSERT_EQ(status_, 0) << final_screen();
   EXPECT_EQ(Calls("DS.OLD"), "A3,A3,");
   EXPECT_EQ(Calls("DS.LOG"), "A3,");
   EXPECT_FALSE(FileExists(dir_.Path("DS.LOG"))) << "nothing of the log is a local file";
@@ -276,9 +272,8 @@ class SystemMenuOnServerTest : public SystemMenuScreenTest {
 
 TEST_F(SystemMenuOnServerTest, ANewClientFileOverTheServersOneIsAskedFirst) {
   ASSERT_EQ(Clients("CLIENTS.BTR"), 3);
-  auto snaps = Transfer("CYCLIENTS<Enter><snap>N");
-  ASSERT_FALSE(snaps.empty());
-  EXPECT_EQ(TrimRight(Row(snaps.front(), 25)),
+  Transfer("CYCLIENTS<Enter><snap overwrite question>N");
+  EXPECT_EQ(TrimRight(Row(snap("overwrite question"), 25)),
             "File of that name already exists. Overwrite it (Y/N)?");
   EXPECT_EQ(Clients("CLIENTS.BTR"), 3) << "answered N";
   Transfer("CYCLIENTS<Enter>YY");

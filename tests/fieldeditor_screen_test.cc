@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/keyscript.h"
 #include "platform/terminal_headless.h"
+#include "tests/snapshots.h"
 #include "ui/console.h"
 #include "ui/fieldeditor.h"
 #include "ui/screen.h"
@@ -54,7 +55,7 @@ class Station {
         kit_(video_, kind == ProgramKind::kSystemMenu ? kSystemMenuScreen : kContactManagerScreen,
              Hooks()),
         editor_(
-            kit_, console_,
+            kit_, reader_,
             kind == ProgramKind::kSystemMenu ? SystemMenuClasses() : ContactManagerClasses(false),
             kind == ProgramKind::kSystemMenu ? kSystemMenuEditor : kContactManagerEditor) {
     // The status indicator follows the lock keys at once, also while the
@@ -69,6 +70,10 @@ class Station {
   ScreenKit& kit() { return kit_; }
   FieldEditor& editor() { return editor_; }
   HeadlessTerminal& terminal() { return terminal_; }
+  // The screen `<snap NAME>` took.
+  std::string snap(std::string_view name) const {
+    return testing::Snapshots::Of(terminal_).Named(name);
+  }
 
  private:
   ScreenHooks Hooks() {
@@ -83,6 +88,7 @@ class Station {
   VideoBuffer video_;
   HeadlessTerminal terminal_;
   Console console_;
+  KeyReader reader_{console_};
   ScreenKit kit_;
   FieldEditor editor_;
 };
@@ -129,13 +135,13 @@ std::string RunSetupDemo(Station& s, FieldValues& values, const FieldValues& loa
 
 TEST(FieldEditorScreenTest, SystemMenuSetupPage) {
   Station s(ProgramKind::kSystemMenu,
-            "<Tab>john q. public<Enter>"  // Tab empties the name; Caps Lock is on
-            "<End>1<snap>"                // a digit is illegal in the initials
-            "<CapsLock><snap>"            // the indicator follows at once
-            "q<Enter>"                    // lower case is illegal too
-            "<End>\\DATA<snap>"           // a directory
-            "<F9><Down><Down>n<Enter>"    // F9 brings back the loaded value
-            "<CapsLock>y<snap><Enter>");  // the save question
+            "<Tab>john q. public<Enter>"                // Tab empties the name; Caps Lock is on
+            "<End>1<snap illegal digit>"                // a digit is illegal in the initials
+            "<CapsLock><snap caps lock off>"            // the indicator follows at once
+            "q<Enter>"                                  // lower case is illegal too
+            "<End>\\DATA<snap directory>"               // a directory
+            "<F9><Down><Down>n<Enter>"                  // F9 brings back the loaded value
+            "<CapsLock>y<snap save question><Enter>");  // the save question
   FieldValues values;
   FieldValues loaded;
   loaded[1] = "MARY JONES";
@@ -154,25 +160,23 @@ TEST(FieldEditorScreenTest, SystemMenuSetupPage) {
   const std::string initials = "  Initials             MJ_";
   const std::string print = "  Print the log (Y/N)  Y";
   const std::string before_indicator(69, ' ');
-  const auto& snaps = s.terminal().snapshots();
-  ASSERT_EQ(snaps.size(), 4u);
   // The illegal digit was flashed and the message line cleared again.
-  EXPECT_EQ(Lines(snaps[0]), Screen({{2, title},
-                                     {4, name},
-                                     {5, initials},
-                                     {6, "  Data directory       C:"},
-                                     {7, print},
-                                     {25, before_indicator + "CAPS EDIT"}}));
+  EXPECT_EQ(Lines(s.snap("illegal digit")), Screen({{2, title},
+                                                    {4, name},
+                                                    {5, initials},
+                                                    {6, "  Data directory       C:"},
+                                                    {7, print},
+                                                    {25, before_indicator + "CAPS EDIT"}}));
   // Caps Lock off while the editor waits: the indicator at once.
-  EXPECT_EQ(Lines(snaps[1])[24], before_indicator + "caps EDIT");
-  EXPECT_EQ(Lines(snaps[2])[5], "  Data directory       C:\\DATA_____");
+  EXPECT_EQ(Lines(s.snap("caps lock off"))[24], before_indicator + "caps EDIT");
+  EXPECT_EQ(Lines(s.snap("directory"))[5], "  Data directory       C:\\DATA_____");
   // The save question; the page keeps the free places of the fields edited.
-  EXPECT_EQ(Lines(snaps[3]), Screen({{2, title},
-                                     {4, name},
-                                     {5, initials},
-                                     {6, "  Data directory       C:__________"},
-                                     {7, print},
-                                     {25, "Save the changes (Y/N)? Y"}}));
+  EXPECT_EQ(Lines(s.snap("save question")), Screen({{2, title},
+                                                    {4, name},
+                                                    {5, initials},
+                                                    {6, "  Data directory       C:__________"},
+                                                    {7, print},
+                                                    {25, "Save the changes (Y/N)? Y"}}));
   // The message line is cleared after the answer.
   EXPECT_EQ(Lines(SnapshotText(s.terminal().screen()))[24], "");
   EXPECT_EQ(s.video().cursor_row(), 25);
@@ -183,12 +187,12 @@ TEST(FieldEditorScreenTest, SystemMenuSetupPage) {
 
 TEST(FieldEditorScreenTest, ContactManagerClientFields) {
   Station s(ProgramKind::kContactManager,
-            "Smith;John<Enter>"  // class 3 keeps lower case
-            "555-1234x<Enter>"   // a letter is illegal in a phone number
-            "<F8>12<Enter>"      // straight to the account number
-            "ab-100<snap>"       // upper-cased outside class 3
-            "<F8>40<Enter>"      // no such field here
-            "<F10>");            // the record screen's key: leave the editor
+            "Smith;John<Enter>"            // class 3 keeps lower case
+            "555-1234x<Enter>"             // a letter is illegal in a phone number
+            "<F8>12<Enter>"                // straight to the account number
+            "ab-100<snap account number>"  // upper-cased outside class 3
+            "<F8>40<Enter>"                // no such field here
+            "<F10>");                      // the record screen's key: leave the editor
   ScreenKit& kit = s.kit();
   s.video().Clear(kAttrNormal);
   kit.set_message_attribute(0x1E);
@@ -216,8 +220,7 @@ TEST(FieldEditorScreenTest, ContactManagerClientFields) {
   const std::vector<std::string> expected =
       Screen({{10, "    Name      Smith;John────────────────────       Phone  555-1234────   ────"},
               {13, "    Account # AB-100──────────────"}});
-  ASSERT_EQ(s.terminal().snapshots().size(), 1u);
-  EXPECT_EQ(Lines(s.terminal().snapshots()[0]), expected);
+  EXPECT_EQ(Lines(s.snap("account number")), expected);
   EXPECT_EQ(Lines(SnapshotText(s.terminal().screen())), expected);  // row 25 cleared after F8
   EXPECT_EQ(s.video().CellAt(10, 25).attr, 0x08);
   EXPECT_EQ(s.video().CellAt(10, 24).attr, 0x0F);

@@ -1,7 +1,8 @@
 #pragma once
 // A built program (orvantis, orva) run as a process of its own on the
 // headless front end: the key script in a file, the snapshots read back
-// from the screen file, the fixed clock of the tests.
+// from the screen file (by name: the <snap NAME> items of the script in
+// order), the fixed clock of the tests.
 
 #include <sys/wait.h>
 
@@ -10,12 +11,14 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/snapshots.h"
 
 namespace orv {
 
 struct ProgramRun {
   int status = -1;                 // the exit status; -1 when it did not end by itself
   std::vector<std::string> snaps;  // every snapshot, the final screen last
+  testing::Snapshots shots;        // the same by name (<snap NAME>), Final() the last
 };
 
 // The path of the built program `name` (orvantis, orva, orvautil).
@@ -52,6 +55,7 @@ inline ProgramRun RunBuiltProgram(const std::string& name, const std::string& fo
       snap += line + "\n";
     }
   }
+  run.shots = testing::Snapshots::FromScript(run.snaps, keys);
   return run;
 }
 

@@ -70,35 +70,35 @@ TEST_F(HistoryScreenTest, CountZeroNeverReachesTheLineMenu) {
   for (const char* count : {"00", "0 ", "  "}) {
     bool returned = false;
     std::string before, after;
-    const auto snaps = Run("<snap>x", [&](ContactContext& ctx) {
+    Run("<snap no history>x", [&](ContactContext& ctx) {
       Prepare(ctx, ThreeCalls(), count);
       before = ctx.video.Utf8Lines();
       HistoryWindow(ctx);
       returned = true;
       after = ctx.video.Utf8Lines();
     });
-    ASSERT_EQ(snaps.size(), 2u) << count;
-    EXPECT_EQ(Row(snaps[0], 25).substr(0, kNoHistory.size()), kNoHistory) << count;
-    EXPECT_EQ(Cells(snaps[0], 13, 5, 8), "12/01/26") << "the lines are drawn first";
-    EXPECT_EQ(Cells(snaps[0], 12, 24, 10), "══════════") << "no name: no menu";
+    EXPECT_EQ(Row(snap("no history"), 25).substr(0, kNoHistory.size()), kNoHistory) << count;
+    EXPECT_EQ(Cells(snap("no history"), 13, 5, 8), "12/01/26") << "the lines are drawn first";
+    EXPECT_EQ(Cells(snap("no history"), 12, 24, 10), "══════════") << "no name: no menu";
     EXPECT_TRUE(returned) << "one key leaves";
     EXPECT_EQ(Rows(after, 1, 24), Rows(before, 1, 24)) << "the window is gone";
-    for (const auto& s : snaps) EXPECT_EQ(s.find("Detail Zoom"), std::string::npos) << count;
+    for (const auto& s : shots_.texts()) {
+      EXPECT_EQ(s.find("Detail Zoom"), std::string::npos) << count;
+    }
   }
 }
 
 TEST_F(HistoryScreenTest, ShowsTheCallsAndLeavesWithEsc) {
   std::string before, after;
   const std::string first = BuildHistoryLine(Call(1, "First call"));
-  const auto snaps = Run("<snap><Down><snap><Esc>", [&](ContactContext& ctx) {
+  Run("<snap lines><Down><snap moved><Esc>", [&](ContactContext& ctx) {
     Prepare(ctx, ThreeCalls());
     before = ctx.video.Utf8Lines();
     HistoryWindow(ctx);
     EXPECT_FALSE(ctx.station.suppress_menu_help) << "help lines on again";
     after = ctx.video.Utf8Lines();
   });
-  ASSERT_GE(snaps.size(), 2u);
-  const std::string& s = snaps[0];
+  const std::string& s = snap("lines");
   EXPECT_NE(Row(s, 12).find("Call History"), std::string::npos) << s;
   EXPECT_EQ(Cells(s, 12, 24, 11), "ADAMS;JOHN ") << s;
   EXPECT_EQ(Cells(s, 13, 5, 74), first);
@@ -106,8 +106,8 @@ TEST_F(HistoryScreenTest, ShowsTheCallsAndLeavesWithEsc) {
   EXPECT_EQ(Cells(s, 16, 5, 74), std::string(74, ' '));
   EXPECT_EQ(Cells(s, 23, 5, 4), "Date");
   // Help lines are off while the menu is open: the prompt stays after a move.
-  for (const auto& snap : {snaps[0], snaps[1]}) {
-    EXPECT_EQ(Row(snap, 25).substr(0, kPrompt.size()), kPrompt) << snap;
+  for (const char* name : {"lines", "moved"}) {
+    EXPECT_EQ(Row(snap(name), 25).substr(0, kPrompt.size()), kPrompt) << snap(name);
   }
   EXPECT_EQ(Rows(after, 1, 24), Rows(before, 1, 24));
 }
@@ -123,15 +123,15 @@ TEST_F(HistoryScreenTest, DetailZoomOfADigitAndOfTheBar) {
   p.call_type = ' ';
   std::vector<std::string> lines = ThreeCalls();
   lines[1] = BuildHistoryLine(p);
-  const auto snaps =
-      Run("<snap><Enter><snap>x<snap>2<snap>x<Up><Enter><snap>x<Esc>", [&](ContactContext& ctx) {
+  Run("<snap menu><Enter><snap zoom of the bar>x<snap back>2<snap zoom of line 2>x<Up><Enter>"
+      "<snap zoom of line 1>x<Esc>",
+      [&](ContactContext& ctx) {
         Prepare(ctx, lines);
         ctx.file->edit()[65] = "Budget for the new office";
         ctx.file->edit()[73] = "Delivery in March";
         HistoryWindow(ctx);
       });
-  ASSERT_GE(snaps.size(), 5u);
-  const std::string& zoom = snaps[3];
+  const std::string& zoom = snap("zoom of line 2");
   EXPECT_NE(Row(zoom, 5).find("Detail Zoom"), std::string::npos) << zoom;
   const struct {
     int row, column;
@@ -163,52 +163,51 @@ TEST_F(HistoryScreenTest, DetailZoomOfADigitAndOfTheBar) {
   EXPECT_EQ(Cells(zoom, 12, 2, 2), "╔╣");
   // Closing the zoom gives back the history window as it was, the rows
   // below the zoom window included.
-  EXPECT_EQ(Rows(snaps[2], 1, 24), Rows(snaps[0], 1, 24));
-  EXPECT_EQ(Row(snaps[2], 25).substr(0, kPrompt.size()), kPrompt);
+  EXPECT_EQ(Rows(snap("back"), 1, 24), Rows(snap("menu"), 1, 24));
+  EXPECT_EQ(Row(snap("back"), 25).substr(0, kPrompt.size()), kPrompt);
   // Enter zooms the line under the bar: the newest at first, then the
   // line chosen last (2) moved up once.
-  EXPECT_EQ(Cells(snaps[1], 12, 16, 8), "12/03/26") << snaps[1];
-  EXPECT_EQ(Cells(snaps[4], 12, 16, 8), "12/01/26") << snaps[4];
+  EXPECT_EQ(Cells(snap("zoom of the bar"), 12, 16, 8), "12/03/26") << snap("zoom of the bar");
+  EXPECT_EQ(Cells(snap("zoom of line 1"), 12, 16, 8), "12/01/26") << snap("zoom of line 1");
 }
 
 TEST_F(HistoryScreenTest, TenLinesDigitZeroAndDigitsBeyondTheCount) {
   std::vector<std::string> ten;
   for (int d = 1; d <= 10; ++d) ten.push_back(BuildHistoryLine(Call(d, "Call")));
-  const auto snaps = Run("0<snap>x<Esc>", [&](ContactContext& ctx) {
+  Run("0<snap line 10>x<Esc>", [&](ContactContext& ctx) {
     Prepare(ctx, ten);
     HistoryWindow(ctx);
   });
-  ASSERT_GE(snaps.size(), 1u);
-  EXPECT_EQ(Cells(snaps[0], 12, 16, 8), "12/10/26") << "0 is line 10";
+  EXPECT_EQ(Cells(snap("line 10"), 12, 16, 8), "12/10/26") << "0 is line 10";
 
-  const auto two = Run("5<snap><Esc>", [&](ContactContext& ctx) {
+  Run("5<snap line 5><Esc>", [&](ContactContext& ctx) {
     Prepare(ctx, {ThreeCalls()[0], ThreeCalls()[1]});
     HistoryWindow(ctx);
   });
-  ASSERT_GE(two.size(), 1u);
-  EXPECT_EQ(Row(two[0], 5).find("Detail Zoom"), std::string::npos) << "no line 5";
-  EXPECT_EQ(Row(two[0], 25).substr(0, kPrompt.size()), kPrompt);
+  EXPECT_EQ(Row(snap("line 5"), 5).find("Detail Zoom"), std::string::npos) << "no line 5";
+  EXPECT_EQ(Row(snap("line 5"), 25).substr(0, kPrompt.size()), kPrompt);
 }
 
 TEST_F(HistoryScreenTest, EraseAsksUntilYesOrNoThenReportsNoHistory) {
   std::string record_after;
   FieldValues edit_after;
-  const auto snaps = Run("C<snap>x<snap>N<snap>C<snap>Y<snap>k<snap>k", [&](ContactContext& ctx) {
-    Prepare(ctx, ThreeCalls());
-    HistoryWindow(ctx);
-    record_after = ctx.file->record();
-    edit_after = ctx.file->edit();
-    HistoryWindow(ctx);  // opened again
-  });
-  ASSERT_GE(snaps.size(), 6u);
+  Run("C<snap question>x<snap asked again>N<snap menu>C<snap question again>Y<snap erased>k"
+      "<snap reopened>k",
+      [&](ContactContext& ctx) {
+        Prepare(ctx, ThreeCalls());
+        HistoryWindow(ctx);
+        record_after = ctx.file->record();
+        edit_after = ctx.file->edit();
+        HistoryWindow(ctx);  // opened again
+      });
   const std::string question = "Erase entire History Window (Y/N)? ";
-  EXPECT_EQ(Row(snaps[0], 25).substr(0, question.size()), question);
-  EXPECT_EQ(Row(snaps[1], 25).substr(0, question.size()), question) << "x asks again";
-  EXPECT_EQ(Row(snaps[2], 25).substr(0, kPrompt.size()), kPrompt) << "N: the menu";
-  EXPECT_EQ(Cells(snaps[2], 13, 5, 8), "12/01/26") << "N erases nothing";
-  EXPECT_EQ(Row(snaps[4], 25).substr(0, kNoHistory.size()), kNoHistory);
-  for (int r = 13; r <= 22; ++r) EXPECT_EQ(Cells(snaps[4], r, 5, 74), std::string(74, ' '));
-  EXPECT_EQ(Row(snaps[5], 25).substr(0, kNoHistory.size()), kNoHistory) << "reopened";
+  EXPECT_EQ(Row(snap("question"), 25).substr(0, question.size()), question);
+  EXPECT_EQ(Row(snap("asked again"), 25).substr(0, question.size()), question) << "x asks again";
+  EXPECT_EQ(Row(snap("menu"), 25).substr(0, kPrompt.size()), kPrompt) << "N: the menu";
+  EXPECT_EQ(Cells(snap("menu"), 13, 5, 8), "12/01/26") << "N erases nothing";
+  EXPECT_EQ(Row(snap("erased"), 25).substr(0, kNoHistory.size()), kNoHistory);
+  for (int r = 13; r <= 22; ++r) EXPECT_EQ(Cells(snap("erased"), r, 5, 74), std::string(74, ' '));
+  EXPECT_EQ(Row(snap("reopened"), 25).substr(0, kNoHistory.size()), kNoHistory) << "reopened";
 
   EXPECT_EQ(HistoryCount(record_after), "00");
   for (int n = kFirstHistoryField; n <= kLastHistoryField; ++n) {
@@ -222,21 +221,20 @@ TEST_F(HistoryScreenTest, EditOneLineInBothCopies) {
   // is edited and left with Esc: it keeps its text.
   std::string record_after;
   FieldValues edit_after;
-  const auto snaps =
-      Run("<Up>E<End> ok<Enter><snap><Down>E<End>zz<Esc><snap><Esc>", [&](ContactContext& ctx) {
+  Run("<Up>E<End> ok<Enter><snap edited><Down>E<End>zz<Esc><snap left with Esc><Esc>",
+      [&](ContactContext& ctx) {
         Prepare(ctx, ThreeCalls());
         HistoryWindow(ctx);
         record_after = ctx.file->record();
         edit_after = ctx.file->edit();
       });
-  ASSERT_GE(snaps.size(), 2u);
   const std::string edited = TrimRight(ThreeCalls()[1]) + " ok";
   EXPECT_EQ(edit_after[56], edited);
   EXPECT_EQ(GetField(record_after, 56), FitWidth(edited, 74));
-  EXPECT_EQ(Cells(snaps[0], 14, 5, 74), FitWidth(edited, 74)) << snaps[0];
+  EXPECT_EQ(Cells(snap("edited"), 14, 5, 74), FitWidth(edited, 74)) << snap("edited");
   EXPECT_EQ(edit_after[57], TrimRight(ThreeCalls()[2])) << "Esc keeps the old text";
   EXPECT_EQ(GetField(record_after, 57), ThreeCalls()[2]);
-  EXPECT_EQ(Cells(snaps[1], 15, 5, 74), ThreeCalls()[2]);
+  EXPECT_EQ(Cells(snap("left with Esc"), 15, 5, 74), ThreeCalls()[2]);
   EXPECT_EQ(HistoryCount(record_after), "3 ") << "the count stays";
 }
 

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Checks the include graph of the source tree: every room includes only
 # itself and the rooms its line of `allowed` names (store/ and formats/
-# only platform/; client/ store/ and formats/; print/, exchange/ and ui/
+# only platform/; client/ store/ and formats/; calling/ client/ and below;
+# print/, exchange/ and ui/
 # client/ and below, never each other; contact/ and sysmenu/ all of those,
 # never each other), only platform/terminal_curses.cc speaks curses, and
 # the files of contact/ and sysmenu/ include each other without a cycle.
@@ -17,13 +18,14 @@ allowed() {
     platform) echo "" ;;
     store | formats) echo "platform" ;;
     client) echo "store formats platform" ;;
+    calling) echo "client store formats platform" ;;
     print | exchange | ui) echo "client store formats platform" ;;
-    contact | sysmenu) echo "ui print exchange client store formats platform" ;;
+    contact | sysmenu) echo "ui print exchange calling client store formats platform" ;;
     *) echo "any" ;;
   esac
 }
 
-rooms="platform store formats client print exchange ui contact sysmenu"
+rooms="platform store formats client calling print exchange ui contact sysmenu"
 folders=
 for f in $rooms; do [ -d "$f" ] && folders="$folders $f"; done
 

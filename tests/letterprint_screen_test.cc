@@ -83,23 +83,24 @@ class LetterPrintTest : public SystemMenuScreenTest {
 };
 
 TEST_F(LetterPrintTest, NoLettersStored) {
-  const auto snaps = Options("<snap> ");
-  ASSERT_GE(snaps.size(), 1u);
-  EXPECT_EQ(Row(snaps[0], 24).substr(0, 46), "No letters found---Press [any key] to continue");
+  Options("<snap no letters> ");
+  EXPECT_EQ(Row(snap("no letters"), 24).substr(0, 46),
+            "No letters found---Press [any key] to continue");
 }
 
 TEST_F(LetterPrintTest, PrintAllBreaksAfterFiftySevenLinesOnEveryLetter) {
   Store("CLIENT 1", 60);
   Store("CLIENT 2");
   // 1, the options with Enter, the ready test, then Esc back to the menu.
-  const auto snaps = Options("<snap>1<snap><Enter><snap><Enter><snap><Esc>");
-  ASSERT_GE(snaps.size(), 4u);
-  EXPECT_EQ(Row(snaps[0], 24).substr(0, 41), "Form Letter Options       2 letters found");
-  EXPECT_TRUE(RowHas(snaps[0], 25,
+  Options(
+      "<snap options>1<snap tab question><Enter><snap begin question><Enter><snap printed><Esc>");
+  EXPECT_EQ(Row(snap("options"), 24).substr(0, 41), "Form Letter Options       2 letters found");
+  EXPECT_TRUE(RowHas(snap("options"), 25,
                      "[1]=Print All  [2]=Print Selection  [3]=Print Range  [4]=Clear letters "));
-  EXPECT_EQ(Row(snaps[1], 24).substr(0, 21), "Space to Move Right: ");
-  EXPECT_TRUE(RowHas(snaps[2], 25, "Press any key to begin printing  or Esc to Abort "));
-  EXPECT_TRUE(RowHas(snaps[3], 24, "2 letters found")) << snaps[3];
+  EXPECT_EQ(Row(snap("tab question"), 24).substr(0, 21), "Space to Move Right: ");
+  EXPECT_TRUE(
+      RowHas(snap("begin question"), 25, "Press any key to begin printing  or Esc to Abort "));
+  EXPECT_TRUE(RowHas(snap("printed"), 24, "2 letters found")) << snap("printed");
   ExpectGolden(OnlyJob(), "letters_all_57.prn");
   // Printing changes no file.
   EXPECT_TRUE(FileExists(dir_.Path("FL00001")));
@@ -138,10 +139,10 @@ TEST_F(LetterPrintTest, RangesAndSelections) {
 
 TEST_F(LetterPrintTest, TheRangeNeedsADash) {
   Store("CLIENT 1");
-  const auto snaps = Options("20<Enter><snap>3<Enter><snap> <Esc><Esc>");
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_TRUE(RowHas(snaps[0], 25, "Enter range of letter numbers to print (ex. 2-5):  "));
-  EXPECT_TRUE(RowHas(snaps[1], 25, "Bad Range: Must have a - (dash) "));
+  Options("20<Enter><snap range question>3<Enter><snap bad range> <Esc><Esc>");
+  EXPECT_TRUE(
+      RowHas(snap("range question"), 25, "Enter range of letter numbers to print (ex. 2-5):  "));
+  EXPECT_TRUE(RowHas(snap("bad range"), 25, "Bad Range: Must have a - (dash) "));
   EXPECT_TRUE(Jobs().empty());
 }
 
@@ -157,10 +158,9 @@ TEST_F(LetterPrintTest, RemovedAndEmptyLettersAreSkipped) {
 TEST_F(LetterPrintTest, SingleSheetsAskForANewPageAtEveryBreakAndAfterEveryLetter) {
   Store("CLIENT 1", 60);
   Store("CLIENT 2");
-  const auto snaps = Options("1S<Enter><Enter><snap> <snap> <snap> <Esc>");
-  ASSERT_GE(snaps.size(), 3u);
-  for (size_t i = 0; i < 3; ++i) {
-    EXPECT_TRUE(RowHas(snaps[i], 25, "Mount new page...press any key")) << i << snaps[i];
+  Options("1S<Enter><Enter><snap page break> <snap after letter 1> <snap after letter 2> <Esc>");
+  for (const char* name : {"page break", "after letter 1", "after letter 2"}) {
+    EXPECT_TRUE(RowHas(snap(name), 25, "Mount new page...press any key")) << name << snap(name);
   }
   EXPECT_EQ(Addressees(OnlyJob()), (std::vector<std::string>{"CLIENT 1", "CLIENT 2"}));
 }
@@ -170,10 +170,9 @@ TEST_F(LetterPrintTest, ClearRemovesEveryLetterAndResetsTheCounter) {
   // N keeps them; Y removes them.
   Options("4N<Esc>");
   EXPECT_TRUE(FileExists(dir_.Path("FL00003")));
-  const auto snaps = Options("4<snap>Y<snap> ");
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_TRUE(RowHas(snaps[0], 25, "Clear all Form letters. Are you sure (Y/N)? "));
-  EXPECT_TRUE(RowHas(snaps[1], 24, "No letters found---")) << snaps[1];
+  Options("4<snap clear question>Y<snap cleared> ");
+  EXPECT_TRUE(RowHas(snap("clear question"), 25, "Clear all Form letters. Are you sure (Y/N)? "));
+  EXPECT_TRUE(RowHas(snap("cleared"), 24, "No letters found---")) << snap("cleared");
   for (int i = 1; i <= 3; ++i) EXPECT_FALSE(FileExists(dir_.Path(StoredLetterName(i))));
   EXPECT_EQ(FileText(dir_.Path("FORML.DAT")), "00000");
 }
@@ -182,11 +181,12 @@ TEST_F(LetterPrintTest, LetterNamesEditedAndSavedOnlyOnYes) {
   auto edit = [this](const std::string& keys) {
     return RunMenu(keys, [](SystemMenuContext& ctx) { EditFormLetterNames(ctx); });
   };
-  const auto snaps = edit("<snap><Down><Down><Down>Price list<Esc><snap>N");
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_EQ(Cells(snaps[0], 15, 8, 38), "2 " + FitWidth("Follow-up after a call", 36)) << snaps[0];
-  EXPECT_EQ(Cells(snaps[0], 22, 8, 3), "9  ");
-  EXPECT_TRUE(RowHas(snaps[1], 25, "Save changes to the list of form letters (Y/N)? "));
+  edit("<snap names><Down><Down><Down>Price list<Esc><snap save question>N");
+  EXPECT_EQ(Cells(snap("names"), 15, 8, 38), "2 " + FitWidth("Follow-up after a call", 36))
+      << snap("names");
+  EXPECT_EQ(Cells(snap("names"), 22, 8, 3), "9  ");
+  EXPECT_TRUE(
+      RowHas(snap("save question"), 25, "Save changes to the list of form letters (Y/N)? "));
   EXPECT_EQ(Lines("FORMLIST.DAT")[3], "");
   // Typed with Caps Lock on, as the system menu runs.
   edit("<Down><Down><Down>Price list<Esc>Y");
@@ -205,12 +205,12 @@ TEST_F(LetterPrintTest, APrinterFaultEndsTheRunAtTheMainMenu) {
   Store("CLIENT 1");
   devices_.Set("LPT1", "command:cat >/dev/null; exit 4");
   // From the main menu: section 2, F; print all.
-  const auto snaps = RunMenu("<Left>F1<Enter><Enter><snap> <snap>");
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_TRUE(RowHas(snaps[0], 25, "Problem with the printer [ 25  3600 ]--Press Enter"))
-      << Row(snaps[0], 25);
-  EXPECT_TRUE(RowHas(snaps[1], 16, "Form Letter Printing")) << snaps[1];
-  EXPECT_FALSE(RowHas(snaps[1], 24, "letters found"));
+  RunMenu("<Left>F1<Enter><Enter><snap printer problem> <snap menu>");
+  EXPECT_TRUE(
+      RowHas(snap("printer problem"), 25, "Problem with the printer [ 25  3600 ]--Press Enter"))
+      << Row(snap("printer problem"), 25);
+  EXPECT_TRUE(RowHas(snap("menu"), 16, "Form Letter Printing")) << snap("menu");
+  EXPECT_FALSE(RowHas(snap("menu"), 24, "letters found"));
   EXPECT_TRUE(FileExists(dir_.Path("FL00001")));
 }
 

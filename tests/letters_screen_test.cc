@@ -68,11 +68,11 @@ class LettersTest : public ContactScreenTest {
 TEST_F(LettersTest, ACallAskingForALetterStoresTheNextOne) {
   // Letter 2, addressed to "Ms. Baker", the default signature, an
   // enclosure with copies, flag L, address 1.
-  const auto snaps = Run(CallWithLetterPage("2<Enter>Ms. Baker<Enter><Enter>Price list /c<Enter>"
-                                            "L<Enter>1<Enter>") +
-                         "<snap>Sales office<Enter>");
-  ASSERT_FALSE(snaps.empty());
-  EXPECT_NE(Row(snaps[0], 25).find("Copies to: "), std::string::npos) << Row(snaps[0], 25);
+  Run(CallWithLetterPage("2<Enter>Ms. Baker<Enter><Enter>Price list /c<Enter>"
+                         "L<Enter>1<Enter>") +
+      "<snap copies question>Sales office<Enter>");
+  EXPECT_NE(Row(snap("copies question"), 25).find("Copies to: "), std::string::npos)
+      << Row(snap("copies question"), 25);
   ExpectGolden(FileText(dir_.Path("FL00001")), "letter_after_call.txt");
   EXPECT_EQ(FileText(dir_.Path("FORML.DAT")), "00001");
   // The request is carried out once: the stored record's flag is blank.
@@ -135,12 +135,13 @@ TEST_F(LettersTest, SwitchThirtyThreeStoresALetterAskedForAtOnce) {
 
 TEST_F(LettersTest, ALetterAtOncePrintsPageTwoAfterFiftySevenLines) {
   LongBody(60);
-  const auto snaps = Run(CallWithLetterPage("5<Enter><Enter><Enter><Enter>N<Enter><Enter>") +
-                         "<snap><Enter><snap><Enter><snap>");
-  ASSERT_GE(snaps.size(), 3u);
-  EXPECT_EQ(Row(snaps[0], 24).substr(0, 21), "Spaces to Tab Right: ") << Row(snaps[0], 24);
-  EXPECT_NE(Row(snaps[0], 25).find("[Enter]=Print  [Esc]=Abort"), std::string::npos);
-  EXPECT_NE(Row(snaps[1], 25).find("Press <enter> to begin  <Esc> to abort "), std::string::npos);
+  Run(CallWithLetterPage("5<Enter><Enter><Enter><Enter>N<Enter><Enter>") +
+      "<snap tab question><Enter><snap begin question><Enter><snap printed>");
+  EXPECT_EQ(Row(snap("tab question"), 24).substr(0, 21), "Spaces to Tab Right: ")
+      << Row(snap("tab question"), 24);
+  EXPECT_NE(Row(snap("tab question"), 25).find("[Enter]=Print  [Esc]=Abort"), std::string::npos);
+  EXPECT_NE(Row(snap("begin question"), 25).find("Press <enter> to begin  <Esc> to abort "),
+            std::string::npos);
   const auto jobs = Jobs();
   ASSERT_EQ(jobs.size(), 1u);
   ExpectGolden(jobs[0], "letter_now_57.prn");
@@ -166,12 +167,12 @@ TEST_F(LettersTest, EscOnTheOptionsKeepsTheTemporaryLetterUnprinted) {
 }
 
 TEST_F(LettersTest, AMissingBodyIsReportedAndTheLetterEndsAfterTheSalutation) {
-  const auto snaps = Run(
-      CallWithLetterPage("7<Enter><Enter><Enter>Brochure /c<Enter>L<Enter><Enter>") + "<snap> ");
-  ASSERT_FALSE(snaps.empty());
-  EXPECT_NE(Row(snaps[0], 25).find("Form letter: 7 does not exist-Press <anykey> to continue "),
+  Run(CallWithLetterPage("7<Enter><Enter><Enter>Brochure /c<Enter>L<Enter><Enter>") +
+      "<snap no such letter> ");
+  EXPECT_NE(Row(snap("no such letter"), 25)
+                .find("Form letter: 7 does not exist-Press <anykey> to continue "),
             std::string::npos)
-      << Row(snaps[0], 25);
+      << Row(snap("no such letter"), 25);
   const auto lines = Lines("FL00001");
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "");
@@ -185,9 +186,8 @@ TEST_F(LettersTest, NoLetterFlagNoLetter) {
 }
 
 TEST_F(LettersTest, TabOnTheLetterNumberShowsTheNames) {
-  const auto snaps = Run(CallWithLetterPage("<Tab><snap> <Esc>"));
-  ASSERT_FALSE(snaps.empty());
-  const std::string& s = snaps[0];
+  Run(CallWithLetterPage("<Tab><snap letter names> <Esc>"));
+  const std::string& s = snap("letter names");
   EXPECT_EQ(Cells(s, 8, 21, 38), "1 " + FitWidth("Introduction to our company", 36)) << s;
   EXPECT_EQ(Cells(s, 9, 21, 38), "2 " + FitWidth("Follow-up after a call", 36));
   EXPECT_EQ(Cells(s, 10, 21, 38), "3 " + FitWidth("Thank you for your order", 36));
@@ -200,15 +200,16 @@ TEST_F(LettersTest, TabOnTheLetterNumberShowsTheNames) {
 TEST_F(LettersTest, APrinterFaultOnTheLetterOfACallKeepsTheCallListMark) {
   WriteTodayList({{"BAKER;ANNA", "A1"}});
   devices_.Set("LPT1", "command:cat >/dev/null; exit 4");
-  const auto snaps =
-      Run("<Left><Left>BC<Esc>S"
-          "FL1<Enter><Enter><Enter><Enter>N<Enter><Enter><Esc>EO"
-          "<Enter><Enter><snap> <snap>");
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_EQ(Row(snaps[0], 25).find("Printer Fault--( 25  1801 )--Press <anykey> to continue "), 0u)
-      << Row(snaps[0], 25);
-  EXPECT_NE(Row(snaps[1], 25).find("All Clients in Call List called--"), std::string::npos)
-      << snaps[1];
+  Run("<Left><Left>BC<Esc>S"
+      "FL1<Enter><Enter><Enter><Enter>N<Enter><Enter><Esc>EO"
+      "<Enter><Enter><snap printer fault> <snap all called>");
+  EXPECT_EQ(Row(snap("printer fault"), 25)
+                .find("Printer Fault--( 25  1801 )--Press <anykey> to continue "),
+            0u)
+      << Row(snap("printer fault"), 25);
+  EXPECT_NE(Row(snap("all called"), 25).find("All Clients in Call List called--"),
+            std::string::npos)
+      << snap("all called");
   const auto list = Lines("TODAY.CL");
   ASSERT_GE(list.size(), 4u);
   EXPECT_EQ(list[3], "Called");

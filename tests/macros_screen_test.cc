@@ -31,15 +31,16 @@ class MacroScreenTest : public ContactScreenTest {
 constexpr const char* kAddClient = "ANEW;CLIENT<Enter><wait 2>312-555-0000<Enter>77<Esc>S";
 
 TEST_F(MacroScreenTest, AClientAddedWhileRecordingIsAddedAgainByPlaying) {
-  const auto recorded = Run(std::string("<S-Tab><snap>R<snap>ADD.MAC<Enter><snap><Enter><snap>") +
-                            kAddClient + "<S-Tab>Q");
-  ASSERT_GE(recorded.size(), 4u);
-  EXPECT_EQ(TrimRight(Row(recorded[0], 25)),
+  Run(std::string(
+          "<S-Tab><snap macro menu>R<snap name question>ADD.MAC<Enter><snap position question>"
+          "<Enter><snap recording>") +
+      kAddClient + "<S-Tab>Q");
+  EXPECT_EQ(TrimRight(Row(snap("macro menu"), 25)),
             "Macro=  Pos=-1                   <R>ecord  <P>lay  <Q>uit/Esc  <W>ait");
-  EXPECT_EQ(Cells(recorded[1], 25, 32, 33), "Macro Name->" + Repeat("─", 20) + " ");
-  EXPECT_EQ(Cells(recorded[2], 25, 32, 45),
+  EXPECT_EQ(Cells(snap("name question"), 25, 32, 33), "Macro Name->" + Repeat("─", 20) + " ");
+  EXPECT_EQ(Cells(snap("position question"), 25, 32, 45),
             "Macro Name->ADD.MAC" + Repeat("─", 13) + " Pos->" + Repeat("─", 6) + " ");
-  EXPECT_EQ(Trim(Row(recorded[3], 25)), "") << "the menu is gone once the macro runs";
+  EXPECT_EQ(Trim(Row(snap("recording"), 25)), "") << "the menu is gone once the macro runs";
   const std::string file = MacroFile();
   ASSERT_EQ(file.size() % 6, 0u);
   // A, the name, Enter, the phone, Enter, 77, Esc, S.
@@ -56,11 +57,11 @@ TEST_F(MacroScreenTest, AClientAddedWhileRecordingIsAddedAgainByPlaying) {
   // Playing it adds the same client again; the end of the macro opens the
   // help-line editor of the main menu (Esc leaves it), and the keyboard
   // works again.
-  const auto played = Run("<S-Tab>PADD.MAC<Enter><Enter><snap>x<Esc><snap>");
-  EXPECT_NE(Row(played[1], 25).find("Add a new client"), std::string::npos)
-      << "back on the main menu with its help line: " << played[1];
-  ASSERT_GE(played.size(), 2u);
-  EXPECT_NE(Row(played[0], 25).find("End of Macro. Press a Key"), std::string::npos) << played[0];
+  Run("<S-Tab>PADD.MAC<Enter><Enter><snap macro ended>x<Esc><snap menu>");
+  EXPECT_NE(Row(snap("menu"), 25).find("Add a new client"), std::string::npos)
+      << "back on the main menu with its help line: " << snap("menu");
+  EXPECT_NE(Row(snap("macro ended"), 25).find("End of Macro. Press a Key"), std::string::npos)
+      << snap("macro ended");
   records_.clear();
   std::vector<std::string> stored;
   {
@@ -87,11 +88,9 @@ TEST_F(MacroScreenTest, AClientAddedWhileRecordingIsAddedAgainByPlaying) {
 TEST_F(MacroScreenTest, QEscAndOtherKeysAtTheMenuSwitchMacrosOff) {
   for (const char* off : {"Q", "<Esc>", "X", "<F1>"}) {
     RemoveFile(dir_.Path("ADD.MAC"));
-    const auto snaps =
-        Run(std::string("<S-Tab>RADD.MAC<Enter><Enter>AB<S-Tab>") + off + "<snap>A<Esc>");
+    Run(std::string("<S-Tab>RADD.MAC<Enter><Enter>AB<S-Tab>") + off + "<snap macros off>A<Esc>");
     EXPECT_EQ(MacroFile(), "A 0   B 0   ") << off;
-    ASSERT_FALSE(snaps.empty());
-    EXPECT_EQ(Trim(Row(snaps[0], 25)).find("Macro="), std::string::npos) << off;
+    EXPECT_EQ(Trim(Row(snap("macros off"), 25)).find("Macro="), std::string::npos) << off;
   }
 }
 
@@ -99,11 +98,11 @@ TEST_F(MacroScreenTest, EscAtTheNameAndAFolderAsNameRecordNothing) {
   Run("<S-Tab>RADD.MAC<Esc>AB<Esc>");
   EXPECT_FALSE(FileExists(dir_.Path("ADD.MAC")));
   fs::create_directory(dir_.Path("FOLDER"));
-  const auto snaps = Run("<S-Tab>RFOLDER<Enter><Enter><snap>x");
-  ASSERT_FALSE(snaps.empty());
-  EXPECT_NE(Row(snaps[0], 25).find("Can't open macro FOLDER: Is a directory -- Press <anykey>"),
-            std::string::npos)
-      << snaps[0];
+  Run("<S-Tab>RFOLDER<Enter><Enter><snap refused>x");
+  EXPECT_NE(
+      Row(snap("refused"), 25).find("Can't open macro FOLDER: Is a directory -- Press <anykey>"),
+      std::string::npos)
+      << snap("refused");
 }
 
 // A macro recorded under the name of one of the system's files would
@@ -135,15 +134,16 @@ TEST_F(MacroScreenTest, NamesOfTheSystemsFilesAndPathsAreRefused) {
     const std::string path = c.file[0] == '/' ? c.file : dir_.Path(c.file);
     const auto before = ReadFileBytes(path);
     for (const char* mode : {"R", "W"}) {
-      const auto snaps = Run(std::string("<S-Tab>") + mode + c.name +
-                             "<Enter><Enter><snap>x<snap>AB<Esc><S-Tab><snap>Q");
-      ASSERT_EQ(snaps.size(), 4u);
-      EXPECT_EQ(
-          Row(snaps[0], 25).rfind(std::string(c.message) + " -- Press <anykey> to continue", 0), 0u)
-          << Row(snaps[0], 25);
-      EXPECT_EQ(Trim(Row(snaps[1], 25)).find("System File"), std::string::npos) << "acknowledged";
-      EXPECT_EQ(TrimRight(Row(snaps[2], 25)).rfind("Macro=  Pos=", 0), 0u)
-          << "the name is not taken: " << Row(snaps[2], 25);
+      Run(std::string("<S-Tab>") + mode + c.name +
+          "<Enter><Enter><snap refused>x<snap acknowledged>AB<Esc><S-Tab><snap macro menu>Q");
+      EXPECT_EQ(Row(snap("refused"), 25)
+                    .rfind(std::string(c.message) + " -- Press <anykey> to continue", 0),
+                0u)
+          << Row(snap("refused"), 25);
+      EXPECT_EQ(Trim(Row(snap("acknowledged"), 25)).find("System File"), std::string::npos)
+          << "acknowledged";
+      EXPECT_EQ(TrimRight(Row(snap("macro menu"), 25)).rfind("Macro=  Pos=", 0), 0u)
+          << "the name is not taken: " << Row(snap("macro menu"), 25);
       EXPECT_EQ(ReadFileBytes(path), before);
     }
   }
@@ -157,11 +157,10 @@ TEST_F(MacroScreenTest, NamesOfTheSystemsFilesAndPathsAreRefused) {
 // word, and the prompt stays whole.
 TEST_F(MacroScreenTest, ALongFailureIsShortenedAtAWordAndKeepsItsKeyPrompt) {
   fs::create_directory(dir_.Path("QUARTERLY_REPORT_MAC"));
-  const auto snaps = Run("<S-Tab>RQUARTERLY_REPORT_MAC<Enter><Enter><snap>x");
-  ASSERT_FALSE(snaps.empty());
-  EXPECT_EQ(TrimRight(Row(snaps[0], 25)),
+  Run("<S-Tab>RQUARTERLY_REPORT_MAC<Enter><Enter><snap refused>x");
+  EXPECT_EQ(TrimRight(Row(snap("refused"), 25)),
             "Can't open macro QUARTERLY_REPORT_MAC: Is a... -- Press <anykey> to continue")
-      << snaps[0];
+      << snap("refused");
 }
 
 TEST_F(MacroScreenTest, TodaysDateKeyIsRecordedOnceAndTypesTheDateWhenPlayed) {
@@ -196,7 +195,7 @@ TEST_F(MacroScreenTest, TheProgramRecordsAndPlaysTheSameUnderADecimalCommaLocale
   ASSERT_EQ(played.status, 0);
   ASSERT_FALSE(played.snaps.empty());
   const auto names = StoredNames();
-  EXPECT_EQ(std::count(names.begin(), names.end(), "NEW;CLIENT"), 2) << played.snaps.back();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "NEW;CLIENT"), 2) << played.shots.Final();
 }
 
 }  // namespace

@@ -22,19 +22,12 @@
 #include <cstring>
 #include <string>
 
+#include "platform/files.h"
+
 namespace {
 
 volatile std::sig_atomic_t stop = 0;
 void OnSignal(int) { stop = 1; }
-
-void WriteAll(int fd, const std::string& s) {
-  size_t done = 0;
-  while (done < s.size()) {
-    const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
 
 }  // namespace
 
@@ -74,7 +67,7 @@ int main(int argc, char** argv) {
     char buf[256];
     const ssize_t n = ::read(master, buf, sizeof buf);
     if (n <= 0) continue;
-    WriteAll(master, std::string(buf, static_cast<size_t>(n)));  // the echo
+    orv::WriteAll(master, std::string(buf, static_cast<size_t>(n)));  // the echo
     for (ssize_t i = 0; i < n; ++i) {
       const char c = buf[i];
       if (c == '\n') continue;
@@ -88,7 +81,7 @@ int main(int argc, char** argv) {
       }
       const bool command =
           line.size() >= 2 && (line.compare(0, 2, "AT") == 0 || line.compare(0, 2, "at") == 0);
-      WriteAll(master, command ? "\r\nOK\r\n" : "\r\nERROR\r\n");
+      orv::WriteAll(master, command ? "\r\nOK\r\n" : "\r\nERROR\r\n");
       line.clear();
     }
   }

@@ -463,6 +463,9 @@ TEST_F(OrvautilTest, HelpOfEveryCommandShowsItsSynopsis) {
       {"switch", "usage: orvautil switch [N [VALUE]]\n"},
       {"archive-import", "usage: orvautil archive-import FILE [ARCHIVE]\n"},
       {"stats", "usage: orvautil stats FROM TO [--by GROUP] [--salesperson INITIALS]\n"},
+      {"phones", "usage: orvautil phones [FILE]\n"},
+      {"find", "usage: orvautil find [FILE] --phone NUMBER\n"},
+      {"dnc", "usage: orvautil dnc add (NUMBER ... | --client ACCOUNTKEY) [--reason R]\n"},
       {"migrate", "usage: orvautil migrate (--to-server | --to-database CONN) [--batch N]\n"},
       {"help", "usage: orvautil help [COMMAND]\n"},
   };

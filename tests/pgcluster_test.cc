@@ -1,11 +1,9 @@
 // The premises a PostgreSQL store of record files stands on, checked on a
-// throw-away cluster: bytea keys ordered like the embedded store's BLOB
-// keys (unsigned bytes, a prefix before its extensions, positions breaking
-// ties), values only as bound parameters, and a server that goes away and
-// comes back. Skipped where no cluster can be made.
-
-#include "tests/pgcluster.h"
-#include "tests/pgtestdb.h"
+// database of the test's own (tests/pgtestdb.h): bytea keys ordered like
+// the embedded store's BLOB keys (unsigned bytes, a prefix before its
+// extensions, positions breaking ties), values only as bound parameters,
+// and a server that goes away and comes back (a server of the test's own).
+// Skipped where no server can be had.
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -14,52 +12,25 @@
 #include <string>
 #include <vector>
 
+#include "tests/pgtestdb.h"
+
 namespace orv {
 namespace {
 
-struct ConnCloser {
-  void operator()(PGconn* c) const { PQfinish(c); }
-};
-struct ResultCloser {
-  void operator()(PGresult* r) const { PQclear(r); }
-};
-using Conn = std::unique_ptr<PGconn, ConnCloser>;
-using Result = std::unique_ptr<PGresult, ResultCloser>;
+using testing::Exec;
+using Conn = testing::PgConn;
+using Result = testing::PgResult;
 
-// A statement with bound parameters, each sent as its bytes; text results.
-Result Exec(PGconn* c, const char* sql, const std::vector<std::string>& params = {}) {
-  std::vector<const char*> values;
-  std::vector<int> lengths, formats;
-  for (const auto& p : params) {
-    values.push_back(p.data());
-    lengths.push_back(static_cast<int>(p.size()));
-    formats.push_back(1);
-  }
-  return Result(PQexecParams(c, sql, static_cast<int>(params.size()), nullptr, values.data(),
-                             lengths.data(), formats.data(), 0));
-}
-
+// A database of the test's own on the run's server.
 class PostgresPremiseTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    cluster_ = new testing::ScratchPostgres();
-    if (!cluster_->Start()) why_ = cluster_->Why();
-  }
-  static void TearDownTestSuite() {
-    delete cluster_;
-    cluster_ = nullptr;
-  }
   void SetUp() override {
-    if (!why_.empty()) GTEST_SKIP() << why_;
+    if (!db_.Available()) GTEST_SKIP() << db_.Why();
   }
-  Conn Connect() const { return Conn(PQconnectdb(cluster_->Conninfo().c_str())); }
+  Conn Connect() const { return testing::Connect(db_.Conninfo()); }
 
-  static testing::ScratchPostgres* cluster_;
-  static std::string why_;
+  testing::TestDatabase db_;
 };
-
-testing::ScratchPostgres* PostgresPremiseTest::cluster_ = nullptr;
-std::string PostgresPremiseTest::why_;
 
 TEST_F(PostgresPremiseTest, ByteaKeysSortLikeTheEmbeddedStore) {
   Conn c = Connect();
@@ -110,10 +81,13 @@ TEST_F(PostgresPremiseTest, DataInParametersNeverRunsAsSql) {
   EXPECT_EQ(std::string(PQgetvalue(sel.get(), 0, 0), PQgetlength(sel.get(), 0, 0)), path);
 }
 
-TEST_F(PostgresPremiseTest, ServerThatGoesAwayIsToldAndComesBack) {
-  Conn c = Connect();
+// On a server of the test's own, which it stops and starts again.
+TEST(PostgresServerTest, ThatGoesAwayIsToldAndComesBack) {
+  testing::TestDatabase db(testing::kOwnServer);
+  if (!db.Available()) GTEST_SKIP() << db.Why();
+  Conn c = testing::Connect(db.Conninfo());
   ASSERT_EQ(PQstatus(c.get()), CONNECTION_OK) << PQerrorMessage(c.get());
-  cluster_->Stop();
+  db.StopServer();
   // The first call after the server went away may still find the
   // connection marked good: it fails with a message of its own, and only
   // later calls see CONNECTION_BAD. A store must judge by the result.
@@ -123,7 +97,7 @@ TEST_F(PostgresPremiseTest, ServerThatGoesAwayIsToldAndComesBack) {
   r.reset(PQexec(c.get(), "SELECT 1"));
   EXPECT_NE(PQresultStatus(r.get()), PGRES_TUPLES_OK);
   EXPECT_EQ(PQstatus(c.get()), CONNECTION_BAD);
-  ASSERT_TRUE(cluster_->Start()) << cluster_->Why();
+  ASSERT_TRUE(db.StartServer()) << db.Why();
   PQreset(c.get());
   ASSERT_EQ(PQstatus(c.get()), CONNECTION_OK) << PQerrorMessage(c.get());
   r.reset(PQexec(c.get(), "SELECT 1"));
@@ -133,7 +107,7 @@ TEST_F(PostgresPremiseTest, ServerThatGoesAwayIsToldAndComesBack) {
 TEST_F(PostgresPremiseTest, BadConnectionStringsFailWithAMessage) {
   for (const std::string& conninfo :
        {std::string("host=/nonexistent/folder dbname=x"), std::string("not a = valid '"),
-        cluster_->Conninfo("no_such_database")}) {
+        db_.ConninfoOf("no_such_database")}) {
     SCOPED_TRACE(conninfo);
     Conn c(PQconnectdb(conninfo.c_str()));
     ASSERT_NE(c, nullptr);
@@ -168,4 +142,3 @@ TEST(TestDatabaseTest, EachTestHasItsOwnDatabaseDroppedAfterwards) {
 
 }  // namespace
 }  // namespace orv
-

@@ -104,9 +104,10 @@ class ContactLinksTest : public ContactScreenTest {
 TEST_F(ContactLinksTest, TheTransactionLogIsNotOpenedThroughALink) {
   Switch("17-Y");
   PlantLink(dir_.path(), "TRANS.LOG", target_);
-  const auto snaps = Run("<snap>");
-  ASSERT_FALSE(snaps.empty());
-  EXPECT_EQ(TrimRight(Row(snaps[0], 1)),
+  Run("<snap first key>");
+  // The start ends before the first key: the message is on the last screen.
+  EXPECT_FALSE(shots_.Has("first key"));
+  EXPECT_EQ(TrimRight(Row(final_screen(), 1)),
             "General Error ( 2300  75 ) cannot open TRANS.LOG: a symbolic link");
   ExpectTargetKept();
 }
@@ -129,10 +130,10 @@ TEST_F(ContactLinksTest, TheChangeLogIsNotAppendedToThroughALink) {
 // the link.
 TEST_F(ContactLinksTest, TheDumpsAreNotWrittenThroughALink) {
   PlantLink(dir_.path(), "DUMP.SM", target_);
-  auto snaps = Run("S<C-D><snap> ");
-  ASSERT_FALSE(snaps.empty());
-  EXPECT_EQ(TrimRight(Row(snaps[0], 24)), "cannot write DUMP.SM: a symbolic link");
-  EXPECT_EQ(Row(snaps[0], 25).find("General Error ( 2702 "), 0u) << Row(snaps[0], 25);
+  Run("S<C-D><snap general error> ");
+  EXPECT_EQ(TrimRight(Row(snap("general error"), 24)), "cannot write DUMP.SM: a symbolic link");
+  EXPECT_EQ(Row(snap("general error"), 25).find("General Error ( 2702 "), 0u)
+      << Row(snap("general error"), 25);
   ExpectTargetKept();
 
   PlantLink(dir_.path(), "ASCII.SM", target_);
@@ -175,10 +176,10 @@ TEST_F(ContactLinksTest, TheSearchExportsAreNotWrittenThroughALink) {
 
 TEST_F(ContactLinksTest, AMacroIsNotRecordedThroughALink) {
   PlantLink(dir_.path(), "LINK.MAC", target_);
-  const auto snaps = Run("<S-Tab>RLINK.MAC<Enter><Enter><snap>xAB");
-  ASSERT_FALSE(snaps.empty());
-  EXPECT_EQ(Row(snaps[0], 25).rfind("Can't open macro LINK.MAC: a symbolic link -- Press", 0), 0u)
-      << Row(snaps[0], 25);
+  Run("<S-Tab>RLINK.MAC<Enter><Enter><snap refused>xAB");
+  EXPECT_EQ(
+      Row(snap("refused"), 25).rfind("Can't open macro LINK.MAC: a symbolic link -- Press", 0), 0u)
+      << Row(snap("refused"), 25);
   ExpectTargetKept();
 }
 

@@ -143,14 +143,15 @@ TEST_F(ScheduleReportsTest, ScheduleListsTheRangeInRecallOrderWithTheLastThreeCa
   // From 12/24/26 to 12/31/26: BAKER (no calls), DAVIS (one call), Evans
   // (four calls: the newest three), ADAMS; FOX lies before the range and
   // Carter after it.
-  const auto snaps = Run(std::string(kSchedule) + "<snap>12/24/26<Enter><snap>12/31/26<Enter>" +
-                         "<snap><Enter><snap>");
-  ASSERT_EQ(snaps.size(), 5u);
-  EXPECT_EQ(Row(snaps[0], 25).substr(0, 70),
+  Run(std::string(kSchedule) +
+      "<snap starting date>12/24/26<Enter><snap ending date>12/31/26<Enter>" +
+      "<snap begin question><Enter><snap printed>");
+  EXPECT_EQ(Row(snap("starting date"), 25).substr(0, 70),
             "CALL AGAIN SCHEDULE:  Starting Date: 12/22/26  Ending Date: 12/22/26  ");
-  EXPECT_TRUE(RowHas(snaps[1], "Starting Date: 12/24/26  Ending Date: 12/22/26"))
-      << Row(snaps[1], 25);
-  EXPECT_TRUE(RowHas(snaps[2], "Press <enter> to begin  <Esc> to abort ")) << Row(snaps[2], 25);
+  EXPECT_TRUE(RowHas(snap("ending date"), "Starting Date: 12/24/26  Ending Date: 12/22/26"))
+      << Row(snap("ending date"), 25);
+  EXPECT_TRUE(RowHas(snap("begin question"), "Press <enter> to begin  <Esc> to abort "))
+      << Row(snap("begin question"), 25);
   const auto jobs = Jobs();
   ASSERT_EQ(jobs.size(), 1u);
   ExpectGolden(jobs[0], "schedule_range.prn");
@@ -168,20 +169,19 @@ TEST_F(ScheduleReportsTest, AtTheEndTheMessageLineSaysWhereTheJobWent) {
     SCOPED_TRACE(help);
     SetControlLines({{kControlHelpLines, help}});
     fs::remove_all(dir_.Path("PRINT"));
-    const auto snaps = Run(keys + "<snap><Down><snap>");
-    ASSERT_EQ(snaps.size(), 3u);
+    Run(keys + "<snap printed><Down><snap next key>");
     const auto names = ListFolder(dir_.Path("PRINT"));
     ASSERT_TRUE(names && names->size() == 1u);
-    EXPECT_EQ(TrimRight(Row(snaps[0], 25)), "Printed: PRINT/" + names->front()) << snaps[0];
-    EXPECT_EQ(TrimRight(Row(snaps[1], 25)),
+    EXPECT_EQ(TrimRight(Row(snap("printed"), 25)), "Printed: PRINT/" + names->front())
+        << snap("printed");
+    EXPECT_EQ(TrimRight(Row(snap("next key"), 25)),
               std::string(help) == "N" ? "" : " \u25BA Print the active call list \u25C4")
-        << snaps[1];
+        << snap("next key");
   }
   // A command destination: the command the job went to.
   devices_.Set("LPT1", "command:cat >/dev/null");
-  const auto snaps = Run(keys + "<snap>");
-  ASSERT_GE(snaps.size(), 1u);
-  EXPECT_EQ(TrimRight(Row(snaps[0], 25)), "Printed by: cat >/dev/null") << snaps[0];
+  Run(keys + "<snap printed>");
+  EXPECT_EQ(TrimRight(Row(snap("printed"), 25)), "Printed by: cat >/dev/null") << snap("printed");
 }
 
 TEST_F(ScheduleReportsTest, ScheduleWhoseEndLiesBeforeItsStartPrintsTheHeaderOnly) {
@@ -205,30 +205,28 @@ TEST_F(ScheduleReportsTest, ScheduleRefusesBadDatesAndEscPrintsNothing) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.keys);
     fs::remove_all(fs::path(dir_.path()) / "PRINT");
-    const auto snaps = Run(std::string(kSchedule) + c.keys + "<snap>");
+    Run(std::string(kSchedule) + c.keys + "<snap menu>");
     EXPECT_EQ(Jobs().size(), c.jobs);
-    ASSERT_FALSE(snaps.empty());
     // Back on the main screen with the reports column open.
-    EXPECT_NE(Row(snaps[0], 6).find("Daily Call Summary"), std::string::npos) << snaps[0];
+    EXPECT_NE(Row(snap("menu"), 6).find("Daily Call Summary"), std::string::npos) << snap("menu");
   }
   // The refused date is reported and the same question comes back.
   fs::remove_all(fs::path(dir_.path()) / "PRINT");
-  const auto snaps = Run(std::string(kSchedule) + "13/45/26<Enter><snap>12/24/26<Enter><snap>");
-  ASSERT_EQ(snaps.size(), 3u);  // the two and the last screen
-  EXPECT_TRUE(RowHas(snaps[0], "Starting Date: 12/22/26  Ending Date: 12/22/26"))
-      << Row(snaps[0], 25);
-  EXPECT_TRUE(RowHas(snaps[1], "Starting Date: 12/24/26  Ending Date: 12/22/26"))
-      << Row(snaps[1], 25);
+  Run(std::string(kSchedule) +
+      "13/45/26<Enter><snap asked again>12/24/26<Enter><snap ending date>");
+  EXPECT_TRUE(RowHas(snap("asked again"), "Starting Date: 12/22/26  Ending Date: 12/22/26"))
+      << Row(snap("asked again"), 25);
+  EXPECT_TRUE(RowHas(snap("ending date"), "Starting Date: 12/24/26  Ending Date: 12/22/26"))
+      << Row(snap("ending date"), 25);
   // After a refused date, and after a starting date typed over with
   // blanks (no range at all), the same range gives the same job.
   for (const char* refused : {"13/45/26<Enter>", "        <Enter>"}) {
     SCOPED_TRACE(refused);
     fs::remove_all(fs::path(dir_.path()) / "PRINT");
-    const auto again =
-        Run(std::string(kSchedule) + refused + "<snap>12/24/26<Enter>12/31/26<Enter><Enter>");
-    ASSERT_FALSE(again.empty());
-    EXPECT_TRUE(RowHas(again[0], "Starting Date: 12/22/26  Ending Date: 12/22/26"))
-        << Row(again[0], 25);
+    Run(std::string(kSchedule) + refused +
+        "<snap asked again>12/24/26<Enter>12/31/26<Enter><Enter>");
+    EXPECT_TRUE(RowHas(snap("asked again"), "Starting Date: 12/22/26  Ending Date: 12/22/26"))
+        << Row(snap("asked again"), 25);
     const auto jobs = Jobs();
     ASSERT_EQ(jobs.size(), 1u);
     ExpectGolden(jobs[0], "schedule_range.prn");
@@ -246,9 +244,9 @@ TEST_F(ScheduleReportsTest, ListReportPutsTheFiftySecondLineOnANewPage) {
     if (i == 10) entries.emplace_back("GONE", "");
   }
   MakeList(entries);
-  const auto snaps = Run(std::string(kListReport) + "<snap><Enter>");
-  ASSERT_FALSE(snaps.empty());
-  EXPECT_TRUE(RowHas(snaps[0], "Press <enter> to begin  <Esc> to abort ")) << Row(snaps[0], 25);
+  Run(std::string(kListReport) + "<snap begin question><Enter>");
+  EXPECT_TRUE(RowHas(snap("begin question"), "Press <enter> to begin  <Esc> to abort "))
+      << Row(snap("begin question"), 25);
   const auto jobs = Jobs();
   ASSERT_EQ(jobs.size(), 1u);
   ExpectGolden(jobs[0], "list_report_pages.prn");
@@ -256,20 +254,20 @@ TEST_F(ScheduleReportsTest, ListReportPutsTheFiftySecondLineOnANewPage) {
 
 TEST_F(ScheduleReportsTest, ListReportEscAtTheBeginQuestionPrintsNothing) {
   MakeList({{"A1", ""}});
-  const auto snaps = Run(std::string(kListReport) + "<Esc><snap>");
+  Run(std::string(kListReport) + "<Esc><snap after Esc>");
   EXPECT_TRUE(Jobs().empty());
-  ASSERT_FALSE(snaps.empty());
-  EXPECT_NE(Row(snaps[0], 6).find("Daily Call Summary"), std::string::npos) << snaps[0];
+  EXPECT_NE(Row(snap("after Esc"), 6).find("Daily Call Summary"), std::string::npos)
+      << snap("after Esc");
 }
 
 TEST_F(ScheduleReportsTest, LabelsForCalledClientsOnAListWithoutMarksPrintNothing) {
   MakeList({{"A1", ""}, {"A4", "Next"}, {"A5", "C14:30"}});
-  const auto snaps = Run(std::string(kLabels) + "<snap>N<snap>1");
-  ASSERT_EQ(snaps.size(), 3u);
-  EXPECT_TRUE(RowHas(snaps[0], "Align Labels and/or # of Lines (Y/N) ")) << Row(snaps[0], 25);
-  EXPECT_TRUE(
-      RowHas(snaps[1], "Print Labels for: [1] Clients Called  or  [2] All Clients in list "))
-      << Row(snaps[1], 25);
+  Run(std::string(kLabels) + "<snap align question>N<snap which clients>1");
+  EXPECT_TRUE(RowHas(snap("align question"), "Align Labels and/or # of Lines (Y/N) "))
+      << Row(snap("align question"), 25);
+  EXPECT_TRUE(RowHas(snap("which clients"),
+                     "Print Labels for: [1] Clients Called  or  [2] All Clients in list "))
+      << Row(snap("which clients"), 25);
   // The printer start question comes next; Enter begins.
   fs::remove_all(fs::path(dir_.path()) / "PRINT");
   Run(std::string(kLabels) + "N1<Enter>");
@@ -312,14 +310,16 @@ TEST_F(ScheduleReportsTest, ASpoolFolderThatCannotBeWrittenShowsThePrinterFault)
   // A plain file where the spool folder belongs: the ready test reports
   // the printer unavailable; "T" prints anyway and the first byte fails.
   { std::ofstream(dir_.Path("PRINT")) << "not a folder"; }
-  const auto snaps = Run(std::string(kListReport) + "<snap>T<snap><Enter><snap> <snap>");
-  ASSERT_EQ(snaps.size(), 5u);
-  EXPECT_TRUE(RowHas(snaps[0], "Printer Problem!! [8]  Press <anykey> to continue "))
-      << Row(snaps[0], 25);
-  EXPECT_TRUE(RowHas(snaps[1], "Press <enter> to begin  <Esc> to abort ")) << Row(snaps[1], 25);
-  EXPECT_TRUE(RowHas(snaps[2], "Printer Fault--( 68  1770 )--")) << Row(snaps[2], 25);
+  Run(std::string(kListReport) +
+      "<snap printer problem>T<snap begin question><Enter><snap printer fault> <snap menu>");
+  EXPECT_TRUE(RowHas(snap("printer problem"), "Printer Problem!! [8]  Press <anykey> to continue "))
+      << Row(snap("printer problem"), 25);
+  EXPECT_TRUE(RowHas(snap("begin question"), "Press <enter> to begin  <Esc> to abort "))
+      << Row(snap("begin question"), 25);
+  EXPECT_TRUE(RowHas(snap("printer fault"), "Printer Fault--( 68  1770 )--"))
+      << Row(snap("printer fault"), 25);
   // After the key: the main screen again.
-  EXPECT_NE(Row(snaps[3], 6).find("Daily Call Summary"), std::string::npos) << snaps[3];
+  EXPECT_NE(Row(snap("menu"), 6).find("Daily Call Summary"), std::string::npos) << snap("menu");
   std::ifstream in(dir_.Path("PRINT"));
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "not a folder");
@@ -341,11 +341,10 @@ TEST_F(ScheduleReportsTest, AFailingCommandDestinationIsAPrinterFaultOfTheReport
   devices_.Set("LPT1", "command:cat >/dev/null; exit 4");
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.keys);
-    const auto snaps = Run(std::string(c.keys) + "<snap> <snap>");
-    ASSERT_EQ(snaps.size(), 3u);
-    EXPECT_TRUE(RowHas(snaps[0], c.fault)) << Row(snaps[0], 25);
-    EXPECT_EQ(Row(snaps[1], 25).find("Printer Fault"), std::string::npos);
-    EXPECT_NE(Row(snaps[1], 6).find("Daily Call Summary"), std::string::npos) << snaps[1];
+    Run(std::string(c.keys) + "<snap printer fault> <snap menu>");
+    EXPECT_TRUE(RowHas(snap("printer fault"), c.fault)) << Row(snap("printer fault"), 25);
+    EXPECT_EQ(Row(snap("menu"), 25).find("Printer Fault"), std::string::npos);
+    EXPECT_NE(Row(snap("menu"), 6).find("Daily Call Summary"), std::string::npos) << snap("menu");
   }
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 
 #include "contact/clientpage.h"
 #include "contact/scriptview.h"
@@ -99,42 +100,50 @@ class ScriptsScreenTest : public SystemMenuScreenTest {
 // section, then the item's letter; after the function the menu is back on
 // the same item.
 TEST_F(ScriptsScreenTest, TheMenuRunsEachItemOfSectionFour) {
-  const auto snaps =
-      RunMenu("<Right>u<snap><Esc>Q<snap>w<snap><Esc><snap>n<snap><Esc><snap>a<snap><Esc><snap>");
-  ASSERT_GE(snaps.size(), 8u);
-  EXPECT_EQ(Cells(snaps[0], 3, 49, 23), "SCRIPTS:   SCRIPT99.S1 ");
-  EXPECT_NE(snaps[1].find("Update Script Pages"), std::string::npos) << "back on the menu";
-  EXPECT_EQ(Cells(snaps[2], 3, 49, 19), "     Bulletin Board");
-  EXPECT_NE(snaps[3].find("Names of Scripts"), std::string::npos);
-  EXPECT_EQ(Cells(snaps[4], 12, 14, 29), "   Names for Your Scripts    ");
-  EXPECT_EQ(snaps[4].find("Update Script Pages"), std::string::npos) << "the pull-down hidden";
-  EXPECT_TRUE(FrameFaults(snaps[4]).empty()) << ::testing::PrintToString(FrameFaults(snaps[4]));
-  EXPECT_EQ(Cells(snaps[6], 12, 14, 28), " Choose the Active Script   ");
-  EXPECT_NE(snaps[7].find("Active Script Choice"), std::string::npos);
+  RunMenu(
+      "<Right>u<snap script pages><Esc>Q<snap menu after pages>w<snap bulletin board><Esc><snap "
+      "menu after board>n<snap names><Esc><snap menu after names>a<snap choice><Esc><snap menu "
+      "after choice>");
+  EXPECT_EQ(Cells(snap("script pages"), 3, 49, 23), "SCRIPTS:   SCRIPT99.S1 ");
+  EXPECT_NE(snap("menu after pages").find("Update Script Pages"), std::string::npos)
+      << "back on the menu";
+  EXPECT_EQ(Cells(snap("bulletin board"), 3, 49, 19), "     Bulletin Board");
+  EXPECT_NE(snap("menu after board").find("Names of Scripts"), std::string::npos);
+  EXPECT_EQ(Cells(snap("names"), 12, 14, 29), "   Names for Your Scripts    ");
+  EXPECT_EQ(snap("names").find("Update Script Pages"), std::string::npos) << "the pull-down hidden";
+  EXPECT_TRUE(FrameFaults(snap("names")).empty())
+      << ::testing::PrintToString(FrameFaults(snap("names")));
+  EXPECT_EQ(Cells(snap("choice"), 12, 14, 28), " Choose the Active Script   ");
+  EXPECT_NE(snap("menu after choice").find("Active Script Choice"), std::string::npos);
 }
 
 TEST_F(ScriptsScreenTest, AFreshScriptIsMadeOnRequestAndTurnsAroundAtBothEnds) {
   SetActive(3);
-  const auto snaps = RunItem(
-      "<snap>Y<snap><PgDn><snap><PgUp><snap><PgUp><snap><Esc><snap><Up><Enter>", EditScriptPages);
-  ASSERT_GE(snaps.size(), 6u);
-  EXPECT_EQ(Message(snaps[0]), "Script file Not found...Create it (Y/N)?");
-  const std::string& page1 = snaps[1];
+  RunItem(
+      "<snap create question>Y<snap page 1><PgDn><snap PgDn on page 1><PgUp><snap PgUp on page "
+      "99><PgUp><snap PgUp on page 1><Esc><snap page commands><Up><Enter>",
+      EditScriptPages);
+  EXPECT_EQ(Message(snap("create question")), "Script file Not found...Create it (Y/N)?");
+  const std::string& page1 = snap("page 1");
   EXPECT_EQ(Cells(page1, 3, 49, 23), "SCRIPTS:   SCRIPT99.S3 ") << page1;
   EXPECT_EQ(FirstLine(page1), "Page 1 is empty.");
   EXPECT_EQ(PageNumber(page1), "1");
   EXPECT_EQ(TrimRight(Cells(page1, 6, 21, 2)), "0") << "previous page";
   EXPECT_EQ(TrimRight(Cells(page1, 6, 38, 2)), "2") << "next page";
-  EXPECT_EQ(PageNumber(snaps[2]), "99") << "PgDn on page 1";
-  EXPECT_EQ(FirstLine(snaps[2]), "Page 99 is empty.");
-  EXPECT_EQ(TrimRight(Cells(snaps[2], 6, 38, 2)), "00") << "page 99 leads nowhere";
-  EXPECT_EQ(PageNumber(snaps[3]), "1") << "PgUp on page 99";
-  EXPECT_EQ(PageNumber(snaps[4]), "2");
-  EXPECT_EQ(FirstLine(snaps[4]), "Page 2 is empty.") << "a shorter text covers the longer one";
-  EXPECT_NE(snaps[5].find("Page Commands"), std::string::npos) << snaps[5];
+  EXPECT_EQ(PageNumber(snap("PgDn on page 1")), "99") << "PgDn on page 1";
+  EXPECT_EQ(FirstLine(snap("PgDn on page 1")), "Page 99 is empty.");
+  EXPECT_EQ(TrimRight(Cells(snap("PgDn on page 1"), 6, 38, 2)), "00") << "page 99 leads nowhere";
+  EXPECT_EQ(PageNumber(snap("PgUp on page 99")), "1") << "PgUp on page 99";
+  EXPECT_EQ(PageNumber(snap("PgUp on page 1")), "2");
+  EXPECT_EQ(FirstLine(snap("PgUp on page 1")), "Page 2 is empty.")
+      << "a shorter text covers the longer one";
+  EXPECT_NE(snap("page commands").find("Page Commands"), std::string::npos)
+      << snap("page commands");
   EXPECT_TRUE(returned_) << "Up from S wraps round to Q";
-  EXPECT_TRUE(FrameFaults(snaps[1]).empty()) << ::testing::PrintToString(FrameFaults(snaps[1]));
-  EXPECT_TRUE(FrameFaults(snaps[5]).empty()) << ::testing::PrintToString(FrameFaults(snaps[5]));
+  EXPECT_TRUE(FrameFaults(snap("page 1")).empty())
+      << ::testing::PrintToString(FrameFaults(snap("page 1")));
+  EXPECT_TRUE(FrameFaults(snap("page commands")).empty())
+      << ::testing::PrintToString(FrameFaults(snap("page commands")));
 
   EXPECT_EQ(FileSize(dir_.Path("SCRIPT99.S3")), 99 * kScriptPageLength);
   for (int p : {1, 50, 99}) {
@@ -147,14 +156,13 @@ TEST_F(ScriptsScreenTest, AFreshScriptIsMadeOnRequestAndTurnsAroundAtBothEnds) {
 TEST_F(ScriptsScreenTest, AnythingButYesToTheCreateQuestionMakesNoFile) {
   SetActive(4);
   for (const std::string answer : {"N", "<Esc>", "<Enter>"}) {
-    const auto snaps = RunItem(answer + "<snap>", EditScriptPages);
-    ASSERT_FALSE(snaps.empty());
+    RunItem(answer, EditScriptPages);
     EXPECT_FALSE(FileExists(dir_.Path("SCRIPT99.S4"))) << answer;
-    EXPECT_EQ(snaps.back().find("SCRIPTS:"), std::string::npos) << answer;
+    EXPECT_EQ(final_screen().find("SCRIPTS:"), std::string::npos) << answer;
   }
   // A file cut to a few bytes counts as missing: made anew on "y".
   ASSERT_TRUE(WriteTextLines(dir_.Path("SCRIPT99.S4"), {"junk"}));
-  RunItem("y<snap><Esc>Q", EditScriptPages);
+  RunItem("y<snap page 1><Esc>Q", EditScriptPages);
   EXPECT_EQ(FileSize(dir_.Path("SCRIPT99.S4")), 99 * kScriptPageLength);
 }
 
@@ -168,9 +176,9 @@ TEST_F(ScriptsScreenTest, QuittingStoresThePageOnTheScreenAndTheViewerShowsItAsT
       "Y<Enter>"
       "N<Enter><Enter>" +
       std::string("Hello, is this Mr. Baker?") + "<Enter>" + "Y = yes p.7    N = no p.9" +
-      "<snap><Esc><snap>Q";
-  const auto snaps = RunItem(keys, EditScriptPages);
-  ASSERT_GE(snaps.size(), 2u);
+      "<snap typed><Esc><snap page commands>Q";
+  RunItem(keys, EditScriptPages);
+  const std::string typed = snap("typed");
   const auto page = ReadScriptPage(dir_.Path("SCRIPT99.S2"), 1);
   ASSERT_TRUE(page);
   EXPECT_EQ(page->PageNumber(), 1);
@@ -183,11 +191,10 @@ TEST_F(ScriptsScreenTest, QuittingStoresThePageOnTheScreenAndTheViewerShowsItAsT
   EXPECT_EQ(page->Line(3), "");
 
   // The salesperson's viewer: the same text, and the answer keys work.
-  const auto view = ViewScript("<snap>Y<snap>N<snap><Esc>");
-  ASSERT_GE(view.size(), 3u);
-  EXPECT_EQ(PageText(view[0]), PageText(snaps[0]));
-  EXPECT_EQ(FirstLine(view[0]), "Hello, is this Mr. Baker?");
-  EXPECT_EQ(FirstLine(view[1]), "Page 7 is empty.") << "Y leads to page 7";
+  ViewScript("<snap page 1>Y<snap page 7>N<snap page 9><Esc>");
+  EXPECT_EQ(PageText(snap("page 1")), PageText(typed));
+  EXPECT_EQ(FirstLine(snap("page 1")), "Hello, is this Mr. Baker?");
+  EXPECT_EQ(FirstLine(snap("page 7")), "Page 7 is empty.") << "Y leads to page 7";
 }
 
 TEST_F(ScriptsScreenTest, TurningAPageStoresItAndTheCommandsGoToAPage) {
@@ -195,18 +202,19 @@ TEST_F(ScriptsScreenTest, TurningAPageStoresItAndTheCommandsGoToAPage) {
   // Page 1 typed, PgUp stores it; page 2 typed, S 42 stores page 2 and
   // shows 42; a page number outside 1 to 99 is ignored; E edits again on
   // the page shown; Esc on the pop-up opens it again; Q.
-  const std::string keys = "Y" + ToLine(1) + "<F3>First" + "<PgUp><snap>" + "<F3>Second" +
-                           "<Esc>S42<Enter><snap>" + "<Esc>S0<Enter><snap>" +
-                           "<Esc><Esc><snap>E<snap>" + ToLine(1) + "<F3>Forty-two<Esc>Q";
-  const auto snaps = RunItem(keys, EditScriptPages);
-  ASSERT_GE(snaps.size(), 5u);
-  EXPECT_EQ(PageNumber(snaps[0]), "2");
-  EXPECT_EQ(FirstLine(snaps[0]), "Page 2 is empty.") << "same field, next page";
-  EXPECT_EQ(PageNumber(snaps[1]), "42");
-  EXPECT_EQ(PageNumber(snaps[2]), "42") << "0 is no page";
-  EXPECT_NE(snaps[3].find("Page Commands"), std::string::npos) << "Esc opens the pop-up again";
-  EXPECT_EQ(snaps[4].find("Page Commands"), std::string::npos) << "E: editing again";
-  EXPECT_EQ(PageNumber(snaps[4]), "42");
+  const std::string keys = "Y" + ToLine(1) + "<F3>First" + "<PgUp><snap page 2>" + "<F3>Second" +
+                           "<Esc>S42<Enter><snap page 42>" + "<Esc>S0<Enter><snap page 0 refused>" +
+                           "<Esc><Esc><snap page commands again>E<snap editing again>" + ToLine(1) +
+                           "<F3>Forty-two<Esc>Q";
+  RunItem(keys, EditScriptPages);
+  EXPECT_EQ(PageNumber(snap("page 2")), "2");
+  EXPECT_EQ(FirstLine(snap("page 2")), "Page 2 is empty.") << "same field, next page";
+  EXPECT_EQ(PageNumber(snap("page 42")), "42");
+  EXPECT_EQ(PageNumber(snap("page 0 refused")), "42") << "0 is no page";
+  EXPECT_NE(snap("page commands again").find("Page Commands"), std::string::npos)
+      << "Esc opens the pop-up again";
+  EXPECT_EQ(snap("editing again").find("Page Commands"), std::string::npos) << "E: editing again";
+  EXPECT_EQ(PageNumber(snap("editing again")), "42");
   const std::string path = dir_.Path("SCRIPT99.S6");
   EXPECT_EQ(ReadScriptPage(path, 1)->Line(1), "First");
   EXPECT_EQ(ReadScriptPage(path, 2)->Line(1), "Second");
@@ -216,25 +224,24 @@ TEST_F(ScriptsScreenTest, TurningAPageStoresItAndTheCommandsGoToAPage) {
 }
 
 TEST_F(ScriptsScreenTest, ChoosingScriptFiveThenEditingOpensItsFile) {
-  const auto chosen = RunItem("<snap><Down><Down><Down><Down>x<snap><Esc>", ChooseActiveScript);
-  ASSERT_GE(chosen.size(), 2u);
-  EXPECT_EQ(Message(chosen[0]), "Move cursor to Script desired and Press [Esc]");
-  EXPECT_EQ(Cells(chosen[0], 12, 14, 28), " Choose the Active Script   ");
-  EXPECT_EQ(TrimRight(Shown(chosen[0], 14, 10, 36)), "Phone systems: first call");
-  EXPECT_EQ(Cells(chosen[0], 14, 8, 1), "1") << "the active number beside its name";
-  EXPECT_EQ(Cells(chosen[1], 18, 10, 36), std::string(36, '_'))
+  RunItem("<snap choice><Down><Down><Down><Down>x<snap on script 5><Esc>", ChooseActiveScript);
+  EXPECT_EQ(Message(snap("choice")), "Move cursor to Script desired and Press [Esc]");
+  EXPECT_EQ(Cells(snap("choice"), 12, 14, 28), " Choose the Active Script   ");
+  EXPECT_EQ(TrimRight(Shown(snap("choice"), 14, 10, 36)), "Phone systems: first call");
+  EXPECT_EQ(Cells(snap("choice"), 14, 8, 1), "1") << "the active number beside its name";
+  EXPECT_EQ(Cells(snap("on script 5"), 18, 10, 36), std::string(36, '_'))
       << "the cursor's name, nothing typed";
-  EXPECT_EQ(Message(chosen[1]), "Move cursor to Script desired and Press [Esc]");
-  EXPECT_TRUE(FrameFaults(chosen[0]).empty()) << ::testing::PrintToString(FrameFaults(chosen[0]));
+  EXPECT_EQ(Message(snap("on script 5")), "Move cursor to Script desired and Press [Esc]");
+  EXPECT_TRUE(FrameFaults(snap("choice")).empty())
+      << ::testing::PrintToString(FrameFaults(snap("choice")));
   const auto lines = Lines("SCRIPT99.DAT");
   ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines[0], "5");
   EXPECT_EQ(lines[1], "Phone systems: first call") << "the names stay";
 
-  const auto edit = RunItem("<snap>Y<snap><Esc>Q", EditScriptPages);
-  ASSERT_GE(edit.size(), 2u);
-  EXPECT_EQ(Message(edit[0]), "Script file Not found...Create it (Y/N)?");
-  EXPECT_EQ(Cells(edit[1], 3, 49, 23), "SCRIPTS:   SCRIPT99.S5 ");
+  RunItem("<snap create question>Y<snap page 1><Esc>Q", EditScriptPages);
+  EXPECT_EQ(Message(snap("create question")), "Script file Not found...Create it (Y/N)?");
+  EXPECT_EQ(Cells(snap("page 1"), 3, 49, 23), "SCRIPTS:   SCRIPT99.S5 ");
   EXPECT_TRUE(FileExists(dir_.Path("SCRIPT99.S5")));
 
   // Enter on the ninth name takes the ninth.
@@ -244,12 +251,12 @@ TEST_F(ScriptsScreenTest, ChoosingScriptFiveThenEditingOpensItsFile) {
 
 TEST_F(ScriptsScreenTest, NamingTheScriptsRewritesTheNamesFile) {
   const std::string long_name(40, 'L');
-  const auto snaps = RunItem("<snap><Down>Renewals<Down>" + long_name + "<Down><Down>" +
-                                 "Cold calls<Down><Down><Down><Down><Enter>",
-                             NameScripts);
-  ASSERT_GE(snaps.size(), 1u);
-  EXPECT_EQ(Cells(snaps[0], 12, 14, 29), "   Names for Your Scripts    ");
-  EXPECT_TRUE(FrameFaults(snaps[0]).empty()) << ::testing::PrintToString(FrameFaults(snaps[0]));
+  RunItem("<snap names><Down>Renewals<Down>" + long_name + "<Down><Down>" +
+              "Cold calls<Down><Down><Down><Down><Enter>",
+          NameScripts);
+  EXPECT_EQ(Cells(snap("names"), 12, 14, 29), "   Names for Your Scripts    ");
+  EXPECT_TRUE(FrameFaults(snap("names")).empty())
+      << ::testing::PrintToString(FrameFaults(snap("names")));
   const auto lines = Lines("SCRIPT99.DAT");
   ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines[0], "1") << "the active script stays";
@@ -306,9 +313,8 @@ TEST_F(ScriptsScreenTest, NamingAndChoosingAtTwoStationsKeepEachOthersPart) {
 TEST_F(ScriptsScreenTest, ANamesFileWithoutAnActiveScriptSaysSoAndUsesScriptOne) {
   for (const std::string first : {"0", "12", "x", ""}) {
     ASSERT_TRUE(WriteTextLines(dir_.Path("SCRIPT99.DAT"), {first, "First", "Second"}));
-    const auto snaps = RunItem("<snap> <Esc>", ChooseActiveScript);
-    ASSERT_FALSE(snaps.empty());
-    EXPECT_EQ(Message(snaps[0]),
+    RunItem("<snap no active script> <Esc>", ChooseActiveScript);
+    EXPECT_EQ(Message(snap("no active script")),
               "Active script in SCRIPT99.DAT is not 1-9--using 1. Press <anykey> to continue")
         << first;
     const auto lines = Lines("SCRIPT99.DAT");
@@ -334,15 +340,17 @@ TEST_F(ScriptsScreenTest, SavingTheBulletinBoardBlanksTheLinkFields) {
   old.Line(1) = "Old news";
   old.Line(15) = "Last line";
   ASSERT_TRUE(WriteScriptPage(dir_.Path("MESSAGE.DAT"), 1, old));
-  std::string keys = "<snap>Sales meeting Friday 9am<Enter>Bring the Q4 figures!";
+  std::string keys = "<snap old board>Sales meeting Friday 9am<Enter>Bring the Q4 figures!";
   for (int line = 2; line < kScriptLines; ++line) keys += "<Enter>";
-  const auto snaps = RunItem(keys + "<snap><Enter>", EditBulletinBoard);
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_EQ(Cells(snaps[0], 3, 49, 19), "     Bulletin Board");
-  EXPECT_EQ(FirstLine(snaps[0]), "Old news");
-  EXPECT_NE(snaps[0].find("Bulletin Board ─"), std::string::npos) << "window 16 over the links";
-  EXPECT_EQ(Cells(snaps[0], 3, 21, 2).find('9'), std::string::npos) << snaps[0];
-  EXPECT_TRUE(FrameFaults(snaps[0]).empty()) << ::testing::PrintToString(FrameFaults(snaps[0]));
+  RunItem(keys + "<snap typed><Enter>", EditBulletinBoard);
+  const std::string typed = snap("typed");
+  EXPECT_EQ(Cells(snap("old board"), 3, 49, 19), "     Bulletin Board");
+  EXPECT_EQ(FirstLine(snap("old board")), "Old news");
+  EXPECT_NE(snap("old board").find("Bulletin Board ─"), std::string::npos)
+      << "window 16 over the links";
+  EXPECT_EQ(Cells(snap("old board"), 3, 21, 2).find('9'), std::string::npos) << snap("old board");
+  EXPECT_TRUE(FrameFaults(snap("old board")).empty())
+      << ::testing::PrintToString(FrameFaults(snap("old board")));
 
   const auto record = ReadFileRecord(dir_.Path("MESSAGE.DAT"), kScriptPageLength, 1);
   ASSERT_TRUE(record);
@@ -355,20 +363,18 @@ TEST_F(ScriptsScreenTest, SavingTheBulletinBoardBlanksTheLinkFields) {
   EXPECT_EQ(saved.Line(15), "Last line") << "a line not typed on stays";
 
   // The contact manager's board shows the lines exactly as typed.
-  const auto board = Run("<snap>", [](ContactContext& ctx) { BulletinBoard(ctx, false); });
-  ASSERT_FALSE(board.empty());
-  EXPECT_EQ(PageText(board[0]), PageText(snaps[1]));
-  EXPECT_EQ(FirstLine(board[0]), "Sales meeting Friday 9am");
+  Run("<snap board>", [](ContactContext& ctx) { BulletinBoard(ctx, false); });
+  EXPECT_EQ(PageText(snap("board")), PageText(typed));
+  EXPECT_EQ(FirstLine(snap("board")), "Sales meeting Friday 9am");
 }
 
 TEST_F(ScriptsScreenTest, AMissingBulletinBoardStartsBlankAndIsMade) {
   ASSERT_TRUE(RemoveFile(dir_.Path("MESSAGE.DAT")));
-  const auto snaps = RunItem("<snap>Welcome<Esc>", EditBulletinBoard);
-  ASSERT_FALSE(snaps.empty());
+  RunItem("<snap blank board>Welcome<Esc>", EditBulletinBoard);
   std::string blank;
   for (int i = 0; i < kScriptLines; ++i) blank += std::string(26, ' ') + "\n";
-  EXPECT_EQ(PageText(snaps[0]), blank);
-  EXPECT_EQ(Message(snaps[0]), "") << "nothing wrong with a board not written yet";
+  EXPECT_EQ(PageText(snap("blank board")), blank);
+  EXPECT_EQ(Message(snap("blank board")), "") << "nothing wrong with a board not written yet";
   EXPECT_EQ(ReadBulletin(dir_.Path("MESSAGE.DAT"))[0], "Welcome");
   EXPECT_EQ(FileSize(dir_.Path("MESSAGE.DAT")), kScriptPageLength);
 }
@@ -377,12 +383,11 @@ TEST_F(ScriptsScreenTest, ABulletinBoardCutShortIsShownWithAMessageAndWrittenWho
   const std::string part = std::string(12, ' ') + "Short board" + std::string(26 - 11, ' ') + "Sec";
   ASSERT_TRUE(
       WriteFileBytes(dir_.Path("MESSAGE.DAT"), std::vector<uint8_t>(part.begin(), part.end())));
-  const auto snaps = RunItem("<snap> <snap><Esc>", EditBulletinBoard);
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_EQ(Message(snaps[0]),
+  RunItem("<snap cut short> <snap board><Esc>", EditBulletinBoard);
+  EXPECT_EQ(Message(snap("cut short")),
             "MESSAGE.DAT is cut short: its lines are shown. Press <anykey> to continue");
-  EXPECT_EQ(FirstLine(snaps[1]), "Short board");
-  EXPECT_EQ(TrimRight(Shown(snaps[1], 6, 49, 26)), "Sec");
+  EXPECT_EQ(FirstLine(snap("board")), "Short board");
+  EXPECT_EQ(TrimRight(Shown(snap("board"), 6, 49, 26)), "Sec");
   EXPECT_EQ(FileSize(dir_.Path("MESSAGE.DAT")), kScriptPageLength);
   EXPECT_EQ(ReadBulletin(dir_.Path("MESSAGE.DAT"))[1], "Sec");
 }
@@ -395,17 +400,16 @@ TEST_F(ScriptsScreenTest, ABoardAnotherStationSavedMeanwhileIsKeptUnlessTheUserS
   theirs[0] = "Their news";
   for (const bool store_mine : {false, true}) {
     ASSERT_TRUE(WriteBulletin(path, {}));
-    const auto snaps = RunMenu(std::string("Mine<Esc><snap>") + (store_mine ? "Y" : "N"),
-                               [&](SystemMenuContext& ctx) {
-                                 TypeMixedCase(ctx);
-                                 bool saved = false;
-                                 ctx.console.AddPreWaitHook([&] {
-                                   if (!saved) saved = WriteBulletin(path, theirs);
-                                 });
-                                 EditBulletinBoard(ctx);
-                               });
-    ASSERT_FALSE(snaps.empty());
-    EXPECT_EQ(Message(snaps[0]),
+    RunMenu(std::string("Mine<Esc><snap store question>") + (store_mine ? "Y" : "N"),
+            [&](SystemMenuContext& ctx) {
+              TypeMixedCase(ctx);
+              bool saved = false;
+              ctx.console.AddPreWaitHook([&] {
+                if (!saved) saved = WriteBulletin(path, theirs);
+              });
+              EditBulletinBoard(ctx);
+            });
+    EXPECT_EQ(Message(snap("store question")),
               "The bulletin board was changed at another station--Store yours over it (Y/N)?");
     EXPECT_EQ(ReadBulletin(path)[0], store_mine ? "Mine" : "Their news") << store_mine;
   }
@@ -413,15 +417,16 @@ TEST_F(ScriptsScreenTest, ABoardAnotherStationSavedMeanwhileIsKeptUnlessTheUserS
 
 TEST_F(ScriptsScreenTest, TheInstalledSampleShowsInTheEditorAsInTheViewer) {
   // Pages 1, 2 and 9 of the sample script: page 1, PgUp to 2, S to 9.
-  const auto edit = RunItem("<snap><PgUp><snap><Esc>S9<Enter><snap><Esc>Q", EditScriptPages);
-  const auto view = ViewScript("<snap>2<Enter><snap>9<Enter><snap><Esc>");
-  ASSERT_GE(edit.size(), 3u);
-  ASSERT_GE(view.size(), 3u);
-  for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(PageText(edit[i]), PageText(view[i])) << "page shown " << i;
+  const char* kPages[] = {"page 1", "page 2", "page 9"};
+  RunItem("<snap page 1><PgUp><snap page 2><Esc>S9<Enter><snap page 9><Esc>Q", EditScriptPages);
+  std::map<std::string, std::string> edited;
+  for (const char* page : kPages) edited[page] = snap(page);
+  EXPECT_EQ(FirstLine(edited["page 1"]), "GOOD MORNING / AFTERNOON");
+  EXPECT_EQ(PageNumber(edited["page 9"]), "9");
+  ViewScript("<snap page 1>2<Enter><snap page 2>9<Enter><snap page 9><Esc>");
+  for (const char* page : kPages) {
+    EXPECT_EQ(PageText(edited[page]), PageText(snap(page))) << page;
   }
-  EXPECT_EQ(FirstLine(edit[0]), "GOOD MORNING / AFTERNOON");
-  EXPECT_EQ(PageNumber(edit[2]), "9");
   // Looking changes nothing in the file.
   EXPECT_EQ(ReadFileBytes(dir_.Path("SCRIPT99.S1")),
             ReadFileBytes(std::string(ORV_BINARY_DIR) + "/data/SCRIPT99.S1"));
@@ -432,13 +437,12 @@ TEST_F(ScriptsScreenTest, AScriptFileCutShortShowsAMessageForTheMissingPages) {
   std::vector<uint8_t> bytes = ReadFileBytes(dir_.Path("SCRIPT99.S1")).value();
   bytes.resize(5 * kScriptPageLength + 100);
   ASSERT_TRUE(WriteFileBytes(dir_.Path("SCRIPT99.S1"), bytes));
-  const auto snaps =
-      RunItem("<Esc>S6<Enter><snap> <snap>E" + ToLine(1) + "Six<Esc>Q", EditScriptPages);
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_EQ(Message(snaps[0]),
+  RunItem("<Esc>S6<Enter><snap missing pages> <snap page 6>E" + ToLine(1) + "Six<Esc>Q",
+          EditScriptPages);
+  EXPECT_EQ(Message(snap("missing pages")),
             "SCRIPT99.S1 ends before page 6--it starts empty. Press <anykey> to continue");
-  EXPECT_EQ(PageNumber(snaps[1]), "6");
-  EXPECT_EQ(FirstLine(snaps[1]), "");
+  EXPECT_EQ(PageNumber(snap("page 6")), "6");
+  EXPECT_EQ(FirstLine(snap("page 6")), "");
   const auto page = ReadScriptPage(dir_.Path("SCRIPT99.S1"), 6);
   ASSERT_TRUE(page);
   EXPECT_EQ(page->Line(1), "Six");
@@ -453,22 +457,24 @@ TEST_F(ScriptsScreenTest, AFolderThatCannotBeWrittenGivesAClearMessage) {
   files_table.resize(22);
   files_table[13] = "NOWHERE/";  // entry 7: SCRIPT99.DAT and the scripts
   ASSERT_TRUE(WriteTextLines(dir_.Path("ORVAFILE.DAT"), files_table));
-  auto snaps = RunItem("<snap> ", NameScripts);
-  ASSERT_FALSE(snaps.empty());
-  EXPECT_EQ(Message(snaps[0]),
+  RunItem("<snap cannot be made> ", NameScripts);
+  EXPECT_EQ(Message(snap("cannot be made")),
             "Script names file (SCRIPT99.DAT) cannot be made--Press <anykey> to continue");
   EXPECT_TRUE(back_to_menu_);
 
   files_table[13] = "";
   files_table[15] = "NOWHERE/";  // entry 8: the bulletin board
   ASSERT_TRUE(WriteTextLines(dir_.Path("ORVAFILE.DAT"), files_table));
-  snaps = RunItem("News<Esc><snap> <snap>N<snap><Esc><snap> Y", EditBulletinBoard);
-  ASSERT_GE(snaps.size(), 4u);
-  EXPECT_EQ(Message(snaps[0]),
+  RunItem(
+      "News<Esc><snap cannot be written> <snap leave question>N<snap board again><Esc>"
+      "<snap save tried again> Y",
+      EditBulletinBoard);
+  EXPECT_EQ(Message(snap("cannot be written")),
             "Bulletin board file (MESSAGE.DAT) cannot be written--Press <anykey> to continue");
-  EXPECT_EQ(Message(snaps[1]), "Leave without saving the bulletin board (Y/N)?");
-  EXPECT_EQ(FirstLine(snaps[2]), "News") << "N: the board as typed, to edit again";
-  EXPECT_EQ(Message(snaps[3]), Message(snaps[0])) << "and the next save tries again";
+  EXPECT_EQ(Message(snap("leave question")), "Leave without saving the bulletin board (Y/N)?");
+  EXPECT_EQ(FirstLine(snap("board again")), "News") << "N: the board as typed, to edit again";
+  EXPECT_EQ(Message(snap("save tried again")), Message(snap("cannot be written")))
+      << "and the next save tries again";
   EXPECT_TRUE(returned_);
 }
 
@@ -485,13 +491,13 @@ TEST_F(ScriptsScreenTest, APageAnotherStationStoredMeanwhileIsNotOverwrittenUnas
     bool asked;
   } kCases[] = {
       {"<PgUp><Esc>Q", "Their new greeting", false},
-      {ToLine(1) + "<F3>Mine<Esc>Q<snap>N", "Their new greeting", true},
-      {ToLine(1) + "<F3>Mine<Esc>Q<snap>Y", "Mine", true},
+      {ToLine(1) + "<F3>Mine<Esc>Q<snap store question>N", "Their new greeting", true},
+      {ToLine(1) + "<F3>Mine<Esc>Q<snap store question>Y", "Mine", true},
   };
   for (const auto& c : kCases) {
     ASSERT_TRUE(WriteFileBytes(
         path, ReadFileBytes(std::string(ORV_BINARY_DIR) + "/data/SCRIPT99.S1").value()));
-    const auto snaps = RunMenu(c.keys, [&](SystemMenuContext& ctx) {
+    RunMenu(c.keys, [&](SystemMenuContext& ctx) {
       TypeMixedCase(ctx);
       bool stored = false;
       ctx.console.AddPreWaitHook([&] {  // the other station, once page 1 is shown
@@ -501,8 +507,7 @@ TEST_F(ScriptsScreenTest, APageAnotherStationStoredMeanwhileIsNotOverwrittenUnas
     });
     EXPECT_EQ(ReadScriptPage(path, 1)->Line(1), c.line1) << c.keys;
     if (c.asked) {
-      ASSERT_FALSE(snaps.empty());
-      EXPECT_EQ(Message(snaps[0]),
+      EXPECT_EQ(Message(snap("store question")),
                 "Page 1 was changed at another station--Store yours over it (Y/N)?");
     }
     EXPECT_EQ(ReadScriptPage(path, 2)->fields,
@@ -529,7 +534,7 @@ TEST_F(ScriptsScreenTest, ASalespersonViewsAPageWhileTheSystemMenuRewritesIt) {
   }
   editing += "<Esc>Q";
   std::string viewing = "11";
-  for (size_t i = 0; i < kViews; ++i) viewing += "<F1><snap>";
+  for (size_t i = 0; i < kViews; ++i) viewing += "<F1><snap view " + std::to_string(i) + ">";
   viewing += "<Esc>";
 
   const pid_t station = ::fork();
@@ -553,7 +558,7 @@ TEST_F(ScriptsScreenTest, ASalespersonViewsAPageWhileTheSystemMenuRewritesIt) {
     for (int i = 0; i < kScriptLines; ++i) text += std::string(26, c) + "\n";
     return text;
   };
-  const auto views = Run(viewing, [&](ContactContext& ctx) {
+  Run(viewing, [&](ContactContext& ctx) {
     ctx.file->LoadEditCopy();
     ShowClientPage(ctx, "Calling the Client");
     LoadScriptList(ctx);
@@ -566,9 +571,8 @@ TEST_F(ScriptsScreenTest, ASalespersonViewsAPageWhileTheSystemMenuRewritesIt) {
   int status = 0;
   ASSERT_EQ(::waitpid(station, &status, 0), station);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the editing station ended";
-  ASSERT_GE(views.size(), kViews);
   for (size_t i = 0; i < kViews; ++i) {
-    const std::string text = PageText(views[i]);
+    const std::string text = PageText(snap("view " + std::to_string(i)));
     EXPECT_TRUE(text == sample || text == uniform('A') || text == uniform('B'))
         << "view " << i << ":\n"
         << text;

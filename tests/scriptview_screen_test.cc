@@ -46,8 +46,9 @@ TEST_F(ScriptViewScreenTest, FollowingTheSampleScriptThroughACall) {
   // Typing y (not Y) does nothing; PgDn on page 1 has nowhere to go.
   std::string before, after;
   int beeps_at_start = 0, beeps_after = 0;
-  const auto snaps =
-      Run("<snap>y<snap><PgDn><snap>Y<snap>S<snap><PgUp><snap><Esc>", [&](ContactContext& ctx) {
+  Run("<snap page 1>y<snap after y><PgDn><snap PgDn on page 1>Y<snap after Y>S<snap after "
+      "S><PgUp><snap PgUp><Esc>",
+      [&](ContactContext& ctx) {
         StartCall(ctx);
         before = ctx.video.Utf8Lines();
         beeps_at_start = Beeps(ctx);
@@ -55,84 +56,83 @@ TEST_F(ScriptViewScreenTest, FollowingTheSampleScriptThroughACall) {
         beeps_after = Beeps(ctx);
         after = ctx.video.Utf8Lines();
       });
-  ASSERT_GE(snaps.size(), 6u);
-  const std::string& first = snaps[0];
+  const std::string& first = snap("page 1");
   EXPECT_EQ(Cells(first, 3, 58, 7), "Scripts") << first;
   EXPECT_EQ(FirstLine(first), "GOOD MORNING / AFTERNOON");
   EXPECT_EQ(TrimRight(Cells(first, 19, 49, 26)), "N = not now         p. 9");
   EXPECT_EQ(PageLabel(first), "Page:  1");
   EXPECT_EQ(Row(first, 25).substr(0, kViewerHelp.size()), kViewerHelp);
-  EXPECT_EQ(FirstLine(snaps[1]), "GOOD MORNING / AFTERNOON") << "y is not Y";
-  EXPECT_EQ(PageLabel(snaps[2]), "Page:  1") << "PgDn on page 1 stays";
+  EXPECT_EQ(FirstLine(snap("after y")), "GOOD MORNING / AFTERNOON") << "y is not Y";
+  EXPECT_EQ(PageLabel(snap("PgDn on page 1")), "Page:  1") << "PgDn on page 1 stays";
   EXPECT_EQ(beeps_after - beeps_at_start, 1) << "one tone: PgDn on page 1";
-  EXPECT_EQ(FirstLine(snaps[3]), "Thank you. May I ask:");
-  EXPECT_EQ(PageLabel(snaps[3]), "Page:  2");
+  EXPECT_EQ(FirstLine(snap("after Y")), "Thank you. May I ask:");
+  EXPECT_EQ(PageLabel(snap("after Y")), "Page:  2");
   // Page 2 answers Y and N, not S: S only shows the page again.
-  EXPECT_EQ(PageLabel(snaps[4]), "Page:  2");
-  EXPECT_EQ(PageLabel(snaps[5]), "Page:  3") << "PgUp: the next page";
+  EXPECT_EQ(PageLabel(snap("after S")), "Page:  2");
+  EXPECT_EQ(PageLabel(snap("PgUp")), "Page:  3") << "PgUp: the next page";
   EXPECT_EQ(Rows(after, 1, 24), Rows(before, 1, 24)) << "both windows hidden";
   EXPECT_EQ(Row(after, 25), std::string(80, ' '));
 }
 
 TEST_F(ScriptViewScreenTest, JumpsToTypedPagesHomeAndEnd) {
-  const auto snaps = Run("42<snap>7<Enter><snap>0<snap><End><snap><PgUp><snap><Home><snap><Esc>",
-                         [&](ContactContext& ctx) {
-                           StartCall(ctx);
-                           ScriptViewer(ctx);
-                         });
-  ASSERT_GE(snaps.size(), 6u);
-  EXPECT_EQ(PageLabel(snaps[0]), "Page:  42");
-  EXPECT_EQ(FirstLine(snaps[0]), "Page 42 is empty.") << "a page the sample leaves empty";
-  EXPECT_EQ(PageLabel(snaps[1]), "Page:  7");
-  EXPECT_EQ(FirstLine(snaps[1]), "Confirm the visit:");
-  EXPECT_EQ(PageLabel(snaps[2]), "Page:  7") << "0 does nothing";
-  EXPECT_EQ(PageLabel(snaps[3]), "Page:  99");
-  EXPECT_EQ(PageLabel(snaps[4]), "Page:  99") << "PgUp on page 99 stays";
-  EXPECT_EQ(PageLabel(snaps[5]), "Page:  1");
+  Run("42<snap page 42>7<Enter><snap page 7>0<snap after 0><End><snap End><PgUp><snap PgUp on page "
+      "99><Home><snap Home><Esc>",
+      [&](ContactContext& ctx) {
+        StartCall(ctx);
+        ScriptViewer(ctx);
+      });
+  EXPECT_EQ(PageLabel(snap("page 42")), "Page:  42");
+  EXPECT_EQ(FirstLine(snap("page 42")), "Page 42 is empty.") << "a page the sample leaves empty";
+  EXPECT_EQ(PageLabel(snap("page 7")), "Page:  7");
+  EXPECT_EQ(FirstLine(snap("page 7")), "Confirm the visit:");
+  EXPECT_EQ(PageLabel(snap("after 0")), "Page:  7") << "0 does nothing";
+  EXPECT_EQ(PageLabel(snap("End")), "Page:  99");
+  EXPECT_EQ(PageLabel(snap("PgUp on page 99")), "Page:  99") << "PgUp on page 99 stays";
+  EXPECT_EQ(PageLabel(snap("Home")), "Page:  1");
 }
 
 TEST_F(ScriptViewScreenTest, ThePageStaysBetweenOpeningsOfOneCall) {
   int page_after_reset = 0;
-  const auto snaps = Run("Y<Esc><snap><Esc>N<Esc><snap><Esc>", [&](ContactContext& ctx) {
-    StartCall(ctx);
-    ScriptViewer(ctx);     // Y: page 2, then Esc
-    ScriptViewer(ctx);     // opens on page 2
-    ResetScriptPage(ctx);  // the next call
-    page_after_reset = ctx.script_page;
-    ScriptViewer(ctx);  // opens on page 1: N goes to 9
-    ScriptViewer(ctx);
-  });
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_EQ(PageLabel(snaps[0]), "Page:  2");
+  Run("Y<Esc><snap reopened on page 2><Esc>N<Esc><snap reopened on page 9><Esc>",
+      [&](ContactContext& ctx) {
+        StartCall(ctx);
+        ScriptViewer(ctx);     // Y: page 2, then Esc
+        ScriptViewer(ctx);     // opens on page 2
+        ResetScriptPage(ctx);  // the next call
+        page_after_reset = ctx.script_page;
+        ScriptViewer(ctx);  // opens on page 1: N goes to 9
+        ScriptViewer(ctx);
+      });
+  EXPECT_EQ(PageLabel(snap("reopened on page 2")), "Page:  2");
   EXPECT_EQ(page_after_reset, 1);
-  EXPECT_EQ(PageLabel(snaps[1]), "Page:  9");
+  EXPECT_EQ(PageLabel(snap("reopened on page 9")), "Page:  9");
 }
 
 TEST_F(ScriptViewScreenTest, TabChoosesAnotherScript) {
   // Script 3 exists (freshly created); Tab asks until 1 to 9 or Esc, and
   // either way the script opens on page 1.
   int script_after = 0;
-  const auto snaps =
-      Run("<PgUp><Tab><snap>x<snap>3<snap><PgUp><Tab><Esc><snap><Esc>", [&](ContactContext& ctx) {
+  Run("<PgUp><Tab><snap script question>x<snap asked again>3<snap script 3><PgUp><Tab><Esc><snap "
+      "after Esc><Esc>",
+      [&](ContactContext& ctx) {
         ASSERT_TRUE(CreateScriptFile(dir_.Path("SCRIPT99.S3")));
         StartCall(ctx);
         ScriptViewer(ctx);
         script_after = ctx.script_number;
       });
-  ASSERT_GE(snaps.size(), 4u);
   const std::string question = "Press a number 1 to 9 of desired script file: ";
-  EXPECT_EQ(Row(snaps[0], 25).substr(0, question.size()), question);
-  EXPECT_EQ(Row(snaps[1], 25).substr(0, question.size()), question) << "x asks again";
-  EXPECT_EQ(FirstLine(snaps[2]), "Page 1 is empty.") << "script 3 from page 1";
-  EXPECT_EQ(PageLabel(snaps[2]), "Page:  1");
-  EXPECT_EQ(FirstLine(snaps[3]), "Page 1 is empty.") << "Esc keeps script 3, page 1";
+  EXPECT_EQ(Row(snap("script question"), 25).substr(0, question.size()), question);
+  EXPECT_EQ(Row(snap("asked again"), 25).substr(0, question.size()), question) << "x asks again";
+  EXPECT_EQ(FirstLine(snap("script 3")), "Page 1 is empty.") << "script 3 from page 1";
+  EXPECT_EQ(PageLabel(snap("script 3")), "Page:  1");
+  EXPECT_EQ(FirstLine(snap("after Esc")), "Page 1 is empty.") << "Esc keeps script 3, page 1";
   EXPECT_EQ(script_after, 3);
 }
 
 TEST_F(ScriptViewScreenTest, ABadScriptFileAsksForAnotherScript) {
   // Script 2 has no file. Y and 1 open script 1; any other answer leaves.
   std::string before, after;
-  const auto snaps = Run("<snap>Y1<snap><Esc><snap>N", [&](ContactContext& ctx) {
+  Run("<snap bad script>Y1<snap script 1><Esc><snap bad again>N", [&](ContactContext& ctx) {
     StartCall(ctx);
     ctx.script_number = 2;
     ScriptViewer(ctx);
@@ -142,26 +142,25 @@ TEST_F(ScriptViewScreenTest, ABadScriptFileAsksForAnotherScript) {
     ScriptViewer(ctx);
     after = ctx.video.Utf8Lines();
   });
-  ASSERT_GE(snaps.size(), 3u);
   const std::string question = "Script file (SCRIPT99.S2) is bad!--Enter New Script # (Y/N)? ";
-  EXPECT_EQ(Row(snaps[0], 25).substr(0, question.size()), question) << snaps[0];
-  EXPECT_EQ(FirstLine(snaps[1]), "GOOD MORNING / AFTERNOON");
-  EXPECT_EQ(Row(snaps[2], 25).substr(0, question.size()), question);
+  EXPECT_EQ(Row(snap("bad script"), 25).substr(0, question.size()), question) << snap("bad script");
+  EXPECT_EQ(FirstLine(snap("script 1")), "GOOD MORNING / AFTERNOON");
+  EXPECT_EQ(Row(snap("bad again"), 25).substr(0, question.size()), question);
   EXPECT_EQ(Rows(after, 1, 24), Rows(before, 1, 24)) << "N leaves as Esc does";
 }
 
 TEST_F(ScriptViewScreenTest, AShortScriptFileIsBadOnlyWhereItEnds) {
   // A file of five pages: page 5 reads, page 6 does not.
-  const auto snaps = Run("5<Enter><snap><PgUp><snap>N", [&](ContactContext& ctx) {
+  Run("5<Enter><snap page 5><PgUp><snap past the end>N", [&](ContactContext& ctx) {
     std::vector<ScriptPage> pages;
     for (int p = 1; p <= 5; ++p) pages.push_back(FreshScriptPage(p));
     ASSERT_TRUE(WriteScriptFile(dir_.Path("SCRIPT99.S1"), pages));
     StartCall(ctx);
     ScriptViewer(ctx);
   });
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_EQ(FirstLine(snaps[0]), "Page 5 is empty.");
-  EXPECT_NE(Row(snaps[1], 25).find("is bad!--Enter New Script # (Y/N)? "), std::string::npos);
+  EXPECT_EQ(FirstLine(snap("page 5")), "Page 5 is empty.");
+  EXPECT_NE(Row(snap("past the end"), 25).find("is bad!--Enter New Script # (Y/N)? "),
+            std::string::npos);
 }
 
 TEST_F(ScriptViewScreenTest, ScriptListAtStartUp) {
@@ -205,7 +204,7 @@ TEST_F(ScriptViewScreenTest, ScriptListAtStartUp) {
 
 TEST_F(ScriptViewScreenTest, BulletinBoardFromTheCallAndFromTheMenu) {
   std::string before, after_call, after_menu;
-  const auto snaps = Run("<snap>x<snap>x", [&](ContactContext& ctx) {
+  Run("<snap board in the call>x<snap board from the menu>x", [&](ContactContext& ctx) {
     StartCall(ctx);
     before = ctx.video.Utf8Lines();
     BulletinBoard(ctx, true);
@@ -214,8 +213,7 @@ TEST_F(ScriptViewScreenTest, BulletinBoardFromTheCallAndFromTheMenu) {
     BulletinBoard(ctx, false);
     after_menu = ctx.video.Utf8Lines();
   });
-  ASSERT_GE(snaps.size(), 2u);
-  const std::string& board = snaps[0];
+  const std::string& board = snap("board in the call");
   EXPECT_EQ(Cells(board, 3, 55, 14), "Bulletin Board") << board;
   EXPECT_EQ(TrimRight(Cells(board, 5, 49, 26)), "      SALES BULLETIN");
   EXPECT_EQ(TrimRight(Cells(board, 7, 49, 26)), "Spring offer until 04/30:");
@@ -223,8 +221,9 @@ TEST_F(ScriptViewScreenTest, BulletinBoardFromTheCallAndFromTheMenu) {
   EXPECT_EQ(PageLabel(board), "═════════") << "no page number on the board";
   EXPECT_EQ(Rows(after_call, 1, 24), Rows(before, 1, 24)) << "from a call: hidden again";
   // An empty MESSAGE.DAT: fifteen blank lines.
-  for (int r = 5; r <= 19; ++r) EXPECT_EQ(Cells(snaps[1], r, 49, 26), std::string(26, ' ')) << r;
-  EXPECT_EQ(Cells(snaps[1], 3, 55, 14), "Bulletin Board");
+  for (int r = 5; r <= 19; ++r)
+    EXPECT_EQ(Cells(snap("board from the menu"), r, 49, 26), std::string(26, ' ')) << r;
+  EXPECT_EQ(Cells(snap("board from the menu"), 3, 55, 14), "Bulletin Board");
   // From the menu the windows stay for the caller to redraw over.
   EXPECT_EQ(Cells(after_menu, 3, 55, 14), "Bulletin Board");
   EXPECT_EQ(Row(after_menu, 25), std::string(80, ' '));

@@ -235,28 +235,33 @@ std::map<int, std::string> Listing(std::map<int, std::string> form) {
 
 TEST_F(SearchScreenTest, TheFormIsFilledAsTypedAndTheListingShowsTheSelection) {
   // Condition 1: field 14 "=$" "re", typed into the form.
-  const auto snaps =
-      Search("<snap>14<Enter>=$<Enter>re<Enter>" + Through(11) + "<snap><Enter><snap><Enter>",
-             Listing({}));
-  ASSERT_GE(snaps.size(), 3u);
-  EXPECT_NE(Row(snaps[0], 1).find("Client Search"), std::string::npos) << snaps[0];
-  EXPECT_NE(Row(snaps[0], 5).find("=$ starts"), std::string::npos);
-  EXPECT_TRUE(FrameFaults(snaps[0]).empty()) << snaps[0];
-  EXPECT_EQ(Row(snaps[1], 25).substr(0, 45), "Press [any key] to begin  or  [Esc] to abort ");
-  EXPECT_EQ(Listed(snaps[2]), (std::vector<std::string>{"REED;PAT    ", "SMITH;JO    "}))
-      << snaps[2];
-  EXPECT_NE(Row(snaps[2], 25).find("Press <anykey> to continue"), std::string::npos);
+  Search("<snap form>14<Enter>=$<Enter>re<Enter>" + Through(11) +
+             "<snap begin question><Enter><snap listing><Enter>",
+         Listing({}));
+  EXPECT_NE(Row(snap("form"), 1).find("Client Search"), std::string::npos) << snap("form");
+  EXPECT_NE(Row(snap("form"), 5).find("=$ starts"), std::string::npos);
+  EXPECT_TRUE(FrameFaults(snap("form")).empty()) << snap("form");
+  EXPECT_EQ(Row(snap("begin question"), 25).substr(0, 45),
+            "Press [any key] to begin  or  [Esc] to abort ");
+  EXPECT_EQ(Listed(snap("listing")), (std::vector<std::string>{"REED;PAT    ", "SMITH;JO    "}))
+      << snap("listing");
+  EXPECT_NE(Row(snap("listing"), 25).find("Press <anykey> to continue"), std::string::npos);
 }
 
 TEST_F(SearchScreenTest, F1ShowsTheFormsTwoHelpWindowsInTurn) {
-  const auto snaps = Search("14<F1><snap><Enter><snap><Enter><snap><Esc><snap><Esc>", {});
-  ASSERT_GE(snaps.size(), 4u);
-  EXPECT_NE(snaps[0].find("Search: Conditions"), std::string::npos) << snaps[0];
-  EXPECT_NE(snaps[1].find("Search: Options"), std::string::npos) << snaps[1];
-  EXPECT_NE(snaps[2].find("Search: Conditions"), std::string::npos) << snaps[2];
+  Search(
+      "14<F1><snap conditions help><Enter><snap options help><Enter><snap conditions help "
+      "again><Esc><snap form again><Esc>",
+      {});
+  EXPECT_NE(snap("conditions help").find("Search: Conditions"), std::string::npos)
+      << snap("conditions help");
+  EXPECT_NE(snap("options help").find("Search: Options"), std::string::npos)
+      << snap("options help");
+  EXPECT_NE(snap("conditions help again").find("Search: Conditions"), std::string::npos)
+      << snap("conditions help again");
   // Back on the form as it was, the field kept.
-  EXPECT_EQ(snaps[3].find("Search: "), std::string::npos) << snaps[3];
-  EXPECT_NE(Row(snaps[3], 2).find("Field 14"), std::string::npos) << snaps[3];
+  EXPECT_EQ(snap("form again").find("Search: "), std::string::npos) << snap("form again");
+  EXPECT_NE(Row(snap("form again"), 2).find("Field 14"), std::string::npos) << snap("form again");
 }
 
 // The help records of the installation's help lines, by number.
@@ -277,18 +282,17 @@ std::map<int, std::string> InstalledHelpRecords() {
 TEST_F(SearchScreenTest, EveryFieldOfTheFormShowsItsHelpLineWhateverTheMenusShow) {
   SetControlLines({{kControlHelpLines, "N"}});
   const std::map<int, std::string> help = InstalledHelpRecords();
-  std::string keys = "<snap>";
-  for (int n = 2; n <= sf::kLastFill; ++n) keys += "<Enter><snap>";
-  const auto snaps = Search(keys + "<Esc>", {}, true);
-  ASSERT_GE(snaps.size(), static_cast<size_t>(sf::kLastFill));
+  auto field = [](int n) { return "field " + std::to_string(n); };
+  std::string keys = "<snap " + field(1) + ">";
+  for (int n = 2; n <= sf::kLastFill; ++n) keys += "<Enter><snap " + field(n) + ">";
+  Search(keys + "<Esc>", {}, true);
   for (int n = 1; n <= sf::kLastPlain; ++n) {
     ASSERT_TRUE(help.contains(36 + n)) << n;
-    EXPECT_EQ(TrimRight(Row(snaps[static_cast<size_t>(n - 1)], 25)),
-              " \u25BA " + help.at(36 + n) + " \u25C4")
+    EXPECT_EQ(TrimRight(Row(snap(field(n)), 25)), " \u25BA " + help.at(36 + n) + " \u25C4")
         << "field " << n;
   }
   for (int n = sf::kLastPlain + 1; n <= sf::kLastFill; ++n) {
-    EXPECT_EQ(TrimRight(Row(snaps[static_cast<size_t>(n - 1)], 25)), "") << "field " << n;
+    EXPECT_EQ(TrimRight(Row(snap(field(n)), 25)), "") << "field " << n;
   }
 }
 
@@ -296,16 +300,18 @@ TEST_F(SearchScreenTest, WithoutAConditionTheWalkStartsAtTheClientShown) {
   // By name: ADAMS, BAKER, Carter, JONES, REED, SMITH. From JONES on.
   auto form = Listing({});
   form[sf::kStart] = "";
-  const auto snaps = Search(kForm + "<Enter><snap><Enter>", form, false, "A6");
-  EXPECT_EQ(Listed(snaps.back()),
+  Search(kForm + "<Enter><snap begin question><Enter>", form, false, "A6");
+  EXPECT_EQ(Listed(final_screen()),
             (std::vector<std::string>{"JONES;AMY   ", "REED;PAT    ", "SMITH;JO    "}));
   form[sf::kStart] = "F";
-  EXPECT_EQ(Listed(Search(kForm + "<Enter><snap><Enter>", form, false, "A6").back()).size(), 6u);
+  Search(kForm + "<Enter><snap begin question><Enter>", form, false, "A6");
+  EXPECT_EQ(Listed(final_screen()).size(), 6u);
   // Any key order: by zip code, equal zips in the order they were stored.
   form[sf::kKey] = "Z";
   int key_after = -1;
   after_ = [&](ContactContext& ctx) { key_after = ctx.file->key_number(); };
-  EXPECT_EQ(Listed(Search(kForm + "<Enter><snap><Enter>", form).back()),
+  Search(kForm + "<Enter><snap begin question><Enter>", form);
+  EXPECT_EQ(Listed(final_screen()),
             (std::vector<std::string>{"Carter Tools", "BAKER;ANNA  ", "JONES;AMY   ",
                                       "REED;PAT    ", "SMITH;JO    ", "ADAMS;JOHN  "}));
   EXPECT_EQ(key_after, 0);  // the client screen's key order comes back
@@ -313,10 +319,10 @@ TEST_F(SearchScreenTest, WithoutAConditionTheWalkStartsAtTheClientShown) {
 
 TEST_F(SearchScreenTest, SearchListSelectsClientsWithOneOfItsValues) {
   // "O" to begin asks for the list: field 1, ",SMITH,JONES".
-  const auto snaps = Search(kForm + "O1<Enter>,SMITH,JONES<Enter><snap><Enter>", Listing({}));
-  EXPECT_EQ(Listed(snaps.back()), (std::vector<std::string>{"JONES;AMY   ", "SMITH;JO    "}));
-  const auto both = Search(kForm + "O1<Enter>,smith,,x<Enter><snap><Enter>", Listing({}));
-  EXPECT_EQ(Listed(both.back()).size(), 6u);  // the empty value passes every client
+  Search(kForm + "O1<Enter>,SMITH,JONES<Enter><snap begin question><Enter>", Listing({}));
+  EXPECT_EQ(Listed(final_screen()), (std::vector<std::string>{"JONES;AMY   ", "SMITH;JO    "}));
+  Search(kForm + "O1<Enter>,smith,,x<Enter><snap begin question><Enter>", Listing({}));
+  EXPECT_EQ(Listed(final_screen()).size(), 6u);  // the empty value passes every client
 }
 
 // Tab on a condition's field number opens the window of the field numbers
@@ -324,15 +330,16 @@ TEST_F(SearchScreenTest, SearchListSelectsClientsWithOneOfItsValues) {
 // screen back as it was, Enter puts the number chosen in the field.
 TEST_F(SearchScreenTest, TabOnAFieldNumberOpensTheFieldNumbersToPageAndChooseFrom) {
   SetControlLines({{kControlCustomFieldLabel, "Sales Region"}, {kControlCustomFieldLabel + 2, ""}});
-  const auto snaps = Search(
-      "<snap><Tab><snap><PgDn><snap><PgUp><PgUp><snap><Esc><snap>"
+  Search(
+      "<snap form><Tab><snap page 1><PgDn><snap page 2><PgUp><PgUp><snap page 7><Esc>"
+      "<snap after Esc>"
       "<Tab><PgDn>" +
           std::string("<Down><Down><Down><Down><Down><Down><Down><Down><Down><Down>") +
-          "<Enter><snap><Enter><Enter><Enter><Tab><Up><Enter><snap><Esc>",
+          "<Enter><snap field 24 chosen><Enter><Enter><Enter><Tab><Up><Enter><snap field 13 chosen>"
+          "<Esc>",
       {});
-  ASSERT_GE(snaps.size(), 7u);
-  const std::string& form = snaps[0];
-  const std::string& first = snaps[1];
+  const std::string& form = snap("form");
+  const std::string& first = snap("page 1");
   EXPECT_EQ(Cells(first, 9, 3, 34), "┌─ Field Numbers ────────────────┐") << first;
   EXPECT_EQ(Cells(first, 10, 3, 34), "│  1 Client Name                 │");
   EXPECT_EQ(Cells(first, 22, 3, 34), "│ 13 Priority                    │");
@@ -341,25 +348,25 @@ TEST_F(SearchScreenTest, TabOnAFieldNumberOpensTheFieldNumbersToPageAndChooseFro
   for (const auto& f : FrameFaults(first)) ADD_FAILURE() << f << "\n" << first;
   // Page 2: the custom fields by their configured labels, by FIELDS.LST
   // where the label is blank.
-  const std::string& second = snaps[2];
+  const std::string& second = snap("page 2");
   EXPECT_EQ(Cells(second, 10, 3, 34), "│ 14 Type of Client              │") << second;
   EXPECT_EQ(Cells(second, 11, 3, 34), "│ 15 Sales Region                │");
   EXPECT_EQ(Cells(second, 12, 3, 34), "│ 16 Custom Field 2              │");
   EXPECT_EQ(Cells(second, 13, 3, 34), "│ 17 Rep                         │");
   EXPECT_EQ(Cells(second, 20, 3, 34), "│ 24 Address 1 State             │");
   // PgUp from the first page: the last, with the fields that are left.
-  const std::string& last = snaps[3];
+  const std::string& last = snap("page 7");
   EXPECT_EQ(Cells(last, 10, 3, 34), "│ 86 Custom Window Line 1        │") << last;
   EXPECT_EQ(Cells(last, 19, 3, 34), "│ 95 Account Key                 │");
   EXPECT_EQ(Cells(last, 20, 3, 34), "│                                │");
   EXPECT_EQ(Cells(last, 23, 3, 34), "└─ Page 7 of 7  PgUp PgDn ───────┘");
   // Esc: the screen as it was, the field's help line again.
-  EXPECT_EQ(snaps[4], form);
+  EXPECT_EQ(snap("after Esc"), form);
   // Chosen: the number in the field; on condition 2, Up from the first
   // item wraps to the page's last (field 13).
-  EXPECT_EQ(Cells(snaps[5], 2, 21, 2), "24") << snaps[5];
-  EXPECT_EQ(Cells(snaps[6], 2, 60, 2), "13") << snaps[6];
-  EXPECT_EQ(Cells(snaps[6], 2, 21, 2), "24");
+  EXPECT_EQ(Cells(snap("field 24 chosen"), 2, 21, 2), "24") << snap("field 24 chosen");
+  EXPECT_EQ(Cells(snap("field 13 chosen"), 2, 60, 2), "13") << snap("field 13 chosen");
+  EXPECT_EQ(Cells(snap("field 13 chosen"), 2, 21, 2), "24");
 }
 
 TEST_F(SearchScreenTest, FieldNumbersOutsideTheRecordAreRefusedBeforeTheWalk) {
@@ -379,15 +386,15 @@ TEST_F(SearchScreenTest, FieldNumbersOutsideTheRecordAreRefusedBeforeTheWalk) {
   for (const auto& c : kCases) {
     auto form = Listing(c.form);
     if (c.form.contains(sf::kScreenList)) form[sf::kScreenList] = c.form.at(sf::kScreenList);
-    const auto snaps = Search(kForm + c.keys + "<snap><Enter><snap><Esc>", form);
-    ASSERT_GE(snaps.size(), 2u) << c.what;
-    EXPECT_EQ(TrimRight(Row(snaps[0], 25)),
+    Search(kForm + c.keys + "<snap refused><Enter><snap form again><Esc>", form);
+    EXPECT_EQ(TrimRight(Row(snap("refused"), 25)),
               "Error in List or Print Format--Press <anykey> to continue")
         << c.what;
     // Back on the form at its first field, with that field's help line;
     // Esc leaves it without a walk.
-    EXPECT_NE(Row(snaps[1], 1).find("Client Search"), std::string::npos) << c.what;
-    EXPECT_NE(Row(snaps[1], 25).find("Search condition 1: "), std::string::npos) << c.what;
+    EXPECT_NE(Row(snap("form again"), 1).find("Client Search"), std::string::npos) << c.what;
+    EXPECT_NE(Row(snap("form again"), 25).find("Search condition 1: "), std::string::npos)
+        << c.what;
   }
 }
 
@@ -397,10 +404,13 @@ TEST_F(SearchScreenTest, EscWaitingEndsTheWalk) {
   form[sf::kScreenListing] = "N";
   // The first client (ADAMS) pauses; Esc typed ahead ends the walk at the
   // next read.
-  const auto snaps = Search(kForm + "<Enter><snap><Enter><ahead><Esc><snap><Enter>", form);
-  EXPECT_NE(Row(snaps[0], 10).find("ADAMS;JOHN"), std::string::npos) << snaps[0];
-  EXPECT_NE(Row(snaps[1], 25).find("Press <anykey> to continue"), std::string::npos) << snaps[1];
-  EXPECT_NE(Row(snaps[1], 10).find("ADAMS;JOHN"), std::string::npos) << snaps[1];
+  Search(kForm + "<Enter><snap first client><Enter><ahead><Esc><snap walk ended><Enter>", form);
+  EXPECT_NE(Row(snap("first client"), 10).find("ADAMS;JOHN"), std::string::npos)
+      << snap("first client");
+  EXPECT_NE(Row(snap("walk ended"), 25).find("Press <anykey> to continue"), std::string::npos)
+      << snap("walk ended");
+  EXPECT_NE(Row(snap("walk ended"), 10).find("ADAMS;JOHN"), std::string::npos)
+      << snap("walk ended");
 }
 
 TEST_F(SearchScreenTest, TheCustomReportPrintsItsHeadingColumnsAndLines) {
@@ -478,11 +488,13 @@ TEST_F(SearchScreenTest, FormLettersAreStoredForEverySelectedClientWithTheSignat
   const auto form = std::map<int, std::string>{
       {sf::kOutput, "F"}, {sf::kField1, "14"}, {sf::kValue1, "RE"}, {sf::kStart, "F"}};
   // A number outside 1 to 99 is asked again.
-  const auto snaps =
-      Search(kForm + "<Enter><snap>0<Enter><snap>5<Enter><snap>Dan Sales<Enter><Enter>", form);
-  EXPECT_EQ(Row(snaps[0], 25).substr(0, 21), "Enter Form Letter #: ");
-  EXPECT_EQ(Row(snaps[1], 25).substr(0, 21), "Enter Form Letter #: ");
-  EXPECT_EQ(Row(snaps[2], 25).substr(0, 11), "Signature: ");
+  Search(kForm +
+             "<Enter><snap letter number>0<Enter><snap asked again>5<Enter><snap signature>Dan "
+             "Sales<Enter><Enter>",
+         form);
+  EXPECT_EQ(Row(snap("letter number"), 25).substr(0, 21), "Enter Form Letter #: ");
+  EXPECT_EQ(Row(snap("asked again"), 25).substr(0, 21), "Enter Form Letter #: ");
+  EXPECT_EQ(Row(snap("signature"), 25).substr(0, 11), "Signature: ");
   const auto first = Lines("FL00001");
   const auto second = Lines("FL00002");
   EXPECT_FALSE(fs::exists(dir_.Path("FL00003")));
@@ -502,8 +514,9 @@ TEST_F(SearchScreenTest, AFormLetterWithoutTextEndsTheSearchBeforeTheWalk) {
   ASSERT_TRUE(WriteTextLines(dir_.Path("FORML.L8"), {}));
   const auto form = std::map<int, std::string>{{sf::kOutput, "F"}, {sf::kStart, "F"}};
   for (const char* number : {"7", "8"}) {
-    const auto snaps = Search(kForm + "<Enter>" + number + "<Enter><snap><Enter>", form);
-    EXPECT_EQ(TrimRight(Row(snaps[0], 25)), "Form Letter Not Found!   Press <anykey> to continue")
+    Search(kForm + "<Enter>" + number + "<Enter><snap not found><Enter>", form);
+    EXPECT_EQ(TrimRight(Row(snap("not found"), 25)),
+              "Form Letter Not Found!   Press <anykey> to continue")
         << number;
   }
   EXPECT_FALSE(fs::exists(dir_.Path("FORML.L8")));  // the empty text is removed
@@ -520,7 +533,7 @@ TEST_F(SearchScreenTest, TheDumpKeysDoNothingWhileTheFormIsEdited) {
     ShowClient(ctx);
     RunSearch(ctx, false);
     // On again once the form is left.
-    ctx.station.reader.RunGlobalKey(ctx.keys.ReadKey(), KeyPlace::kField);
+    ctx.station.reader.ReadKeyAt(KeyPlace::kField);
   });
   EXPECT_EQ(Lines("ASCII.SM").size(), 88u);
   EXPECT_FALSE(fs::exists(dir_.Path("DUMP.SM")));
@@ -607,13 +620,13 @@ TEST_F(SearchScreenTest, EveryGlobalChangeIsStoredFieldByFieldAndLogged) {
 TEST_F(SearchScreenTest, AReadOnlyStationsGlobalChangeStoresNothingAndSaysSoOnce) {
   SetSwitch(kSwitchWritable, "N");
   const auto before = ByAccount();
-  const auto snaps =
-      Search(kForm + "<Enter>R14<Enter>Dealer<Enter><snap><Enter><snap><Enter>", Change());
+  Search(kForm + "<Enter>R14<Enter>Dealer<Enter><snap read only><Enter><snap walk ended><Enter>",
+         Change());
   EXPECT_EQ(ByAccount(), before);
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_EQ(TrimRight(Row(snaps[0], 25)),
+  EXPECT_EQ(TrimRight(Row(snap("read only"), 25)),
             "Read Only - Changes not saved--Press <anykey> to continue");
-  EXPECT_EQ(TrimRight(Row(snaps[1], 25)), "Press <anykey> to continue") << Row(snaps[1], 25);
+  EXPECT_EQ(TrimRight(Row(snap("walk ended"), 25)), "Press <anykey> to continue")
+      << Row(snap("walk ended"), 25);
 }
 
 TEST_F(SearchScreenTest, ClearingEveryFieldDeletesTheSelectedClientsWhenTheSwitchSaysSo) {
@@ -644,10 +657,11 @@ TEST_F(SearchScreenTest, TheGlobalChangeMenuGivesUpOnBadAnswersAndKeepsTheKey) {
   }
   for (const char* keys :
        {"R95<Enter>", "M1,95<Enter>", "E95,1<Enter>", "R12<Enter>", "A12<Enter>", "M1,12<Enter>"}) {
-    const auto snaps = Search(kForm + "<Enter>" + keys + "<snap><Enter><Enter>", Change());
-    EXPECT_NE(Row(snaps[0], 25).find("The Unique Key cannot be changed--"), std::string::npos)
+    Search(kForm + "<Enter>" + keys + "<snap key refused><Enter><Enter>", Change());
+    EXPECT_NE(Row(snap("key refused"), 25).find("The Unique Key cannot be changed--"),
+              std::string::npos)
         << keys << "\n"
-        << Row(snaps[0], 25);
+        << Row(snap("key refused"), 25);
     EXPECT_EQ(ByAccount(), before) << keys;
   }
   // With the account number apart from the key (switch 29 "N"), field 12
@@ -673,19 +687,20 @@ TEST_F(SearchScreenTest, TheGlobalChangeMenuGivesUpOnBadAnswersAndKeepsTheKey) {
 TEST_F(SearchScreenTest, TabAtTheFieldPromptsPutsTheChosenNumberInTheAnswer) {
   const std::string city =
       "<Tab><PgDn><Down><Down><Down><Down><Down><Down><Down><Down><Down><Enter>";  // 23
-  const auto listed =
-      Search(kForm + "O" + city + "<snap><Enter>,Peoria,Decatur<Enter><snap><Enter>", Listing({}));
-  ASSERT_GE(listed.size(), 2u);
-  EXPECT_EQ(TrimRight(Row(listed[0], 25)), "Field  x or x,y  (Tab for Field # Help): 23───");
-  EXPECT_EQ(Listed(listed[1]), (std::vector<std::string>{"REED;PAT    ", "SMITH;JO    "}))
-      << listed[1];
+  Search(
+      kForm + "O" + city + "<snap field chosen><Enter>,Peoria,Decatur<Enter><snap listing><Enter>",
+      Listing({}));
+  EXPECT_EQ(TrimRight(Row(snap("field chosen"), 25)),
+            "Field  x or x,y  (Tab for Field # Help): 23───");
+  EXPECT_EQ(Listed(snap("listing")), (std::vector<std::string>{"REED;PAT    ", "SMITH;JO    "}))
+      << snap("listing");
 
   // Move field 21 to field 26 (page 2, item 13).
   const std::string line2 = "<Tab><PgDn><Up><Enter>";
   const auto before = ByAccount();
-  const auto moved = Search(kForm + "<Enter>M21," + line2 + "<snap><Enter><Enter>", Change());
-  ASSERT_FALSE(moved.empty());
-  EXPECT_EQ(TrimRight(Row(moved[0], 25)), "Field  x or x,y  (Tab for Field # Help): 21,26");
+  Search(kForm + "<Enter>M21," + line2 + "<snap field chosen><Enter><Enter>", Change());
+  EXPECT_EQ(TrimRight(Row(snap("field chosen"), 25)),
+            "Field  x or x,y  (Tab for Field # Help): 21,26");
   const auto after = ByAccount();
   for (const char* account : {"A4", "A5"}) {
     EXPECT_EQ(GetField(after.at(account), 26), GetField(before.at(account), 21)) << account;
@@ -702,13 +717,14 @@ std::string FillFields(const std::string& count, const std::string& ask = "",
 TEST_F(SearchScreenTest, FillAddsTheSelectedClientsUpToTheNumberAsked) {
   MakeList(0);
   std::vector<std::string> accounts;
-  const auto snaps = Fill("<snap>" + FillFields("5") + "<Enter><snap><Enter>", {}, &accounts);
+  Fill("<snap fill form>" + FillFields("5") + "<Enter><snap filled><Enter>", {}, &accounts);
   // The client page's header counts the list; the page itself is untouched.
-  EXPECT_NE(Row(snaps[1], 3).find("TODAY     [5]"), std::string::npos) << snaps[1];
-  EXPECT_EQ(Row(snaps[1], 20).find("TODAY"), std::string::npos) << snaps[1];
-  EXPECT_NE(Row(snaps[0], 11).find("Most to add"), std::string::npos) << snaps[0];
-  EXPECT_NE(Row(snaps[0], 11).find("0"), std::string::npos);
-  for (const auto& f : FrameFaults(snaps[0])) ADD_FAILURE() << f << "\n" << snaps[0];
+  EXPECT_NE(Row(snap("filled"), 3).find("TODAY     [5]"), std::string::npos) << snap("filled");
+  EXPECT_EQ(Row(snap("filled"), 20).find("TODAY"), std::string::npos) << snap("filled");
+  EXPECT_NE(Row(snap("fill form"), 11).find("Most to add"), std::string::npos) << snap("fill form");
+  EXPECT_NE(Row(snap("fill form"), 11).find("0"), std::string::npos);
+  for (const auto& f : FrameFaults(snap("fill form")))
+    ADD_FAILURE() << f << "\n" << snap("fill form");
   // By name: ADAMS, BAKER, Carter, JONES, REED; SMITH is the sixth.
   EXPECT_EQ(accounts, (std::vector<std::string>{"A3", "A1", "A2", "A6", "A4"}));
   // Saved with the list.
@@ -726,7 +742,7 @@ TEST_F(SearchScreenTest, AFillPrintsOnlyWhatItsFormAsksForAndSaysWhyNothingWasAd
   MakeList(0);
   auto fill = [&](const std::string& keys) {
     std::vector<std::string> accounts;
-    const auto snaps = Run(keys, [&](ContactContext& ctx) {
+    Run(keys, [&](ContactContext& ctx) {
       ASSERT_EQ(InitialSearchForm(ctx.config.control)[sf::kOutput], "P");
       FillList(ctx);
       EXPECT_EQ(ctx.search_form[sf::kOutput], "P");
@@ -734,22 +750,22 @@ TEST_F(SearchScreenTest, AFillPrintsOnlyWhatItsFormAsksForAndSaysWhyNothingWasAd
         accounts.push_back(TrimRight(e.account_key));
       }
     });
-    return std::make_pair(snaps, accounts);
+    return accounts;
   };
-  const auto [nothing, none] = fill("<snap>" + FillFields("0") + "<snap><Enter>");
-  ASSERT_EQ(nothing.size(), 3u);
-  EXPECT_EQ(Cells(nothing[0], 6, 29, 1), " ") << "the fill's output starts blank\n" << nothing[0];
-  EXPECT_EQ(TrimRight(Row(nothing[1], 25)),
+  const auto none = fill("<snap fill form>" + FillFields("0") + "<snap nothing added><Enter>");
+  EXPECT_EQ(Cells(snap("fill form"), 6, 29, 1), " ") << "the fill's output starts blank\n"
+                                                     << snap("fill form");
+  EXPECT_EQ(TrimRight(Row(snap("nothing added"), 25)),
             "Most to add is 0: no clients were added to the list--Press <anykey> to continue");
   EXPECT_TRUE(none.empty());
   EXPECT_TRUE(Jobs().empty());
 
-  const auto [quiet, two] = fill(FillFields("2") + "<Enter><Enter>");
+  const auto two = fill(FillFields("2") + "<Enter><Enter>");
   EXPECT_EQ(two.size(), 2u);
   EXPECT_TRUE(Jobs().empty()) << "no output typed: nothing printed";
 
   // P typed on the fill's form: the report of the clients added.
-  const auto [printed, three] =
+  const auto three =
       fill(Through(10) + "P<Enter>" + Through(3) + "1<Enter><Enter><Enter>" + "<Enter><Enter>");
   EXPECT_EQ(three.size(), 3u);
   ASSERT_EQ(Jobs().size(), 1u);
@@ -760,9 +776,9 @@ TEST_F(SearchScreenTest, FillAsksForEachClientAndNSkipsIt) {
   MakeList(0);
   std::vector<std::string> accounts;
   // The conditions select REED and SMITH; N skips REED.
-  const auto snaps = Fill(FillFields("9", "Y") + "<Enter><snap>NxY<Enter>",
-                          {{sf::kField1, "14"}, {sf::kValue1, "re"}}, &accounts);
-  EXPECT_EQ(Row(snaps[0], 25).substr(0, 23), "Add this client (Y/N)? ");
+  Fill(FillFields("9", "Y") + "<Enter><snap add question>NxY<Enter>",
+       {{sf::kField1, "14"}, {sf::kValue1, "re"}}, &accounts);
+  EXPECT_EQ(Row(snap("add question"), 25).substr(0, 23), "Add this client (Y/N)? ");
   EXPECT_EQ(accounts, (std::vector<std::string>{"A5"}));
 }
 
@@ -777,33 +793,35 @@ TEST_F(SearchScreenTest, FillWithoutTestingTakesEveryClient) {
 TEST_F(SearchScreenTest, TheNinetyNinthClientFillsTheListAndEndsTheWalk) {
   MakeList(96);
   std::vector<std::string> accounts;
-  const auto snaps = Fill(FillFields("9") + "<Enter><snap><Enter>", {}, &accounts);
+  Fill(FillFields("9") + "<Enter><snap list full><Enter>", {}, &accounts);
   ASSERT_EQ(accounts.size(), 99u);
   EXPECT_EQ(std::vector<std::string>(accounts.end() - 3, accounts.end()),
             (std::vector<std::string>{"A3", "A1", "A2"}));
   // The walk ended at the full list, without the limit's message.
-  EXPECT_EQ(TrimRight(Row(snaps[0], 25)), "Press <anykey> to continue");
+  EXPECT_EQ(TrimRight(Row(snap("list full"), 25)), "Press <anykey> to continue");
 }
 
 TEST_F(SearchScreenTest, BrowseCRunsTheSearchOnTheClientScreen) {
   // Column 3, S: the browse; C: the search, listing from the first
   // client; the client screen and the browse menu come back.
-  const auto snaps = Run("C" + kForm + "<Enter><snap><Enter><snap><Esc>", [](ContactContext& ctx) {
-    ctx.search_form = InitialSearchForm(ctx.config.control);
-    ctx.search_form_set = true;
-    ctx.search_form[sf::kOutput] = "";
-    ctx.search_form[sf::kScreenListing] = "Y";
-    ctx.search_form[sf::kScreenList] = "1/12,14";
-    ctx.search_form[sf::kField1] = "14";
-    ctx.search_form[sf::kValue1] = "W";
-    BrowseClients(ctx, {});
-  });
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_EQ(TrimRight(Row(snaps[0], 1)), "JONES;AMY   \xE2\x94\x82Wholesale          \xE2\x94\x82")
-      << snaps[0];
-  EXPECT_NE(Row(snaps[1], 4).find("Search by Key"), std::string::npos) << snaps[1];
-  EXPECT_NE(Row(snaps[1], 10).find("Client"), std::string::npos) << snaps[1];
-  EXPECT_TRUE(FrameFaults(snaps[1]).empty()) << snaps[1];
+  Run("C" + kForm + "<Enter><snap client screen><Enter><snap browse menu><Esc>",
+      [](ContactContext& ctx) {
+        ctx.search_form = InitialSearchForm(ctx.config.control);
+        ctx.search_form_set = true;
+        ctx.search_form[sf::kOutput] = "";
+        ctx.search_form[sf::kScreenListing] = "Y";
+        ctx.search_form[sf::kScreenList] = "1/12,14";
+        ctx.search_form[sf::kField1] = "14";
+        ctx.search_form[sf::kValue1] = "W";
+        BrowseClients(ctx, {});
+      });
+  EXPECT_EQ(TrimRight(Row(snap("client screen"), 1)),
+            "JONES;AMY   \xE2\x94\x82Wholesale          \xE2\x94\x82")
+      << snap("client screen");
+  EXPECT_NE(Row(snap("browse menu"), 4).find("Search by Key"), std::string::npos)
+      << snap("browse menu");
+  EXPECT_NE(Row(snap("browse menu"), 10).find("Client"), std::string::npos) << snap("browse menu");
+  EXPECT_TRUE(FrameFaults(snap("browse menu")).empty()) << snap("browse menu");
 }
 
 // Another station that changes a client just after this station read it

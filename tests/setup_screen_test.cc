@@ -64,30 +64,31 @@ TEST_F(SetupScreenTest, EditAndSaveWritesTheControlCompanyAndAccountFiles) {
   company_lines[4] = "(217) 555-0100";
   ASSERT_TRUE(WriteTextLines(dir_.Path("ORVACOMP.DAT"), company_lines));
   std::string reloaded_user, key_name;
-  const auto snaps = RunMenu(
-      "<snap><CapsLock>"            // Caps Lock off: mixed case below
-      "<Enter><F3>JANE ROE<Enter>"  // value 2: a new name
-      "<F3><Up><snap>"              // value 3 emptied; back in 2 proposes JR
-      "<Esc><snap>"                 // the section list
-      "N<F3>New Company Ltd<snap>"  // section N: value 13
-      "<Esc><Esc>"                  // the list, Esc: editing ends
-      "Y<snap>"                     // saved; the update question
+  RunMenu(
+      "<snap page 1><CapsLock>"                   // Caps Lock off: mixed case below
+      "<Enter><F3>JANE ROE<Enter>"                // value 2: a new name
+      "<F3><Up><snap initials proposed>"          // value 3 emptied; back in 2 proposes JR
+      "<Esc><snap section list>"                  // the section list
+      "N<F3>New Company Ltd<snap company typed>"  // section N: value 13
+      "<Esc><Esc>"                                // the list, Esc: editing ends
+      "Y<snap update question>"                   // saved; the update question
       "N",
       [&](SystemMenuContext& c) {
         SystemConfiguration(c);
         reloaded_user = c.control.Line(2);
         key_name = c.user_key_names[0];
       });
-  ASSERT_GE(snaps.size(), 5u);
-  EXPECT_TRUE(Shows(snaps[0], "System Configuration")) << snaps[0];
-  EXPECT_EQ(Cells(snaps[0], 3, 67, 8), "MASTER__") << "value 1 being edited";
-  EXPECT_EQ(Cells(snaps[0], 4, 67, 13), "Demo Salesper") << "cut to the field's width";
-  EXPECT_EQ(Cells(snaps[1], 5, 67, 3), "JR_") << snaps[1];
-  EXPECT_TRUE(Shows(snaps[2], "F Files, user")) << snaps[2];
-  EXPECT_TRUE(Shows(snaps[3], "Page 2 of 6")) << snaps[3];
-  EXPECT_EQ(Cells(snaps[3], 3, 42, 15), "New Company Ltd");
-  EXPECT_TRUE(Shows(snaps[4], "Configuring system...Standby")) << snaps[4];
-  EXPECT_TRUE(Shows(Row(snaps[4], 25), "Update the Screen/Window File (Y/N)? ")) << snaps[4];
+  EXPECT_TRUE(Shows(snap("page 1"), "System Configuration")) << snap("page 1");
+  EXPECT_EQ(Cells(snap("page 1"), 3, 67, 8), "MASTER__") << "value 1 being edited";
+  EXPECT_EQ(Cells(snap("page 1"), 4, 67, 13), "Demo Salesper") << "cut to the field's width";
+  EXPECT_EQ(Cells(snap("initials proposed"), 5, 67, 3), "JR_") << snap("initials proposed");
+  EXPECT_TRUE(Shows(snap("section list"), "F Files, user")) << snap("section list");
+  EXPECT_TRUE(Shows(snap("company typed"), "Page 2 of 6")) << snap("company typed");
+  EXPECT_EQ(Cells(snap("company typed"), 3, 42, 15), "New Company Ltd");
+  EXPECT_TRUE(Shows(snap("update question"), "Configuring system...Standby"))
+      << snap("update question");
+  EXPECT_TRUE(Shows(Row(snap("update question"), 25), "Update the Screen/Window File (Y/N)? "))
+      << snap("update question");
 
   const auto control = Lines("ORVACNTR.DAT");
   ASSERT_EQ(control.size(), 72u);
@@ -122,10 +123,9 @@ TEST_F(SetupScreenTest, InitialsAreProposedFromTheStoredName) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     SetControlLines({{2, c.name}, {3, ""}});
-    const auto snaps = RunConfiguration("<Enter><snap><Esc><Esc>N");
-    ASSERT_GE(snaps.size(), 1u);
-    EXPECT_EQ(Cells(snaps[0], 5, 67, 3), (std::string(c.initials) + "   ").substr(0, 3))
-        << snaps[0];
+    RunConfiguration("<Enter><snap initials><Esc><Esc>N");
+    EXPECT_EQ(Cells(snap("initials"), 5, 67, 3), (std::string(c.initials) + "   ").substr(0, 3))
+        << snap("initials");
     EXPECT_EQ(ProposeInitials(c.name), c.initials);
   }
   EXPECT_EQ(ProposeInitials(""), "");
@@ -137,70 +137,74 @@ TEST_F(SetupScreenTest, InitialsAreProposedFromTheStoredName) {
 // initials that differ from the proposal are only pointed out.
 TEST_F(SetupScreenTest, NoInitialsLeadBackToPageOne) {
   SetControlLines({{2, ""}, {3, ""}});
-  const auto snaps = RunConfiguration(
-      "<Esc>S<snap>"      // section S, page 3
-      "<Esc><Esc><snap>"  // leave: no initials
-      "x<snap>"           // page 1 again, editing from value 1
-      "<Down><Down>AB"    // value 3: AB (the name is empty: no proposal)
-      "<Esc><Esc><snap>"  // the initials do not match the name
-      "x<snap>N");
-  ASSERT_GE(snaps.size(), 5u);
-  EXPECT_TRUE(Shows(snaps[0], "Page 3 of 6")) << snaps[0];
+  RunConfiguration(
+      "<Esc>S<snap page 3>"                     // section S, page 3
+      "<Esc><Esc><snap no initials>"            // leave: no initials
+      "x<snap page 1 again>"                    // page 1 again, editing from value 1
+      "<Down><Down>AB"                          // value 3: AB (the name is empty: no proposal)
+      "<Esc><Esc><snap initials do not match>"  // the initials do not match the name
+      "x<snap save question>N");
+  EXPECT_TRUE(Shows(snap("page 3"), "Page 3 of 6")) << snap("page 3");
+  EXPECT_TRUE(Shows(Row(snap("no initials"), 25),
+                    "You must have initials for the user in Section 1..Press any key"))
+      << snap("no initials");
+  EXPECT_TRUE(Shows(snap("page 1 again"), "Page 1 of 6")) << snap("page 1 again");
   EXPECT_TRUE(
-      Shows(Row(snaps[1], 25), "You must have initials for the user in Section 1..Press any key"))
-      << snaps[1];
-  EXPECT_TRUE(Shows(snaps[2], "Page 1 of 6")) << snaps[2];
-  EXPECT_TRUE(Shows(Row(snaps[3], 25), "Check the user Initials...Press any key")) << snaps[3];
-  EXPECT_TRUE(
-      Shows(Row(snaps[4], 25), "Do you want to save the changes made to configuration (Y/N)? "))
-      << snaps[4];
+      Shows(Row(snap("initials do not match"), 25), "Check the user Initials...Press any key"))
+      << snap("initials do not match");
+  EXPECT_TRUE(Shows(Row(snap("save question"), 25),
+                    "Do you want to save the changes made to configuration (Y/N)? "))
+      << snap("save question");
   EXPECT_EQ(Lines("ORVACNTR.DAT")[2], "") << "N: nothing written";
 }
 
 // Esc on page 3 opens the section list; F goes back to page 1, value 1.
 TEST_F(SetupScreenTest, SectionListFromPageThreeBackToTheFirstField) {
-  const auto snaps = RunConfiguration(
-      "<Esc>D<snap>"            // page 3
-      "<Esc><snap>"             // the section list over it
-      "F<F3>ZED<snap>"          // value 1 retyped
-      "<Esc><Up><Enter><snap>"  // Up from the first item wraps to W
+  RunConfiguration(
+      "<Esc>D<snap page 3>"            // page 3
+      "<Esc><snap section list>"       // the section list over it
+      "F<F3>ZED<snap value 1>"         // value 1 retyped
+      "<Esc><Up><Enter><snap page 6>"  // Up from the first item wraps to W
       "<Esc><Esc>N");
-  ASSERT_GE(snaps.size(), 3u);
-  EXPECT_TRUE(Shows(snaps[0], "Page 3 of 6")) << snaps[0];
-  EXPECT_TRUE(Shows(snaps[1], "Page 3 of 6")) << snaps[1];
-  EXPECT_TRUE(Shows(snaps[1], "W Window help")) << snaps[1];
-  EXPECT_TRUE(Shows(snaps[2], "Page 1 of 6")) << snaps[2];
-  EXPECT_EQ(Cells(snaps[2], 3, 67, 8), "ZED_____") << snaps[2];
-  EXPECT_FALSE(Shows(snaps[2], "W Window help")) << "the list is gone";
-  ASSERT_GE(snaps.size(), 4u);
-  EXPECT_TRUE(Shows(snaps[3], "Page 6 of 6")) << snaps[3];
+  EXPECT_TRUE(Shows(snap("page 3"), "Page 3 of 6")) << snap("page 3");
+  EXPECT_TRUE(Shows(snap("section list"), "Page 3 of 6")) << snap("section list");
+  EXPECT_TRUE(Shows(snap("section list"), "W Window help")) << snap("section list");
+  EXPECT_TRUE(Shows(snap("value 1"), "Page 1 of 6")) << snap("value 1");
+  EXPECT_EQ(Cells(snap("value 1"), 3, 67, 8), "ZED_____") << snap("value 1");
+  EXPECT_FALSE(Shows(snap("value 1"), "W Window help")) << "the list is gone";
+  EXPECT_TRUE(Shows(snap("page 6"), "Page 6 of 6")) << snap("page 6");
 }
 
 // Every page, the section list over a page and the files table have
 // frames that meet.
 TEST_F(SetupScreenTest, FramesOfThePagesMeet) {
-  auto snaps = RunConfiguration(
-      "<snap><Esc><snap>N<snap><Esc>D<snap><Esc>O<snap><Esc><snap>P<snap><Esc>W<snap><Esc><Esc>N");
-  const auto table = RunFilesTable("<snap><Esc>N");
-  snaps.insert(snaps.end(), table.begin(), table.end());
-  ASSERT_GE(snaps.size(), 9u);
-  for (const std::string& snap : snaps) {
-    EXPECT_EQ(FrameFaults(snap), std::vector<std::string>{}) << snap;
+  // Every screen taken, named after what it shows.
+  RunConfiguration(
+      "<snap page 1><Esc><snap section list>N<snap page 2><Esc>D<snap page 3><Esc>O<snap page 4>"
+      "<Esc><snap section list over page 4>P<snap page 5><Esc>W<snap page 6><Esc><Esc>N");
+  std::vector<std::string> screens = shots_.texts();
+  EXPECT_EQ(shots_.count(), 9u) << "eight screens and the last";
+  RunFilesTable("<snap files table><Esc>N");
+  screens.push_back(snap("files table"));
+  screens.push_back(final_screen());
+  for (const std::string& screen : screens) {
+    EXPECT_EQ(FrameFaults(screen), std::vector<std::string>{}) << screen;
   }
 }
 
 // Enter on the last value opens the section list as Esc does; Esc there
 // ends the editing.
 TEST_F(SetupScreenTest, EnterOnTheLastValueOpensTheSectionList) {
-  const auto snaps =
-      RunConfiguration("<Esc>W<Enter><Enter><Enter><Enter><snap><Enter><snap><Esc><snap>N");
-  ASSERT_GE(snaps.size(), 3u);
-  EXPECT_FALSE(Shows(snaps[0], "Go to section")) << "value 72 is being edited: " << snaps[0];
-  EXPECT_TRUE(Shows(snaps[1], "Go to section")) << snaps[1];
-  EXPECT_TRUE(Shows(snaps[1], "Page 6 of 6"));
-  EXPECT_TRUE(
-      Shows(Row(snaps[2], 25), "Do you want to save the changes made to configuration (Y/N)? "))
-      << snaps[2];
+  RunConfiguration(
+      "<Esc>W<Enter><Enter><Enter><Enter><snap last value><Enter><snap section list><Esc><snap "
+      "save question>N");
+  EXPECT_FALSE(Shows(snap("last value"), "Go to section"))
+      << "value 72 is being edited: " << snap("last value");
+  EXPECT_TRUE(Shows(snap("section list"), "Go to section")) << snap("section list");
+  EXPECT_TRUE(Shows(snap("section list"), "Page 6 of 6"));
+  EXPECT_TRUE(Shows(Row(snap("save question"), 25),
+                    "Do you want to save the changes made to configuration (Y/N)? "))
+      << snap("save question");
 }
 
 // The account counter never goes backwards: equal is accepted, smaller is
@@ -219,14 +223,13 @@ TEST_F(SetupScreenTest, AccountCounterAcceptsEqualRefusesSmallerAndResetsAtZero)
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.typed);
     ASSERT_TRUE(WriteTextLines(dir_.Path("ACCOUNT#.DAT"), {" 1000 "}));
-    const auto snaps =
-        RunConfiguration(std::string(kToAccountValue) + "<F3>" + c.typed + "<Esc><Esc>Y<snap>xN");
-    ASSERT_GE(snaps.size(), 1u);
+    RunConfiguration(std::string(kToAccountValue) + "<F3>" + c.typed + "<Esc><Esc>Y<snap saved>xN");
     EXPECT_EQ(Account(), c.counter_after);
-    EXPECT_EQ(Shows(Row(snaps[0], 23), "Account # must be greater than previous value of: 1000 "),
-              c.refused)
-        << snaps[0];
-    EXPECT_EQ(Shows(Row(snaps[0], 24), "Press [any key] to continue"), c.refused);
+    EXPECT_EQ(
+        Shows(Row(snap("saved"), 23), "Account # must be greater than previous value of: 1000 "),
+        c.refused)
+        << snap("saved");
+    EXPECT_EQ(Shows(Row(snap("saved"), 24), "Press [any key] to continue"), c.refused);
     EXPECT_EQ(Lines("ORVACNTR.DAT")[31], c.typed) << "the control file is written";
     EXPECT_EQ(Lines("ORVACOMP.DAT").size(), 5u);
   }
@@ -236,9 +239,8 @@ TEST_F(SetupScreenTest, AccountCounterAcceptsEqualRefusesSmallerAndResetsAtZero)
 // counts as 0, and a new start makes the file.
 TEST_F(SetupScreenTest, MissingAccountCounterCountsAsZero) {
   ASSERT_TRUE(RemoveFile(dir_.Path("ACCOUNT#.DAT")));
-  const auto snaps = RunConfiguration(std::string(kToAccountValue) + "<snap><F3>500<Esc><Esc>YN");
-  ASSERT_GE(snaps.size(), 1u);
-  EXPECT_EQ(Cells(snaps[0], 4, 67, 10), "0_________") << snaps[0];
+  RunConfiguration(std::string(kToAccountValue) + "<snap counter><F3>500<Esc><Esc>YN");
+  EXPECT_EQ(Cells(snap("counter"), 4, 67, 10), "0_________") << snap("counter");
   EXPECT_EQ(Account(), " 500 \r\n");
 }
 
@@ -251,16 +253,16 @@ TEST_F(SetupScreenTest, AccountCounterMovedByAnotherStationMeanwhile) {
     const char* counter_after;
     bool refused;
   } kCases[] = {
-      {"<Esc><Esc>Y<snap>xN", " 1001 \r\n", false},          // value 32 not touched
-      {"<F3>1000<Esc><Esc>Y<snap>xN", " 1001 \r\n", false},  // retyped as it was
-      {"<F3>1001<Esc><Esc>Y<snap>xN", " 1001 \r\n", false},  // equal to the counter now
-      {"<F3>1100<Esc><Esc>Y<snap>xN", " 1100 \r\n", false},
+      {"<Esc><Esc>Y<snap saved>xN", " 1001 \r\n", false},          // value 32 not touched
+      {"<F3>1000<Esc><Esc>Y<snap saved>xN", " 1001 \r\n", false},  // retyped as it was
+      {"<F3>1001<Esc><Esc>Y<snap saved>xN", " 1001 \r\n", false},  // equal to the counter now
+      {"<F3>1100<Esc><Esc>Y<snap saved>xN", " 1100 \r\n", false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.keys);
     ASSERT_TRUE(WriteTextLines(dir_.Path("ACCOUNT#.DAT"), {" 1000 "}));
     const std::string path = dir_.Path("ACCOUNT#.DAT");
-    const auto snaps = RunMenu(std::string(kToAccountValue) + c.keys, [&](SystemMenuContext& m) {
+    RunMenu(std::string(kToAccountValue) + c.keys, [&](SystemMenuContext& m) {
       bool given = false;
       // Before the first key, once the screen has read the counter: the
       // contact manager of another station adds a client.
@@ -275,18 +277,17 @@ TEST_F(SetupScreenTest, AccountCounterMovedByAnotherStationMeanwhile) {
       });
       SystemConfiguration(m);
     });
-    ASSERT_GE(snaps.size(), 1u);
     EXPECT_EQ(Account(), c.counter_after);
-    EXPECT_EQ(Shows(Row(snaps[0], 23), "Account # must be greater"), c.refused) << snaps[0];
+    EXPECT_EQ(Shows(Row(snap("saved"), 23), "Account # must be greater"), c.refused)
+        << snap("saved");
   }
 }
 
 // The counter is read whole, however many digits it has.
 TEST_F(SetupScreenTest, LongAccountCounterIsReadWhole) {
   ASSERT_TRUE(WriteTextLines(dir_.Path("ACCOUNT#.DAT"), {" 12345678 "}));
-  const auto snaps = RunConfiguration(std::string(kToAccountValue) + "<snap><Esc><Esc>YN");
-  ASSERT_GE(snaps.size(), 1u);
-  EXPECT_EQ(Cells(snaps[0], 4, 67, 10), "12345678__") << snaps[0];
+  RunConfiguration(std::string(kToAccountValue) + "<snap counter><Esc><Esc>YN");
+  EXPECT_EQ(Cells(snap("counter"), 4, 67, 10), "12345678__") << snap("counter");
   EXPECT_EQ(Account(), " 12345678 \r\n");
 }
 
@@ -299,12 +300,11 @@ TEST_F(SetupScreenTest, ShortControlFileAndOverLongLine) {
   lines[18] = long_help;  // value 19: a help line of 49 places
   // Written once the menu has started (its start-up names the lines it
   // finds missing).
-  const auto snaps = RunMenu("<Esc>Y<snap><Esc><Esc>YN", [&](SystemMenuContext& c) {
+  RunMenu("<Esc>Y<snap page><Esc><Esc>YN", [&](SystemMenuContext& c) {
     ASSERT_TRUE(WriteTextLines(std::string(kControlFileName), lines));
     SystemConfiguration(c);
   });
-  ASSERT_GE(snaps.size(), 1u);
-  EXPECT_EQ(Cells(snaps[0], 9, 31, 49), std::string(49, 'h')) << snaps[0];
+  EXPECT_EQ(Cells(snap("page"), 9, 31, 49), std::string(49, 'h')) << snap("page");
   const auto control = Lines("ORVACNTR.DAT");
   ASSERT_EQ(control.size(), 72u);
   EXPECT_EQ(control[18], long_help);
@@ -330,24 +330,23 @@ TEST_F(SetupScreenTest, MissingControlFileIsARunError) {
 // empty company lines; saving makes the file.
 TEST_F(SetupScreenTest, MissingCompanyFileIsReportedAndMadeOnSave) {
   // Removed once the menu has started (its start-up reports it too).
-  const auto snaps =
-      RunMenu("<snap>x<CapsLock><Esc>N<snap><F3>Acme<Esc><Esc>YN", [](SystemMenuContext& c) {
-        ASSERT_TRUE(RemoveFile(std::string(kCompanyFileName)));
-        SystemConfiguration(c);
-      });
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_TRUE(Shows(Row(snaps[0], 25), "Company Name File not found...Press any key to continue"))
-      << snaps[0];
-  EXPECT_EQ(Cells(snaps[1], 4, 42, 30), std::string(30, ' ')) << snaps[1];
+  RunMenu("<snap not found>x<CapsLock><Esc>N<snap company page><F3>Acme<Esc><Esc>YN",
+          [](SystemMenuContext& c) {
+            ASSERT_TRUE(RemoveFile(std::string(kCompanyFileName)));
+            SystemConfiguration(c);
+          });
+  EXPECT_TRUE(
+      Shows(Row(snap("not found"), 25), "Company Name File not found...Press any key to continue"))
+      << snap("not found");
+  EXPECT_EQ(Cells(snap("company page"), 4, 42, 30), std::string(30, ' ')) << snap("company page");
   EXPECT_EQ(Lines("ORVACOMP.DAT"), (std::vector<std::string>{"Acme", "", "", "", ""}));
 }
 
 // F9 brings a field back to its value as loaded; Tab empties it.
 TEST_F(SetupScreenTest, F9RestoresTheLoadedValue) {
-  const auto snaps = RunConfiguration("<Tab><snap><F9><snap><Esc><Esc>N");
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_EQ(Cells(snaps[0], 3, 67, 8), "________") << snaps[0];
-  EXPECT_EQ(Cells(snaps[1], 3, 67, 8), "MASTER__") << snaps[1];
+  RunConfiguration("<Tab><snap after Tab><F9><snap after F9><Esc><Esc>N");
+  EXPECT_EQ(Cells(snap("after Tab"), 3, 67, 8), "________") << snap("after Tab");
+  EXPECT_EQ(Cells(snap("after F9"), 3, 67, 8), "MASTER__") << snap("after F9");
 }
 
 // "N" to the update question leaves ORVANTIS.WIN as it was, although the
@@ -363,10 +362,10 @@ TEST_F(SetupScreenTest, NoUpdateLeavesTheContactWindowFileUntouched) {
 // Y with no ORVANTIS.WIN in its directory says so and writes nothing.
 TEST_F(SetupScreenTest, UpdateWithoutTheContactWindowFileSaysSo) {
   ASSERT_TRUE(RemoveFile(dir_.Path("ORVANTIS.WIN")));
-  const auto snaps = RunConfiguration("<Esc><Esc>YY<snap>x");
-  ASSERT_GE(snaps.size(), 1u);
-  EXPECT_TRUE(Shows(Row(snaps[0], 25), "ORVANTIS.WIN not found: the labels were not written"))
-      << snaps[0];
+  RunConfiguration("<Esc><Esc>YY<snap not written>x");
+  EXPECT_TRUE(
+      Shows(Row(snap("not written"), 25), "ORVANTIS.WIN not found: the labels were not written"))
+      << snap("not written");
   EXPECT_FALSE(FileExists(dir_.Path("ORVANTIS.WIN")));
 }
 
@@ -434,12 +433,11 @@ TEST_F(SetupScreenTest, LabelUpdateWritesOnlyTheCharactersOfTheLabelCells) {
 // showed the old ones: the custom field labels on the client page, the key
 // names in the key menu, the objectives and results beside their codes.
 TEST_F(SetupScreenTest, ContactManagerShowsTheUpdatedLabels) {
-  const auto before = Run("S<snap>S<snap>");
-  ASSERT_GE(before.size(), 2u);
-  EXPECT_EQ(Cells(before[0], 15, 4, 9), "Region   ") << before[0];
-  EXPECT_EQ(Cells(before[0], 15, 18, 9), "Rep      ");
-  EXPECT_EQ(Cells(before[1], 22, 65, 13), "1=Rep        ") << before[1];
-  EXPECT_EQ(Cells(before[1], 23, 65, 13), "2=Territory  ");
+  Run("S<snap client page>S<snap key menu>");
+  EXPECT_EQ(Cells(snap("client page"), 15, 4, 9), "Region   ") << snap("client page");
+  EXPECT_EQ(Cells(snap("client page"), 15, 18, 9), "Rep      ");
+  EXPECT_EQ(Cells(snap("key menu"), 22, 65, 13), "1=Rep        ") << snap("key menu");
+  EXPECT_EQ(Cells(snap("key menu"), 23, 65, 13), "2=Territory  ");
 
   RunConfiguration(
       "<CapsLock><Esc>Y"       // Caps Lock off for the mixed case
@@ -453,23 +451,23 @@ TEST_F(SetupScreenTest, ContactManagerShowsTheUpdatedLabels) {
       "<Esc><Esc>YY");
   EXPECT_EQ(Lines("ORVACNTR.DAT")[21], "Area");
 
-  const auto after = Run("S<snap>S<snap>");
-  ASSERT_GE(after.size(), 2u);
-  EXPECT_EQ(Cells(after[0], 15, 4, 9), "Zone     ") << after[0];
-  EXPECT_EQ(Cells(after[0], 16, 4, 9), "Agent    ");
-  EXPECT_EQ(Cells(after[0], 15, 18, 9), "Area     ");
-  EXPECT_EQ(Cells(after[0], 15, 35, 9), "Territory") << "unchanged labels stay";
-  EXPECT_TRUE(FrameFaults(after[0]).empty());
-  EXPECT_EQ(Cells(after[1], 22, 65, 13), "1=Area       ") << after[1];
-  EXPECT_EQ(Cells(after[1], 23, 65, 13), "2=Territory  ");
+  Run("S<snap client page>S<snap key menu>");
+  EXPECT_EQ(Cells(snap("client page"), 15, 4, 9), "Zone     ") << snap("client page");
+  EXPECT_EQ(Cells(snap("client page"), 16, 4, 9), "Agent    ");
+  EXPECT_EQ(Cells(snap("client page"), 15, 18, 9), "Area     ");
+  EXPECT_EQ(Cells(snap("client page"), 15, 35, 9), "Territory") << "unchanged labels stay";
+  EXPECT_TRUE(FrameFaults(snap("client page")).empty());
+  EXPECT_EQ(Cells(snap("key menu"), 22, 65, 13), "1=Area       ") << snap("key menu");
+  EXPECT_EQ(Cells(snap("key menu"), 23, 65, 13), "2=Territory  ");
 
   // The objectives during the evaluation of a call, the results in the
   // wrap-up.
   WriteTodayList({{"BAKER;ANNA", "A1"}});
-  const auto call = Run("<Left><Left>BC<Esc>SC<snap>Y<Enter>N<Enter>P<Enter>R<snap>");
-  ASSERT_GE(call.size(), 2u);
-  EXPECT_EQ(Cells(call[0], 4, 32, 46), "1=Demo         4=Close sale     7=Get payment ") << call[0];
-  EXPECT_EQ(Cells(call[1], 4, 14, 46), "1=Sold         4=Call back     7=Left message ") << call[1];
+  Run("<Left><Left>BC<Esc>SC<snap evaluation>Y<Enter>N<Enter>P<Enter>R<snap results>");
+  EXPECT_EQ(Cells(snap("evaluation"), 4, 32, 46), "1=Demo         4=Close sale     7=Get payment ")
+      << snap("evaluation");
+  EXPECT_EQ(Cells(snap("results"), 4, 14, 46), "1=Sold         4=Call back     7=Left message ")
+      << snap("results");
 }
 
 // --- The files table -------------------------------------------------------
@@ -479,19 +477,19 @@ TEST_F(SetupScreenTest, FilesTableSavesTheEntriesAsTyped) {
   // the current directory, so that the menu starts again below. Letters
   // are taken as typed although the menu runs with Caps Lock on.
   KeyboardFlags flags;
-  const auto snaps = RunFilesTable(
-      "<snap>"
+  RunFilesTable(
+      "<snap files table>"
       "<Enter><Enter><Enter>\\"            // entry 2: the root
       "<Enter>C<Enter>/srv/orva_1/"        // entry 3: drive and a path ending in "/"
       "<Enter><Enter><Enter><Enter>WIN\\"  // entry 5
       "<Enter><Enter>data/cl"              // entry 6: a relative path
-      "<Esc><snap>Y",
+      "<Esc><snap save question>Y",
       &flags);
-  ASSERT_GE(snaps.size(), 2u);
   EXPECT_TRUE(flags.caps_lock) << "Caps Lock is back on after the screen";
-  EXPECT_TRUE(Shows(snaps[0], "Files Table")) << snaps[0];
-  EXPECT_TRUE(Shows(Row(snaps[1], 25), "Save the changes made for file locations (Y/N) ? "))
-      << snaps[1];
+  EXPECT_TRUE(Shows(snap("files table"), "Files Table")) << snap("files table");
+  EXPECT_TRUE(
+      Shows(Row(snap("save question"), 25), "Save the changes made for file locations (Y/N) ? "))
+      << snap("save question");
   const std::vector<std::string> expected = {"", "", "", "\\",    "C:", "/srv/orva_1/",
                                              "", "", "", "WIN\\", "",   "data/cl\\",
                                              "", "", "", "",      "",   "",
@@ -501,13 +499,12 @@ TEST_F(SetupScreenTest, FilesTableSavesTheEntriesAsTyped) {
 
   // Read again: shown without the final "\", the root as "\"; saved
   // unchanged it stays the same.
-  const auto again = RunFilesTable("<snap><Esc>x");
-  ASSERT_GE(again.size(), 1u);
-  EXPECT_EQ(Cells(again[0], 6, 37, 3), "\\  ") << again[0];
-  EXPECT_EQ(Cells(again[0], 7, 31, 2), "C:");
-  EXPECT_EQ(Cells(again[0], 7, 37, 13), "/srv/orva_1/ ");
-  EXPECT_EQ(Cells(again[0], 10, 37, 4), "WIN ");
-  EXPECT_EQ(Cells(again[0], 12, 37, 8), "data/cl ");
+  RunFilesTable("<snap files table><Esc>x");
+  EXPECT_EQ(Cells(snap("files table"), 6, 37, 3), "\\  ") << snap("files table");
+  EXPECT_EQ(Cells(snap("files table"), 7, 31, 2), "C:");
+  EXPECT_EQ(Cells(snap("files table"), 7, 37, 13), "/srv/orva_1/ ");
+  EXPECT_EQ(Cells(snap("files table"), 10, 37, 4), "WIN ");
+  EXPECT_EQ(Cells(snap("files table"), 12, 37, 8), "data/cl ");
   EXPECT_EQ(Lines("ORVAFILE.DAT"), expected);
 }
 
@@ -523,15 +520,14 @@ TEST_F(SetupScreenTest, FilesTableNoOrEscWritesNothing) {
 // The first run: no ORVAFILE.DAT yet; the screen starts from the table the
 // start-up made (entry 4 from the pathway) and saving makes the file.
 TEST_F(SetupScreenTest, FilesTableStartsFromTheRunsTableWhenThereIsNoFile) {
-  const auto snaps = RunMenu("<snap><Esc>Y", [](SystemMenuContext& c) {
+  RunMenu("<snap files table><Esc>Y", [](SystemMenuContext& c) {
     ASSERT_TRUE(RemoveFile(std::string(kFilesTableName)));
     c.files = FilesTable(c.devices);
     c.files.Set(FilesTable::kFieldNames, "", "INSTALL");
     c.files_table_created = true;
     FilesTableScreen(c);
   });
-  ASSERT_GE(snaps.size(), 1u);
-  EXPECT_EQ(Cells(snaps[0], 9, 37, 8), "INSTALL ") << snaps[0];
+  EXPECT_EQ(Cells(snap("files table"), 9, 37, 8), "INSTALL ") << snap("files table");
   const auto lines = Lines("ORVAFILE.DAT");
   ASSERT_EQ(lines.size(), 23u);
   EXPECT_EQ(lines[7], "INSTALL\\");

@@ -15,8 +15,9 @@ namespace orv {
 
 class SystemMenuScreenTest : public ContactScreenTest {
  protected:
-  // Runs the system menu in the data directory with `keys`; returns every
-  // snapshot, the final screen last. With `screen`, the program starts up
+  // Runs the system menu in the data directory with `keys`; its screens
+  // are then found by name with snap() and final_screen() (it also returns
+  // every snapshot, the final screen last: the old way). With `screen`, the program starts up
   // as usual and then runs `screen` instead of the main menu.
   std::vector<std::string> RunMenu(const std::string& keys,
                                    const std::function<void(SystemMenuContext&)>& screen = {}) {
@@ -52,6 +53,7 @@ class SystemMenuScreenTest : public ContactScreenTest {
       }
       image_ = terminal.screen();  // as last shown, before anything unwound
     }
+    shots_ = testing::Snapshots::Of(terminal);
     EXPECT_EQ(::chdir(old), 0);
     return terminal.snapshots();
   }

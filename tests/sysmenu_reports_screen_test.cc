@@ -174,31 +174,33 @@ class SystemMenuReportsTest : public SystemMenuScreenTest {
 
 TEST_F(SystemMenuReportsTest, ClientListOfFiftyEightClientsBreaksAfterTheFiftySeventh) {
   FiftyFiveMore();
-  const auto snaps = ClientList("<snap>1<snap><Enter>");
-  ASSERT_EQ(snaps.size(), 3u);
-  EXPECT_TRUE(RowHas(snaps[0], 22, "CLIENT LIST REPORT BY KEY:")) << snaps[0];
-  EXPECT_EQ(Row(snaps[0], 23).substr(0, 74),
+  ClientList("<snap key question>1<snap begin question><Enter>");
+  EXPECT_TRUE(RowHas(snap("key question"), 22, "CLIENT LIST REPORT BY KEY:"))
+      << snap("key question");
+  EXPECT_EQ(Row(snap("key question"), 23).substr(0, 74),
             "Keys: C=Client  A=Account #  Z=Zipcode  T=Type  P=Priority  D=Date(Recall)");
-  EXPECT_EQ(Row(snaps[0], 24).substr(0, 23), "      1=Rep  2=Territor");
-  EXPECT_TRUE(RowHas(snaps[0], 25, "Press Letter or Number of Key Field desired: "));
+  EXPECT_EQ(Row(snap("key question"), 24).substr(0, 23), "      1=Rep  2=Territor");
+  EXPECT_TRUE(RowHas(snap("key question"), 25, "Press Letter or Number of Key Field desired: "));
   // The key rows are blanked; the printer's question follows.
-  EXPECT_EQ(Row(snaps[1], 22).find_first_not_of(' '), std::string::npos) << snaps[1];
-  EXPECT_TRUE(RowHas(snaps[1], 25, "Press any key to begin printing  or Esc to Abort "));
+  EXPECT_EQ(Row(snap("begin question"), 22).find_first_not_of(' '), std::string::npos)
+      << snap("begin question");
+  EXPECT_TRUE(
+      RowHas(snap("begin question"), 25, "Press any key to begin printing  or Esc to Abort "));
   // At the end the message line names the job file, in place of what the
   // walk and the closing of the file had shown there.
   const auto names = ListFolder(dir_.Path("PRINT"));
   ASSERT_TRUE(names && names->size() == 1u);
-  EXPECT_EQ(TrimRight(Row(snaps[2], 25)), "Printed: PRINT/" + names->front()) << snaps[2];
+  EXPECT_EQ(TrimRight(Row(final_screen(), 25)), "Printed: PRINT/" + names->front())
+      << final_screen();
   ExpectGolden(OnlyJob(), "clientlist_58.prn");
 }
 
 TEST_F(SystemMenuReportsTest, KeyChoiceAsksAgainOutsideTheListAndEscPrintsNothing) {
   // "X" and Enter are no keys: the question comes again; Esc then ends
   // without a job.
-  const auto snaps = ClientList("X<Enter><snap><Esc>");
-  ASSERT_EQ(snaps.size(), 2u);
-  EXPECT_TRUE(RowHas(snaps[0], 22, "CLIENT LIST REPORT BY KEY:"));
-  EXPECT_TRUE(RowHas(snaps[0], 25, "Press Letter or Number of Key Field desired: "));
+  ClientList("X<Enter><snap asked again><Esc>");
+  EXPECT_TRUE(RowHas(snap("asked again"), 22, "CLIENT LIST REPORT BY KEY:"));
+  EXPECT_TRUE(RowHas(snap("asked again"), 25, "Press Letter or Number of Key Field desired: "));
   EXPECT_TRUE(Jobs().empty());
   // Esc at the printer's question prints nothing either.
   Summary("C<Esc>");
@@ -209,9 +211,9 @@ TEST_F(SystemMenuReportsTest, ARecallDateThatIsNoDateIsReportedAndShownAsRead) {
   // The first client in name order has a recall date of month 13: the
   // date check stops at it with its message, then the report goes on.
   Add({{field::kName, "AAA FIRST"}, {field::kAccountKey, "Z1"}, {field::kRecallDate, "13/45/26"}});
-  const auto snaps = ClientList("C<Enter><snap> ");
-  ASSERT_EQ(snaps.size(), 2u);
-  EXPECT_TRUE(RowHas(snaps[0], 25, "Bad Date ! Press [any key] to continue")) << Row(snaps[0], 25);
+  ClientList("C<Enter><snap bad date> ");
+  EXPECT_TRUE(RowHas(snap("bad date"), 25, "Bad Date ! Press [any key] to continue"))
+      << Row(snap("bad date"), 25);
   const std::string job = OnlyJob();
   const size_t first = job.find("AAA FIRST");
   ASSERT_NE(first, std::string::npos);
@@ -225,10 +227,13 @@ TEST_F(SystemMenuReportsTest, HaltingWithEscAndYesStopsWithoutEjectOrStatistics)
     SCOPED_TRACE(summary ? "summary" : "client list");
     fs::remove_all(fs::path(dir_.path()) / "PRINT");
     // Esc waits when the first record has been printed; "Y" halts.
-    const auto snaps = summary ? Summary("C<Enter><ahead><Esc><snap>Y")
-                               : ClientList("C<Enter><ahead><Esc><snap>Y");
-    ASSERT_FALSE(snaps.empty());
-    EXPECT_TRUE(RowHas(snaps[0], 25, "Halt Report (Y/N)")) << Row(snaps[0], 25);
+    if (summary) {
+      Summary("C<Enter><ahead><Esc><snap halt question>Y");
+    } else {
+      ClientList("C<Enter><ahead><Esc><snap halt question>Y");
+    }
+    EXPECT_TRUE(RowHas(snap("halt question"), 25, "Halt Report (Y/N)"))
+        << Row(snap("halt question"), 25);
     const std::string job = OnlyJob();
     EXPECT_EQ(job.find(eject), std::string::npos);
     EXPECT_EQ(job.find("OBJECTIVES:"), std::string::npos);
@@ -334,9 +339,8 @@ TEST_F(SystemMenuReportsTest, SummaryOfFortyEightClientsFillsPageOneAndEndsWithS
     }
     Add(f, calls);
   }
-  const auto snaps = Summary("<snap>C<Enter>");
-  ASSERT_GE(snaps.size(), 1u);
-  EXPECT_TRUE(RowHas(snaps[0], 22, "SUMMARY OF CONTACTS REPORT BY KEY:"));
+  Summary("<snap key question>C<Enter>");
+  EXPECT_TRUE(RowHas(snap("key question"), 22, "SUMMARY OF CONTACTS REPORT BY KEY:"));
   ExpectGolden(OnlyJob(), "summary_48.prn");
 }
 
@@ -402,12 +406,14 @@ class SystemMenuLabelsTest : public SystemMenuReportsTest {
 };
 
 TEST_F(SystemMenuLabelsTest, FourLinesPerLabelGiveSixLineLabelsInNameOrder) {
-  const auto snaps = Labels("<snap>4<Enter><snap>A<snap><Enter>");
-  ASSERT_EQ(snaps.size(), 4u);
-  EXPECT_TRUE(RowHas(snaps[0], 25, "Lines per label: ")) << Row(snaps[0], 25);
-  EXPECT_TRUE(RowHas(snaps[1], 25, "Print in what order? [A]lpha by client name  [Z]ipcode order "))
-      << Row(snaps[1], 25);
-  EXPECT_TRUE(RowHas(snaps[2], 25, "Press any key to begin printing  or Esc to Abort "));
+  Labels("<snap lines question>4<Enter><snap order question>A<snap begin question><Enter>");
+  EXPECT_TRUE(RowHas(snap("lines question"), 25, "Lines per label: "))
+      << Row(snap("lines question"), 25);
+  EXPECT_TRUE(RowHas(snap("order question"), 25,
+                     "Print in what order? [A]lpha by client name  [Z]ipcode order "))
+      << Row(snap("order question"), 25);
+  EXPECT_TRUE(
+      RowHas(snap("begin question"), 25, "Press any key to begin printing  or Esc to Abort "));
   ExpectGolden(OnlyJob(), "menu_labels_6.prn");
 }
 
@@ -431,17 +437,16 @@ TEST_F(SystemMenuLabelsTest, LabelQuestionsAndHalting) {
     EXPECT_TRUE(Jobs().empty());
   }
   // Esc after the first label and "Y": one label, nothing after it.
-  const auto snaps = Labels("5<Enter>A<Enter><ahead><Esc><snap>Y");
-  ASSERT_FALSE(snaps.empty());
-  EXPECT_TRUE(RowHas(snaps[0], 25, "Halt Printing (Y/N)? ")) << Row(snaps[0], 25);
+  Labels("5<Enter>A<Enter><ahead><Esc><snap halt question>Y");
+  EXPECT_TRUE(RowHas(snap("halt question"), 25, "Halt Printing (Y/N)? "))
+      << Row(snap("halt question"), 25);
   // 5 lines a label: no blank line after the text.
   EXPECT_EQ(OnlyJob(), "Gray Goods\r\n5 Gray Lane\r\nUnit 3\r\nJoliet, IL 60431\r\nCanada\r\n");
 }
 
 TEST_F(SystemMenuReportsTest, BlankFormsOnTheShippedTemplate) {
-  const auto snaps = Forms("<snap>2<Enter><snap><Enter>");
-  ASSERT_EQ(snaps.size(), 3u);
-  EXPECT_TRUE(RowHas(snaps[0], 25, "How many blank forms do you need? "));
+  Forms("<snap how many>2<Enter><snap begin question><Enter>");
+  EXPECT_TRUE(RowHas(snap("how many"), 25, "How many blank forms do you need? "));
   ExpectGolden(OnlyJob(), "blank_forms_2.prn");
 }
 
@@ -496,9 +501,8 @@ TEST_F(SystemMenuReportsTest, TheMainMenuRunsThePrintOuts) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.keys);
     fs::remove_all(fs::path(dir_.path()) / "PRINT");
-    const auto snaps = RunMenu(c.keys);
-    ASSERT_FALSE(snaps.empty());
-    EXPECT_TRUE(RowHas(snaps.back(), 11, "Reports")) << snaps.back();
+    RunMenu(c.keys);
+    EXPECT_TRUE(RowHas(final_screen(), 11, "Reports")) << final_screen();
     ExpectGolden(OnlyJob(), c.golden);
   }
   fs::remove_all(fs::path(dir_.path()) / "PRINT");
@@ -545,11 +549,11 @@ TEST_F(SystemMenuReportsTest, AFailingCommandDestinationIsAPrinterFaultOfEachPri
   }
   // Through the main menu: the error handler's printer message, then the
   // menu again.
-  const auto snaps = RunMenu("<Left>CC<Enter><snap> <snap>");
-  ASSERT_EQ(snaps.size(), 3u);
-  EXPECT_TRUE(RowHas(snaps[0], 25, "Problem with the printer [ 25  3410 ]--Press Enter"))
-      << Row(snaps[0], 25);
-  EXPECT_TRUE(RowHas(snaps[1], 11, "Reports")) << snaps[1];
+  RunMenu("<Left>CC<Enter><snap printer problem> <snap menu>");
+  EXPECT_TRUE(
+      RowHas(snap("printer problem"), 25, "Problem with the printer [ 25  3410 ]--Press Enter"))
+      << Row(snap("printer problem"), 25);
+  EXPECT_TRUE(RowHas(snap("menu"), 11, "Reports")) << snap("menu");
 }
 
 }  // namespace

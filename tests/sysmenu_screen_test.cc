@@ -56,11 +56,10 @@ class SystemMenuTest : public SystemMenuScreenTest {
 
 TEST_F(SystemMenuTest, StartsOnTheDataDirectoryAndEnds) {
   // From section 3, Left three times reaches section 7 (wrapping), E ends.
-  const auto snaps = RunMenu("<Left><Left><Left>e");
-  ASSERT_FALSE(snaps.empty());
+  RunMenu("<Left><Left><Left>e");
   EXPECT_EQ(status_, 0);
-  EXPECT_EQ(Row(snaps.back(), 1).rfind("The Orvantis(tm) System has been terminated", 0), 0u);
-  for (int r = 2; r <= 25; ++r) EXPECT_EQ(Row(snaps.back(), r), std::string(80, ' ')) << r;
+  EXPECT_EQ(Row(final_screen(), 1).rfind("The Orvantis(tm) System has been terminated", 0), 0u);
+  for (int r = 2; r <= 25; ++r) EXPECT_EQ(Row(final_screen(), r), std::string(80, ' ')) << r;
   EXPECT_TRUE(started_.empty());
 }
 
@@ -72,22 +71,20 @@ TEST_F(SystemMenuTest, CommandsOfADeviceFileOthersMayChangeAreRefusedAtTheStart)
   ASSERT_TRUE(WriteTextLines(file, {"LPT1=command:lp -o raw"}));
   ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
   devices_ = DeviceSettings::LoadFile(file);
-  auto snaps = RunMenu("<snap> <snap><Left><Left><Left>e");
-  ASSERT_GE(snaps.size(), 2u);
+  RunMenu("<snap refused> <snap menu><Left><Left><Left>e");
   std::string shown;
-  for (int r = 22; r <= 25; ++r) shown += TrimRight(Row(snaps[0], r)) + " ";
+  for (int r = 22; r <= 25; ++r) shown += TrimRight(Row(snap("refused"), r)) + " ";
   EXPECT_NE(shown.find("Commands of " + file + " not run: others may change it (chmod go-w " +
                        file + ") Press <anykey> to continue"),
             std::string::npos)
-      << snaps[0];
-  EXPECT_EQ(snaps[1].find("chmod"), std::string::npos) << snaps[1];
+      << snap("refused");
+  EXPECT_EQ(snap("menu").find("chmod"), std::string::npos) << snap("menu");
   EXPECT_EQ(status_, 0);
 
   ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
   devices_ = DeviceSettings::LoadFile(file);
-  snaps = RunMenu("<snap><Left><Left><Left>e");
-  ASSERT_FALSE(snaps.empty());
-  EXPECT_EQ(snaps[0].find("Commands of"), std::string::npos) << snaps[0];
+  RunMenu("<snap menu><Left><Left><Left>e");
+  EXPECT_EQ(snap("menu").find("Commands of"), std::string::npos) << snap("menu");
 }
 
 TEST_F(SystemMenuTest, KeysMoveAroundTheMenu) {
@@ -108,11 +105,10 @@ TEST_F(SystemMenuTest, KeysMoveAroundTheMenu) {
       {"<Down><Esc>x7<F1><Home><PgDn>", 3, 2},    // nor do other keys
   };
   for (const auto& c : cases) {
-    const auto snaps = RunMenu(std::string(c.keys));
-    ASSERT_FALSE(snaps.empty()) << c.keys;
-    EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(c.section, c.item)) << c.keys;
+    RunMenu(std::string(c.keys));
+    EXPECT_EQ(MenuPlace(final_screen()), std::make_pair(c.section, c.item)) << c.keys;
     EXPECT_TRUE(started_.empty()) << c.keys;
-    EXPECT_EQ(Row(snaps.back(), 25), std::string(80, ' ')) << c.keys;
+    EXPECT_EQ(Row(final_screen(), 25), std::string(80, ' ')) << c.keys;
     const int name_column = std::array{2, 9, 22, 34, 47, 60, 72}[c.section - 1];
     EXPECT_EQ(AttrAt(11, name_column), 0x0E) << c.keys << ": the open section's name";
   }
@@ -121,50 +117,48 @@ TEST_F(SystemMenuTest, KeysMoveAroundTheMenu) {
 TEST_F(SystemMenuTest, ALetterChoosesItsItemAndTheMenuReopensThere) {
   // "c" in section 2 is the client list report (its key question; Esc
   // leaves it); after it the menu reopens on section 2, item 2.
-  auto snaps = RunMenu("<Left>c<snap><Esc>");
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_TRUE(Has(Row(snaps[0], 22), "CLIENT LIST REPORT BY KEY:")) << snaps[0];
-  EXPECT_TRUE(Has(Row(snaps[0], 25), "Press Letter or Number of Key Field desired: "));
-  EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(2, 2));
+  RunMenu("<Left>c<snap key question><Esc>");
+  EXPECT_TRUE(Has(Row(snap("key question"), 22), "CLIENT LIST REPORT BY KEY:"))
+      << snap("key question");
+  EXPECT_TRUE(Has(Row(snap("key question"), 25), "Press Letter or Number of Key Field desired: "));
+  EXPECT_EQ(MenuPlace(final_screen()), std::make_pair(2, 2));
   // Enter on a moved bar: section 2, item 4 (blank forms), then back there.
-  snaps = RunMenu("<Left><Up><Enter><snap><Esc>");
-  EXPECT_TRUE(Has(Row(snaps[0], 25), "How many blank forms do you need? "));
-  EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(2, 4));
+  RunMenu("<Left><Up><Enter><snap how many><Esc>");
+  EXPECT_TRUE(Has(Row(snap("how many"), 25), "How many blank forms do you need? "));
+  EXPECT_EQ(MenuPlace(final_screen()), std::make_pair(2, 4));
   // A letter of another section does nothing here: "b" in section 3.
-  snaps = RunMenu("b");
-  EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(3, 1));
+  RunMenu("b");
+  EXPECT_EQ(MenuPlace(final_screen()), std::make_pair(3, 1));
 }
 
 TEST_F(SystemMenuTest, TheReservedItemShowsItsMessageAndReturns) {
-  const auto snaps = RunMenu("<Right><Right><Right>l<snap>x");
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_EQ(
-      Row(snaps[0], 25).rfind("This area is for Future expansion or options...press <Enter> ", 0),
-      0u);
-  EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(6, 2));
+  RunMenu("<Right><Right><Right>l<snap reserved>x");
+  EXPECT_EQ(Row(snap("reserved"), 25)
+                .rfind("This area is for Future expansion or options...press <Enter> ", 0),
+            0u);
+  EXPECT_EQ(MenuPlace(final_screen()), std::make_pair(6, 2));
 }
 
 TEST_F(SystemMenuTest, AMissingProgramIsShownEscReturnsAnotherKeyRetries) {
   // P: the contact manager cannot be started; "x" tries again, Esc returns.
-  const auto snaps = RunMenu("<Enter><snap>x<snap><Esc>");
+  RunMenu("<Enter><snap missing>x<snap missing again><Esc>");
   ASSERT_EQ(started_, (std::vector<std::string>{"ORVANTIS", "ORVANTIS"}));
   for (const std::string& shown : start_screens_) {
     EXPECT_EQ(Row(shown, 22).rfind("Now loading the requested program", 0), 0u);
     EXPECT_EQ(Row(shown, 23), std::string(80, ' '));
   }
-  ASSERT_GE(snaps.size(), 3u);
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(Row(snaps[i], 22).rfind("ORVANTIS.EXE is Missing...press [Esc]", 0), 0u) << i;
-    EXPECT_TRUE(Has(Row(snaps[i], 23), "cannot find the program")) << i;
+  for (const char* name : {"missing", "missing again"}) {
+    EXPECT_EQ(Row(snap(name), 22).rfind("ORVANTIS.EXE is Missing...press [Esc]", 0), 0u) << name;
+    EXPECT_TRUE(Has(Row(snap(name), 23), "cannot find the program")) << name;
   }
-  EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(3, 1));
-  EXPECT_EQ(Row(snaps.back(), 22), std::string(80, ' '));
+  EXPECT_EQ(MenuPlace(final_screen()), std::make_pair(3, 1));
+  EXPECT_EQ(Row(final_screen(), 22), std::string(80, ' '));
 
   // L in section 5: the letter program, the same way.
-  RunMenu("<Right><Right>l<snap><Esc>");
+  RunMenu("<Right><Right>l<snap missing><Esc>");
   EXPECT_EQ(started_, (std::vector<std::string>{"QUILLO"}));
-  const auto quillo = RunMenu("<Right><Right>l");
-  EXPECT_EQ(Row(quillo.back(), 22).rfind("QUILLO.EXE is Missing...press [Esc]", 0), 0u);
+  RunMenu("<Right><Right>l");
+  EXPECT_EQ(Row(final_screen(), 22).rfind("QUILLO.EXE is Missing...press [Esc]", 0), 0u);
 }
 
 // The first start in a folder without a files table.
@@ -181,23 +175,26 @@ class FirstRunTest : public SystemMenuTest {
 };
 
 TEST_F(FirstRunTest, EmptyFolderLeadsThroughThePathwayToTheFilesTableAndTheMenu) {
-  auto snaps = RunMenu("<snap>e<snap>../<snap><Enter><snap><Enter><snap><Esc>y");
-  ASSERT_GE(snaps.size(), 5u);
-  EXPECT_EQ(Row(snaps[0], 25)
+  RunMenu(
+      "<snap no files table>e<snap pathway question>../<snap pathway typed><Enter>"
+      "<snap files copied><Enter><snap files table><Esc>y");
+  EXPECT_EQ(Row(snap("no files table"), 25)
                 .rfind("Location of Files List not found...Press [Esc] to abort or [E] to edit", 0),
             0u);
-  EXPECT_TRUE(Has(Row(snaps[1], 2),
+  EXPECT_TRUE(Has(Row(snap("pathway question"), 2),
                   "Since there is no Where are the Files Table, You must "
                   "create one at this time."));
-  EXPECT_TRUE(Has(Row(snaps[1], 4),
+  EXPECT_TRUE(Has(Row(snap("pathway question"), 4),
                   "Please enter the pathway to the System Menu Windows File "
                   "called (ORVAMENU.WIN)."));
-  EXPECT_EQ(Row(snaps[1], 25).rfind("Pathway: ", 0), 0u);
-  EXPECT_EQ(Row(snaps[2], 25).rfind("Pathway: ../", 0), 0u);  // lower case kept as typed
+  EXPECT_EQ(Row(snap("pathway question"), 25).rfind("Pathway: ", 0), 0u);
+  EXPECT_EQ(Row(snap("pathway typed"), 25).rfind("Pathway: ../", 0),
+            0u);  // lower case kept as typed
   // The starting files are copied and listed.
-  EXPECT_TRUE(Has(Row(snaps[3], 1), "Starting files copied from ../ into this folder:"));
-  EXPECT_TRUE(Has(snaps[3], "ORVACNTR.DAT"));
-  EXPECT_FALSE(Has(snaps[3], "ORVAMENU.WIN"));
+  EXPECT_TRUE(
+      Has(Row(snap("files copied"), 1), "Starting files copied from ../ into this folder:"));
+  EXPECT_TRUE(Has(snap("files copied"), "ORVACNTR.DAT"));
+  EXPECT_FALSE(Has(snap("files copied"), "ORVAMENU.WIN"));
   for (const char* name : {"ORVACNTR.DAT", "ORVACOMP.DAT", "ORVASET.DAT", "FIELDS.LST",
                            "ORVANTIS.WIN", "HELPLINE.DAT", "HELPLINE.DOC", "ORVANTIS.R5",
                            "SCRIPT99.DAT", "MESSAGE.DAT", "FORMLIST.DAT", "ACCOUNT#.DAT"}) {
@@ -207,10 +204,11 @@ TEST_F(FirstRunTest, EmptyFolderLeadsThroughThePathwayToTheFilesTableAndTheMenu)
   // The copy of the data directory's counter (" 1000 ") is kept as it was.
   EXPECT_EQ(ReadTextLines(InNew("ACCOUNT#.DAT")), (std::vector<std::string>{" 1000 "}));
   // The files-table screen opens first and is saved, then the menu.
-  ASSERT_GE(snaps.size(), 6u);
-  EXPECT_TRUE(Has(snaps[4], "Files Table: where the data files are kept")) << snaps[4];
-  EXPECT_TRUE(Has(Row(snaps[4], 9), "Field names, forms, menus  :    ../ ")) << snaps[4];
-  EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(3, 1));
+  EXPECT_TRUE(Has(snap("files table"), "Files Table: where the data files are kept"))
+      << snap("files table");
+  EXPECT_TRUE(Has(Row(snap("files table"), 9), "Field names, forms, menus  :    ../ "))
+      << snap("files table");
+  EXPECT_EQ(MenuPlace(final_screen()), std::make_pair(3, 1));
   const auto table = ReadTextLines(InNew("ORVAFILE.DAT"));
   ASSERT_TRUE(table);
   ASSERT_EQ(table->size(), 23u);
@@ -220,8 +218,8 @@ TEST_F(FirstRunTest, EmptyFolderLeadsThroughThePathwayToTheFilesTableAndTheMenu)
   EXPECT_EQ(table->back(), "END");
 
   // The second start goes straight to the menu.
-  snaps = RunMenu("");
-  EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(3, 1));
+  RunMenu("");
+  EXPECT_EQ(MenuPlace(final_screen()), std::make_pair(3, 1));
 }
 
 // An installed program offers its own installation: Enter alone takes it,
@@ -229,12 +227,12 @@ TEST_F(FirstRunTest, EmptyFolderLeadsThroughThePathwayToTheFilesTableAndTheMenu)
 TEST_F(FirstRunTest, EnterAloneTakesTheInstalledFolder) {
   const std::string installed = dir_.path() + "/";
   ::setenv("ORVA_INSTALL", installed.c_str(), 1);
-  const auto snaps = RunMenu("e<snap><Enter><Enter><Esc>y");
+  RunMenu("e<snap pathway question><Enter><Enter><Esc>y");
   ::unsetenv("ORVA_INSTALL");
-  ASSERT_GE(snaps.size(), 2u);
-  EXPECT_TRUE(Has(Row(snaps[0], 9), "Enter alone takes the installed folder " + installed))
-      << snaps[0];
-  EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(3, 1)) << snaps.back();
+  EXPECT_TRUE(
+      Has(Row(snap("pathway question"), 9), "Enter alone takes the installed folder " + installed))
+      << snap("pathway question");
+  EXPECT_EQ(MenuPlace(final_screen()), std::make_pair(3, 1)) << final_screen();
   const auto table = ReadTextLines(InNew("ORVAFILE.DAT"));
   ASSERT_TRUE(table);
   EXPECT_EQ((*table)[7], installed);
@@ -265,8 +263,8 @@ TEST_F(FirstRunTest, ThePathwayIsADirectoryPrefixWrittenAsTheUserMeantIt) {
     fs::create_directory(run_dir_);
     // The pathway, the list of files copied, the files-table screen saved
     // as it opened.
-    const auto snaps = RunMenu("e" + std::string(c.typed) + "<Enter><Enter><Esc>Y");
-    EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(3, 1)) << c.typed << "\n" << snaps.back();
+    RunMenu("e" + std::string(c.typed) + "<Enter><Enter><Esc>Y");
+    EXPECT_EQ(MenuPlace(final_screen()), std::make_pair(3, 1)) << c.typed << "\n" << final_screen();
     const auto table = ReadTextLines(InNew("ORVAFILE.DAT"));
     ASSERT_TRUE(table) << c.typed;
     EXPECT_EQ((*table)[7], c.stored) << c.typed;
@@ -281,8 +279,8 @@ TEST_F(FirstRunTest, AnInstallationWithoutAnAccountCounterGetsOneFromTheControlF
   control->resize(72);
   (*control)[31] = "5000";
   ASSERT_TRUE(WriteTextLines(dir_.Path("ORVACNTR.DAT"), *control));
-  const auto snaps = RunMenu("e..<Enter><Enter><Esc>y");
-  EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(3, 1));
+  RunMenu("e..<Enter><Enter><Esc>y");
+  EXPECT_EQ(MenuPlace(final_screen()), std::make_pair(3, 1));
   EXPECT_EQ(ReadTextLines(InNew("ACCOUNT#.DAT")), (std::vector<std::string>{" 5000 "}));
 }
 
@@ -303,14 +301,14 @@ TEST_F(FirstRunTest, ABadPathwayEndsWithWhatWasLookedForAndWritesNothing) {
       {"../DAMAGED/", "../DAMAGED/ORVAMENU.WIN", "ORVAMENU.WIN"},
   };
   for (const auto& c : cases) {
-    const auto snaps = RunMenu("e" + std::string(c.typed) + "<Enter>");
+    RunMenu("e" + std::string(c.typed) + "<Enter>");
     EXPECT_EQ(status_, 1) << c.typed;
-    EXPECT_EQ(Row(snaps.back(), 1).rfind("Bad path entered for Windows File", 0), 0u) << c.typed;
+    EXPECT_EQ(Row(final_screen(), 1).rfind("Bad path entered for Windows File", 0), 0u) << c.typed;
     EXPECT_EQ(
-        Row(snaps.back(), 2).rfind("Here's what we looked for: " + std::string(c.looked_for), 0),
+        Row(final_screen(), 2).rfind("Here's what we looked for: " + std::string(c.looked_for), 0),
         0u)
-        << snaps.back();
-    EXPECT_TRUE(Has(Row(snaps.back(), 3), c.reason)) << snaps.back();
+        << final_screen();
+    EXPECT_TRUE(Has(Row(final_screen(), 3), c.reason)) << final_screen();
     EXPECT_FALSE(FileExists(InNew("ORVAFILE.DAT"))) << c.typed;
     EXPECT_FALSE(FileExists(InNew("ORVACNTR.DAT"))) << c.typed;
   }
@@ -318,14 +316,14 @@ TEST_F(FirstRunTest, ABadPathwayEndsWithWhatWasLookedForAndWritesNothing) {
 
 TEST_F(FirstRunTest, EscOrAnotherKeyEndsAndNothingIsOverwritten) {
   for (std::string_view keys : {"<Esc>", "x", "e<Esc>"}) {
-    const auto snaps = RunMenu(std::string(keys));
+    RunMenu(std::string(keys));
     EXPECT_EQ(status_, 1) << keys;
-    for (int r = 1; r <= 25; ++r) EXPECT_EQ(Row(snaps.back(), r), std::string(80, ' ')) << keys;
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(Row(final_screen(), r), std::string(80, ' ')) << keys;
     EXPECT_FALSE(FileExists(InNew("ORVAFILE.DAT"))) << keys;
   }
   // A folder that has some files of its own keeps them.
   ASSERT_TRUE(WriteTextLines(InNew("ORVACOMP.DAT"), {"OUR OWN COMPANY"}));
-  RunMenu("e../<Enter><snap><Enter><Esc>y");
+  RunMenu("e../<Enter><snap files copied><Enter><Esc>y");
   EXPECT_EQ(ReadTextLines(InNew("ORVACOMP.DAT")), (std::vector<std::string>{"OUR OWN COMPANY"}));
 }
 
@@ -350,17 +348,19 @@ TEST_F(SystemMenuTest, StartsWithCapsLockOnExceptWhileAPathIsTyped) {
 TEST_F(SystemMenuTest, MissingSetupFilesGiveTheirMessages) {
   // The company file: the message, then the menu.
   ASSERT_TRUE(RemoveFile(dir_.Path("ORVACOMP.DAT")));
-  auto snaps = RunMenu("<snap>x");
-  EXPECT_EQ(Row(snaps[0], 25).rfind("Company Name File not found...Press any key to continue", 0),
+  RunMenu("<snap no company file>x");
+  EXPECT_EQ(Row(snap("no company file"), 25)
+                .rfind("Company Name File not found...Press any key to continue", 0),
             0u);
-  EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(3, 1));
+  EXPECT_EQ(MenuPlace(final_screen()), std::make_pair(3, 1));
   // The control file: the message, then the end.
   ASSERT_TRUE(RemoveFile(dir_.Path("ORVACNTR.DAT")));
-  snaps = RunMenu("<snap>x");
-  EXPECT_EQ(Row(snaps[0], 25).rfind("System Control File not found...Press [any key] to abort", 0),
+  RunMenu("<snap no control file>x");
+  EXPECT_EQ(Row(snap("no control file"), 25)
+                .rfind("System Control File not found...Press [any key] to abort", 0),
             0u);
   EXPECT_EQ(status_, 1);
-  for (int r = 1; r <= 25; ++r) EXPECT_EQ(Row(snaps.back(), r), std::string(80, ' ')) << r;
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(Row(final_screen(), r), std::string(80, ' ')) << r;
 }
 
 TEST_F(SystemMenuTest, DamagedSetupFilesAreNamedAndTheMenuStillStarts) {
@@ -373,15 +373,16 @@ TEST_F(SystemMenuTest, DamagedSetupFilesAreNamedAndTheMenuStillStarts) {
   (*control)[21] = std::string(500, 'K');
   (*control)[30] = std::string(70, 'Z');
   ASSERT_TRUE(WriteTextLines(dir_.Path("ORVACNTR.DAT"), *control));
-  const auto snaps = RunMenu("<snap>x<snap>x<snap>x");
-  ASSERT_GE(snaps.size(), 4u);
-  EXPECT_TRUE(Has(Row(snaps[0], 25), "ORVAFILE.DAT has 3 of its 11 entries")) << snaps[0];
-  EXPECT_TRUE(Has(Row(snaps[1], 25), "ORVACNTR.DAT has 40 of its 72 lines")) << snaps[1];
-  EXPECT_TRUE(Has(Row(snaps[2], 25),
+  RunMenu("<snap files table short>x<snap control file short>x<snap lines cut>x");
+  EXPECT_TRUE(Has(Row(snap("files table short"), 25), "ORVAFILE.DAT has 3 of its 11 entries"))
+      << snap("files table short");
+  EXPECT_TRUE(Has(Row(snap("control file short"), 25), "ORVACNTR.DAT has 40 of its 72 lines"))
+      << snap("control file short");
+  EXPECT_TRUE(Has(Row(snap("lines cut"), 25),
                   "ORVACNTR.DAT: 2 line(s) over 63 characters cut (first: "
                   "line 22)"))
-      << snaps[2];
-  EXPECT_EQ(MenuPlace(snaps.back()), std::make_pair(3, 1));
+      << snap("lines cut");
+  EXPECT_EQ(MenuPlace(final_screen()), std::make_pair(3, 1));
 }
 
 TEST_F(SystemMenuTest, ADamagedWindowFileEndsWithItsName) {
@@ -390,16 +391,16 @@ TEST_F(SystemMenuTest, ADamagedWindowFileEndsWithItsName) {
   for (size_t keep : {size_t{0}, size_t{7}, size_t{5000}}) {
     ASSERT_TRUE(
         WriteFileBytes(dir_.Path("ORVAMENU.WIN"), std::span<const uint8_t>(whole->data(), keep)));
-    const auto snaps = RunMenu("");
+    RunMenu("");
     EXPECT_EQ(status_, 1) << keep;
-    EXPECT_TRUE(Has(Row(snaps.back(), 1), "ORVAMENU.WIN")) << snaps.back();
-    EXPECT_EQ(Row(snaps.back(), 2).rfind("Here's what we looked for: ORVAMENU.WIN", 0), 0u)
-        << snaps.back();
+    EXPECT_TRUE(Has(Row(final_screen(), 1), "ORVAMENU.WIN")) << final_screen();
+    EXPECT_EQ(Row(final_screen(), 2).rfind("Here's what we looked for: ORVAMENU.WIN", 0), 0u)
+        << final_screen();
   }
   ASSERT_TRUE(RemoveFile(dir_.Path("ORVAMENU.WIN")));
-  const auto snaps = RunMenu("");
+  RunMenu("");
   EXPECT_EQ(status_, 1);
-  EXPECT_EQ(Row(snaps.back(), 2).rfind("Here's what we looked for: ORVAMENU.WIN", 0), 0u);
+  EXPECT_EQ(Row(final_screen(), 2).rfind("Here's what we looked for: ORVAMENU.WIN", 0), 0u);
 }
 
 TEST_F(SystemMenuTest, TheErrorHandlerAnswersEachKindOfFailure) {

@@ -445,7 +445,8 @@ Key WaitForKey(EditState& st) {
   if (kit.variant().status_indicator && !st.screen.options.quiet && kit.KeyboardFlagsChanged()) {
     kit.UpdateStatusIndicator();
   }
-  return st.editor.keyboard.ReadKey();
+  KeyReader& keys = st.editor.keys;
+  return st.screen.options.global_keys ? keys.ReadKeyAt(KeyPlace::kField) : keys.ReadKey();
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 // a time with a single-line editor that only takes the characters of the
 // field's class. LineInput is the same engine on field 0 alone, quiet.
 //
-// The editor reads keys only through a Keyboard, so that keystroke macros
-// see every key. It is a handful of plain routines over these records:
+// The editor reads keys only through the station's key reader, so that
+// keystroke macros see every key, and a screen that takes the program's
+// global keys in its fields (EditOptions::global_keys) never sees them: the
+// reader runs them on the way up. It is a handful of plain routines over these records:
 //
-//   FieldEditor   what lasts for the run: screen kit, keyboard, the
+//   FieldEditor   what lasts for the run: screen kit, key reader, the
 //                 program's character classes, the two clipboards and the
 //                 saved values;
 //   EditScreen    what one screen loads: field table, values, the values as
@@ -61,7 +63,7 @@
 #include <utility>
 
 #include "platform/key.h"
-#include "ui/keyboard.h"
+#include "ui/keyreader.h"
 #include "ui/screen.h"
 
 namespace orv {
@@ -180,16 +182,16 @@ inline constexpr EditorVariant kContactManagerEditor = {
 
 // What lasts for the whole run of a program.
 struct FieldEditor {
-  // `kit` and `keyboard` must outlive the editor.
-  FieldEditor(ScreenKit& screen_kit, Keyboard& key_source, CharacterClasses character_classes,
+  // `kit` and `key_reader` must outlive the editor.
+  FieldEditor(ScreenKit& screen_kit, KeyReader& key_reader, CharacterClasses character_classes,
               const EditorVariant& editor_variant)
       : kit(screen_kit),
-        keyboard(key_source),
+        keys(key_reader),
         variant(editor_variant),
         classes(std::move(character_classes)) {}
 
   ScreenKit& kit;
-  Keyboard& keyboard;
+  KeyReader& keys;
   EditorVariant variant;
   CharacterClasses classes;
   Clipboards clipboards;
@@ -230,6 +232,10 @@ struct EditOptions {
   // Contact manager: colour of the C4h characters that show the rest of a
   // field's width (the fill colour of the configuration).
   uint8_t fill_attribute = kAttrNormal;
+  // The program's global keys (KeyReader, the field place) run when typed
+  // in a field: the contact manager's client page takes its ASCII dumps
+  // there. Off, they are keys like any other.
+  bool global_keys = false;
   // False skips the class test (the contact manager's search-value entry);
   // control characters are still never typed and read-only fields stay so.
   bool check_classes = true;

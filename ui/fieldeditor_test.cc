@@ -57,7 +57,7 @@ class ScriptKeyboard final : public Keyboard {
 class Station {
  public:
   Station(const ScreenVariant& screen, const EditorVariant& editor, CharacterClasses classes)
-      : kit_(video_, screen, Hooks()), editor_(kit_, keyboard_, std::move(classes), editor) {
+      : kit_(video_, screen, Hooks()), editor_(kit_, reader_, std::move(classes), editor) {
     screen_.values = values_;
   }
   static Station SystemMenu() {
@@ -73,6 +73,7 @@ class Station {
   EditScreen& screen() { return screen_; }
   FieldValues& values() { return values_; }
   ScriptKeyboard& keyboard() { return keyboard_; }
+  KeyReader& reader() { return reader_; }
   const std::vector<std::string>& messages() const { return messages_; }
   int discards() const { return discards_; }
   void set_flags(uint8_t flags) { flags_ = flags; }
@@ -109,6 +110,7 @@ class Station {
   VideoBuffer video_;
   ScreenKit kit_;
   ScriptKeyboard keyboard_;
+  KeyReader reader_{keyboard_};
   FieldEditor editor_;
   FieldValues values_;
   EditScreen screen_;
@@ -593,6 +595,30 @@ TEST(FieldEditorOptionsTest, KeyHookAnswers) {
   EXPECT_EQ(s.editor().clipboards.cut_text, "x");
   // "!?" was typed into the full field after the text: boundary limits.
   EXPECT_THAT(s.messages(), ElementsAre(std::string(kB), std::string(kB)));
+}
+
+// The program's global keys run in the fields of a screen that takes them,
+// on their way up from the key reader: neither the screen's hook nor the
+// field sees them, and typing goes on where it stood. On other screens they
+// are keys like any other.
+TEST(FieldEditorOptionsTest, GlobalKeysRunOnlyWhereTheScreenTakesThem) {
+  for (const bool global : {true, false}) {
+    SCOPED_TRACE(global ? "taken" : "not taken");
+    Station s = Station::Contact();
+    int dumps = 0;
+    s.reader().AddGlobalKey({.key = Key::Char(CtrlChar('A')), .run = [&] { ++dumps; }});
+    s.Field(1, 6, 3, "");
+    std::vector<Key> hooked;
+    s.screen().options.global_keys = global;
+    s.screen().options.key_hook = [&](EditState&, Key k) {
+      hooked.push_back(k);
+      return KeyHookResult::kIgnore;
+    };
+    EXPECT_EQ(s.Edit("AB<C-A>C<Enter>", 1, 1, 1), Key::Char(kEnterChar));
+    EXPECT_EQ(s.values()[1], "ABC");
+    EXPECT_EQ(dumps, global ? 1 : 0);
+    EXPECT_EQ(hooked.size(), global ? 0u : 1u);
+  }
 }
 
 TEST(FieldEditorOptionsTest, ShowPageWritesTheValuesAtTheirCells) {

@@ -46,7 +46,7 @@ MenuChoice HighlightMenu(Station& station, const MenuLayout& spec, int initial, 
   paint(spec.bar_attr);
   if (!keep_message) help();
   for (;;) {
-    const Key k = UpperKey(station.keys.ReadKey());
+    const Key k = UpperKey(station.reader.ReadKeyAt(KeyPlace::kMenu, help));
     if (k == Key::Extended(scan::kUp) || k == Key::Extended(scan::kDown)) {
       paint(spec.normal_attr);
       if (k.scan == scan::kUp) {
@@ -79,15 +79,6 @@ MenuChoice HighlightMenu(Station& station, const MenuLayout& spec, int initial, 
     if (k == Key::Char(kEscChar) || k == Key::Char('/')) {
       station.line.ClearMessageLine();
       return leave(MenuChoice{0, k, s});
-    }
-    switch (station.reader.RunGlobalKey(k, KeyPlace::kMenu)) {
-      case GlobalKeyResult::kDone:
-        continue;
-      case GlobalKeyResult::kMessageLineUsed:
-        help();
-        continue;
-      case GlobalKeyResult::kNotGlobal:
-        break;
     }
     help();
   }

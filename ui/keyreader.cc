@@ -38,6 +38,21 @@ void KeyReader::AddGlobalKey(GlobalKey key) {
   }
 }
 
+Key KeyReader::ReadKeyAt(KeyPlace place, const std::function<void()>& message_line_used) {
+  for (;;) {
+    const Key k = ReadKey();
+    switch (RunGlobalKey(k, place)) {
+      case GlobalKeyResult::kNotGlobal:
+        return k;
+      case GlobalKeyResult::kMessageLineUsed:
+        if (message_line_used) message_line_used();
+        break;
+      case GlobalKeyResult::kDone:
+        break;
+    }
+  }
+}
+
 GlobalKeyResult KeyReader::RunGlobalKey(Key key, KeyPlace place) {
   for (const GlobalKey& g : global_keys_) {
     if (g.key != key || (g.menus_only && place != KeyPlace::kMenu)) continue;

@@ -5,9 +5,9 @@
 //
 // The reader also keeps the table of global keys: keys that work in every
 // menu and field of a program whatever screen is up (the ASCII dumps, the
-// help-line authoring key). A widget that accepts global keys passes each
-// key it reads to RunGlobalKey; the program fills the table with what its
-// keys do.
+// help-line authoring key). The program fills the table with what its keys
+// do; a widget that accepts global keys reads with ReadKeyAt, which runs
+// them on the way up, so no widget or screen ever sees one.
 //
 // A program with keystroke macros gives the reader its macro machine
 // (ui/macros.h): keys are then read through it.
@@ -57,10 +57,16 @@ class KeyReader : public Keyboard {
 
   // Adds `key` to the global keys; a key added again replaces the first.
   void AddGlobalKey(GlobalKey key);
+  // The next key that is not a global key at `place`: the global keys read
+  // before it run here. After one that wrote on the message line,
+  // `message_line_used` (when set) runs, so the widget can show its own
+  // message line again.
+  Key ReadKeyAt(KeyPlace place, const std::function<void()>& message_line_used = {});
+
+ private:
   // Runs the global key `key` is at `place`, or says that it is none.
   GlobalKeyResult RunGlobalKey(Key key, KeyPlace place);
 
- private:
   Keyboard& source_;
   Macros* macros_ = nullptr;
   std::deque<Key> pending_;

@@ -40,7 +40,7 @@ Station::Station(Terminal& terminal_in, const ScreenVariant& variant)
 }
 
 void Station::MakeEditor(CharacterClasses classes, const EditorVariant& variant) {
-  editor = std::make_unique<FieldEditor>(kit, keys, std::move(classes), variant);
+  editor = std::make_unique<FieldEditor>(kit, reader, std::move(classes), variant);
 }
 
 }  // namespace orv

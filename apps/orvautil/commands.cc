@@ -32,6 +32,7 @@ const Family kFamilies[] = {
     {"The data directory", {&kSetupCommand, &kSwitchCommand}},
     {"The call archive", {&kArchiveImportCommand, &kStatsCommand}},
     {"The database server", {&kMigrateCommand}},
+    {"Calling", {&kPhonesCommand, &kFindCommand, &kDncCommand}},
     {"Help", {&kHelpCommand}},
 };
 

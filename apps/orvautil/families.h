@@ -38,6 +38,11 @@ extern const Command kSwitchCommand;
 extern const Command kArchiveImportCommand;
 extern const Command kStatsCommand;
 
+// calling.cc: numbers in standard form and the do-not-call list.
+extern const Command kPhonesCommand;
+extern const Command kFindCommand;
+extern const Command kDncCommand;
+
 // commands.cc: the list of commands and their help.
 extern const Command kHelpCommand;
 

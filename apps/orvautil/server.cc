@@ -287,19 +287,6 @@ std::optional<std::string> ServerOf(const Arguments& args, const std::string& di
   return database;
 }
 
-// The client file and daily log that the programs open in the data
-// directory that is the current directory (files table and control file).
-std::optional<std::pair<std::string, std::string>> DataDirectoryFiles() {
-  const DeviceSettings devices = DeviceSettings::Load();
-  const auto files = FilesTable::Load(std::string(kFilesTableName), devices);
-  const auto control =
-      ControlFile::Load(std::string(kControlFileName), ControlFile::Reading::kWhole);
-  if (!files || !control || !FileExists(std::string(kControlFileName))) return std::nullopt;
-  return std::make_pair(
-      files->PathOf(FilesTable::kClientFile, TrimRight(control->Line(kControlClientFile)) + ".BTR"),
-      files->PathOf(FilesTable::kDailyLog, TrimRight(control->Line(kControlInitials)) + ".LOG"));
-}
-
 int CmdMigrate(const Arguments& args) {
   bool from_named = false, to_named = false;
   const auto from_db = ServerOf(args, "from", &from_named);

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "client/clientrecord.h"
+#include "client/config.h"
 #include "client/installation.h"
 #include "exchange/csvexchange.h"
 #include "exchange/demodata.h"
@@ -140,5 +141,18 @@ int MakeDemo(RecordManager& rm, const std::string& path, long long n) {
 }
 
 std::string InstallFolder() { return InstallationFolder(); }
+
+// The client file and daily log that the programs open in the data
+// directory that is the current directory (files table and control file).
+std::optional<std::pair<std::string, std::string>> DataDirectoryFiles() {
+  const DeviceSettings devices = DeviceSettings::Load();
+  const auto files = FilesTable::Load(std::string(kFilesTableName), devices);
+  const auto control =
+      ControlFile::Load(std::string(kControlFileName), ControlFile::Reading::kWhole);
+  if (!files || !control || !FileExists(std::string(kControlFileName))) return std::nullopt;
+  return std::make_pair(
+      files->PathOf(FilesTable::kClientFile, TrimRight(control->Line(kControlClientFile)) + ".BTR"),
+      files->PathOf(FilesTable::kDailyLog, TrimRight(control->Line(kControlInitials)) + ".LOG"));
+}
 
 }  // namespace orv::util

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "apps/orvautil/command.h"
 #include "client/clientfile.h"
@@ -134,5 +135,10 @@ class ConsoleUi : public ClientFileUi {
  private:
   std::string line_;
 };
+
+// The client file and daily log that the programs open in the data
+// directory that is the current directory (files table and control file);
+// nullopt when the current directory is none.
+std::optional<std::pair<std::string, std::string>> DataDirectoryFiles();
 
 }  // namespace orv::util

@@ -1,4 +1,4 @@
-#include "platform/pseudoterminal.h"
+#include "tests/pseudoterminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/files.h"
+
 namespace orv {
 namespace {
 
@@ -18,15 +20,8 @@ namespace {
 // all of it has come through. The byte FFh never occurs in UTF-8.
 constexpr char kMark = '\xff';
 
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw std::runtime_error("cannot write to the pseudo-terminal");
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
+void WriteToTerminal(int fd, std::string_view bytes) {
+  if (!WriteAll(fd, bytes)) throw std::runtime_error("cannot write to the pseudo-terminal");
 }
 
 }  // namespace
@@ -66,10 +61,10 @@ void PseudoTerminal::Resize(int rows, int cols) {
   ::ioctl(master_, TIOCSWINSZ, &ws);
 }
 
-void PseudoTerminal::Type(std::string_view bytes) { WriteAll(master_, bytes); }
+void PseudoTerminal::Type(std::string_view bytes) { WriteToTerminal(master_, bytes); }
 
 std::string PseudoTerminal::TakeOutput() {
-  WriteAll(slave_, std::string_view(&kMark, 1));
+  WriteToTerminal(slave_, std::string_view(&kMark, 1));
   std::unique_lock lock(mutex_);
   ++marks_sent_;
   arrived_.wait_for(lock, std::chrono::seconds(10), [this] { return marks_seen_ >= marks_sent_; });

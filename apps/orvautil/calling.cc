@@ -1,0 +1,307 @@
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "apps/orvautil/command.h"
+#include "apps/orvautil/families.h"
+#include "apps/orvautil/shared.h"
+#include "calling/callingrecord.h"
+#include "calling/callingsettings.h"
+#include "calling/donotcall.h"
+#include "client/clientrecord.h"
+#include "client/config.h"
+#include "formats/text.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+
+namespace orv::util {
+namespace {
+
+using calling::CallingFile;
+using calling::CallingPaths;
+using calling::CallingRecord;
+using calling::CallingSettings;
+using calling::NumberState;
+using calling::RecordFile;
+
+// The client file a calling command works on: FILE (or --file FILE), else
+// the one of the data directory that is the current directory; nullopt
+// after a message when there is neither.
+std::optional<std::string> ClientFileOf(const std::string& named) {
+  if (!named.empty()) return named;
+  if (auto paths = DataDirectoryFiles()) return paths->first;
+  Fail("no data directory here (ORVAFILE.DAT and ORVACNTR.DAT); name the client FILE");
+  return std::nullopt;
+}
+
+std::string OptionOf(const Arguments& args, const char* name) {
+  auto it = args.options.find(name);
+  return it == args.options.end() ? std::string() : it->second;
+}
+
+CallingSettings SettingsBeside(const std::string& client_file) {
+  std::vector<std::string> problems;
+  CallingSettings s = CallingSettings::Load(CallingPaths::Beside(client_file).settings, &problems);
+  for (const std::string& p : problems) std::fprintf(stderr, "orvautil: %s\n", p.c_str());
+  return s;
+}
+
+// phones [FILE]: the calling record of every client brought up to date.
+int CmdPhones(const Arguments& args) {
+  const auto client_file = ClientFileOf(args.positional.empty() ? "" : args.positional[0]);
+  if (!client_file) return kExitFailed;
+  const struct { const std::string& client_file; } w{*client_file};
+  const RecordManager::Options options = Options();
+  const CallingSettings settings = SettingsBeside(w.client_file);
+  RecordManager rm(options);
+  RecordFile clients(rm, ClientFileSpec());
+  int st = clients.Open(w.client_file, rm::kOpenReadOnly);
+  if (st != rm::kOk) return Fail("cannot open " + w.client_file + ": status " + std::to_string(st));
+  CallingFile side(rm);
+  const std::string side_path = CallingPaths::Beside(w.client_file).side_file;
+  st = side.OpenOrMake(side_path);
+  if (st != rm::kOk) return Fail("cannot open " + side_path + ": status " + std::to_string(st));
+  long count = 0, numbers = 0, invalid = 0, changed = 0;
+  for (st = clients.GetFirst(1); st == rm::kOk; st = clients.GetNext()) {
+    const std::string client = clients.record();
+    CallingRecord r;
+    bool written = false;
+    const int put = side.Refresh(client, settings.default_region, &r, &written);
+    if (put == rm::kKeyNotFound) continue;  // no account key: nothing to keep it by
+    if (put != rm::kOk)
+      return Fail("cannot write " + side_path + ": status " + std::to_string(put));
+    ++count;
+    changed += written;
+    for (size_t p = 0; p < r.phones.size(); ++p) {
+      if (r.phones[p].state == NumberState::kBlank) continue;
+      ++numbers;
+      if (r.phones[p].state != NumberState::kInvalid) continue;
+      ++invalid;
+      std::printf("%s\tphone %zu\t%s\tnot a valid number\n", r.account.c_str(), p + 1,
+                  r.phones[p].number.written.c_str());
+    }
+  }
+  if (st != rm::kEndOfFile)
+    return Fail("reading " + w.client_file + ": status " + std::to_string(st));
+  std::printf("%ld clients, %ld numbers, %ld not valid, %ld records written\n", count, numbers,
+              invalid, changed);
+  return 0;
+}
+
+// find [FILE] --phone NUMBER: the clients with that number in any form.
+int CmdFind(const Arguments& args) {
+  auto it = args.options.find("--phone");
+  if (it == args.options.end()) return BadValue("find needs --phone NUMBER");
+  const auto client_file = ClientFileOf(args.positional.empty() ? "" : args.positional[0]);
+  if (!client_file) return kExitFailed;
+  const struct { const std::string& client_file; } w{*client_file};
+  const RecordManager::Options options = Options();
+  const CallingSettings settings = SettingsBeside(w.client_file);
+  const calling::CallingNumber number =
+      calling::NormaliseNumber(it->second, "", settings.default_region);
+  if (!number.valid) return Fail(it->second + " is not a valid telephone number");
+  RecordManager rm(options);
+  CallingFile side(rm);
+  const std::string side_path = CallingPaths::Beside(w.client_file).side_file;
+  if (!RecordFileExists(rm, side_path)) {
+    return Fail("no calling records beside " + w.client_file + " (orvautil phones makes them)");
+  }
+  int st = side.OpenOrMake(side_path);
+  if (st != rm::kOk) return Fail("cannot open " + side_path + ": status " + std::to_string(st));
+  RecordFile clients(rm, ClientFileSpec());
+  st = clients.Open(w.client_file, rm::kOpenReadOnly);
+  if (st != rm::kOk) return Fail("cannot open " + w.client_file + ": status " + std::to_string(st));
+  const auto accounts = side.FindNumber(number.e164);
+  for (const std::string& account : accounts) {
+    std::string name;
+    if (clients.GetEqual(1, account) == rm::kOk)
+      name = TrimRight(GetField(clients.record(), field::kName));
+    std::printf("%s\t%s\t%s\n", account.c_str(), number.e164.c_str(), name.c_str());
+  }
+  if (accounts.empty()) {
+    std::printf("no client has %s\n", number.e164.c_str());
+    return kExitRefusals;
+  }
+  return 0;
+}
+
+// The initials of the data directory's station (control file line 3),
+// "UTL" where there is none.
+std::string StationInitials() {
+  if (!FileExists(std::string(kControlFileName))) return "UTL";
+  const auto control =
+      ControlFile::Load(std::string(kControlFileName), ControlFile::Reading::kWhole);
+  const std::string initials = control ? TrimRight(control->Line(kControlInitials)) : "";
+  return initials.empty() ? "UTL" : initials;
+}
+
+std::string ShownStamp(const std::string& s) {
+  if (s.size() != 14) return s;
+  return s.substr(0, 4) + "-" + s.substr(4, 2) + "-" + s.substr(6, 2) + " " + s.substr(8, 2) + ":" +
+         s.substr(10, 2) + ":" + s.substr(12, 2);
+}
+
+// dnc add|remove|list|import|export [--file FILE] ...
+int CmdDnc(const Arguments& args) {
+  const std::string what = args.positional[0];
+  const auto client_file = ClientFileOf(OptionOf(args, "--file"));
+  if (!client_file) return kExitFailed;
+  const struct {
+    const std::string& client_file;
+    std::vector<std::string> rest;
+  } w{*client_file, std::vector<std::string>(args.positional.begin() + 1, args.positional.end())};
+  const RecordManager::Options options = Options();
+  const auto option = [&args](const char* name) { return OptionOf(args, name); };
+  const CallingSettings settings = SettingsBeside(w.client_file);
+  const CallingPaths paths = CallingPaths::Beside(w.client_file);
+  RecordManager rm(options);
+  calling::DoNotCallList list(rm);
+  int st = list.OpenOrMake(paths.do_not_call);
+  if (st != rm::kOk)
+    return Fail("cannot open " + paths.do_not_call + ": status " + std::to_string(st));
+  auto clock = MakeClockFromEnvironment();
+  const std::string initials = StationInitials();
+  // Adds the numbers `written`; counts the new ones.
+  const auto add = [&](const std::vector<std::string>& written, const std::string& region,
+                       const std::string& account, const std::string& source, long* added,
+                       long* refused) {
+    for (const std::string& text : written) {
+      const calling::CallingNumber n = calling::NormaliseNumber(text, "", region);
+      if (!n.valid) {
+        if (!TrimRight(text).empty()) {
+          std::fprintf(stderr, "orvautil: %s is not a valid telephone number; not added\n",
+                       text.c_str());
+          ++*refused;
+        }
+        continue;
+      }
+      calling::DoNotCallEntry e{n.e164,   account, calling::Stamp(clock->Now()),
+                                initials, source,  option("--reason")};
+      bool now = false;
+      if (list.Add(e, &now) != rm::kOk) return false;
+      *added += now;
+    }
+    return true;
+  };
+  long added = 0, refused = 0;
+  if (what == "add") {
+    std::vector<std::string> numbers = w.rest;
+    std::string account = option("--client");
+    std::string region = settings.default_region;
+    if (!account.empty()) {
+      RecordFile clients(rm, ClientFileSpec());
+      if (clients.Open(w.client_file, rm::kOpenReadOnly) != rm::kOk ||
+          clients.GetEqual(1, account) != rm::kOk) {
+        return Fail("no client with account key " + account + " in " + w.client_file);
+      }
+      for (int f : {field::kPhone1, field::kPhone2, field::kPhone3}) {
+        numbers.push_back(TrimRight(GetField(clients.record(), f)));
+      }
+      region = calling::RegionOfClient(clients.record(), settings.default_region);
+    }
+    if (numbers.empty()) return Fail("dnc add takes NUMBER ... or --client ACCOUNTKEY");
+    if (!add(numbers, region, account, option("--source").empty() ? "orvautil" : option("--source"),
+             &added, &refused)) {
+      return Fail("cannot write " + paths.do_not_call);
+    }
+    std::printf("%ld numbers added\n", added);
+    return refused > 0 ? 1 : 0;
+  }
+  if (what == "remove") {
+    if (w.rest.size() != 1 || TrimRight(option("--reason")).empty()) {
+      return Fail("dnc remove takes NUMBER --reason TEXT (a removal needs a reason)");
+    }
+    const calling::CallingNumber n =
+        calling::NormaliseNumber(w.rest[0], "", settings.default_region);
+    if (!n.valid) return Fail(w.rest[0] + " is not a valid telephone number");
+    st = list.Remove(n.e164, option("--reason"), initials, clock->Now());
+    if (st == rm::kKeyNotFound) return Fail(n.e164 + " is not on the do-not-call list");
+    if (st != rm::kOk) return Fail("cannot remove " + n.e164 + ": status " + std::to_string(st));
+    std::printf("%s removed\n", n.e164.c_str());
+    return 0;
+  }
+  if (what == "list") {
+    for (const auto& e : list.All()) {
+      std::printf("%s\t%s\t%s\t%s\t%s\t%s\n", e.e164.c_str(), ShownStamp(e.added).c_str(),
+                  e.initials.c_str(), e.source.c_str(), e.reason.c_str(), e.account.c_str());
+    }
+    return 0;
+  }
+  if (what == "import") {
+    if (w.rest.size() != 1) return Fail("dnc import takes one FILE of numbers, one a line");
+    const auto lines = ReadTextLines(w.rest[0]);
+    if (!lines) return Fail("cannot read " + w.rest[0]);
+    const std::string source =
+        option("--source").empty()
+            ? "import " + std::filesystem::path(w.rest[0]).filename().string()
+            : option("--source");
+    if (!add(*lines, settings.default_region, "", source, &added, &refused))
+      return Fail("cannot write " + paths.do_not_call);
+    std::printf("%ld numbers added, %ld not valid\n", added, refused);
+    return 0;
+  }
+  if (what == "export") {
+    if (w.rest.size() != 1) return Fail("dnc export takes one OUT file");
+    std::vector<std::string> lines;
+    for (const auto& e : list.All()) lines.push_back(e.e164);
+    if (!WriteTextLines(w.rest[0], lines)) return Fail("cannot write " + w.rest[0]);
+    std::printf("%zu numbers written\n", lines.size());
+    return 0;
+  }
+  return BadValue("dnc takes add, remove, list, import or export, not " + what);
+}
+
+}  // namespace
+
+const Command kPhonesCommand = {
+    .name = "phones",
+    .arguments = "[FILE]",
+    .help =
+        "bring the calling records (FILE.CAL) up to date\n"
+        "\n"
+        "Every client's three phones in E.164, read in the client's country (field 92, "
+        "else 93) or in COUNTRY= of CALLING.DAT beside the client file (default US); "
+        "numbers that are not valid are listed and kept as written. Without FILE, the "
+        "client file of the data directory that is the current directory.",
+    .run = CmdPhones,
+};
+
+const Command kFindCommand = {
+    .name = "find",
+    .arguments = "[FILE]",
+    .options = {{"--phone", "NUMBER", "the number, written in any way"}},
+    .synopsis = "[FILE] --phone NUMBER",
+    .help =
+        "the clients with a number, in any written form\n"
+        "\n"
+        "\"+1 212 555 0123\", \"011 1 212...\", \"00...\", dots, dashes and \"x12\" "
+        "extensions all find the same client, through the calling records that phones "
+        "keeps. Exit status 3 when no client has the number.",
+    .run = CmdFind,
+};
+
+const Command kDncCommand = {
+    .name = "dnc",
+    .arguments = "ACTION [NUMBER]...",
+    .options = {{"--file", "FILE", "the client file the list is beside"},
+                {"--reason", "R", "why the number is added or removed"},
+                {"--source", "S", "where the entry comes from (default orvautil)"},
+                {"--client", "ACCOUNTKEY", "add every number of that client"}},
+    .synopsis =
+        "add (NUMBER ... | --client ACCOUNTKEY) [--reason R] [--source S] [--file FILE]\n"
+        "remove NUMBER --reason R [--file FILE]\n"
+        "list | import NUMBERS | export OUT [--file FILE]",
+    .help =
+        "the do-not-call list beside the client file\n"
+        "\n"
+        "The list is DONOTCAL.BTR beside the client file. add lists numbers; a number listed "
+        "already keeps its entry. remove needs a "
+        "reason and is logged in DONOTCAL.LOG. import reads a national list file, "
+        "numbers one a line; export writes the listed numbers one a line. The "
+        "autodialer refuses a listed number at the moment of dialling.",
+    .run = CmdDnc,
+};
+
+}  // namespace orv::util

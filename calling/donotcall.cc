@@ -1,0 +1,113 @@
+#include "calling/donotcall.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "formats/text.h"
+#include "platform/files.h"
+
+namespace orv::calling {
+namespace {
+
+// The entry's fields: E.164 16 (key 0, unique), account 20 (key 1,
+// duplicates), added 14, initials 3, source 30, reason 80, 37 spare.
+struct Column {
+  std::string DoNotCallEntry::*member;
+  int offset;
+  int width;
+};
+const Column kColumns[] = {
+    {&DoNotCallEntry::e164, 0, 16},    {&DoNotCallEntry::account, 16, 20},
+    {&DoNotCallEntry::added, 36, 14},  {&DoNotCallEntry::initials, 50, 3},
+    {&DoNotCallEntry::source, 53, 30}, {&DoNotCallEntry::reason, 83, 80},
+};
+
+}  // namespace
+
+std::string DoNotCallEntry::ToBytes() const {
+  std::string b(kDoNotCallRecordLength, ' ');
+  for (const Column& c : kColumns) {
+    b.replace(static_cast<size_t>(c.offset), static_cast<size_t>(c.width),
+              FitWidth(this->*c.member, static_cast<size_t>(c.width)));
+  }
+  return b;
+}
+
+DoNotCallEntry DoNotCallEntry::FromBytes(std::string_view bytes) {
+  std::string b(bytes);
+  b.resize(kDoNotCallRecordLength, ' ');
+  DoNotCallEntry e;
+  for (const Column& c : kColumns) {
+    e.*c.member = TrimRight(b.substr(static_cast<size_t>(c.offset), static_cast<size_t>(c.width)));
+  }
+  return e;
+}
+
+FileSpec DoNotCallSpec() {
+  FileSpec s;
+  s.record_length = kDoNotCallRecordLength;
+  s.page_size = 1024;
+  s.keys.push_back(KeySpec{{KeySegment{1, 16, 0}}});
+  s.keys.push_back(KeySpec{{KeySegment{17, 20, rm::kDuplicates | rm::kModifiable}}});
+  return s;
+}
+
+std::string Stamp(const DateTime& t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  return buf;
+}
+
+int DoNotCallList::OpenOrMake(const std::string& path) {
+  log_path_ = std::filesystem::path(path).replace_extension(".LOG").string();
+  return file_.OpenOrMake(path);
+}
+
+std::optional<DoNotCallEntry> DoNotCallList::Find(std::string_view e164) {
+  if (e164.empty()) return std::nullopt;
+  file_.Refresh();
+  if (file_.GetEqual(0, e164) != rm::kOk) return std::nullopt;
+  return DoNotCallEntry::FromBytes(file_.record());
+}
+
+int DoNotCallList::Add(const DoNotCallEntry& entry, bool* added_now) {
+  if (added_now) *added_now = false;
+  file_.Refresh();
+  const int st = file_.Insert(entry.ToBytes());
+  if (st == rm::kDuplicateKey) return rm::kOk;
+  if (st == rm::kOk && added_now) *added_now = true;
+  return st;
+}
+
+int DoNotCallList::Remove(std::string_view e164, std::string_view reason, std::string_view initials,
+                          const DateTime& when) {
+  if (TrimRight(reason).empty()) return rm::kBadOperation;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    file_.Refresh();
+    int st = file_.GetEqual(0, e164);
+    if (st != rm::kOk) return st;
+    const DoNotCallEntry entry = DoNotCallEntry::FromBytes(file_.record());
+    st = file_.Delete();
+    if (st == rm::kConflict) continue;
+    if (st != rm::kOk) return st;
+    // The removal is kept with what the entry said.
+    const std::string line = Stamp(when) + " " + FitWidth(initials, 3) + " removed " + entry.e164 +
+                             " (added " + entry.added + " " + entry.initials + " " + entry.source +
+                             ": " + entry.reason + ") because: " + std::string(TrimRight(reason));
+    if (!AppendLineLocked(log_path_, line)) return rm::kIoError;
+    return rm::kOk;
+  }
+  return rm::kConflict;
+}
+
+std::vector<DoNotCallEntry> DoNotCallList::All() {
+  std::vector<DoNotCallEntry> out;
+  file_.Refresh();
+  for (int st = file_.GetFirst(0); st == rm::kOk; st = file_.GetNext()) {
+    out.push_back(DoNotCallEntry::FromBytes(file_.record()));
+  }
+  return out;
+}
+
+}  // namespace orv::calling

@@ -1,0 +1,66 @@
+#pragma once
+// The do-not-call list: DONOTCAL.BTR beside the client file, one record
+// per number in standard form (E.164), shared by every station on both
+// stores. A number is taken off only by Remove, which needs a reason and
+// is logged (DONOTCAL.LOG, one line each); adding a number already there
+// keeps the entry it has, so no import, result or recycle ever takes one
+// off.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calling/recordfile.h"
+#include "platform/clock.h"
+#include "store/recordmanager.h"
+
+namespace orv::calling {
+
+inline constexpr int kDoNotCallRecordLength = 200;
+
+struct DoNotCallEntry {
+  std::string e164;
+  std::string account;   // the client it was added for; empty for a number alone
+  std::string added;     // YYYYMMDDHHMMSS, the station's clock
+  std::string initials;  // of the station that added it
+  std::string source;    // "orvautil", "import NAME", "result 07", ...
+  std::string reason;
+
+  std::string ToBytes() const;
+  static DoNotCallEntry FromBytes(std::string_view bytes);
+};
+
+FileSpec DoNotCallSpec();
+
+// YYYYMMDDHHMMSS of `t`.
+std::string Stamp(const DateTime& t);
+
+class DoNotCallList {
+ public:
+  explicit DoNotCallList(RecordManager& rm) : file_(rm, DoNotCallSpec()) {}
+  // Opens the list at `path` (made when missing); its removal log is
+  // `path` with ".LOG".
+  int OpenOrMake(const std::string& path);
+  void Close() { file_.Close(); }
+
+  // The entry of `e164`, read afresh (what another station added a moment
+  // ago included); nullopt when it is not listed.
+  std::optional<DoNotCallEntry> Find(std::string_view e164);
+  // Adds `entry`; kOk also when the number was listed already (the entry
+  // there stays), `added_now` telling which.
+  int Add(const DoNotCallEntry& entry, bool* added_now = nullptr);
+  // Takes `e164` off the list and logs it with `reason`, `initials` and
+  // the time `when`. kKeyNotFound when it is not listed; a removal without
+  // a reason is refused (kBadOperation).
+  int Remove(std::string_view e164, std::string_view reason, std::string_view initials,
+             const DateTime& when);
+  // Every entry in number order.
+  std::vector<DoNotCallEntry> All();
+
+ private:
+  RecordFile file_;
+  std::string log_path_;
+};
+
+}  // namespace orv::calling

@@ -1,0 +1,101 @@
+// The do-not-call list on both stores: entries kept once, removal only
+// with a reason and logged, and a number one station lists refuses the
+// dial of another station that had the list open all along.
+
+#include "calling/donotcall.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "calling/callingsettings.h"
+#include "calling/dialcheck.h"
+#include "client/clientrecord.h"
+#include "platform/files.h"
+#include "tests/test_support.h"
+#include "tests/teststore.h"
+
+namespace orv::calling {
+namespace {
+
+class DoNotCallTest : public StoreTest {
+ protected:
+  TempDir dir_;
+  std::string client_file_ = dir_.Path("CLIENTS.BTR");
+  std::string list_path_ = CallingPaths::Beside(client_file_).do_not_call;
+  const DateTime now_{2027, 1, 2, 10, 30, 0};
+};
+
+TEST_P(DoNotCallTest, AddingKeepsTheFirstEntryAndRemovingNeedsAReason) {
+  RecordManager rm(options());
+  DoNotCallList list(rm);
+  ASSERT_EQ(list.OpenOrMake(list_path_), rm::kOk);
+  bool now = false;
+  ASSERT_EQ(list.Add({"+12125550123", "D1", Stamp(now_), "AB", "result 07", "asked"}, &now),
+            rm::kOk);
+  EXPECT_TRUE(now);
+  // A later import of the same number changes nothing.
+  ASSERT_EQ(list.Add({"+12125550123", "", Stamp(now_), "CD", "import NATIONAL", ""}, &now),
+            rm::kOk);
+  EXPECT_FALSE(now);
+  const auto entry = list.Find("+12125550123");
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_EQ(entry->source, "result 07");
+  EXPECT_EQ(entry->added, "20270102103000");
+
+  EXPECT_EQ(list.Remove("+12125550123", "   ", "CD", now_), rm::kBadOperation);
+  EXPECT_TRUE(list.Find("+12125550123").has_value());
+  EXPECT_EQ(list.Remove("+12125550199", "wrong", "CD", now_), rm::kKeyNotFound);
+  ASSERT_EQ(list.Remove("+12125550123", "consent given in writing", "CD", now_), rm::kOk);
+  EXPECT_FALSE(list.Find("+12125550123").has_value());
+  const auto log = ReadTextLines(dir_.Path("DONOTCAL.LOG"));
+  ASSERT_TRUE(log.has_value());
+  ASSERT_EQ(log->size(), 1u);
+  EXPECT_EQ((*log)[0],
+            "20270102103000 CD  removed +12125550123 (added 20270102103000 AB result 07: asked) "
+            "because: consent given in writing");
+}
+
+TEST_P(DoNotCallTest, ANumberListedByOneStationStopsAnothersDialAtOnce) {
+  std::string client = BlankClientRecord();
+  SetField(client, field::kAccountKey, "D1");
+  SetField(client, field::kPhone1, "212-555-0123");
+  // This station has the list open and read: the client is on its call list.
+  RecordManager rm(options());
+  DoNotCallList list(rm);
+  ASSERT_EQ(list.OpenOrMake(list_path_), rm::kOk);
+  EXPECT_FALSE(list.Find("+12125550123").has_value());
+  EXPECT_EQ(DialRefusal(rm, client_file_, client, "212-555-0123"), "");
+
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    RecordManager station(options());
+    DoNotCallList theirs(station);
+    char c = 0;
+    if (theirs.OpenOrMake(list_path_) != rm::kOk || read(ready[0], &c, 1) != 1) _exit(1);
+    const int st = theirs.Add({"+12125550123", "", Stamp(now_), "XY", "caller asked", ""});
+    theirs.Close();
+    if (write(done[1], "x", 1) != 1) _exit(1);
+    _exit(st == rm::kOk ? 0 : 2);
+  }
+  ASSERT_EQ(write(ready[1], "x", 1), 1);
+  char c = 0;
+  ASSERT_EQ(read(done[0], &c, 1), 1);
+  // The very next dial, in any written form, is refused.
+  EXPECT_EQ(DialRefusal(rm, client_file_, client, "(212)5550123"),
+            "Do Not Call -- +12125550123 is on the list");
+  EXPECT_TRUE(list.Find("+12125550123").has_value());
+  int status = 0;
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(DialRefusal(rm, client_file_, client, "212-555-0124"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, DoNotCallTest, ::testing::Values(kSqlite, kPostgres), StoreName);
+
+}  // namespace
+}  // namespace orv::calling

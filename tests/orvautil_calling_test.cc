@@ -1,0 +1,85 @@
+// orvautil's calling commands as an administrator runs them: the calling
+// records made beside the client file, a number found however it is
+// written, the do-not-call list kept and changed.
+
+#include <gtest/gtest.h>
+
+#include "tests/orvautil_fixture.h"
+
+namespace orv {
+namespace {
+
+class OrvautilCallingTest : public OrvautilRunTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Util("demo CLIENTS.BTR 5").status, 0) << Err();
+    ASSERT_EQ(Util("set CLIENTS.BTR D000002 2=212.555.0123 3=x77 6=030-1234567 92=Germany").status,
+              0)
+        << Err();
+    ASSERT_EQ(Util("set CLIENTS.BTR D000004 2='555 01' 6=").status, 0) << Err();
+  }
+};
+
+TEST_F(OrvautilCallingTest, PhonesListsInvalidNumbersAndFindTakesAnyForm) {
+  Outcome phones = Util("phones CLIENTS.BTR");
+  ASSERT_EQ(phones.status, 0) << Err();
+  EXPECT_NE(phones.out.find("D000004\tphone 1\t555 01\tnot a valid number\n"), std::string::npos)
+      << phones.out;
+  EXPECT_NE(phones.out.find("5 clients, "), std::string::npos) << phones.out;
+  // Nothing changed: nothing written the second time.
+  EXPECT_NE(Util("phones CLIENTS.BTR").out.find(", 0 records written\n"), std::string::npos);
+
+  // Phone 2 of a client in Germany, written in every way.
+  for (const char* written : {"'+49 30 1234567'", "0049301234567", "'011 49 (30) 123-4567'"}) {
+    Outcome found = Util(std::string("find CLIENTS.BTR --phone ") + written);
+    EXPECT_EQ(found.status, 0) << written << Err();
+    EXPECT_EQ(found.out.substr(0, 21), "D000002\t+49301234567\t") << written;
+  }
+  Outcome none = Util("find CLIENTS.BTR --phone '+1 212 555 0100'");
+  EXPECT_EQ(none.status, 3);
+  EXPECT_EQ(none.out, "no client has +12125550100\n");
+  EXPECT_EQ(Util("find CLIENTS.BTR --phone 12").status, 1);
+  EXPECT_EQ(Err(), "orvautil: 12 is not a valid telephone number\n");
+}
+
+TEST_F(OrvautilCallingTest, TheDefaultCountryComesFromTheSettings) {
+  Write("CALLING.DAT", "# calling settings\r\nCOUNTRY=DE\r\n");
+  ASSERT_EQ(Util("phones CLIENTS.BTR").status, 0) << Err();
+  EXPECT_EQ(Util("find CLIENTS.BTR --phone 030/1234567").out.substr(0, 8), "D000002\t");
+  Write("CALLING.DAT", "COUNTRY=Atlantis\r\nSPEED=9\r\n");
+  EXPECT_EQ(Util("find CLIENTS.BTR --phone +49301234567").status, 0);
+  EXPECT_EQ(Err(),
+            "orvautil: CALLING.DAT line 1: unknown country Atlantis\n"
+            "orvautil: CALLING.DAT line 2: unknown setting SPEED\n");
+}
+
+TEST_F(OrvautilCallingTest, TheDoNotCallListIsAddedToRemovedWithAReasonAndExchanged) {
+  Outcome one = Util("dnc add --file CLIENTS.BTR '(212) 555-0142' --reason 'asked on the phone'");
+  ASSERT_EQ(one.status, 0) << Err();
+  EXPECT_EQ(one.out, "1 numbers added\n");
+  // A whole client: its numbers, read in the client's country (Germany).
+  EXPECT_EQ(Util("dnc add --file CLIENTS.BTR --client D000002 --reason letter").out,
+            "2 numbers added\n")
+      << Err();
+  Write("NATIONAL.TXT", "2125550142\r\n+1 212 555 0177\r\nnot a number\r\n\r\n");
+  Outcome imported = Util("dnc import --file CLIENTS.BTR NATIONAL.TXT");
+  EXPECT_EQ(imported.out, "1 numbers added, 1 not valid\n") << Err();
+  Outcome list = Util("dnc list --file CLIENTS.BTR");
+  EXPECT_EQ(list.out,
+            "+12125550142\t2026-12-22 10:00:00\tUTL\torvautil\tasked on the phone\t\n"
+            "+12125550177\t2026-12-22 10:00:00\tUTL\timport NATIONAL.TXT\t\t\n"
+            "+492125550123\t2026-12-22 10:00:00\tUTL\torvautil\tletter\tD000002\n"
+            "+49301234567\t2026-12-22 10:00:00\tUTL\torvautil\tletter\tD000002\n");
+
+  EXPECT_EQ(Util("dnc remove --file CLIENTS.BTR 2125550142").status, 1);
+  EXPECT_EQ(Err(), "orvautil: dnc remove takes NUMBER --reason TEXT (a removal needs a reason)\n");
+  EXPECT_EQ(Util("dnc remove --file CLIENTS.BTR 2125550142 --reason 'consent on file'").out,
+            "+12125550142 removed\n");
+  EXPECT_NE(File("DONOTCAL.LOG").find("removed +12125550142"), std::string::npos);
+  EXPECT_EQ(Util("dnc remove --file CLIENTS.BTR 2125550142 --reason again").status, 1);
+  ASSERT_EQ(Util("dnc export --file CLIENTS.BTR OUT.TXT").out, "3 numbers written\n");
+  EXPECT_EQ(File("OUT.TXT"), "+12125550177\r\n+492125550123\r\n+49301234567\r\n");
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,88 @@
+#include "ui/pulldownbar.h"
+
+#include "ui/helpline.h"
+#include "ui/highlightmenu.h"
+
+namespace orv {
+
+char ChoosePullDownKey(Station& station, const PullDownLayout& layout,
+                       std::span<const std::string> hot_keys, PullDownPlace& place,
+                       bool show_help_lines) {
+  ScreenKit& kit = station.kit;
+  int& column = place.column;
+  int& item = place.item;
+  const int columns = layout.ColumnCount();
+  auto open_column = [&]() -> const PullDownColumn& {
+    return layout.columns[static_cast<size_t>(column - 1)];
+  };
+  auto keys = [&]() -> std::string_view { return hot_keys[static_cast<size_t>(column - 1)]; };
+  auto items = [&] { return static_cast<int>(keys().size()); };
+  if (item < 1 || item > items()) item = 1;
+
+  HighlightBar item_bar(kit);
+  HighlightBar name_bar(kit);
+  auto paint = [&] {
+    item_bar.Paint(layout.first_item_row + item - 1, open_column().item_column, layout.bar_width,
+                   layout.item_attr);
+  };
+  auto open = [&] {
+    const PullDownColumn& c = open_column();
+    if (c.name_width > 0)
+      name_bar.Paint(layout.name_row, c.name_column, c.name_width, layout.name_attr);
+    kit.ShowWindow(c.window);
+    paint();
+  };
+  auto switch_to = [&](int next) {
+    item_bar.Leave();
+    name_bar.Leave();
+    kit.HideWindow(open_column().window);
+    column = next;
+    item = 1;
+    open();
+  };
+  auto help = [&] {
+    if (!layout.help_lines) return;
+    station.help_place.menu = column;
+    if (show_help_lines) ShowHelpLine(station, column, item);
+  };
+
+  if (!layout.cursor_on_message_row) station.video.SetCursorVisible(false);
+  open();
+  help();
+  for (;;) {
+    if (layout.cursor_on_message_row) station.video.Locate(kMessageRow, 1, true);
+    const Key k = UpperKey(station.keys.ReadKey());
+    const size_t hot =
+        k.IsExtended() || k.ch == 0 ? std::string_view::npos : keys().find(static_cast<char>(k.ch));
+    if (layout.help_window != 0 && k == Key::Extended(scan::kF1)) {
+      ShownWindow help_window(kit, layout.help_window);
+      station.line.ClearMessageLine();
+      station.line.PressAnyKey();
+    } else if (k == Key::Extended(scan::kRight) || k == Key::Char('.')) {
+      switch_to(column == columns ? 1 : column + 1);
+    } else if (k == Key::Extended(scan::kLeft) || k == Key::Char(',')) {
+      switch_to(column == 1 ? columns : column - 1);
+    } else if (k == Key::Extended(scan::kDown) || k == Key::Extended(scan::kUp)) {
+      item_bar.Leave();
+      if (k.scan == scan::kDown) {
+        item = item == items() ? 1 : item + 1;
+      } else {
+        item = item == 1 ? items() : item - 1;
+      }
+      paint();
+    } else if (layout.help_lines && k == Key::Char(kAlt205Char)) {
+      EditHelpLine(station, column, item);
+    } else if (k == Key::Char(kEnterChar) || hot != std::string_view::npos) {
+      if (k != Key::Char(kEnterChar)) {
+        item_bar.Leave();
+        item = static_cast<int>(hot) + 1;
+        paint();
+      }
+      if (layout.help_lines) station.line.ClearMessageLine();
+      return keys()[static_cast<size_t>(item - 1)];
+    }
+    help();
+  }
+}
+
+}  // namespace orv
