@@ -162,11 +162,30 @@ ArchiveImport ImportCallArchive(RecordManager& rm, const std::string& client_pat
   result.status = rm.Call(rm::kOpen, clients, record, length, key, rm::kOpenReadOnly);
   if (result.status != rm::kOk) return result;
   result.status = WithArchive(rm, archive_path, [&](PositionBlock& archive) {
-    std::string k(64, ' ');
+    // The calls go in batches of one transaction each, between which other
+    // stations logging calls get their turn.
+    constexpr long long kBatch = 500;
+    std::string k(64, ' '), none;
+    uint16_t none_length = 0;
+    const auto transaction = [&](int op) { return rm.Call(op, archive, none, none_length, k, 0); };
+    bool open = false;
+    const auto end_batch = [&](int st) {
+      if (!open) return st;
+      open = false;
+      const int end = transaction(st == rm::kOk ? rm::kEndTransaction : rm::kAbortTransaction);
+      return st == rm::kOk ? end : st;
+    };
     for (int st = rm.Call(rm::kGetFirst, clients, record, length, k, 0); st != rm::kEndOfFile;
          st = rm.Call(rm::kGetNext, clients, record, length, k, 0)) {
-      if (st != rm::kOk) return st;
-      ++result.clients;
+      if (st != rm::kOk) return end_batch(st);
+      if (!open) {
+        if (const int begun = transaction(rm::kBeginTransaction); begun != rm::kOk) return begun;
+        open = true;
+      }
+      if (++result.clients % kBatch == 0) {
+        if (const int ended = end_batch(rm::kOk); ended != rm::kOk) return ended;
+        RecordManager::PauseForWaitingStations();
+      }
       const int count = HistoryCountValue(record);
       for (int n = 1; n <= count; ++n) {
         const auto call =
@@ -179,14 +198,14 @@ ArchiveImport ImportCallArchive(RecordManager& rm, const std::string& client_pat
         if (in == rm::kDuplicateKey) {
           ++result.present;
         } else if (in != rm::kOk) {
-          return in;
+          return end_batch(in);
         } else {
           ++result.calls;
         }
       }
       length = kClientRecordLength;
     }
-    return static_cast<int>(rm::kOk);
+    return end_batch(rm::kOk);
   });
   std::string data;
   rm.Call(rm::kClose, clients, data, length, key, 0);

@@ -174,6 +174,35 @@ TEST_P(CallArchiveStoreTest, ImportTakesEveryHistoryLineOnce) {
   EXPECT_EQ(ImportCallArchive(rm, dir_.Path("MISSING.BTR"), archive).status, rm::kFileNotFound);
 }
 
+// Two stations import at once while a third logs calls: no call is lost
+// and none is there twice.
+TEST_P(CallArchiveStoreTest, ImportsAndLoggedCallsAtOnce) {
+  const std::string clients = dir_.Path("CLIENTS.BTR"), archive = CallArchivePath(clients);
+  long long history_lines = 0;
+  {
+    RecordManager rm(options());
+    ASSERT_EQ(MakeDemoFile(rm, clients, 1200), rm::kOk);
+    ASSERT_EQ(ImportCallArchive(rm, clients, dir_.Path("COUNT.ARC")).status, rm::kOk);
+    history_lines = static_cast<long long>(Calls(rm, dir_.Path("COUNT.ARC")).size());
+  }
+  ASSERT_GT(history_lines, 1000);
+  constexpr int kLogged = 20;
+  ASSERT_TRUE(AtTheSameMoment(3, [&](int station, const std::function<void()>& wait) {
+    RecordManager rm(options());
+    wait();
+    if (station < 2) return ImportCallArchive(rm, clients, archive).status == rm::kOk ? 0 : 1;
+    const std::string rec = Client("LIVE", "LIVE1", {});
+    for (int i = 0; i < kLogged; ++i) {
+      const auto call = CallOfHistoryLine(
+          rec, Line("12/23/26", "11:" + ZeroPad(i, 2), 2, "LV", "Y  ", 'O'), "TODAY", 'L');
+      if (AppendCallArchive(rm, archive, *call) != rm::kOk) return 1;
+    }
+    return 0;
+  }));
+  RecordManager rm(options());
+  EXPECT_EQ(static_cast<long long>(Calls(rm, archive).size()), history_lines + kLogged);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, CallArchiveStoreTest, ::testing::Values(kSqlite, kPostgres),
                          StoreName);
 
