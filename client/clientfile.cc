@@ -91,12 +91,33 @@ int ClientFile::CallClientFile(int slot, int op, int key_number, std::string_vie
       LeadingValue(GetField(s.buffer, field::kChangeNumber)) > 0) {
     log_->OnChange(op, s.buffer, as_read_);
   }
+  if (status == rm::kOk && slot == kClientSlot && history_ &&
+      (op == rm::kInsert || op == rm::kUpdate || op == rm::kDelete)) {
+    RecordHistory(op);
+  }
   if (status == rm::kOk) return status;
   // No message waits for a key while this station holds the file; a
   // duplicate key is retried at once and may keep it.
   if (holding_ && status != rm::kDuplicateKey) EndHold(false);
   ui_.ClearMessageLine();
   return HandleFailure(slot, op, key_number, key_text, call_site, status);
+}
+
+void ClientFile::RecordHistory(int op) {
+  std::string before;
+  if (op != rm::kInsert) {
+    // The version this write replaced: the record manager wrote over it
+    // only because it was the one read.
+    before = BlankClientRecord();
+    for (int n = 1; n <= kFieldCount; ++n) {
+      if (Field(n).Stored()) SetField(before, n, as_read_[n]);
+    }
+  }
+  const int st = history_->Record(before, op == rm::kDelete ? "" : record(), source_);
+  // The client is stored; only its history line is missing. No key is
+  // waited for: this station may be holding the file.
+  if (st != rm::kOk)
+    ErrorMessage("Change History Not Written (" + NumberText(st) + ") ", true, false);
 }
 
 void ClientFile::ErrorMessage(std::string_view text, bool tone, bool wait) {

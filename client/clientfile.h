@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/clienthistory.h"
 #include "client/clientrecord.h"
 #include "client/datesub.h"
 #include "formats/errors.h"
@@ -102,6 +103,13 @@ class ClientFile {
   ClientFile(RecordManager& rm, ClientFileUi& ui, Clock& clock, ClientFileSettings settings);
 
   void SetLog(ClientFileLog* log) { log_ = log; }
+  // The client's change history, written after every Insert, Update and
+  // Delete of a client with the current source (change_source::kScreen
+  // unless set otherwise).
+  void SetHistory(ClientHistory* history) { history_ = history; }
+  ClientHistory* history() const { return history_; }
+  void set_change_source(std::string_view source) { source_ = source; }
+  const std::string& change_source() const { return source_; }
   // Today's date in display form (MM/DD/YY) as the program keeps it; by
   // default taken from the clock when the file object is made.
   void SetToday(std::string today_display) { today_ = std::move(today_display); }
@@ -184,6 +192,8 @@ class ClientFile {
   };
   Slot& SlotOf(int slot) { return slots_[slot == kDailyLogSlot ? 1 : 0]; }
   void PressAnyKey();
+  // The history of a successful write `op` of the record buffer.
+  void RecordHistory(int op);
   void ErrorMessage(std::string_view text, bool tone, bool wait);
   int HandleFailure(int slot, int op, int key_number, std::string_view key_text, int site,
                     int status);
@@ -203,6 +213,8 @@ class ClientFile {
   Clock& clock_;
   ClientFileSettings settings_;
   ClientFileLog* log_ = nullptr;
+  ClientHistory* history_ = nullptr;
+  std::string source_{change_source::kScreen};
   std::string today_;
   Slot slots_[2];
   FieldValues as_read_;
@@ -217,6 +229,23 @@ class ClientFile {
   bool resolving_conflict_ = false;
   bool holding_ = false;
   int dup_counter_ = 0;
+};
+
+// The source of the client file's changes while it lives; the one before
+// comes back after.
+class ChangeSourceScope {
+ public:
+  ChangeSourceScope(ClientFile& file, std::string_view source)
+      : file_(file), before_(file.change_source()) {
+    file_.set_change_source(source);
+  }
+  ~ChangeSourceScope() { file_.set_change_source(before_); }
+  ChangeSourceScope(const ChangeSourceScope&) = delete;
+  ChangeSourceScope& operator=(const ChangeSourceScope&) = delete;
+
+ private:
+  ClientFile& file_;
+  std::string before_;
 };
 
 // The recall date in the working copies: the edit copy holds it in display

@@ -358,7 +358,7 @@ constexpr std::string_view kSystemFileStarts[] = {
     "IMPORT-",    // import journals
 };
 constexpr std::string_view kSystemFileEnds[] = {
-    ".BTR", ".LOG", ".OLD", ".CHG", ".CL",      ".CLM",
+    ".BTR", ".LOG", ".OLD", ".CHG", ".HST",     ".CL",        ".CLM",
     ".JNL", ".NEW", "-WAL", "-SHM", "-JOURNAL", ".MIGRATING",
 };
 

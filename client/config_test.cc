@@ -594,6 +594,7 @@ TEST(SystemFileNameTest, TheSystemsOwnFilesByNameAndKind) {
                            "CLIENTS.BTR.NEW",
                            "CLIENTS.BTR.MIGRATING",
                            "CLIENTS.CHG",
+                           "CLIENTS.HST",
                            "DS.LOG",
                            "DS.OLD",
                            "TODAY.CL",

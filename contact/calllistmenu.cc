@@ -200,6 +200,7 @@ void SetGeneralObjective(ContactContext& ctx) {
   if (Trim(words).empty())
     words = TrimRight(FitWidth(ctx.Control(ControlObjectiveText(objective)), 15));
   ClientFile& f = *ctx.file;
+  const ChangeSourceScope source(f, change_source::kCallList);
   for (const CallListEntry& e : ctx.calls.active.entries) {
     if (f.ReadByAccount(e.account_key) != rm::kOk) continue;  // no longer in the file
     f.LoadEditCopy();

@@ -55,6 +55,7 @@ struct ContactContext {
   std::unique_ptr<RecordManager> rm;
   std::unique_ptr<ClientFile> file;
   std::unique_ptr<AccessLogs> logs;
+  std::unique_ptr<ClientHistory> history;  // the client file's change history
 
   // Colours of control lines 6 to 8.
   uint8_t data_colour = 15;

@@ -337,6 +337,10 @@ bool StartContactManager(ContactContext& ctx) {
                    .every_access = cfg.transaction_log_all,
                    .change_log = cfg.change_log_on});
   ctx.file->SetLog(ctx.logs.get());
+  ctx.history =
+      std::make_unique<ClientHistory>(*ctx.rm, ClientHistoryPath(cfg.client_file_path),
+                                      cfg.initials, [&ctx] { return ctx.file->Timestamp(); });
+  ctx.file->SetHistory(ctx.history.get());
 
   ctx.line.ClearMessageLine();
   // A missing file ends the program with its own message; a file that
@@ -358,6 +362,9 @@ bool StartContactManager(ContactContext& ctx) {
     return EndWithLong(ctx, message + (why.empty() ? "" : ": " + why));
   }
   ctx.line.ClearMessageLine();
+  // Open before any write, whose transaction it then joins; a history that
+  // cannot be opened says so at the first change.
+  if (!cfg.read_only) ctx.history->Open();
   ctx.file->CountClients();
   ctx.file->set_key_number(cfg.key_number);
   if (ctx.file->First() == rm::kOk) ctx.file->RememberPosition();

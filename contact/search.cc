@@ -338,6 +338,7 @@ class Search {
   }
 
   void ChangeAll(const std::vector<std::string>& chosen) {
+    const ChangeSourceScope source(file_, change_source::kGlobalChange);
     counter_ = 1;
     for (const std::string& position : chosen) {
       if (EscWaiting()) break;

@@ -849,6 +849,9 @@ ImportOutcome ImportClients(RecordManager& rm, ClientFile& file,
   }
   ImportOptions write_options = options;
   write_options.batch = std::max(1, options.batch);
+  const ChangeSourceScope source(file, change_source::kImport);
+  // Opened before the first batch's transaction, which its writes join.
+  if (file.history() && !options.dry_run) file.history()->Open();
   ImportPlanner planner(file, options, names);
   ImportWriter writer(rm, file, journal, write_options);
   IncomingClient in;

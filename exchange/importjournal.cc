@@ -107,7 +107,7 @@ std::optional<ImportJournal> ReadImportJournal(const std::string& path, std::str
   return journal;
 }
 
-UndoOutcome UndoImport(RecordManager& rm, const ImportJournal& journal) {
+UndoOutcome UndoImport(RecordManager& rm, const ImportJournal& journal, ClientHistory* history) {
   UndoOutcome out;
   if (journal.entries.empty()) return out;
   // The oldest entry of every client: what it was before the import
@@ -120,6 +120,11 @@ UndoOutcome UndoImport(RecordManager& rm, const ImportJournal& journal) {
   uint16_t len = 0;
   out.status = rm.Call(rm::kOpen, block, data, len, key, rm::kOpenNormal);
   if (out.status != rm::kOk) return out;
+  // Opened before the first batch, whose transaction its writes join.
+  if (history && (out.status = history->Open()) != rm::kOk) {
+    rm.Call(rm::kClose, block, data, len, key, 0);
+    return out;
+  }
   bool in_transaction = false;
   int in_batch = 0;
   // Counted once their batch is committed.
@@ -164,6 +169,10 @@ UndoOutcome UndoImport(RecordManager& rm, const ImportJournal& journal) {
     if (st == rm::kConflict) {
       out.refused.emplace_back(account, changed);
       continue;
+    }
+    if (st == rm::kOk && history) {
+      st = history->Record(it->after, it->created ? std::string() : it->before,
+                           change_source::kImportUndo);
     }
     if (st != rm::kOk) {
       out.status = st;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "client/clienthistory.h"
 #include "platform/files.h"
 #include "store/recordmanager.h"
 
@@ -77,6 +78,9 @@ struct UndoOutcome {
 // Undoes `journal` on its client file, newest entry first. Running it
 // again, or after an undo that was stopped, finishes what is left and
 // counts the rest as undone already.
-UndoOutcome UndoImport(RecordManager& rm, const ImportJournal& journal);
+// With `history`, every client put back or removed gets its change there
+// (source "import undo"), written in the same batch as the client.
+UndoOutcome UndoImport(RecordManager& rm, const ImportJournal& journal,
+                       ClientHistory* history = nullptr);
 
 }  // namespace orv

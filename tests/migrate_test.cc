@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/clienthistory.h"
 #include "client/clientrecord.h"
 #include "platform/files.h"
 #include "store/recordmanager.h"
@@ -240,6 +241,34 @@ TEST_F(MigrateTest, ToServerMovesTheDataDirectoryFilesUnderTheNamesTheStationsOp
             0);
   EXPECT_NE(Err().find(client + " holds 20 records already; nothing copied"), std::string::npos)
       << Err();
+}
+
+// The change history goes to the server with the client file, so the
+// stations there see every client's changes made before.
+TEST_F(MigrateTest, ToServerTakesTheChangeHistoryAlong) {
+  testing::TestDatabase db;
+  if (!db.Available()) GTEST_SKIP() << db.Why();
+  ASSERT_EQ(Util("setup D --demo 5").status, 0) << Err();
+  const auto lines = ReadTextLines(dir_.Path("D/ORVACNTR.DAT"));
+  ASSERT_TRUE(lines && lines->size() > 5);
+  const std::string client = TrimRight((*lines)[4]) + ".BTR";
+  const std::string in_d = "cd '" + dir_.Path("D") + "' && ORVA_CLOCK='2026-12-22 10:00:00' '" +
+                           std::string(ORV_BINARY_DIR) + "/apps/orvautil' ";
+  const auto run = [&](const std::string& args) {
+    return std::system((in_d + args + " >" + dir_.Path("OUT") + " 2>" + dir_.Path("ERR")).c_str());
+  };
+  ASSERT_EQ(run("set " + client + " D000002 14=Moved"), 0) << Err();
+  ASSERT_EQ(run("history " + client + " D000002"), 0) << Err();
+  const std::string local = File("OUT");
+  ASSERT_NE(local.find("14: "), std::string::npos) << local;
+
+  Devices({"DATABASE=" + db.Conninfo()});
+  ASSERT_EQ(run("migrate --to-server"), 0) << Err();
+  const std::string history = ClientHistoryPath(client);
+  EXPECT_NE(File("OUT").find("records of " + history + " copied to " + history), std::string::npos)
+      << File("OUT");
+  ASSERT_EQ(run("history " + client + " D000002"), 0) << Err();
+  EXPECT_EQ(File("OUT"), local);
 }
 
 TEST_F(MigrateTest, SetupOnAServerNamesTheFileAsTheStationsDoAndNeverReplacesIt) {

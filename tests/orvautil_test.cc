@@ -77,6 +77,33 @@ TEST_F(OrvautilTest, GetAndSetOneClient) {
   EXPECT_EQ(n, 95);
 }
 
+// set writes the client's history; history lists it newest first, one
+// field per line, and --undo puts back one change, or says which later
+// change is in the way (exit status 3).
+TEST_F(OrvautilTest, HistoryListsTheChangesOfSetAndUndoesOne) {
+  ASSERT_EQ(Util("demo CLIENTS.BTR 3").status, 0);
+  ASSERT_EQ(Util("set CLIENTS.BTR D000002 14=Lead 4=Ann").status, 0) << Err();
+  ASSERT_EQ(Util("set CLIENTS.BTR D000002 14=Customer").status, 0) << Err();
+  const Outcome list = Util("history CLIENTS.BTR D000002");
+  ASSERT_EQ(list.status, 0) << Err();
+  EXPECT_EQ(list.out,
+            "1 12/22/26 10:00:00 UTL orvautil set: changed\n"
+            "  14: \"Lead\" -> \"Customer\"\n"
+            "2 12/22/26 10:00:00 UTL orvautil set: changed\n"
+            "  04: \"\" -> \"Ann\"\n"
+            "  14: \"Dealer\" -> \"Lead\"\n");
+  const Outcome refused = Util("history CLIENTS.BTR D000002 --undo 2");
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_EQ(Err(),
+            "orvautil: change 2 of D000002 not undone: field 14 has changed since: 1 12/22/26 "
+            "10:00:00 UTL orvautil set: changed, 14: \"Lead\" -> \"Customer\"\n");
+  const Outcome undone = Util("history CLIENTS.BTR D000002 --undo 1");
+  EXPECT_EQ(undone.status, 0) << Err();
+  EXPECT_EQ(undone.out, "change 1 of D000002 undone\n");
+  EXPECT_NE(Util("get CLIENTS.BTR D000002").out.find("\n14\tLead\n"), std::string::npos);
+  EXPECT_EQ(Util("history CLIENTS.BTR D000001").out, "no changes of D000001 in CLIENTS.HST\n");
+}
+
 TEST_F(OrvautilTest, ErrorsSayWhatIsWrong) {
   const struct {
     const char* args;
@@ -451,6 +478,7 @@ TEST_F(OrvautilTest, HelpOfEveryCommandShowsItsSynopsis) {
       {"walk", "usage: orvautil walk FILE KEYLETTER [--raw]\n"},
       {"get", "usage: orvautil get FILE ACCOUNTKEY [--raw]\n"},
       {"set", "usage: orvautil set FILE ACCOUNTKEY FIELD=VALUE ...\n"},
+      {"history", "usage: orvautil history FILE ACCOUNTKEY [--undo N]\n"},
       {"demo", "usage: orvautil demo FILE N\n"},
       {"export", "usage: orvautil export FILE ASCII\n"},
       {"import", "usage: orvautil import FILE ASCII [--batch N]\n"},

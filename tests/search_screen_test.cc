@@ -14,6 +14,8 @@
 #include <iterator>
 #include <map>
 
+#include "client/clienthistory.h"
+#include "client/config.h"
 #include "contact/asciidump.h"
 #include "contact/calllistmenu.h"
 #include "contact/calllists.h"
@@ -614,6 +616,34 @@ TEST_F(SearchScreenTest, EveryGlobalChangeIsStoredFieldByFieldAndLogged) {
       len = kClientRecordLength;
       ASSERT_EQ(rm.Call(rm::kUpdate, b, data, len, key, 1), rm::kOk);
     }
+  }
+}
+
+// A global change is in the history of every client it changed, as one
+// change from "global change" with the field's old and new value, under
+// the station's initials; the clients it passed over have none.
+TEST_F(SearchScreenTest, AGlobalChangeIsInTheHistoryOfEveryClientItChanged) {
+  const auto before = ByAccount();
+  Search(kForm + "<Enter>R14<Enter>Dealer<Enter><Enter>", Change());
+  RecordManager rm;
+  ClientHistory history(rm, dir_.Path("CLIENTS.HST"), "", [] { return std::string(); });
+  for (const auto& [account, rec] : before) {
+    SCOPED_TRACE(account);
+    std::vector<ClientChange> changes;
+    ASSERT_EQ(history.Read(account, &changes), rm::kOk);
+    if (account != "A4" && account != "A5") {
+      EXPECT_TRUE(changes.empty());
+      continue;
+    }
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].source, "global change");
+    EXPECT_EQ(changes[0].initials,
+              TrimRight(ControlFile::Load(dir_.Path(std::string(kControlFileName)),
+                                          ControlFile::Reading::kWhole)
+                            ->Line(kControlInitials)));
+    ASSERT_EQ(changes[0].fields.size(), 1u);
+    EXPECT_EQ(FieldChangeText(changes[0].fields[0]),
+              "14: \"" + TrimRight(GetField(rec, 14)) + "\" -> \"Dealer\"");
   }
 }
 

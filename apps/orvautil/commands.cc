@@ -24,7 +24,8 @@ struct Family {
 // help lists them.
 const Family kFamilies[] = {
     {"The client file",
-     {&kCreateCommand, &kStatCommand, &kWalkCommand, &kGetCommand, &kSetCommand, &kDemoCommand}},
+     {&kCreateCommand, &kStatCommand, &kWalkCommand, &kGetCommand, &kSetCommand, &kHistoryCommand,
+      &kDemoCommand}},
     {"The ASCII transfer file", {&kExportCommand, &kImportCommand}},
     {"Exchange with other tools",
      {&kExportCsvCommand, &kImportCsvCommand, &kExportVcardCommand, &kImportVcardCommand,

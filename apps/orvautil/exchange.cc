@@ -149,30 +149,6 @@ std::string HeaderText(const std::string& cell, ExchangeEncoding encoding) {
   return encoding == ExchangeEncoding::kCp437 ? Cp437ToUtf8(value) : value;
 }
 
-// The client file settings of the data directory that is the current
-// directory (its control file, switches and account-number file), or the
-// plain defaults where it has none.
-ClientFileSettings DataDirectorySettings(const std::string& path, std::string* initials) {
-  ClientFileSettings settings;
-  settings.path = path;
-  const DeviceSettings devices = DeviceSettings::Load();
-  FilesTable files(devices);
-  if (auto table = FilesTable::Load(std::string(kFilesTableName), devices)) files = *table;
-  settings.account_number_file = files.PathOf(FilesTable::kAccount, kAccountFileName);
-  if (auto control = ControlFile::Load(std::string(kControlFileName), ControlFile::Reading::kWhole);
-      control && FileExists(std::string(kControlFileName))) {
-    settings.auto_account_numbers = LeadingValue(control->Line(kControlAutoAccountNumbers)) > 0;
-    settings.default_address_choice = control->Line(kControlAddressChoice);
-    *initials = TrimRight(control->Line(kControlInitials));
-  }
-  if (auto switches = SecondarySwitches::Load(std::string(kSecondaryFileName))) {
-    settings.account_handling = switches->Get(kSwitchAccountHandling);
-    settings.store_letters = switches->Get(kSwitchStoreLetters);
-    settings.default_signature = switches->Get(kSwitchDefaultSignature);
-  }
-  return settings;
-}
-
 // The change log beside the client file: its name with ".CHG".
 std::string ChangeLogPath(const std::string& client_path) {
   std::filesystem::path p(client_path);
@@ -229,11 +205,14 @@ int RunImport(const std::string& client_path, const std::string& source,
   ClientFileSettings settings = DataDirectorySettings(client_path, &initials);
   settings.read_only = dry_run;
   ClientFile file(rm, ui, *clock, settings);
+  ClientHistory history(rm, ClientHistoryPath(client_path), initials.empty() ? "IMP" : initials,
+                        [&file] { return file.Timestamp(); });
   AccessLogs logs(initials.empty() ? "IMP" : initials, "TRANS.LOG", ChangeLogPath(client_path),
                   [&file] { return file.Timestamp(); });
   if (!dry_run) {
     logs.Start({.change_log = true});
     file.SetLog(&logs);
+    file.SetHistory(&history);
   }
   ImportOptions options;
   options.match = match;
@@ -485,7 +464,10 @@ int CmdUndo(const Arguments& args) {
         a[0].c_str(), journal->cut_bytes, journal->cut_at, journal->entries.size());
   }
   RecordManager rm(Options());
-  const UndoOutcome r = UndoImport(rm, *journal);
+  auto clock = MakeClockFromEnvironment();
+  ClientHistory history(rm, ClientHistoryPath(journal->client_path), UtilityInitials(),
+                        [&clock] { return HistoryTimestamp(clock->Now()); });
+  const UndoOutcome r = UndoImport(rm, *journal, &history);
   for (const auto& [account, reason] : r.refused) {
     PrintForUser("not undone: " + Cp437ToUtf8(account) + ": " + reason + "\n");
   }

@@ -14,6 +14,7 @@ extern const Command kWalkCommand;
 extern const Command kGetCommand;
 extern const Command kSetCommand;
 extern const Command kDemoCommand;
+extern const Command kHistoryCommand;
 
 // transfer.cc: the ASCII transfer file.
 extern const Command kExportCommand;

@@ -11,6 +11,7 @@
 #include "apps/orvautil/shared.h"
 #include "client/clientfile.h"
 #include "client/clientrecord.h"
+#include "client/historyundo.h"
 #include "formats/text.h"
 #include "platform/clock.h"
 #include "store/recordmanager.h"
@@ -116,6 +117,10 @@ int CmdGetOrSet(const std::vector<std::string>& a, bool set, bool raw) {
   settings.path = a[0];
   settings.read_only = !set;
   ClientFile file(rm, ui, *clock, settings);
+  ClientHistory history(rm, ClientHistoryPath(a[0]), UtilityInitials(),
+                        [&file] { return file.Timestamp(); });
+  if (set) file.SetHistory(&history);
+  file.set_change_source(change_source::kSet);
   int st = rm::kOk;
   try {
     st = file.Open();
@@ -146,6 +151,67 @@ int CmdGet(const Arguments& args) {
 }
 
 int CmdSet(const Arguments& args) { return CmdGetOrSet(args.positional, true, false); }
+
+// history FILE ACCOUNTKEY --undo N: change N undone through the client
+// file.
+int UndoHistoryChange(const std::string& path, const std::string& account,
+                      const std::string& number_text) {
+  const auto number = ParseCount(number_text);
+  if (!number || *number < 1 || *number > 1000000) {
+    return BadValue("--undo takes the number of a change (1 the newest)");
+  }
+  RecordManager rm(Options());
+  ConsoleUi ui;
+  auto clock = MakeClockFromEnvironment();
+  std::string initials;
+  ClientFileSettings settings = DataDirectorySettings(path, &initials);
+  ClientFile file(rm, ui, *clock, settings);
+  ClientHistory history(rm, ClientHistoryPath(path), UtilityInitials(),
+                        [&file] { return file.Timestamp(); });
+  file.SetHistory(&history);
+  UndoChangeResult r;
+  try {
+    if (const int st = file.Open(); st != rm::kOk) {
+      return Fail("cannot open " + path + ": " + StatusText(rm, st));
+    }
+    r = UndoChange(file, account, static_cast<int>(*number));
+    file.Close();
+  } catch (const ProgramEnd&) {
+    return kExitFailed;
+  }
+  if (r.status != rm::kOk) return Fail("not undone: " + StatusText(rm, r.status));
+  if (!r.refusal.empty()) {
+    std::fprintf(stderr, "orvautil: change %lld of %s not undone: %s\n", *number,
+                 ForUser(account, false).c_str(), ForUser(r.refusal, false).c_str());
+    return kExitRefusals;
+  }
+  std::printf("change %lld of %s undone\n", *number, ForUser(account, false).c_str());
+  return kExitDone;
+}
+
+// history FILE ACCOUNTKEY: the client's changes, newest first.
+int CmdHistory(const Arguments& args) {
+  const std::string& path = args.positional[0];
+  const std::string& account = args.positional[1];
+  if (auto undo = args.options.find("--undo"); undo != args.options.end()) {
+    return UndoHistoryChange(path, account, undo->second);
+  }
+  RecordManager rm(Options());
+  ClientHistory history(rm, ClientHistoryPath(path), UtilityInitials(),
+                        [] { return std::string(); });
+  std::vector<ClientChange> changes;
+  const int st = history.Read(account, &changes);
+  if (st != rm::kOk) return Fail("cannot read " + history.path() + ": " + StatusText(rm, st));
+  if (changes.empty()) {
+    std::printf("no changes of %s in %s\n", ForUser(account, false).c_str(),
+                history.path().c_str());
+    return 0;
+  }
+  for (const std::string& line : ChangeLines(changes)) {
+    std::printf("%s\n", ForUser(line, false).c_str());
+  }
+  return 0;
+}
 
 int CmdDemo(const Arguments& args) {
   const std::vector<std::string>& a = args.positional;
@@ -228,6 +294,25 @@ const Command kSetCommand = {
         "the contact manager does: what another station changed meanwhile in other "
         "fields is kept.",
     .run = CmdSet,
+};
+
+const Command kHistoryCommand = {
+    .name = "history",
+    .arguments = "FILE ACCOUNTKEY",
+    .options = {{"--undo", "N",
+                 "undo change N of the list (1 the newest): its fields get their old values "
+                 "back, a deleted client comes back, an added one goes; refused, naming the "
+                 "later change, when a field it changed holds another value now (exit status "
+                 "3). The undo is a change of its own."}},
+    .help =
+        "a client's changes, newest first; undo one\n"
+        "\n"
+        "Lists the changes of the client whose account key is ACCOUNTKEY from FILE's change "
+        "history (FILE's name with .HST), newest first and numbered from 1: when, who (the "
+        "station's initials), from where (screen, global change, call list, import, import "
+        "undo, orvautil set) and whether the client was added, changed or deleted; then one "
+        "line per field with its number, the old and the new value.",
+    .run = CmdHistory,
 };
 
 const Command kDemoCommand = {

@@ -9,6 +9,7 @@
 #include "apps/orvautil/command.h"
 #include "apps/orvautil/families.h"
 #include "apps/orvautil/shared.h"
+#include "client/clienthistory.h"
 #include "client/config.h"
 #include "exchange/asciitransfer.h"
 #include "formats/text.h"
@@ -312,12 +313,21 @@ int CmdMigrate(const Arguments& args) {
   bool missing = false;
   int st = MigrateFile({paths->first, *from_db}, {paths->first, *to_db}, batch, false, &missing);
   if (st != 0) return st;
-  st = MigrateFile({paths->second, *from_db}, {paths->second, *to_db}, batch, true, &missing);
-  if (missing) {
-    std::printf("no daily log %s to copy\n", Where({paths->second, *from_db}).c_str());
-    return 0;
+  // The daily log and the change history go with it when they are there.
+  const struct {
+    std::string path;
+    const char* what;
+  } beside[] = {{paths->second, "daily log"}, {ClientHistoryPath(paths->first), "change history"}};
+  for (const auto& [path, what] : beside) {
+    missing = false;
+    st = MigrateFile({path, *from_db}, {path, *to_db}, batch, true, &missing);
+    if (missing) {
+      std::printf("no %s %s to copy\n", what, Where({path, *from_db}).c_str());
+    } else if (st != 0) {
+      return st;
+    }
   }
-  return st;
+  return 0;
 }
 
 }  // namespace
@@ -340,10 +350,11 @@ const Command kMigrateCommand = {
     .help =
         "copy record files to or from a database server\n"
         "\n"
-        "Without FROM and TO, copies the client file and the daily log of the data "
-        "directory that is the current directory to the server (or from it), under the "
-        "names the stations open. With them, copies one record file (a client file, a "
-        "daily log); a plain name is a local file, the options put that side on a "
+        "Without FROM and TO, copies the client file, the daily log and the change history "
+        "(.HST) of the data directory that is the current directory to the server (or from "
+        "it), under the names the stations open. With them, copies one record file (a "
+        "client file, a daily log, a change history); a plain name is a local file, the options "
+        "put that side on a "
         "server.\n"
         "\n"
         "The copy has the definition of FROM and its records in their order. A target "

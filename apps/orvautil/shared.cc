@@ -142,6 +142,33 @@ int MakeDemo(RecordManager& rm, const std::string& path, long long n) {
 
 std::string InstallFolder() { return InstallationFolder(); }
 
+ClientFileSettings DataDirectorySettings(const std::string& path, std::string* initials) {
+  ClientFileSettings settings;
+  settings.path = path;
+  const DeviceSettings devices = DeviceSettings::Load();
+  FilesTable files(devices);
+  if (auto table = FilesTable::Load(std::string(kFilesTableName), devices)) files = *table;
+  settings.account_number_file = files.PathOf(FilesTable::kAccount, kAccountFileName);
+  if (auto control = ControlFile::Load(std::string(kControlFileName), ControlFile::Reading::kWhole);
+      control && FileExists(std::string(kControlFileName))) {
+    settings.auto_account_numbers = LeadingValue(control->Line(kControlAutoAccountNumbers)) > 0;
+    settings.default_address_choice = control->Line(kControlAddressChoice);
+    *initials = TrimRight(control->Line(kControlInitials));
+  }
+  if (auto switches = SecondarySwitches::Load(std::string(kSecondaryFileName))) {
+    settings.account_handling = switches->Get(kSwitchAccountHandling);
+    settings.store_letters = switches->Get(kSwitchStoreLetters);
+    settings.default_signature = switches->Get(kSwitchDefaultSignature);
+  }
+  return settings;
+}
+
+std::string UtilityInitials() {
+  std::string initials;
+  DataDirectorySettings("", &initials);
+  return initials.empty() ? "UTL" : initials;
+}
+
 // The client file and daily log that the programs open in the data
 // directory that is the current directory (files table and control file).
 std::optional<std::pair<std::string, std::string>> DataDirectoryFiles() {

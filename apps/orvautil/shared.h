@@ -114,6 +114,16 @@ void Progress(const char* verb, const TransferProgress& p);
 // The installation data this orvautil was installed or built with.
 std::string InstallFolder();
 
+// The client file settings of the data directory that is the current
+// directory (its control file, switches and account-number file) for the
+// client file `path`, or the plain defaults where it has none; `*initials`
+// gets the data directory's initials when it has them.
+ClientFileSettings DataDirectorySettings(const std::string& path, std::string* initials);
+
+// The initials orvautil's changes of clients are recorded under: those of
+// the data directory that is the current directory, else "UTL".
+std::string UtilityInitials();
+
 // The client-file routine's messages go to standard error; key waits are
 // answered at once.
 class ConsoleUi : public ClientFileUi {

@@ -1,0 +1,223 @@
+#include "client/clienthistory.h"
+
+#include <filesystem>
+#include <map>
+#include <random>
+
+#include "client/datesub.h"
+#include "formats/text.h"
+
+namespace orv {
+namespace {
+
+// Places in a history record (0-based offsets and widths).
+constexpr int kAccountAt = 0, kAccountWidth = 20;
+constexpr int kTimeAt = 20, kTimeWidth = 12;
+constexpr int kTagAt = 32, kTagWidth = 12;
+constexpr int kKindAt = 44;
+constexpr int kInitialsAt = 45, kInitialsWidth = 3;
+constexpr int kSourceAt = 48;
+constexpr int kFieldAt = 62, kFieldWidth = 2;
+constexpr int kBeforeAt = 64;
+constexpr int kAfterAt = kBeforeAt + kHistoryWidth;
+static_assert(kAfterAt + kHistoryWidth == kHistoryRecordLength);
+static_assert(kAccountWidth == 20 && kTimeAt == kAccountAt + kAccountWidth);
+
+std::string_view Part(std::string_view record, int at, int width) {
+  return record.substr(static_cast<size_t>(at), static_cast<size_t>(width));
+}
+
+// Twelve characters no other change of the same second shares: a station
+// writes many, several stations may write at once. Drawn from the system's
+// random source each time: a generator's state would be shared by the
+// processes forked after it was seeded.
+std::string NewTag() {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::random_device source;
+  std::string tag;
+  uint64_t bits = (static_cast<uint64_t>(source()) << 32) ^ source();
+  for (int i = 0; i < kTagWidth; ++i, bits >>= 4) tag += kDigits[bits & 15];
+  return tag;
+}
+
+std::string KindText(ChangeKind kind) {
+  switch (kind) {
+    case ChangeKind::kAdded:
+      return "added";
+    case ChangeKind::kDeleted:
+      return "deleted";
+    case ChangeKind::kChanged:
+      break;
+  }
+  return "changed";
+}
+
+}  // namespace
+
+std::string ClientHistoryPath(const std::string& client_path) {
+  std::filesystem::path p(client_path);
+  p.replace_extension(".HST");
+  return p.string();
+}
+
+FileSpec ClientHistorySpec() {
+  FileSpec s;
+  s.record_length = kHistoryRecordLength;
+  s.page_size = 1024;
+  s.keys.push_back(KeySpec{{KeySegment{1, kAccountWidth + kTimeWidth, rm::kDuplicates}}});
+  return s;
+}
+
+std::vector<HistoryField> FieldDifferences(std::string_view before, std::string_view after) {
+  std::vector<HistoryField> out;
+  for (int n = 1; n <= kFieldCount; ++n) {
+    if (!Field(n).Stored() || n == field::kSearchValue) continue;
+    std::string was = before.empty() ? std::string() : TrimRight(GetField(before, n));
+    std::string now = after.empty() ? std::string() : TrimRight(GetField(after, n));
+    if (was != now) out.push_back({n, std::move(was), std::move(now)});
+  }
+  return out;
+}
+
+std::string HistoryTimestamp(const DateTime& t) {
+  std::string out;
+  for (char c : KeyDate(t) + SystemTimeText(t)) {
+    if (c >= '0' && c <= '9') out += c;
+  }
+  return out;
+}
+
+std::string ChangeTimeText(std::string_view t) {
+  if (t.size() < 12) return std::string(t);
+  return std::string(t.substr(2, 2)) + "/" + std::string(t.substr(4, 2)) + "/" +
+         std::string(t.substr(0, 2)) + " " + std::string(t.substr(6, 2)) + ":" +
+         std::string(t.substr(8, 2)) + ":" + std::string(t.substr(10, 2));
+}
+
+std::string ChangeHeading(const ClientChange& c, int number) {
+  return NumberText(number) + " " + ChangeTimeText(c.time) + " " + c.initials + " " + c.source +
+         ": " + KindText(c.kind);
+}
+
+std::string FieldChangeText(const HistoryField& f, std::string_view name) {
+  return ZeroPad(f.field, 2) + (name.empty() ? "" : " " + std::string(name)) + ": \"" + f.before +
+         "\" -> \"" + f.after + "\"";
+}
+
+std::vector<std::string> ChangeLines(const std::vector<ClientChange>& changes,
+                                     const std::function<std::string(int)>& name_of) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < changes.size(); ++i) {
+    const ClientChange& c = changes[i];
+    out.push_back(ChangeHeading(c, static_cast<int>(i + 1)));
+    for (const HistoryField& f : c.fields) {
+      out.push_back("  " + FieldChangeText(f, name_of ? name_of(f.field) : std::string()));
+    }
+  }
+  return out;
+}
+
+ClientHistory::ClientHistory(RecordManager& rm, std::string path, std::string initials,
+                             std::function<std::string()> timestamp)
+    : rm_(rm),
+      path_(std::move(path)),
+      initials_(std::move(initials)),
+      timestamp_(std::move(timestamp)) {}
+
+ClientHistory::~ClientHistory() { Close(); }
+
+int ClientHistory::Call(int op, std::string& data, std::string& key, int key_number) {
+  uint16_t length = static_cast<uint16_t>(op == rm::kCreate ? data.size() : kHistoryRecordLength);
+  if (data.size() < length) data.resize(length, ' ');
+  key.resize(std::max<size_t>(key.size(), 128), ' ');
+  return rm_.Call(op, block_, data, length, key, key_number);
+}
+
+bool ClientHistory::IsOpen() const { return rm_.Definition(block_) != nullptr; }
+
+int ClientHistory::Open() {
+  // A Reset of the record manager closes it without a word.
+  if (IsOpen()) return rm::kOk;
+  return OpenOrCreateRecordFile(rm_, block_, path_, ClientHistorySpec(), rm::kOpenNormal);
+}
+
+void ClientHistory::Close() {
+  if (!IsOpen()) return;
+  std::string data, key;
+  Call(rm::kClose, data, key);
+}
+
+int ClientHistory::Record(std::string_view before, std::string_view after,
+                          std::string_view source) {
+  const std::vector<HistoryField> fields = FieldDifferences(before, after);
+  if (fields.empty()) return rm::kOk;
+  int st = Open();
+  if (st != rm::kOk) return st;
+  const std::string_view image = after.empty() ? before : after;
+  const ChangeKind kind = before.empty()  ? ChangeKind::kAdded
+                          : after.empty() ? ChangeKind::kDeleted
+                                          : ChangeKind::kChanged;
+  std::string head = GetField(image, field::kAccountKey);
+  head += FitWidth(timestamp_(), kTimeWidth) + NewTag();
+  head += static_cast<char>(kind);
+  head += FitWidth(initials_, kInitialsWidth) + FitWidth(source, kHistorySourceWidth);
+  // Inside the caller's transaction the records go with the client's
+  // write; otherwise they go in together in one of their own.
+  std::string none_data, none_key(128, ' ');
+  uint16_t none_length = 0;
+  PositionBlock none;
+  const bool own =
+      rm_.Call(rm::kBeginTransaction, none, none_data, none_length, none_key, 0) == rm::kOk;
+  for (const HistoryField& f : fields) {
+    std::string data = head + ZeroPad(f.field, kFieldWidth) + FitWidth(f.before, kHistoryWidth) +
+                       FitWidth(f.after, kHistoryWidth);
+    std::string key;
+    st = Call(rm::kInsert, data, key);
+    if (st != rm::kOk) break;
+  }
+  if (own) {
+    const int end = rm_.Call(st == rm::kOk ? rm::kEndTransaction : rm::kAbortTransaction, none,
+                             none_data, none_length, none_key, 0);
+    if (st == rm::kOk) st = end;
+  }
+  return st;
+}
+
+int ClientHistory::Read(std::string_view account, std::vector<ClientChange>* out) {
+  out->clear();
+  if (!IsOpen() && !RecordFileExists(rm_, path_)) return rm::kOk;
+  int st = Open();
+  if (st != rm::kOk) return st;
+  const std::string wanted = FitWidth(account, kAccountWidth);
+  std::string data, key = wanted + std::string(kTimeWidth, '0');
+  // The records of one change share time and tag; a change written at the
+  // same second by another station may lie between them.
+  std::vector<ClientChange> changes;
+  std::map<std::string, size_t> index;
+  for (st = Call(rm::kGetGreaterOrEqual, data, key); st == rm::kOk;
+       st = Call(rm::kGetNext, data, key)) {
+    const std::string_view r(data);
+    if (Part(r, kAccountAt, kAccountWidth) != wanted) break;
+    const std::string id = std::string(Part(r, kTimeAt, kTimeWidth + kTagWidth));
+    auto [it, fresh] = index.emplace(id, changes.size());
+    if (fresh) {
+      ClientChange c;
+      c.account = TrimRight(Part(r, kAccountAt, kAccountWidth));
+      c.time = std::string(Part(r, kTimeAt, kTimeWidth));
+      c.tag = std::string(Part(r, kTagAt, kTagWidth));
+      c.kind = static_cast<ChangeKind>(r[kKindAt]);
+      c.initials = TrimRight(Part(r, kInitialsAt, kInitialsWidth));
+      c.source = TrimRight(Part(r, kSourceAt, kHistorySourceWidth));
+      changes.push_back(std::move(c));
+    }
+    changes[it->second].fields.push_back(
+        {static_cast<int>(LeadingValue(Part(r, kFieldAt, kFieldWidth))),
+         TrimRight(Part(r, kBeforeAt, kHistoryWidth)),
+         TrimRight(Part(r, kAfterAt, kHistoryWidth))});
+  }
+  if (st != rm::kOk && st != rm::kEndOfFile && st != rm::kKeyNotFound) return st;
+  out->assign(changes.rbegin(), changes.rend());
+  return rm::kOk;
+}
+
+}  // namespace orv

@@ -1,0 +1,423 @@
+// The change history of the clients, written by every store through the
+// client file: stations in processes of their own, an import and its undo,
+// on both stores.
+
+#include "client/clienthistory.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "client/clientfile.h"
+#include "client/historyundo.h"
+#include "exchange/clientexchange.h"
+#include "exchange/demodata.h"
+#include "exchange/importjournal.h"
+#include "formats/text.h"
+#include "tests/test_support.h"
+#include "tests/teststore.h"
+
+namespace orv {
+namespace {
+
+class QuietUi : public ClientFileUi {
+ public:
+  void ClearMessageLine() override {}
+  void ShowMessage(std::string_view text) override { shown += text; }
+  Key WaitKey() override { return Key::Char(' '); }
+  void ErrorTone() override {}
+  void ClearScreenWith(std::string_view) override {}
+  std::string shown;
+};
+
+// One station: a record manager, the client file and its history.
+struct Station {
+  Station(const std::string& path, const RecordManager::Options& options, Clock& clock,
+          const std::string& initials)
+      : rm(options),
+        file(rm, ui, clock, ClientFileSettings{.path = path}),
+        history(rm, ClientHistoryPath(path), initials, [this] { return file.Timestamp(); }) {
+    file.SetHistory(&history);
+  }
+  RecordManager rm;
+  QuietUi ui;
+  ClientFile file;
+  ClientHistory history;
+};
+
+// One field change as the test expects to find it: "account|initials|source|field|before|after".
+std::string Entry(const std::string& account, const std::string& initials, std::string_view source,
+                  const HistoryField& f) {
+  return account + "|" + initials + "|" + std::string(source) + "|" + std::to_string(f.field) +
+         "|" + f.before + "|" + f.after;
+}
+
+// Runs `run(0)` to `run(n - 1)` in processes of their own, started
+// together; what each returns ("" when all went well), "crashed" for one
+// that did not end by itself.
+std::vector<std::string> RunProcesses(int n, const std::function<std::string(int)>& run,
+                                      const TempDir& dir) {
+  int gate[2];
+  if (::pipe(gate) != 0) return std::vector<std::string>(n, "no pipe");
+  std::vector<pid_t> children;
+  for (int me = 0; me < n; ++me) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(gate[1]);
+      char c;
+      while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
+      }
+      const std::string error = run(me);
+      std::ofstream(dir.Path("process" + std::to_string(me))) << error;
+      ::_exit(error.empty() ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  ::close(gate[0]);
+  ::close(gate[1]);
+  std::vector<std::string> out;
+  for (int me = 0; me < n; ++me) {
+    int status = 0;
+    ::waitpid(children[static_cast<size_t>(me)], &status, 0);
+    const auto text = ReadTextLines(dir.Path("process" + std::to_string(me)));
+    const bool ended = WIFEXITED(status) && text;
+    out.push_back(!ended ? "crashed" : text->empty() ? "" : (*text)[0]);
+  }
+  return out;
+}
+
+std::string Account(int c) { return "D00000" + std::to_string(c); }
+
+class ClientHistoryTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    if (IsSkipped()) return;
+    path_ = dir_.Path("CLIENTS.BTR");
+    RecordManager rm(options());
+    ASSERT_EQ(MakeDemoFile(rm, path_, kClients), rm::kOk);
+  }
+  static constexpr int kClients = 6;
+  TempDir dir_;
+  std::string path_;
+  std::unique_ptr<Clock> clock_ = MakeFixedClock(DateTime{2027, 1, 2, 9, 30, 0});
+};
+
+// Three stations change the same six clients at once, each its own field,
+// while their saves meet in the merge; the first saves of all three find
+// the history missing and make it at the same moment; then an import updates one client
+// and adds another. Every client's history holds exactly the changes made
+// to it: each station's in the order it made them, with the value before
+// and after, who and through what.
+TEST_P(ClientHistoryTest, EveryStoreOfEveryStationIsInItsClientsHistoryOnce) {
+  constexpr int kStations = 3, kRounds = 8;
+  constexpr int kFields[kStations] = {4, 8, 23};
+  // What each client held before the stations started.
+  std::map<std::string, std::array<std::string, kStations>> start;
+  {
+    Station s(path_, options(), *clock_, "TST");
+    ASSERT_EQ(s.file.Open(), rm::kOk);
+    for (int c = 1; c <= kClients; ++c) {
+      ASSERT_EQ(s.file.ReadByAccount(Account(c)), rm::kOk);
+      for (int me = 0; me < kStations; ++me) {
+        start[Account(c)][me] = TrimRight(GetField(s.file.record(), kFields[me]));
+      }
+    }
+    s.file.Close();
+  }
+  auto run = [&](int me) -> std::string {
+    const std::string initials = "S" + std::to_string(me);
+    Station s(path_, options(), *clock_, initials);
+    if (s.file.Open() != rm::kOk) return "open failed";
+    std::ofstream log(dir_.Path("expected" + std::to_string(me)));
+    std::map<std::string, std::string> mine;
+    for (int i = 0; i < kRounds; ++i) {
+      const std::string account = Account(1 + (i * 5 + me) % kClients);
+      s.rm.EndReadSnapshot();
+      if (s.file.ReadByAccount(account) != rm::kOk) return "read failed";
+      s.file.LoadEditCopy();
+      const std::string value = initials + "-" + std::to_string(i);
+      s.file.edit()[kFields[me]] = value;
+      ::usleep(300);  // the others save meanwhile
+      if (const int st = s.file.SaveEdited(); st != rm::kOk) {
+        return "status " + std::to_string(st) + " " + s.ui.shown;
+      }
+      if (!s.ui.shown.empty()) return s.ui.shown;
+      const std::string before = mine.count(account) ? mine[account] : start[account][me];
+      log << Entry(account, initials, change_source::kScreen, {kFields[me], before, value}) << "\n";
+      mine[account] = value;
+    }
+    s.file.Close();
+    return "";
+  };
+  const std::vector<std::string> errors = RunProcesses(kStations, run, dir_);
+  for (int me = 0; me < kStations; ++me) EXPECT_EQ(errors[me], "") << "station " << me;
+
+  // The import: client 1 gets a type, a new client comes in.
+  {
+    Station s(path_, options(), *clock_, "IMP");
+    ASSERT_EQ(s.file.Open(), rm::kOk);
+    ImportOptions options;
+    options.journal_path = dir_.Path("IMPORT.JNL");
+    const std::vector<IncomingClient> rows = {{2, {{12, Account(1)}, {14, "Imported"}}, "", {}},
+                                              {3, {{1, "New Client"}, {12, "N-1"}}, "", {}}};
+    const ImportOutcome r = ImportClients(s.rm, s.file, rows, options);
+    ASSERT_EQ(r.status, rm::kOk) << r.stopped;
+    ASSERT_EQ(r.created + r.updated, 2);
+    s.file.Close();
+  }
+
+  std::map<std::string, std::vector<std::string>> expected;  // per account, oldest first
+  for (int me = 0; me < kStations; ++me) {
+    const auto lines = ReadTextLines(dir_.Path("expected" + std::to_string(me)));
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), static_cast<size_t>(kRounds));
+    for (const std::string& line : *lines) expected[line.substr(0, 7)].push_back(line);
+  }
+  RecordManager rm(options());
+  ClientHistory history(rm, ClientHistoryPath(path_), "", [] { return std::string(); });
+  int total = 0;
+  for (int c = 1; c <= kClients; ++c) {
+    std::vector<ClientChange> changes;
+    ASSERT_EQ(history.Read(Account(c), &changes), rm::kOk);
+    std::vector<std::string> found;  // oldest first
+    for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
+      EXPECT_EQ(it->account, Account(c));
+      EXPECT_EQ(it->kind, ChangeKind::kChanged);
+      EXPECT_EQ(it->time, "270102093000");
+      for (const HistoryField& f : it->fields) {
+        found.push_back(Entry(it->account, it->initials, it->source, f));
+      }
+    }
+    std::vector<std::string> want = expected[Account(c)];
+    if (c == 1) {
+      ASSERT_FALSE(found.empty());
+      EXPECT_EQ(found.back().substr(0, found.back().find('|', 12)), Account(1) + "|IMP|import");
+      EXPECT_NE(found.back().find("|14|"), std::string::npos) << found.back();
+      EXPECT_TRUE(found.back().ends_with("|Imported")) << found.back();
+      found.pop_back();
+    }
+    // Each station's changes in its own order; the stations' interleaved
+    // as they happened to commit.
+    for (int me = 0; me < kStations; ++me) {
+      const std::string who = "|S" + std::to_string(me) + "|";
+      std::vector<std::string> mine_found, mine_want;
+      for (const auto& e : found)
+        if (e.find(who) != std::string::npos) mine_found.push_back(e);
+      for (const auto& e : want)
+        if (e.find(who) != std::string::npos) mine_want.push_back(e);
+      EXPECT_EQ(mine_found, mine_want) << Account(c) << " station " << me;
+    }
+    EXPECT_EQ(found.size(), want.size()) << Account(c);
+    total += static_cast<int>(found.size());
+  }
+  EXPECT_EQ(total, kStations * kRounds);
+
+  // The added client: one change with its fields, nothing before.
+  std::string added;
+  ForEachClient(rm, path_, [&](const std::string& record) {
+    if (TrimRight(GetField(record, field::kName)) == "New Client") {
+      added = TrimRight(GetField(record, field::kAccountKey));
+    }
+    return true;
+  });
+  ASSERT_FALSE(added.empty());
+  std::vector<ClientChange> changes;
+  ASSERT_EQ(history.Read(added, &changes), rm::kOk);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].kind, ChangeKind::kAdded);
+  EXPECT_EQ(changes[0].source, "import");
+  std::map<int, std::string> values;
+  for (const HistoryField& f : changes[0].fields) {
+    EXPECT_EQ(f.before, "") << f.field;
+    values[f.field] = f.after;
+  }
+  EXPECT_EQ(values[field::kName], "New Client");
+  EXPECT_EQ(values[field::kAccountNumber], "N-1");
+}
+
+// The undo of an import is a change of its own: the updated client goes
+// back, the added one is deleted with its last image.
+TEST_P(ClientHistoryTest, AnImportsUndoIsInTheHistoryWithTheDeletedClientsLastImage) {
+  Station s(path_, options(), *clock_, "IMP");
+  ASSERT_EQ(s.file.Open(), rm::kOk);
+  ImportOptions options;
+  options.journal_path = dir_.Path("IMPORT.JNL");
+  const std::vector<IncomingClient> rows = {{2, {{12, Account(2)}, {23, "Undone City"}}, "", {}},
+                                            {3, {{1, "Gone Client"}, {12, "G-1"}}, "", {}}};
+  const ImportOutcome r = ImportClients(s.rm, s.file, rows, options);
+  ASSERT_EQ(r.status, rm::kOk) << r.stopped;
+  s.file.Close();
+  std::string error;
+  const auto journal = ReadImportJournal(options.journal_path, &error);
+  ASSERT_TRUE(journal) << error;
+  ClientHistory undo_history(s.rm, ClientHistoryPath(path_), "UND",
+                             [] { return std::string("270102100000"); });
+  const UndoOutcome u = UndoImport(s.rm, *journal, &undo_history);
+  ASSERT_EQ(u.status, rm::kOk);
+  ASSERT_EQ(u.restored + u.removed, 2);
+
+  std::vector<ClientChange> changes;
+  ASSERT_EQ(undo_history.Read(Account(2), &changes), rm::kOk);
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].source, "import undo");
+  EXPECT_EQ(changes[0].initials, "UND");
+  ASSERT_EQ(changes[0].fields.size(), 1u);
+  EXPECT_EQ(changes[0].fields[0].field, 23);
+  EXPECT_EQ(changes[0].fields[0].before, "Undone City");
+  EXPECT_EQ(changes[0].fields[0].after, changes[1].fields[0].before);
+  EXPECT_EQ(changes[1].source, "import");
+
+  std::string gone;
+  for (const JournalEntry& e : journal->entries) {
+    if (e.created) gone = TrimRight(GetField(e.after, field::kAccountKey));
+  }
+  ASSERT_EQ(undo_history.Read(gone, &changes), rm::kOk);
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].kind, ChangeKind::kDeleted);
+  EXPECT_EQ(changes[1].kind, ChangeKind::kAdded);
+  // The deletion holds every field the addition gave it.
+  ASSERT_EQ(changes[0].fields.size(), changes[1].fields.size());
+  for (size_t i = 0; i < changes[0].fields.size(); ++i) {
+    EXPECT_EQ(changes[0].fields[i].before, changes[1].fields[i].after);
+    EXPECT_EQ(changes[0].fields[i].after, "");
+  }
+}
+
+// Sets fields of one client through the client file, as a station saves
+// it.
+void Change(Station& s, const std::string& account, std::vector<std::pair<int, std::string>> v) {
+  s.rm.EndReadSnapshot();
+  ASSERT_EQ(s.file.ReadByAccount(account), rm::kOk);
+  s.file.LoadEditCopy();
+  for (const auto& [n, value] : v) s.file.edit()[n] = value;
+  ASSERT_EQ(s.file.SaveEdited(), rm::kOk);
+}
+
+std::string Stored(Station& s, const std::string& account, int n) {
+  s.rm.EndReadSnapshot();
+  if (s.file.ReadByAccount(account) != rm::kOk) return "(gone)";
+  return TrimRight(GetField(s.file.record(), n));
+}
+
+// An undo puts back the old values of its change only: a later change of
+// another field stays; the undo is the newest change, from "undo". A
+// change whose field has changed since is refused, naming the later one.
+TEST_P(ClientHistoryTest, AnUndoPutsBackItsFieldsAndIsRefusedWhenOneChangedSince) {
+  Station s(path_, options(), *clock_, "JD");
+  ASSERT_EQ(s.file.Open(), rm::kOk);
+  const std::string a = Account(3);
+  const std::string type = Stored(s, a, 14), city = Stored(s, a, 23);
+  Change(s, a, {{14, "Lead"}, {23, "Undo City"}});  // becomes change 3
+  Change(s, a, {{8, "Other Field"}});               // 2
+  Change(s, a, {{23, "Later City"}});               // 1
+
+  UndoChangeResult r = UndoChange(s.file, a, 3);
+  EXPECT_EQ(r.status, rm::kOk);
+  EXPECT_EQ(r.refusal,
+            "field 23 has changed since: 1 01/02/27 09:30:00 JD screen: changed, "
+            "23: \"Undo City\" -> \"Later City\"");
+  EXPECT_EQ(Stored(s, a, 14), "Lead") << "a refused undo changes nothing";
+
+  r = UndoChange(s.file, a, 2);
+  ASSERT_TRUE(r.Done()) << r.refusal << " " << r.status;
+  EXPECT_EQ(Stored(s, a, 8), "");
+  EXPECT_EQ(Stored(s, a, 23), "Later City");
+  std::vector<ClientChange> changes;
+  ASSERT_EQ(s.history.Read(a, &changes), rm::kOk);
+  ASSERT_EQ(changes.size(), 4u);
+  EXPECT_EQ(changes[0].source, "undo");
+  ASSERT_EQ(changes[0].fields.size(), 1u);
+  EXPECT_EQ(FieldChangeText(changes[0].fields[0]), "08: \"Other Field\" -> \"\"");
+
+  // Once the later change is undone too, the first one can go.
+  ASSERT_TRUE(UndoChange(s.file, a, 2).Done());  // "Later City" back to "Undo City"
+  r = UndoChange(s.file, a, 5);
+  ASSERT_TRUE(r.Done()) << r.refusal;
+  EXPECT_EQ(Stored(s, a, 14), type);
+  EXPECT_EQ(Stored(s, a, 23), city);
+  EXPECT_EQ(UndoChange(s.file, a, 9).refusal, "client " + a + " has no change 9 (it has 6)");
+}
+
+// A deleted client comes back whole from its last image, under its
+// account key; undoing that addition deletes it again, refused while a
+// field holds something the addition did not write.
+TEST_P(ClientHistoryTest, ADeletedClientComesBackWithItsLastImage) {
+  Station s(path_, options(), *clock_, "JD");
+  ASSERT_EQ(s.file.Open(), rm::kOk);
+  const std::string a = Account(4);
+  const std::string type = Stored(s, a, 14);
+  Change(s, a, {{field::kRecallDate, "03/15/27"}, {70, "a memo line"}});
+  ASSERT_EQ(s.file.ReadByAccount(a), rm::kOk);
+  const std::string image = s.file.record();
+  ASSERT_EQ(s.file.DeleteShown(), rm::kOk);
+  EXPECT_EQ(Stored(s, a, field::kName), "(gone)");
+
+  UndoChangeResult r = UndoChange(s.file, a, 1);
+  ASSERT_TRUE(r.Done()) << r.refusal << " " << r.status;
+  ASSERT_EQ(s.file.ReadByAccount(a), rm::kOk);
+  for (int n = 1; n <= kFieldCount; ++n) {
+    if (n != field::kSearchValue) EXPECT_EQ(GetField(s.file.record(), n), GetField(image, n)) << n;
+  }
+  EXPECT_EQ(HistoryCount(s.file.record()), HistoryCount(image));
+  EXPECT_EQ(UndoChange(s.file, a, 2).refusal, "a client with account key " + a + " is in the file");
+
+  std::vector<ClientChange> changes;
+  ASSERT_EQ(s.history.Read(a, &changes), rm::kOk);
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_EQ(changes[0].kind, ChangeKind::kAdded);
+  EXPECT_EQ(changes[0].source, "undo");
+  Change(s, a, {{14, "Changed"}});
+  EXPECT_EQ(UndoChange(s.file, a, 2).refusal,
+            "field 14 has changed since: 1 01/02/27 09:30:00 JD screen: changed, 14: \"" + type +
+                "\" -> \"Changed\"");
+  ASSERT_TRUE(UndoChange(s.file, a, 1).Done());
+  ASSERT_TRUE(UndoChange(s.file, a, 3).Done()) << "the addition, with nothing changed since";
+  EXPECT_EQ(Stored(s, a, field::kName), "(gone)");
+}
+
+// Two stations undo the same change at the same moment: the field gets
+// its old value once, and the history holds one undo.
+TEST_P(ClientHistoryTest, TwoStationsUndoingOneChangeAtOnceUndoItOnce) {
+  const std::string a = Account(5);
+  std::string before;
+  {
+    Station s(path_, options(), *clock_, "JD");
+    ASSERT_EQ(s.file.Open(), rm::kOk);
+    before = Stored(s, a, 14);
+    Change(s, a, {{14, "Twice"}});
+  }
+  const std::vector<std::string> errors = RunProcesses(
+      2,
+      [&](int me) -> std::string {
+        Station s(path_, options(), *clock_, "S" + std::to_string(me));
+        if (s.file.Open() != rm::kOk) return "open failed";
+        const UndoChangeResult r = UndoChange(s.file, a, 1);
+        if (r.status != rm::kOk) return "status " + std::to_string(r.status);
+        // The slower one finds the undo done, or meets it in the merge.
+        if (!r.Done() && r.refusal.find("has changed since") == std::string::npos) {
+          return r.refusal;
+        }
+        return "";
+      },
+      dir_);
+  EXPECT_EQ(errors, (std::vector<std::string>{"", ""}));
+  Station s(path_, options(), *clock_, "JD");
+  ASSERT_EQ(s.file.Open(), rm::kOk);
+  EXPECT_EQ(Stored(s, a, 14), before);
+  std::vector<ClientChange> changes;
+  ASSERT_EQ(s.history.Read(a, &changes), rm::kOk);
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].source, "undo");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ClientHistoryTest, ::testing::Values(kSqlite, kPostgres),
+                         StoreName);
+
+}  // namespace
+}  // namespace orv
