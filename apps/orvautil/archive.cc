@@ -145,7 +145,7 @@ const Command kArchiveImportCommand = {
     .name = "archive-import",
     .arguments = "FILE [ARCHIVE]",
     .help =
-        "fill the call archive from the histories\n"
+        "fill the call archive from the call histories\n"
         "\n"
         "Adds the call of every history line of every client of the client file FILE to "
         "its call archive (ARCHIVE, by default FILE's name with .ARC, the file the contact "
