@@ -37,7 +37,10 @@ constexpr const char* kMouseWalk =
     // opens the command menu; a double click on End and Save leaves.
     "<Esc><click 9 20><dclick 9 20><Esc><snap commands><click 17 8><dclick 17 8><snap left list>"
     // The Exit column by its name, its item double-clicked; exit to DOS.
-    "<click 4 58><dclick 6 60>Y3";
+    // (The first press chooses the only item, highlighted already; the
+    // second press of the double click is dropped, not taken as the
+    // answer to the question the item asks.)
+    "<click 4 58><click 6 60><dclick 6 60><snap exit question>Y3";
 
 TEST_F(ContactScreenTest, TheMouseOpensColumnsMovesBarsAndChooses) {
   Run(kMouseWalk);
@@ -60,6 +63,8 @@ TEST_F(ContactScreenTest, TheMouseOpensColumnsMovesBarsAndChooses) {
   // End and Save: back on the main menu, on Revise.
   EXPECT_NE(Row(snap("left list"), 25).find("Edit the active call list"), std::string::npos)
       << snap("left list");
+  EXPECT_NE(Row(snap("exit question"), 25).find("Are you sure (Y/N)?"), std::string::npos)
+      << snap("exit question");
   EXPECT_EQ(status_, 0) << "the exit menu ended the program";
 }
 

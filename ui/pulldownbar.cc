@@ -99,6 +99,7 @@ char ChoosePullDownKey(Station& station, const PullDownLayout& layout,
         switch_to(named);
       } else if (hit != 0 && (hit == item || k.IsDoubleClick())) {
         move_to(hit);
+        if (!k.IsDoubleClick()) station.reader.DropSecondPressOf(k);
         return choose();
       } else if (hit != 0) {
         move_to(hit);
