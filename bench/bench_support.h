@@ -1,23 +1,28 @@
 #pragma once
 // What the benchmarks share: the folder their files are made in once and
 // kept ($ORV_BENCH_DIR, default /tmp/orvbench), the demo client files made
-// there, a printer that only counts, and the peak memory of a run.
+// there, a printer that only counts, the client file opened for a report,
+// and the peak memory of a run.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "client/clientrecord.h"
 #include "exchange/demodata.h"
 #include "platform/files.h"
 #include "print/printer.h"
+#include "print/reportwalk.h"
 #include "store/recordfile.h"
 #include "store/recordmanager.h"
 
@@ -78,6 +83,37 @@ inline double PeakMemoryMb() {
   }
   return 0;
 }
+
+// The client file opened read-only on the record manager itself.
+class DirectClients final : public ReportClients {
+ public:
+  explicit DirectClients(std::string path) : path_(std::move(path)) {}
+  bool Open() override {
+    return file_.Open(path_, OpenMode::kReadOnly).ok() && file_.Count(&count_).ok();
+  }
+  long long Count() const override { return count_; }
+  RecordFile& file() override { return file_; }
+  void Close() override {
+    if (file_.IsOpen()) file_.Close();
+  }
+
+ private:
+  RecordManager rm_;
+  RecordFile file_{rm_};
+  std::string path_;
+  long long count_ = 0;
+};
+
+// Nothing is shown; no key is ever waiting.
+class SilentUi final : public PrinterUi {
+ public:
+  void ClearMessageLine() override {}
+  void Write(std::string_view, int) override {}
+  void Locate(int, int, bool) override {}
+  Key WaitKey() override { return Key::Char(kEnterChar); }
+  std::optional<Key> PollKey() override { return std::nullopt; }
+  void JobEnded(std::string_view) override {}
+};
 
 // The main of a benchmark that prints its comparisons through `reporter`
 // after the usual table.

@@ -37,6 +37,7 @@ namespace {
 using bench::BenchDir;
 using bench::PeakMemoryMb;
 using bench::ResetPeakMemory;
+using bench::SilentUi;
 
 // A log of `n` calls spread over a day, made once.
 std::string LogFile(int n) {
@@ -85,16 +86,6 @@ struct LogWalk {
   const std::string& data() const { return file.record(); }
   RecordManager rm;
   RecordFile file{rm};
-};
-
-class SilentUi final : public PrinterUi {
- public:
-  void ClearMessageLine() override {}
-  void Write(std::string_view, int) override {}
-  void Locate(int, int, bool) override {}
-  Key WaitKey() override { return Key::Char(kEnterChar); }
-  std::optional<Key> PollKey() override { return std::nullopt; }
-  void JobEnded(std::string_view) override {}
 };
 
 void BM_DailySummary(benchmark::State& state) {

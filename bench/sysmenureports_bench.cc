@@ -51,8 +51,13 @@
 namespace orv {
 namespace {
 
+using bench::SilentUi;
+
+const ReportTitles kTitles{"Orvantis Demo Supply Co.", "December 22, 2026", "Client Name"};
+
 using bench::BenchDir;
 using bench::CountingPrinter;
+using bench::DirectClients;
 using bench::PeakMemoryMb;
 using bench::ResetPeakMemory;
 
@@ -60,39 +65,6 @@ constexpr int kNameKey = 0;
 
 // The file of `n` demo clients, made once.
 std::string ClientFilePath(long long n) { return bench::DemoClientFile("REPORTS", n); }
-
-// The client file opened read-only on the record manager itself.
-class DirectClients final : public ReportClients {
- public:
-  explicit DirectClients(std::string path) : path_(std::move(path)) {}
-  bool Open() override {
-    return file_.Open(path_, OpenMode::kReadOnly).ok() && file_.Count(&count_).ok();
-  }
-  long long Count() const override { return count_; }
-  RecordFile& file() override { return file_; }
-  void Close() override {
-    if (file_.IsOpen()) file_.Close();
-  }
-
- private:
-  RecordManager rm_;
-  RecordFile file_{rm_};
-  std::string path_;
-  long long count_ = 0;
-};
-
-// Nothing is shown; no key is ever waiting.
-class SilentUi final : public PrinterUi {
- public:
-  void ClearMessageLine() override {}
-  void Write(std::string_view, int) override {}
-  void Locate(int, int, bool) override {}
-  Key WaitKey() override { return Key::Char(kEnterChar); }
-  std::optional<Key> PollKey() override { return std::nullopt; }
-  void JobEnded(std::string_view) override {}
-};
-
-const ReportTitles kTitles{"Orvantis Demo Supply Co.", "December 22, 2026", "Client Name"};
 
 // The control file the legend reads: the shipped objective and result texts.
 ControlFile Control() {

@@ -109,7 +109,7 @@ std::vector<std::string> ChangeLines(const std::vector<ClientChange>& changes,
   std::vector<std::string> out;
   for (size_t i = 0; i < changes.size(); ++i) {
     const ClientChange& c = changes[i];
-    out.push_back(ChangeHeading(c, static_cast<int>(i + 1)));
+    out.push_back(ChangeHeading(c, static_cast<int>(changes.size() - i)));
     for (const HistoryField& f : c.fields) {
       out.push_back("  " + FieldChangeText(f, name_of ? name_of(f.field) : std::string()));
     }

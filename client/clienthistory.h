@@ -78,7 +78,7 @@ std::string ChangeHeading(const ClientChange& change, int number);
 std::string FieldChangeText(const HistoryField& field, std::string_view name = {});
 
 // The lines `orvautil history` prints for the changes, newest first and
-// numbered from 1, then one line per field: its number (and its name by
+// numbered from the oldest (the newest has the highest number), then one line per field: its number (and its name by
 // `name_of`, when given), what it held and what it holds.
 std::vector<std::string> ChangeLines(const std::vector<ClientChange>& changes,
                                      const std::function<std::string(int)>& name_of = {});

@@ -21,10 +21,13 @@ int HistoryLinesOf(const FieldValues& v) {
 // The newest of the first `later` changes that wrote field `n`, as the
 // refusal shows it.
 std::string LaterChangeOf(const std::vector<ClientChange>& changes, int later, int n) {
+  const int count = static_cast<int>(changes.size());
   for (int i = 0; i < later; ++i) {
     for (const HistoryField& f : changes[static_cast<size_t>(i)].fields) {
-      if (f.field == n)
-        return ChangeHeading(changes[static_cast<size_t>(i)], i + 1) + ", " + FieldChangeText(f);
+      if (f.field == n) {
+        return ChangeHeading(changes[static_cast<size_t>(i)], count - i) + ", " +
+               FieldChangeText(f);
+      }
     }
   }
   return "no change since is in the history";
@@ -58,7 +61,11 @@ UndoChangeResult UndoChange(ClientFile& file, std::string_view account_key, int 
     return Refused("client " + account + " has no change " + NumberText(number) + " (it has " +
                    NumberText(static_cast<long long>(changes.size())) + ")");
   }
-  const ClientChange& c = changes[static_cast<size_t>(number - 1)];
+  // Numbers count from the oldest change, so a change keeps its number
+  // while other stations add theirs: two stations undoing the same change
+  // at once undo that one change, the later meeting it in the merge.
+  const int index = static_cast<int>(changes.size()) - number;
+  const ClientChange& c = changes[static_cast<size_t>(index)];
   const ChangeSourceScope source(file, change_source::kUndo);
   if (c.kind == ChangeKind::kDeleted) return Restore(file, account, c);
   for (const HistoryField& f : c.fields) {
@@ -86,7 +93,7 @@ UndoChangeResult UndoChange(ClientFile& file, std::string_view account_key, int 
   if (!changed_since.empty()) {
     const int n = changed_since.front();
     return Refused("field " + ZeroPad(n, 2) +
-                   " has changed since: " + LaterChangeOf(changes, number - 1, n));
+                   " has changed since: " + LaterChangeOf(changes, index, n));
   }
   if (c.kind == ChangeKind::kAdded) return {file.DeleteShown(), ""};
   file.LoadEditCopy();

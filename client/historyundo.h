@@ -18,8 +18,8 @@ struct UndoChangeResult {
   bool Done() const { return status == rm::kOk && refusal.empty(); }
 };
 
-// Undoes change `number` (1 the newest, as ClientHistory::Read orders
-// them) of the client with account key `account`, through `file` (open,
+// Undoes change `number` (counted from the oldest: 1 is the client's first
+// change, so a change keeps its number as later ones are added) of the client with account key `account`, through `file` (open,
 // its history set):
 // - a change of fields puts their old values back, refused when one of
 //   them holds another value now (the later change that wrote it is

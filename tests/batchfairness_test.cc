@@ -1,8 +1,10 @@
 // A station adding a client while another station runs a long batch write
 // gets its client in while the run still goes on, for every batch loop:
-// demo data, the ASCII load, the CSV import, the undo of an import and the
-// copy of a record file (orvautil migrate). The runs pause between their
-// batches; a run that did not would keep the station out until its end.
+// demo data, the ASCII load, the CSV import, the undo of an import, the
+// copy of a record file (orvautil migrate), and the call archive's import
+// of every history (a station logging a call meanwhile). The runs pause
+// between their batches; a run that did not would keep the station out
+// until its end.
 //
 // The station is another process. It waits until the run has begun, adds
 // its client, then counts the records of the file the run writes. Had its
@@ -22,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/callarchive.h"
 #include "client/clientfile.h"
 #include "client/clientrecord.h"
 #include "exchange/asciitransfer.h"
@@ -52,6 +55,19 @@ struct Station {
   // A file the run makes once it has begun; when named, the station opens
   // nothing before it is there (a file being made is not opened).
   std::string marker;
+  // What the station writes, and the key and value that find it: a client
+  // of account key STATION unless said otherwise.
+  std::string record = StationClient();
+  int key_number = 1;
+  std::string key_value = "STATION";
+
+  static std::string StationClient() {
+    std::string rec = BlankClientRecord();
+    SetField(rec, field::kName, "ANOTHER;STATION");
+    SetField(rec, field::kAccountNumber, "STATION");
+    SetField(rec, field::kAccountKey, "STATION");
+    return rec;
+  }
 };
 
 class BatchFairnessTest : public StoreTest {
@@ -124,7 +140,7 @@ class BatchFairnessTest : public StoreTest {
     RecordManager written_rm(s.write_options);
     RecordFile written(written_rm);
     ASSERT_TRUE(written.Open(s.write, OpenMode::kReadOnly).ok());
-    EXPECT_TRUE(written.Equal(1, "STATION").ok()) << "the station's client is in the file";
+    EXPECT_TRUE(written.Equal(s.key_number, s.key_value).ok()) << "the station's record is there";
   }
 
   // In the station's process: says it is ready on `ready` once it has
@@ -147,11 +163,7 @@ class BatchFairnessTest : public StoreTest {
       watch_rm.EndReadSnapshot();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::string rec = BlankClientRecord();
-    SetField(rec, field::kName, "ANOTHER;STATION");
-    SetField(rec, field::kAccountNumber, "STATION");
-    SetField(rec, field::kAccountKey, "STATION");
-    if (const RecordStatus st = written.Insert(rec); !st.ok()) return -st.code();
+    if (const RecordStatus st = written.Insert(s.record); !st.ok()) return -st.code();
     watch_rm.EndReadSnapshot();
     long long after = -1;
     watched.Count(&after);
@@ -273,6 +285,33 @@ TEST_P(BatchFairnessTest, CopyOfARecordFile) {
     const RecordCopy r = CopyRecords(source, target, {.batch = Batch(n)});
     EXPECT_TRUE(r.status.ok()) << r.status.code();
     EXPECT_GE(r.copied, n);
+  });
+}
+
+TEST_P(BatchFairnessTest, ImportOfTheCallArchive) {
+  // The archive is there already; the station logs a call into it.
+  const long long n = Size(20000, 2500);
+  const std::string archive = CallArchivePath(path_);
+  {
+    RecordManager rm(options());
+    ASSERT_EQ(MakeDemoFile(rm, path_, n), rm::kOk);
+    RecordFile made(rm);
+    ASSERT_TRUE(made.OpenOrMake(archive, CallArchiveSpec()).ok());
+  }
+  ArchivedCall call;
+  call.date = "20991231";
+  call.time = "23:59";
+  call.account = "STATION";
+  call.initials = "ST";
+  Station s{archive, options(), archive, options(), [](long long records) { return records > 0; }};
+  s.record = CallArchiveRecord(call);
+  s.key_number = 0;
+  s.key_value = call.date + call.time;
+  RunBesideAStation(s, [&] {
+    RecordManager rm(options());
+    const ArchiveImport r = ImportCallArchive(rm, path_, archive);
+    EXPECT_EQ(r.status, rm::kOk);
+    EXPECT_EQ(r.clients, n);
   });
 }
 

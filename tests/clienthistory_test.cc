@@ -313,14 +313,15 @@ TEST_P(ClientHistoryTest, AnUndoPutsBackItsFieldsAndIsRefusedWhenOneChangedSince
   ASSERT_EQ(s.file.Open(), rm::kOk);
   const std::string a = Account(3);
   const std::string type = Stored(s, a, 14), city = Stored(s, a, 23);
-  Change(s, a, {{14, "Lead"}, {23, "Undo City"}});  // becomes change 3
+  // Numbers count from the oldest change.
+  Change(s, a, {{14, "Lead"}, {23, "Undo City"}});  // change 1
   Change(s, a, {{8, "Other Field"}});               // 2
-  Change(s, a, {{23, "Later City"}});               // 1
+  Change(s, a, {{23, "Later City"}});               // 3
 
-  UndoChangeResult r = UndoChange(s.file, a, 3);
+  UndoChangeResult r = UndoChange(s.file, a, 1);
   EXPECT_EQ(r.status, rm::kOk);
   EXPECT_EQ(r.refusal,
-            "field 23 has changed since: 1 01/02/27 09:30:00 JD screen: changed, "
+            "field 23 has changed since: 3 01/02/27 09:30:00 JD screen: changed, "
             "23: \"Undo City\" -> \"Later City\"");
   EXPECT_EQ(Stored(s, a, 14), "Lead") << "a refused undo changes nothing";
 
@@ -336,8 +337,8 @@ TEST_P(ClientHistoryTest, AnUndoPutsBackItsFieldsAndIsRefusedWhenOneChangedSince
   EXPECT_EQ(FieldChangeText(changes[0].fields[0]), "08: \"Other Field\" -> \"\"");
 
   // Once the later change is undone too, the first one can go.
-  ASSERT_TRUE(UndoChange(s.file, a, 2).Done());  // "Later City" back to "Undo City"
-  r = UndoChange(s.file, a, 5);
+  ASSERT_TRUE(UndoChange(s.file, a, 3).Done());  // "Later City" back to "Undo City"
+  r = UndoChange(s.file, a, 1);
   ASSERT_TRUE(r.Done()) << r.refusal;
   EXPECT_EQ(Stored(s, a, 14), type);
   EXPECT_EQ(Stored(s, a, 23), city);
@@ -358,7 +359,7 @@ TEST_P(ClientHistoryTest, ADeletedClientComesBackWithItsLastImage) {
   ASSERT_EQ(s.file.DeleteShown(), rm::kOk);
   EXPECT_EQ(Stored(s, a, field::kName), "(gone)");
 
-  UndoChangeResult r = UndoChange(s.file, a, 1);
+  UndoChangeResult r = UndoChange(s.file, a, 2);  // the deletion
   ASSERT_TRUE(r.Done()) << r.refusal << " " << r.status;
   ASSERT_EQ(s.file.ReadByAccount(a), rm::kOk);
   for (int n = 1; n <= kFieldCount; ++n) {
@@ -372,11 +373,11 @@ TEST_P(ClientHistoryTest, ADeletedClientComesBackWithItsLastImage) {
   ASSERT_EQ(changes.size(), 3u);
   EXPECT_EQ(changes[0].kind, ChangeKind::kAdded);
   EXPECT_EQ(changes[0].source, "undo");
-  Change(s, a, {{14, "Changed"}});
-  EXPECT_EQ(UndoChange(s.file, a, 2).refusal,
-            "field 14 has changed since: 1 01/02/27 09:30:00 JD screen: changed, 14: \"" + type +
+  Change(s, a, {{14, "Changed"}});  // change 4
+  EXPECT_EQ(UndoChange(s.file, a, 3).refusal,
+            "field 14 has changed since: 4 01/02/27 09:30:00 JD screen: changed, 14: \"" + type +
                 "\" -> \"Changed\"");
-  ASSERT_TRUE(UndoChange(s.file, a, 1).Done());
+  ASSERT_TRUE(UndoChange(s.file, a, 4).Done());
   ASSERT_TRUE(UndoChange(s.file, a, 3).Done()) << "the addition, with nothing changed since";
   EXPECT_EQ(Stored(s, a, field::kName), "(gone)");
 }

@@ -88,19 +88,19 @@ TEST_F(OrvautilTest, HistoryListsTheChangesOfSetAndUndoesOne) {
   const Outcome list = Util("history CLIENTS.BTR D000002");
   ASSERT_EQ(list.status, 0) << Err();
   EXPECT_EQ(list.out,
-            "1 12/22/26 10:00:00 UTL orvautil set: changed\n"
-            "  14: \"Lead\" -> \"Customer\"\n"
             "2 12/22/26 10:00:00 UTL orvautil set: changed\n"
+            "  14: \"Lead\" -> \"Customer\"\n"
+            "1 12/22/26 10:00:00 UTL orvautil set: changed\n"
             "  04: \"\" -> \"Ann\"\n"
             "  14: \"Dealer\" -> \"Lead\"\n");
-  const Outcome refused = Util("history CLIENTS.BTR D000002 --undo 2");
+  const Outcome refused = Util("history CLIENTS.BTR D000002 --undo 1");
   EXPECT_EQ(refused.status, 3);
   EXPECT_EQ(Err(),
-            "orvautil: change 2 of D000002 not undone: field 14 has changed since: 1 12/22/26 "
+            "orvautil: change 1 of D000002 not undone: field 14 has changed since: 2 12/22/26 "
             "10:00:00 UTL orvautil set: changed, 14: \"Lead\" -> \"Customer\"\n");
-  const Outcome undone = Util("history CLIENTS.BTR D000002 --undo 1");
+  const Outcome undone = Util("history CLIENTS.BTR D000002 --undo 2");
   EXPECT_EQ(undone.status, 0) << Err();
-  EXPECT_EQ(undone.out, "change 1 of D000002 undone\n");
+  EXPECT_EQ(undone.out, "change 2 of D000002 undone\n");
   EXPECT_NE(Util("get CLIENTS.BTR D000002").out.find("\n14\tLead\n"), std::string::npos);
   EXPECT_EQ(Util("history CLIENTS.BTR D000001").out, "no changes of D000001 in CLIENTS.HST\n");
 }
@@ -483,6 +483,8 @@ TEST_F(OrvautilTest, HelpOfEveryCommandShowsItsSynopsis) {
       {"undo", "usage: orvautil undo JOURNAL\n"},
       {"setup", "usage: orvautil setup DIR [--demo N] [--force]\n"},
       {"switch", "usage: orvautil switch [N [VALUE]]\n"},
+      {"archive-import", "usage: orvautil archive-import FILE [ARCHIVE]\n"},
+      {"stats", "usage: orvautil stats FROM TO [--by GROUP] [--salesperson INITIALS]\n"},
       {"phones", "usage: orvautil phones [FILE]\n"},
       {"find", "usage: orvautil find [FILE] --phone NUMBER\n"},
       {"dnc", "usage: orvautil dnc add (NUMBER ... | --client ACCOUNTKEY) [--reason R]\n"},

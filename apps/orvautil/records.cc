@@ -156,7 +156,7 @@ int UndoHistoryChange(const std::string& path, const std::string& account,
                       const std::string& number_text) {
   const auto number = ParseCount(number_text);
   if (!number || *number < 1 || *number > 1000000) {
-    return BadValue("--undo takes the number of a change (1 the newest)");
+    return BadValue("--undo takes the number of a change as the list shows it");
   }
   RecordManager rm(Options());
   ConsoleUi ui;
@@ -298,7 +298,8 @@ const Command kHistoryCommand = {
     .name = "history",
     .arguments = "FILE ACCOUNTKEY",
     .options = {{"--undo", "N",
-                 "undo change N of the list (1 the newest): its fields get their old values "
+                 "undo change N of the list (numbered from the oldest, so a change keeps its "
+                 "number): its fields get their old values "
                  "back, a deleted client comes back, an added one goes; refused, naming the "
                  "later change, when a field it changed holds another value now (exit status "
                  "3). The undo is a change of its own."}},
@@ -306,7 +307,8 @@ const Command kHistoryCommand = {
         "a client's changes, newest first; undo one\n"
         "\n"
         "Lists the changes of the client whose account key is ACCOUNTKEY from FILE's change "
-        "history (FILE's name with .HST), newest first and numbered from 1: when, who (the "
+        "history (FILE's name with .HST), newest first and numbered from the oldest (1 the first "
+        "change): when, who (the "
         "station's initials), from where (screen, global change, call list, import, import "
         "undo, orvautil set) and whether the client was added, changed or deleted; then one "
         "line per field with its number, the old and the new value.",
