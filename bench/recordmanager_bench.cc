@@ -416,11 +416,10 @@ void BM_Update(benchmark::State& state) {
   h.Open(DemoFile(kWalkClients));
   std::mt19937 rng(5);
   int flip = 0;
-  std::string rec;
   for (auto _ : state) {
     h.file.Equal(1, Account(rng()));
     // A typical edit: a phone number and the recall date (one key column).
-    rec = h.file.record();
+    std::string& rec = h.file.record();
     SetField(rec, 2, ++flip % 2 ? "312-555-0100" : "312-555-0101");
     SetField(rec, field::kRecallDate, flip % 2 ? "27/01/15" : "27/01/16");
     benchmark::DoNotOptimize(h.file.Update(rec, 1));
@@ -513,7 +512,7 @@ void BM_Add(benchmark::State& state) {
     const std::string account = "N" + std::to_string(n++);
     SetField(rec, field::kAccountNumber, account);
     SetField(rec, field::kAccountKey, account);
-    if (!h.file.Insert(rec).ok()) state.SkipWithError("insert failed");
+    if (!h.file.Insert(std::move(rec)).ok()) state.SkipWithError("insert failed");
     benchmark::DoNotOptimize(h.Count());
     state.PauseTiming();
     if (!h.file.Delete().ok()) state.SkipWithError("delete failed");

@@ -171,12 +171,10 @@ void BM_BatchedUpdate(benchmark::State& state) {
     if (h.Open(path) != rm::kOk) std::exit(1);
     const std::string text = "Batched " + std::to_string(++round);
     changed = 0;
-    std::string data;
     h.file.BeginTransaction();
     for (RecordStatus st = h.file.First(0); st.ok(); st = h.file.Next(0)) {
-      data = h.file.record();
-      SetField(data, field::kType, text);
-      if (!h.file.Update(data).ok()) std::exit(1);
+      SetField(h.file.record(), field::kType, text);
+      if (!h.file.Update(h.file.record()).ok()) std::exit(1);
       if (++changed % 1000 == 0) {
         h.file.EndTransaction();
         h.file.BeginTransaction();

@@ -158,7 +158,7 @@ int ClientHistory::Record(std::string_view before, std::string_view after,
     std::string data = head + ZeroPad(f.field, kFieldWidth) + FitWidth(f.before, kHistoryWidth) +
                        FitWidth(f.after, kHistoryWidth);
     data.resize(kHistoryRecordLength, ' ');
-    st = file_.Insert(data).code();
+    st = file_.Insert(std::move(data)).code();
     if (st != rm::kOk) break;
   }
   if (own) {

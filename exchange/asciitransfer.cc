@@ -190,20 +190,24 @@ TransferResult ImportIntoOpenFile(RecordFile& file, long long at_open, const std
     const DateCheck recall = ImportedDateToKey(GetField(rec, field::kRecallDate));
     SetField(rec, field::kRecallDate, recall.bad ? "" : recall.text);
 
-    RecordStatus st = file.Insert(rec);
+    // The handle takes the record's buffer; a refused insert leaves the
+    // record in it, and a written one is the record read back.
+    RecordStatus st = file.Insert(std::move(rec));
     if (st.IsDuplicateKey()) {
       // Stored under a marked key; listed once, with the key it got. No
       // other station writes while the batch is open, so the key made is
-      // free; the repeat guards against a key test that failed.
+      // free; the repeat guards against a key test that failed. The key
+      // tests read into the handle's buffer, so the record is kept apart.
       std::string r;
       for (int tries = 0; st.IsDuplicateKey() && tries < 100; ++tries) {
+        rec = file.record();
         r = keys.Next(taken);
         SetField(rec, field::kAccountKey, kDuplicateMark + r);
-        st = file.Insert(rec);
+        st = file.Insert(std::move(rec));
       }
       if (st.ok()) {
         ++result.duplicates;
-        dupes += rec.substr(0, 30) + " " + kDuplicateMark + r + "\r\n";
+        dupes += file.record().substr(0, 30) + " " + kDuplicateMark + r + "\r\n";
       }
     }
     if (!st.ok()) {
@@ -212,7 +216,8 @@ TransferResult ImportIntoOpenFile(RecordFile& file, long long at_open, const std
     }
     ++result.records;
     if (progress) {
-      progress({TrimRight(GetField(rec, field::kName)), result.records, at_open + result.records});
+      progress({TrimRight(GetField(file.record(), field::kName)), result.records,
+                at_open + result.records});
     }
     if (st = batch.Wrote(); !st.ok()) {
       result.status = st.code();

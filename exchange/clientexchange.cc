@@ -737,11 +737,11 @@ class ImportWriter {
       return st;
     }
     pending_.push_back({create, create ? "" : plan.before, file_.record()});
-    return Outcome(batch_.Wrote(), "after line " + std::to_string(line), why);
+    return Outcome(batch_.Wrote(), line, why);
   }
 
   // Commits the open batch; kOk or the status that failed, with `*why`.
-  int Commit(std::string* why) { return Outcome(batch_.Finish(), "at the last rows", why); }
+  int Commit(std::string* why) { return Outcome(batch_.Finish(), 0, why); }
 
   // Drops the open batch: nothing of it stays in the file, and the journal
   // has none of its entries either.
@@ -770,8 +770,11 @@ class ImportWriter {
   }
 
   // The status of a write or commit of the batch writer, with `*why` (the
-  // rows last written are `where`).
-  int Outcome(RecordStatus st, const std::string& where, std::string* why) {
+  // rows last written end at `line`, 0 for the last rows).
+  int Outcome(RecordStatus st, int line, std::string* why) {
+    if (st.ok() && !mark_failed_) return rm::kOk;
+    const std::string where =
+        line == 0 ? std::string("at the last rows") : "after line " + std::to_string(line);
     if (!st.ok()) {
       if (journal_failed_) {
         // The journal could not take the batch: the batch was dropped.
@@ -783,7 +786,6 @@ class ImportWriter {
       }
       return st.code();
     }
-    if (!mark_failed_) return rm::kOk;
     *why = "the journal " + options_.journal_path + " could not be written " + where;
     return rm::kIoError;
   }

@@ -38,12 +38,6 @@ RecordFile::~RecordFile() {
   rm_.Call(rm::kClose, block_, data, length, key_, 0);
 }
 
-int RecordFile::Call(int op, int key_number) {
-  length_ = static_cast<uint16_t>(data_.size());
-  if (routine_) return routine_(op, block_, data_, length_, key_, key_number);
-  return rm_.Call(op, block_, data_, length_, key_, key_number);
-}
-
 RecordStatus RecordFile::Open(const std::string& path, OpenMode mode) {
   key_ = path + '\0';
   return Opened(Call(rm::kOpen, static_cast<int>(mode)));
@@ -66,15 +60,14 @@ RecordStatus RecordFile::Opened(int status) {
 RecordStatus RecordFile::Close() { return RecordStatus(Call(rm::kClose, 0)); }
 
 RecordStatus RecordFile::Get(Direction direction, int key_number, std::string_view value) {
-  const bool searches = direction != Direction::kFirst && direction != Direction::kLast &&
-                        direction != Direction::kNext && direction != Direction::kPrevious;
-  if (searches) {
+  // The searches take a value; the steps and the ends none.
+  if (direction == Direction::kEqual || direction == Direction::kGreater ||
+      direction == Direction::kGreaterOrEqual || direction == Direction::kLess ||
+      direction == Direction::kLessOrEqual) {
     key_.assign(value);
     if (key_.size() < kKeyBufferLength) key_.resize(kKeyBufferLength, ' ');
   }
-  const int status = Call(static_cast<int>(direction), key_number);
-  if (status == rm::kOk || status == rm::kDataBufferShort) key_read_ = key_number;
-  return RecordStatus(status);
+  return Read(static_cast<int>(direction), key_number);
 }
 
 RecordStatus RecordFile::StepDirect() { return RecordStatus(Call(rm::kStepDirect, 0)); }
@@ -86,6 +79,16 @@ RecordStatus RecordFile::Insert(std::string_view record, int key_number) {
 
 RecordStatus RecordFile::Update(std::string_view record, int key_number) {
   if (record.data() != data_.data()) data_.assign(record);
+  return RecordStatus(Call(rm::kUpdate, key_number));
+}
+
+RecordStatus RecordFile::Insert(std::string&& record, int key_number) {
+  data_ = std::move(record);
+  return RecordStatus(Call(rm::kInsert, key_number));
+}
+
+RecordStatus RecordFile::Update(std::string&& record, int key_number) {
+  data_ = std::move(record);
   return RecordStatus(Call(rm::kUpdate, key_number));
 }
 

@@ -98,10 +98,10 @@ class RecordFile {
   // record lands in record() and its key in key(); a failed read leaves
   // both as they were, and the current place too.
   RecordStatus Get(Direction direction, int key_number, std::string_view value = {});
-  RecordStatus First(int key_number) { return Get(Direction::kFirst, key_number); }
-  RecordStatus Last(int key_number) { return Get(Direction::kLast, key_number); }
-  RecordStatus Next(int key_number) { return Get(Direction::kNext, key_number); }
-  RecordStatus Previous(int key_number) { return Get(Direction::kPrevious, key_number); }
+  RecordStatus First(int key_number) { return Read(rm::kGetFirst, key_number); }
+  RecordStatus Last(int key_number) { return Read(rm::kGetLast, key_number); }
+  RecordStatus Next(int key_number) { return Read(rm::kGetNext, key_number); }
+  RecordStatus Previous(int key_number) { return Read(rm::kGetPrevious, key_number); }
   RecordStatus Equal(int key_number, std::string_view value) {
     return Get(Direction::kEqual, key_number, value);
   }
@@ -119,6 +119,10 @@ class RecordFile {
   // `key_number` is the key the current place is then on.
   RecordStatus Insert(std::string_view record, int key_number = 0);
   RecordStatus Update(std::string_view record, int key_number = 0);
+  // The same taking the record's own buffer instead of copying it (a
+  // record made for the write alone).
+  RecordStatus Insert(std::string&& record, int key_number = 0);
+  RecordStatus Update(std::string&& record, int key_number = 0);
   RecordStatus Delete(int key_number = 0);
 
   // The record count Stat reports, into `records`; left as it was when
@@ -140,6 +144,9 @@ class RecordFile {
   // The record buffer: the record read or written last (the record length
   // once the file is open).
   const std::string& record() const { return data_; }
+  // The record buffer itself, to change a record read in place before its
+  // Update (which then copies nothing); its length is to stay.
+  std::string& record() { return data_; }
   // The key of the record read last, as it stands in the record, along the
   // key it was read by.
   std::string_view key() const;
@@ -148,7 +155,17 @@ class RecordFile {
   RecordManager& manager() const { return rm_; }
 
  private:
-  int Call(int op, int key_number);
+  int Call(int op, int key_number) {
+    length_ = static_cast<uint16_t>(data_.size());
+    if (routine_) return routine_(op, block_, data_, length_, key_, key_number);
+    return rm_.Call(op, block_, data_, length_, key_, key_number);
+  }
+  // A read along key `key_number` that takes no search value.
+  RecordStatus Read(int op, int key_number) {
+    const int status = Call(op, key_number);
+    if (status == rm::kOk || status == rm::kDataBufferShort) key_read_ = key_number;
+    return RecordStatus(status);
+  }
   // After a successful Open: the buffers for the file's records.
   RecordStatus Opened(int status);
 
