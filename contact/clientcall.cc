@@ -1,5 +1,6 @@
 #include "contact/clientcall.h"
 
+#include "contact/calllists.h"
 #include "contact/clientadd.h"
 #include "contact/clientedit.h"
 #include "contact/clientpage.h"
@@ -125,6 +126,10 @@ void CallSingle(ContactContext& ctx) {
   ctx.title = "Search and Call    ";
   ShowClientPage(ctx, ctx.title);
   if (!ChooseClientByKey(ctx)) return;
+  if (const std::string refused = DoNotCallRefusal(ctx); !refused.empty()) {
+    ctx.line.LongNotice("No call: " + refused + "--");
+    return;
+  }
   ctx.line.Say("Press [Any Key] to begin the call or [ESC] to abort ");
   if (ctx.keys.ReadKey() == Key::Char(kEscChar)) {
     ctx.line.ClearMessageLine();

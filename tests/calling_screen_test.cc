@@ -6,6 +6,8 @@
 
 #include <tuple>
 
+#include "calling/callingsettings.h"
+#include "calling/donotcall.h"
 #include "client/clientfile.h"
 #include "contact/calllistcontrol.h"
 #include "contact/clientcall.h"
@@ -172,6 +174,32 @@ TEST_F(CallingTest, SingleCallEndedWithEIsSavedButNotLogged) {
   EXPECT_TRUE(LogRecords().empty());
 }
 
+// A client listed as a whole: a single call to it is refused before it
+// begins, and the client browse does not add it to the active list.
+TEST_F(CallingTest, AClientOnTheDoNotCallListIsNeitherCalledNorAdded) {
+  MakeList();
+  ListDoNotCall("+13125550100", "A1");
+  Run("<Left><Left>S"
+      "C"
+      "baker<Enter>"
+      "<snap no call>x<snap after>");
+  EXPECT_EQ(TrimRight(Row(snap("no call"), 25)),
+            "No call: Do Not Call -- client A1 is on the list--Press <anykey> to continue")
+      << snap("no call");
+  EXPECT_EQ(snap("after").find("Calling the Client"), std::string::npos) << snap("after");
+  StoredNames();
+  EXPECT_EQ(HistoryCount(records_["BAKER;ANNA"]), "00");
+  EXPECT_TRUE(LogRecords().empty());
+
+  // Column 3, S: the browse, ADAMS first; N: BAKER; A: onto the list.
+  Run("SN<snap shown>A<snap not added>x");
+  EXPECT_NE(Row(snap("shown"), 10).find("BAKER;ANNA"), std::string::npos) << snap("shown");
+  EXPECT_EQ(TrimRight(Row(snap("not added"), 25)),
+            "Not added: Do Not Call -- client A1 is on the list--Press <anykey> to continue")
+      << snap("not added");
+  EXPECT_EQ(Lines("TODAY.CL").size(), 3u * 5 + 1) << "the list keeps its three entries";
+}
+
 TEST_F(CallingTest, ColdCallInsertsANewClientWithOneHistoryLine) {
   Run("<Left><Left>N"
       "ZENITH;ZOE<Esc>S"
@@ -240,6 +268,22 @@ class QuietUi : public ClientFileUi {
   void ClearScreenWith(std::string_view) override {}
 };
 
+// A station's save of client `account` through the client file at `when`:
+// `change` on the edit copy. False when it could not be read or saved.
+bool SaveAt(const RecordManager::Options& store, const std::string& path, const char* account,
+            const DateTime& when, const std::function<void(ClientFile&, RecordManager&)>& change) {
+  RecordManager rm(store);
+  QuietUi ui;
+  auto clock = MakeFixedClock(when);
+  ClientFileSettings s;
+  s.path = path;
+  ClientFile f(rm, ui, *clock, s);
+  if (f.Open() != rm::kOk || f.ReadByAccount(account) != rm::kOk) return false;
+  f.LoadEditCopy();
+  change(f, rm);
+  return f.SaveEdited() == rm::kOk;
+}
+
 // Calling with the client file on either store.
 using CallingOnEitherStoreTest = OnEitherStore<CallingTest>;
 
@@ -253,22 +297,14 @@ TEST_P(CallingOnEitherStoreTest, TwoStationsRecordCallsOnOneClient) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::usleep(200 * 1000);
-    RecordManager rm(store_);
-    QuietUi ui;
-    auto clock = MakeFixedClock(DateTime{2026, 12, 22, 10, 20, 0});
-    ClientFileSettings s;
-    s.path = path;
-    ClientFile f(rm, ui, *clock, s);
-    int bad = f.Open() != rm::kOk || f.ReadByAccount("A1") != rm::kOk;
-    if (!bad) {
-      f.LoadEditCopy();
-      f.edit()[2] = "999-0000";
-      f.edit()[55] = "12/22/26  10:20   003 XY  call from station B";
-      SetHistoryCount(f.record(), 1);
-      rm.EndReadSnapshot();
-      bad = f.SaveEdited() != rm::kOk;
-    }
-    _exit(bad);
+    const bool saved = SaveAt(store_, path, "A1", DateTime{2026, 12, 22, 10, 20, 0},
+                              [](ClientFile& f, RecordManager& rm) {
+                                f.edit()[2] = "999-0000";
+                                f.edit()[55] = "12/22/26  10:20   003 XY  call from station B";
+                                SetHistoryCount(f.record(), 1);
+                                rm.EndReadSnapshot();
+                              });
+    _exit(!saved);
   }
   // Contact 1 is field 4: three Enters from the name.
   Run(std::string("<Left><Left>B"
@@ -290,6 +326,56 @@ TEST_P(CallingOnEitherStoreTest, TwoStationsRecordCallsOnOneClient) {
   EXPECT_EQ(HistoryCount(rec), "2 ");
   EXPECT_EQ(TrimRight(GetField(rec, 55)), "12/22/26  10:20   003 XY  call from station B");
   EXPECT_EQ(GetField(rec, 56).substr(17, 3), "005") << "this station's call of five minutes";
+}
+
+// Station A has the list TODAY and is calling BAKER;ANNA when station B
+// (another process) puts the number of Carter Tools, as B's list has it,
+// on the do-not-call list. When A's call ends, Call List Control skips
+// Carter Tools, saying why, marks its entry and comes to ADAMS;JOHN.
+TEST_P(CallingOnEitherStoreTest, ANumberListedAtAnotherStationSkipsTheNextClient) {
+  MakeList();
+  const std::string path = StoredClientFile();
+  ASSERT_TRUE(
+      SaveAt(store_, path, "A2", DateTime{2026, 12, 22, 10, 0, 0},
+             [](ClientFile& f, RecordManager&) { f.edit()[field::kPhone1] = "212.555.0123"; }));
+  int go[2], done[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t station_b = fork();
+  ASSERT_GE(station_b, 0);
+  if (station_b == 0) {
+    RecordManager rm(store_);
+    calling::DoNotCallList list(rm);
+    char c = 0;
+    if (read(go[0], &c, 1) != 1) _exit(1);
+    int st = list.OpenOrMake(calling::CallingPaths::Beside(path).do_not_call);
+    if (st == rm::kOk) st = list.Add({"+12125550123", "", "20261222101000", "XY", "caller", ""});
+    list.Close();
+    if (write(done[1], "x", 1) != 1) _exit(1);
+    _exit(st == rm::kOk ? 0 : 2);
+  }
+  bool listed = false;
+  after_snap_ = [&](std::string_view latest) {
+    if (latest != "calling" || listed) return;
+    listed = true;
+    char c = 0;
+    ASSERT_EQ(write(go[1], "x", 1), 1);
+    ASSERT_EQ(read(done[0], &c, 1), 1);
+  };
+  Run("<Left><Left>BC<snap calling><Esc>E<Enter><snap skipped>x<snap next>R");
+  int status = 0;
+  ASSERT_EQ(waitpid(station_b, &status, 0), station_b);
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "station B could not list the number";
+  EXPECT_NE(snap("calling").find("BAKER;ANNA"), std::string::npos) << snap("calling");
+  EXPECT_EQ(TrimRight(Row(snap("skipped"), 25)),
+            "Skipped: Do Not Call -- +12125550123 is on the list--Press <anykey> to continue")
+      << snap("skipped");
+  EXPECT_NE(snap("next").find("Call List Control"), std::string::npos) << snap("next");
+  EXPECT_NE(snap("next").find("ADAMS;JOHN"), std::string::npos) << snap("next");
+  const auto list = Lines("TODAY.CL");
+  ASSERT_GE(list.size(), 10u);
+  EXPECT_EQ(TrimRight(list[7]), "DoNotCall") << "Carter Tools' entry";
+  EXPECT_EQ(list[8], "Called");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, CallingOnEitherStoreTest, ::testing::Values(kSqlite, kPostgres),
