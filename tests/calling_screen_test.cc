@@ -200,6 +200,29 @@ TEST_F(CallingTest, AClientOnTheDoNotCallListIsNeitherCalledNorAdded) {
   EXPECT_EQ(Lines("TODAY.CL").size(), 3u * 5 + 1) << "the list keeps its three entries";
 }
 
+// A number typed on the client page is in the client's side record once
+// the client is saved: orvautil's find --phone finds it at once, and the
+// number it replaced no longer finds the client.
+TEST_F(CallingTest, FindByPhoneFindsANumberTypedJustNow) {
+  const auto find = [&](const std::string& number) {
+    const std::string cmd = "cd '" + dir_.path() + "' && '" + std::string(ORV_BINARY_DIR) +
+                            "/apps/orvautil' find CLIENTS.BTR --phone '" + number + "' 2>&1";
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    ::pclose(p);
+    return out;
+  };
+  const char* const kSingleCallTyping = "<Left><Left>SCbaker<Enter> <Enter>";
+  Run(std::string(kSingleCallTyping) + "212-555-0142<Esc>E");
+  EXPECT_EQ(find("(212) 555-0142").substr(0, 3), "A1\t") << find("(212) 555-0142");
+  Run(std::string(kSingleCallTyping) + "312-555-0100<Esc>E");
+  EXPECT_EQ(find("+13125550100").substr(0, 3), "A1\t") << find("+13125550100");
+  EXPECT_EQ(find("2125550142").find("A1\t"), std::string::npos) << find("2125550142");
+}
+
 TEST_F(CallingTest, ColdCallInsertsANewClientWithOneHistoryLine) {
   Run("<Left><Left>N"
       "ZENITH;ZOE<Esc>S"
