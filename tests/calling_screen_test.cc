@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "calling/callingsettings.h"
+#include "calling/dialcheck.h"
 #include "calling/donotcall.h"
 #include "client/clientfile.h"
 #include "contact/calllistcontrol.h"
@@ -399,6 +400,56 @@ TEST_P(CallingOnEitherStoreTest, ANumberListedAtAnotherStationSkipsTheNextClient
   ASSERT_GE(list.size(), 10u);
   EXPECT_EQ(TrimRight(list[7]), "DoNotCall") << "Carter Tools' entry";
   EXPECT_EQ(list[8], "Called");
+}
+
+// Result 2 means do-not-call. Station A records a call of BAKER;ANNA
+// with result 2; station B (another process), which had the list open
+// before, refuses its very next dial of her number and the client as a
+// whole. The entry tells the result, the station and the client.
+TEST_P(CallingOnEitherStoreTest, ADoNotCallResultAtOneStationStopsAnothersNextDial) {
+  MakeList();
+  const std::string path = StoredClientFile();
+  ASSERT_TRUE(WriteTextLines(calling::CallingPaths::Beside(dir_.Path("CLIENTS.BTR")).settings,
+                             {"RESULT.2=do-not-call", "RESULT.3=sale"}));
+  ASSERT_TRUE(
+      SaveAt(store_, path, "A1", DateTime{2026, 12, 22, 10, 0, 0},
+             [](ClientFile& f, RecordManager&) { f.edit()[field::kPhone1] = "212-555-0123"; }));
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t station_b = fork();
+  ASSERT_GE(station_b, 0);
+  if (station_b == 0) {
+    RecordManager rm(store_);
+    QuietUi ui;
+    auto clock = MakeFixedClock(DateTime{2026, 12, 22, 10, 0, 0});
+    ClientFileSettings s;
+    s.path = path;
+    ClientFile f(rm, ui, *clock, s);
+    if (f.Open() != rm::kOk || f.ReadByAccount("A1") != rm::kOk) _exit(1);
+    if (!calling::DialRefusal(rm, path, f.record(), "212-555-0123").empty()) _exit(2);
+    char c = 0;
+    if (read(go[0], &c, 1) != 1) _exit(1);
+    const bool refused =
+        calling::DialRefusal(rm, path, f.record(), "(212)5550123") ==
+            "Do Not Call -- +12125550123 is on the list" &&
+        calling::ClientRefusal(rm, path, f.record()) == "Do Not Call -- client A1 is on the list";
+    _exit(refused ? 0 : 3);
+  }
+  Run(kCallFromList);
+  ASSERT_EQ(write(go[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(station_b, &status, 0), station_b);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: B could not read, 2: listed too early, 3: not refused";
+  RecordManager rm(store_);
+  calling::DoNotCallList list(rm);
+  ASSERT_EQ(list.OpenOrMake(calling::CallingPaths::Beside(path).do_not_call), rm::kOk);
+  const auto entry = list.Find("+12125550123");
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_EQ(entry->source, "result 2");
+  EXPECT_EQ(entry->initials, "DS");
+  EXPECT_EQ(entry->account, "A1");
+  EXPECT_EQ(entry->added, "20261222104700");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, CallingOnEitherStoreTest, ::testing::Values(kSqlite, kPostgres),
