@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "print/printer.h"
 #include "print/reportwalk.h"
+#include "store/recordfile.h"
 #include "store/recordmanager.h"
 
 namespace orv::bench {
@@ -87,42 +88,20 @@ inline double PeakMemoryMb() {
 class DirectClients final : public ReportClients {
  public:
   explicit DirectClients(std::string path) : path_(std::move(path)) {}
-  ~DirectClients() override { Close(); }
   bool Open() override {
-    record_.assign(kClientRecordLength, ' ');
-    if (Call(rm::kOpen, rm::kOpenReadOnly, path_ + '\0') != rm::kOk) return false;
-    std::string stat(kClientRecordLength, '\0');
-    std::swap(stat, record_);
-    const int st = Call(rm::kStat, 0, "");
-    std::swap(stat, record_);
-    count_ = static_cast<uint8_t>(stat[6]) + 256LL * static_cast<uint8_t>(stat[7]) +
-             65536LL * static_cast<uint8_t>(stat[8]);
-    return st == rm::kOk;
+    return file_.Open(path_, OpenMode::kReadOnly).ok() && file_.Count(&count_).ok();
   }
   long long Count() const override { return count_; }
-  int First(int key) override {
-    key_ = key;
-    return Call(rm::kGetFirst, key, "");
-  }
-  int Next() override { return Call(rm::kGetNext, key_, ""); }
-  const std::string& record() const override { return record_; }
+  RecordFile& file() override { return file_; }
   void Close() override {
-    if (block_.IsOpen()) Call(rm::kClose, 0, "");
+    if (file_.IsOpen()) file_.Close();
   }
 
  private:
-  int Call(int op, int key, std::string key_text) {
-    key_text.resize(std::max<size_t>(key_text.size(), 50), ' ');
-    uint16_t len = kClientRecordLength;
-    return rm_.Call(op, block_, record_, len, key_text, key);
-  }
-
   RecordManager rm_;
-  PositionBlock block_;
+  RecordFile file_{rm_};
   std::string path_;
-  std::string record_;
   long long count_ = 0;
-  int key_ = 0;
 };
 
 // Nothing is shown; no key is ever waiting.
@@ -166,32 +145,22 @@ inline  // The collated key columns of a client record, as the record manager
   return keys;
 }
 
-// One client file open in a record manager of its own, with the buffers
-// of the calls that walk it.
+// Makes an empty client file at `path`; the record-manager status.
+inline int CreateClientFile(RecordManager& rm, const std::string& path) {
+  return CreateRecordFile(rm, path, ClientFileSpec()).code();
+}
+
+// One client file open in a record manager of its own.
 struct ClientFileHandle {
   explicit ClientFileHandle(RecordManager::Options options = {}) : rm(std::move(options)) {}
   RecordManager rm;
-  PositionBlock block;
-  std::string data = std::string(kClientRecordLength, ' ');
-  std::string key = std::string(128, ' ');
-  uint16_t len = kClientRecordLength;
+  RecordFile file{rm};
 
-  int Open(const std::string& path) {
-    std::string k = path + '\0';
-    return rm.Call(rm::kOpen, block, data, len, k, 0);
-  }
-  int Call(int op, int k = 0) {
-    len = kClientRecordLength;
-    return rm.Call(op, block, data, len, key, k);
-  }
+  int Open(const std::string& path) { return file.Open(path).code(); }
   // The record count Stat reports; -1 when it fails.
   long long Count() {
-    std::string stat(1024, '\0');
-    uint16_t n = 1024;
-    if (rm.Call(rm::kStat, block, stat, n, key, 0) != rm::kOk) return -1;
-    long long c = 0;
-    for (int i = 3; i >= 0; --i) c = c * 256 + static_cast<uint8_t>(stat[6 + i]);
-    return c;
+    long long n = -1;
+    return file.Count(&n).ok() ? n : -1;
   }
 };
 

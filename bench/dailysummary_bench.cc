@@ -28,6 +28,7 @@
 #include "contact/dailysummary.h"
 #include "exchange/demodata.h"
 #include "print/printer.h"
+#include "store/recordfile.h"
 #include "store/recordmanager.h"
 
 namespace orv {
@@ -45,16 +46,11 @@ std::string LogFile(int n) {
   if (std::filesystem::exists(done)) return path;
   for (const char* s : {"", "-wal", "-shm", "-journal"}) ::unlink((path + s).c_str());
   RecordManager rm;
-  PositionBlock b;
-  std::string def = DailyLogSpec().ToCreateBuffer();
-  uint16_t len = static_cast<uint16_t>(def.size());
-  std::string key = path + '\0';
-  if (rm.Call(rm::kCreate, b, def, len, key, 0) != rm::kOk) std::abort();
-  key = path + '\0';
-  if (rm.Call(rm::kOpen, b, def, len, key, 0) != rm::kOk) std::abort();
+  RecordFile log(rm);
+  if (!CreateRecordFile(rm, path, DailyLogSpec()).ok() || !log.Open(path).ok()) std::abort();
   const char* evaluations[] = {"YN ", "PP ", "   ", "YYY", "NNP"};
   const char types[] = {'O', 'I', 'L'};
-  rm.Call(rm::kBeginTransaction, b, def, len, key, 0);
+  log.BeginTransaction();
   for (int i = 0; i < n; ++i) {
     std::string client = BlankClientRecord();
     SetField(client, field::kName, "CLIENT " + std::to_string(i * 7919 % n));
@@ -73,37 +69,23 @@ std::string LogFile(int n) {
     p.results = "12 ";
     p.call_type = types[i % 3];
     p.comment = "Spoke with the buyer about the spring order";
-    std::string rec = DailyLogRecord(client, BuildHistoryLine(p));
-    len = kDailyLogLength;
-    key.assign(128, ' ');
-    if (rm.Call(rm::kInsert, b, rec, len, key, 0) != rm::kOk) std::abort();
+    if (!log.Insert(DailyLogRecord(client, BuildHistoryLine(p))).ok()) std::abort();
   }
-  rm.Call(rm::kEndTransaction, b, def, len, key, 0);
-  rm.Call(rm::kClose, b, def, len, key, 0);
+  log.EndTransaction();
+  log.Close();
   std::ofstream(done) << "ok\n";
   return path;
 }
 
-// Reads the log by key 1; calls `each` with every record.
+// The log read by key 1.
 struct LogWalk {
-  explicit LogWalk(const std::string& path) : data(kDailyLogLength, ' ') {
-    std::string key = path + '\0';
-    uint16_t len = 0;
-    if (rm.Call(rm::kOpen, block, data, len, key, 0) != rm::kOk) std::abort();
+  explicit LogWalk(const std::string& path) {
+    if (!file.Open(path).ok()) std::abort();
   }
-  ~LogWalk() {
-    std::string key(128, ' ');
-    uint16_t len = 0;
-    rm.Call(rm::kClose, block, data, len, key, 0);
-  }
-  bool Step(int op) {
-    std::string key(128, ' ');
-    uint16_t len = kDailyLogLength;
-    return rm.Call(op, block, data, len, key, 1) == rm::kOk;
-  }
+  bool Step(Direction direction) { return file.Get(direction, 1).ok(); }
+  const std::string& data() const { return file.record(); }
   RecordManager rm;
-  PositionBlock block;
-  std::string data;
+  RecordFile file{rm};
 };
 
 void BM_DailySummary(benchmark::State& state) {
@@ -126,15 +108,15 @@ void BM_DailySummary(benchmark::State& state) {
     Printer printer(kContactManagerPrinter, settings, ui,
                     [&](int lpt) { return OpenSpoolPrinter(lpt, spool); });
     LogWalk walk(path);
-    if (!walk.Step(rm::kGetFirst)) std::abort();
+    if (!walk.Step(Direction::kFirst)) std::abort();
     PageState page;
     printer.SetReportWidth(kReportWidth);
     printer.SendPrinterCode(kStartCode);
     printer.SendPrinterCode(kWidePrintCode);
     const DailyCallCounts counts =
-        PrintDailySummaryPages(printer, page, h, walk.data, [&](std::string* record) {
-          if (!walk.Step(rm::kGetNext)) return false;
-          *record = walk.data;
+        PrintDailySummaryPages(printer, page, h, walk.data(), [&](std::string* record) {
+          if (!walk.Step(Direction::kNext)) return false;
+          *record = walk.data();
           return true;
         });
     printer.EndJob();
@@ -156,8 +138,8 @@ void BM_PlainWalk(benchmark::State& state) {
   for (auto _ : state) {
     LogWalk walk(path);
     seen = 0;
-    for (int op = rm::kGetFirst; walk.Step(op); op = rm::kGetNext) {
-      benchmark::DoNotOptimize(walk.data.data());
+    for (Direction d = Direction::kFirst; walk.Step(d); d = Direction::kNext) {
+      benchmark::DoNotOptimize(walk.data().data());
       ++seen;
     }
   }

@@ -28,24 +28,18 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "store/recordmanager.h"
+#include "tests/quietui.h"
 
 namespace orv {
 namespace {
 
 using bench::BenchDir;
+using bench::CreateClientFile;
 using bench::PeakMemoryMb;
 using bench::ResetPeakMemory;
 
 void RemoveDatabase(const std::string& path) {
   for (const char* s : {"", "-wal", "-shm", "-journal"}) ::unlink((path + s).c_str());
-}
-
-int CreateClientFile(RecordManager& rm, const std::string& path) {
-  PositionBlock block;
-  std::string def = ClientFileSpec().ToCreateBuffer();
-  uint16_t len = static_cast<uint16_t>(def.size());
-  std::string key = path + '\0';
-  return rm.Call(rm::kCreate, block, def, len, key, 0);
 }
 
 const ExchangeFieldNames& Names() {
@@ -82,15 +76,6 @@ std::string TextFile(long long n, bool csv) {
   std::filesystem::rename(path + ".tmp", path);
   return path;
 }
-
-class QuietUi : public ClientFileUi {
- public:
-  void ClearMessageLine() override {}
-  void ShowMessage(std::string_view) override {}
-  Key WaitKey() override { return Key::Char(' '); }
-  void ErrorTone() override {}
-  void ClearScreenWith(std::string_view) override {}
-};
 
 void LoadAscii(benchmark::State& state) {
   const long long n = state.range(0);

@@ -46,6 +46,7 @@ namespace orv {
 namespace {
 
 using bench::BenchDir;
+using bench::CreateClientFile;
 using bench::PeakMemoryMb;
 using bench::ResetPeakMemory;
 
@@ -188,23 +189,14 @@ const std::string& HeldFile() {
     const std::string p = BenchDir() + "/LOADHELD.BTR";
     if (FileExists(p) && !FileExists(p + "-wal")) return p;
     std::fprintf(stderr, "making %lld clients in %s\n", kHeld, p.c_str());
-    RecordManager rm;
-    PositionBlock b;
-    std::string data = ClientFileSpec().ToCreateBuffer();
-    uint16_t len = static_cast<uint16_t>(data.size());
-    std::string key = p + '\0';
-    rm.Call(rm::kCreate, b, data, len, key, 0);
-    key = p + '\0';
-    rm.Call(rm::kOpen, b, data, len, key, 0);
+    bench::ClientFileHandle h;
+    bench::CreateClientFile(h.rm, p);
+    h.Open(p);
     DemoClients demo;
-    rm.Call(rm::kBeginTransaction, b, data, len, key, 0);
-    for (uint64_t i = kHeldFirst; i < kHeldFirst + kHeld; ++i) {
-      data = demo.Record(i);
-      len = kClientRecordLength;
-      rm.Call(rm::kInsert, b, data, len, key, 0);
-    }
-    rm.Call(rm::kEndTransaction, b, data, len, key, 0);
-    rm.Call(rm::kClose, b, data, len, key, 0);
+    h.file.BeginTransaction();
+    for (uint64_t i = kHeldFirst; i < kHeldFirst + kHeld; ++i) h.file.Insert(demo.Record(i));
+    h.file.EndTransaction();
+    h.file.Close();
     return p;
   }();
   return path;
@@ -213,14 +205,6 @@ const std::string& HeldFile() {
 void CopyFile(const std::string& from, const std::string& to) {
   RemoveDatabase(to);
   std::filesystem::copy_file(from, to);
-}
-
-int CreateClientFile(RecordManager& rm, const std::string& path) {
-  PositionBlock b;
-  std::string def = ClientFileSpec().ToCreateBuffer();
-  uint16_t len = static_cast<uint16_t>(def.size());
-  std::string key = path + '\0';
-  return rm.Call(rm::kCreate, b, def, len, key, 0);
 }
 
 void Finish(benchmark::State& state, long long n) {

@@ -63,11 +63,7 @@ std::string TextFile(long long n) {
 void NewClientFile(const std::string& path) {
   RemoveDatabase(path);
   RecordManager rm;
-  PositionBlock b;
-  std::string def = ClientFileSpec().ToCreateBuffer();
-  uint16_t len = static_cast<uint16_t>(def.size());
-  std::string key = path + '\0';
-  rm.Call(rm::kCreate, b, def, len, key, 0);
+  bench::CreateClientFile(rm, path);
 }
 
 // Runs every benchmark in BenchDir(), where the system menu finds its
@@ -84,15 +80,9 @@ void Finish(benchmark::State& state, long long n) {
 }
 
 long long CountOf(const std::string& path) {
-  RecordManager rm;
-  PositionBlock b;
-  std::string data(kClientRecordLength, '\0'), key = path + '\0';
-  uint16_t len = 0;
-  if (rm.Call(rm::kOpen, b, data, len, key, rm::kOpenReadOnly) != rm::kOk) return -1;
-  len = kClientRecordLength;
-  rm.Call(rm::kStat, b, data, len, key, 0);
-  return static_cast<uint8_t>(data[6]) + 256LL * static_cast<uint8_t>(data[7]) +
-         65536LL * static_cast<uint8_t>(data[8]);
+  bench::ClientFileHandle h;
+  if (h.Open(path) != rm::kOk) return -1;
+  return h.Count();
 }
 
 void BM_MenuLoad(benchmark::State& state) {

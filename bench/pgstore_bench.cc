@@ -381,22 +381,22 @@ void RecordManagerWalk(benchmark::State& state, bool server) {
     state.SkipWithError(("open: status " + std::to_string(st)).c_str());
     return;
   }
-  if (h.Call(rm::kGetFirst, k) != rm::kOk) {
+  if (!h.file.First(k).ok()) {
     state.SkipWithError("Get First failed");
     return;
   }
   int64_t walked = 0;
   for (auto _ : state) {
-    const int st = h.Call(rm::kGetNext, k);
-    if (st != rm::kOk) {
-      if (st != rm::kEndOfFile) {
-        state.SkipWithError(("Get Next: status " + std::to_string(st)).c_str());
+    const RecordStatus st = h.file.Next(k);
+    if (!st.ok()) {
+      if (!st.IsEndOfFile()) {
+        state.SkipWithError(("Get Next: status " + std::to_string(st.code())).c_str());
         break;
       }
-      h.Call(rm::kGetFirst, k);
+      h.file.First(k);
     }
     ++walked;
-    benchmark::DoNotOptimize(h.data[0]);
+    benchmark::DoNotOptimize(h.file.record()[0]);
   }
   state.SetItemsProcessed(walked);
   SetMemory(state, monitor.get());

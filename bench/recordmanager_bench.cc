@@ -46,19 +46,12 @@ namespace orv {
 namespace {
 
 using bench::BenchDir;
+using bench::CreateClientFile;
 using Handle = bench::ClientFileHandle;
 using bench::PlainKeys;
 
 constexpr int kWalkClients = 100000;
 constexpr int kKeys = 8;
-
-int CreateClientFile(RecordManager& rm, const std::string& path) {
-  PositionBlock b;
-  std::string def = ClientFileSpec().ToCreateBuffer();
-  uint16_t len = static_cast<uint16_t>(def.size());
-  std::string key = path + '\0';
-  return rm.Call(rm::kCreate, b, def, len, key, 0);
-}
 
 // The demo file of `clients` clients, made on first use.
 const std::string& DemoFile(int clients) {
@@ -68,23 +61,22 @@ const std::string& DemoFile(int clients) {
   const std::string p = BenchDir() + "/BENCH-" + std::to_string(clients) + ".BTR";
   Handle h;
   bool ok = FileExists(p) && h.Open(p) == rm::kOk && h.Count() == clients;
-  if (ok) h.Call(rm::kClose);
+  if (ok) h.file.Close();
   if (!ok) {
     std::fprintf(stderr, "making %d demo clients in %s\n", clients, p.c_str());
     CreateClientFile(h.rm, p);
     h.Open(p);
     DemoClients demo;
-    h.Call(rm::kBeginTransaction);
+    h.file.BeginTransaction();
     for (int i = 0; i < clients; ++i) {
-      h.data = demo.Record(static_cast<uint64_t>(i));
-      h.Call(rm::kInsert);
+      h.file.Insert(demo.Record(static_cast<uint64_t>(i)));
       if (i % 100000 == 99999) {
-        h.Call(rm::kEndTransaction);
-        h.Call(rm::kBeginTransaction);
+        h.file.EndTransaction();
+        h.file.BeginTransaction();
       }
     }
-    h.Call(rm::kEndTransaction);
-    h.Call(rm::kClose);
+    h.file.EndTransaction();
+    h.file.Close();
   }
   return made[clients] = p;
 }
@@ -117,12 +109,12 @@ void BM_Walk(benchmark::State& state, bool forward) {
   const int k = static_cast<int>(state.range(0));
   Handle h;
   h.Open(DemoFile(kWalkClients));
-  const int start = forward ? rm::kGetFirst : rm::kGetLast;
-  const int step = forward ? rm::kGetNext : rm::kGetPrevious;
-  h.Call(start, k);
+  const Direction start = forward ? Direction::kFirst : Direction::kLast;
+  const Direction step = forward ? Direction::kNext : Direction::kPrevious;
+  h.file.Get(start, k);
   for (auto _ : state) {
-    if (h.Call(step, k) != rm::kOk) h.Call(start, k);
-    benchmark::DoNotOptimize(h.data[0]);
+    if (!h.file.Get(step, k).ok()) h.file.Get(start, k);
+    benchmark::DoNotOptimize(h.file.record()[0]);
   }
   state.SetItemsProcessed(state.iterations());
   SetRss(state);
@@ -178,8 +170,7 @@ void BM_GetGreaterOrEqual(benchmark::State& state) {
   h.Open(DemoFile(kWalkClients));
   size_t i = 0;
   for (auto _ : state) {
-    h.key = FitWidth(names[i++ % names.size()], 128);
-    benchmark::DoNotOptimize(h.Call(rm::kGetGreaterOrEqual, 0));
+    benchmark::DoNotOptimize(h.file.GreaterOrEqual(0, names[i++ % names.size()]));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -220,8 +211,7 @@ void BM_GetEqualAccount(benchmark::State& state) {
   h.Open(DemoFile(kWalkClients));
   std::mt19937 rng(3);
   for (auto _ : state) {
-    h.key = FitWidth(Account(rng()), 128);
-    benchmark::DoNotOptimize(h.Call(rm::kGetEqual, 1));
+    benchmark::DoNotOptimize(h.file.Equal(1, Account(rng())));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -268,10 +258,7 @@ void BM_InsertOne(benchmark::State& state) {
     CreateClientFile(h.rm, path);
     h.Open(path);
     state.ResumeTiming();
-    for (int i = 0; i < kOneByOne; ++i) {
-      h.data = demo.Record(n++);
-      h.Call(rm::kInsert);
-    }
+    for (int i = 0; i < kOneByOne; ++i) h.file.Insert(demo.Record(n++));
     state.SetItemsProcessed(state.items_processed() + kOneByOne);
   }
   SetRss(state);
@@ -352,10 +339,9 @@ void BM_InsertBatch(benchmark::State& state) {
     h.Open(path);
     state.ResumeTiming();
     for (int i = 0; i < kBatchTotal; ++i) {
-      if (i % kBatch == 0) h.Call(rm::kBeginTransaction);
-      h.data = demo.Record(n++);
-      h.Call(rm::kInsert);
-      if (i % kBatch == kBatch - 1 || i == kBatchTotal - 1) h.Call(rm::kEndTransaction);
+      if (i % kBatch == 0) h.file.BeginTransaction();
+      h.file.Insert(demo.Record(n++));
+      if (i % kBatch == kBatch - 1 || i == kBatchTotal - 1) h.file.EndTransaction();
     }
     state.SetItemsProcessed(state.items_processed() + kBatchTotal);
   }
@@ -430,13 +416,14 @@ void BM_Update(benchmark::State& state) {
   h.Open(DemoFile(kWalkClients));
   std::mt19937 rng(5);
   int flip = 0;
+  std::string rec;
   for (auto _ : state) {
-    h.key = FitWidth(Account(rng()), 128);
-    h.Call(rm::kGetEqual, 1);
+    h.file.Equal(1, Account(rng()));
     // A typical edit: a phone number and the recall date (one key column).
-    SetField(h.data, 2, ++flip % 2 ? "312-555-0100" : "312-555-0101");
-    SetField(h.data, field::kRecallDate, flip % 2 ? "27/01/15" : "27/01/16");
-    benchmark::DoNotOptimize(h.Call(rm::kUpdate, 1));
+    rec = h.file.record();
+    SetField(rec, 2, ++flip % 2 ? "312-555-0100" : "312-555-0101");
+    SetField(rec, field::kRecallDate, flip % 2 ? "27/01/15" : "27/01/16");
+    benchmark::DoNotOptimize(h.file.Update(rec, 1));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -522,14 +509,14 @@ void BM_Add(benchmark::State& state) {
   DemoClients demo(77);
   uint64_t n = 0;
   for (auto _ : state) {
-    h.data = demo.Record(n);
+    std::string rec = demo.Record(n);
     const std::string account = "N" + std::to_string(n++);
-    SetField(h.data, field::kAccountNumber, account);
-    SetField(h.data, field::kAccountKey, account);
-    if (h.Call(rm::kInsert) != rm::kOk) state.SkipWithError("insert failed");
+    SetField(rec, field::kAccountNumber, account);
+    SetField(rec, field::kAccountKey, account);
+    if (!h.file.Insert(rec).ok()) state.SkipWithError("insert failed");
     benchmark::DoNotOptimize(h.Count());
     state.PauseTiming();
-    if (h.Call(rm::kDelete) != rm::kOk) state.SkipWithError("delete failed");
+    if (!h.file.Delete().ok()) state.SkipWithError("delete failed");
     state.ResumeTiming();
   }
   if (h.Count() != clients) state.SkipWithError("the count moved");

@@ -167,29 +167,22 @@ void BM_BatchedUpdate(benchmark::State& state) {
   int round = 0;
   ResetPeakMemory();
   for (auto _ : state) {
-    RecordManager rm;
-    PositionBlock b, none;
-    std::string data(kClientRecordLength, ' ');
-    std::string key = path + '\0';
-    uint16_t len = 0;
-    if (rm.Call(rm::kOpen, b, data, len, key, 0) != rm::kOk) std::exit(1);
+    bench::ClientFileHandle h;
+    if (h.Open(path) != rm::kOk) std::exit(1);
     const std::string text = "Batched " + std::to_string(++round);
     changed = 0;
-    std::string scratch;
-    uint16_t none_len = 0;
-    rm.Call(rm::kBeginTransaction, none, scratch, none_len, key, 0);
-    for (int op = rm::kGetFirst;; op = rm::kGetNext) {
-      len = kClientRecordLength;
-      if (rm.Call(op, b, data, len, key, 0) != rm::kOk) break;
+    std::string data;
+    h.file.BeginTransaction();
+    for (RecordStatus st = h.file.First(0); st.ok(); st = h.file.Next(0)) {
+      data = h.file.record();
       SetField(data, field::kType, text);
-      len = kClientRecordLength;
-      if (rm.Call(rm::kUpdate, b, data, len, key, 0) != rm::kOk) std::exit(1);
+      if (!h.file.Update(data).ok()) std::exit(1);
       if (++changed % 1000 == 0) {
-        rm.Call(rm::kEndTransaction, none, scratch, none_len, key, 0);
-        rm.Call(rm::kBeginTransaction, none, scratch, none_len, key, 0);
+        h.file.EndTransaction();
+        h.file.BeginTransaction();
       }
     }
-    rm.Call(rm::kEndTransaction, none, scratch, none_len, key, 0);
+    h.file.EndTransaction();
   }
   state.SetItemsProcessed(state.iterations() * changed);
   state.counters["peak_MB"] = PeakMemoryMb();

@@ -122,7 +122,8 @@ void BM_Walk(benchmark::State& state) {
     DirectClients clients(path);
     if (!clients.Open()) state.SkipWithError("cannot open");
     records = 0;
-    for (int st = clients.First(kNameKey); st == rm::kOk; st = clients.Next()) ++records;
+    RecordFile& file = clients.file();
+    for (RecordStatus st = file.First(kNameKey); st.ok(); st = file.Next(kNameKey)) ++records;
     benchmark::DoNotOptimize(records);
   }
   state.SetItemsProcessed(state.iterations() * records);

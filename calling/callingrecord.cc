@@ -146,21 +146,21 @@ CallingRecord CallingRecordOfClient(std::string_view client, std::string_view de
 }
 
 std::optional<CallingRecord> CallingFile::Get(std::string_view account, int* status) {
-  const int st = file_.GetEqual(0, account);
+  const int st = file_.Equal(0, account).code();
   if (status) *status = st;
   if (st != rm::kOk) return std::nullopt;
   return CallingRecord::FromBytes(file_.record());
 }
 
 int CallingFile::Write(const CallingRecord& record, bool exists) {
-  return exists ? file_.Update(record.ToBytes()) : file_.Insert(record.ToBytes());
+  return (exists ? file_.Update(record.ToBytes()) : file_.Insert(record.ToBytes())).code();
 }
 
 int CallingFile::Change(std::string_view account, const std::function<void(CallingRecord&)>& change,
                         CallingRecord* out) {
   int st = rm::kOk;
   for (int attempt = 0; attempt < 20; ++attempt) {
-    file_.Refresh();
+    file_.manager().EndReadSnapshot();
     auto current = Get(account, &st);
     if (!current && st != rm::kKeyNotFound) return st;
     CallingRecord record = current ? *current : CallingRecord();
@@ -193,10 +193,12 @@ int CallingFile::Refresh(std::string_view client, std::string_view default_regio
 std::vector<std::string> CallingFile::FindNumber(std::string_view e164) {
   std::vector<std::string> accounts;
   if (e164.empty()) return accounts;
-  file_.Refresh();
+  file_.manager().EndReadSnapshot();
+  const FileSpec* spec = file_.Definition();
+  if (!spec) return accounts;
   for (int key = 1; key <= kPhones; ++key) {
-    const std::string want = file_.KeyOf(key, e164);
-    for (int st = file_.GetEqual(key, e164); st == rm::kOk; st = file_.GetNext()) {
+    const std::string want = FitWidth(e164, spec->keys[static_cast<size_t>(key)].Length());
+    for (RecordStatus st = file_.Equal(key, e164); st.ok(); st = file_.Next(key)) {
       const CallingRecord r = CallingRecord::FromBytes(file_.record());
       if (FitWidth(r.phones[static_cast<size_t>(key - 1)].number.e164, 16) != want) break;
       accounts.push_back(r.account);

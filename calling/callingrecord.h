@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "calling/phonenumbers.h"
-#include "calling/recordfile.h"
+#include "store/recordfile.h"
 #include "store/recordmanager.h"
 
 namespace orv::calling {
@@ -75,9 +75,13 @@ CallingRecord CallingRecordOfClient(std::string_view client, std::string_view de
 // The side file, open.
 class CallingFile {
  public:
-  explicit CallingFile(RecordManager& rm) : file_(rm, CallingFileSpec()) {}
-  int OpenOrMake(const std::string& path) { return file_.OpenOrMake(path); }
-  void Close() { file_.Close(); }
+  explicit CallingFile(RecordManager& rm) : file_(rm) {}
+  int OpenOrMake(const std::string& path) {
+    return file_.OpenOrMake(path, CallingFileSpec()).code();
+  }
+  void Close() {
+    if (file_.IsOpen()) file_.Close();
+  }
 
   // The record of `account`, or nullopt when it has none (`status` gets
   // the status when not null).

@@ -61,27 +61,27 @@ std::string Stamp(const DateTime& t) {
 
 int DoNotCallList::OpenOrMake(const std::string& path) {
   log_path_ = std::filesystem::path(path).replace_extension(".LOG").string();
-  return file_.OpenOrMake(path);
+  return file_.OpenOrMake(path, DoNotCallSpec()).code();
 }
 
 std::optional<DoNotCallEntry> DoNotCallList::Find(std::string_view e164) {
   if (e164.empty()) return std::nullopt;
-  file_.Refresh();
-  if (file_.GetEqual(0, e164) != rm::kOk) return std::nullopt;
+  file_.manager().EndReadSnapshot();
+  if (!file_.Equal(0, e164).ok()) return std::nullopt;
   return DoNotCallEntry::FromBytes(file_.record());
 }
 
 std::optional<DoNotCallEntry> DoNotCallList::FindAccount(std::string_view account) {
   if (TrimRight(account).empty()) return std::nullopt;
-  file_.Refresh();
-  if (file_.GetEqual(1, account) != rm::kOk) return std::nullopt;
+  file_.manager().EndReadSnapshot();
+  if (!file_.Equal(1, account).ok()) return std::nullopt;
   return DoNotCallEntry::FromBytes(file_.record());
 }
 
 int DoNotCallList::Add(const DoNotCallEntry& entry, bool* added_now) {
   if (added_now) *added_now = false;
-  file_.Refresh();
-  const int st = file_.Insert(entry.ToBytes());
+  file_.manager().EndReadSnapshot();
+  const int st = file_.Insert(entry.ToBytes()).code();
   if (st == rm::kDuplicateKey) return rm::kOk;
   if (st == rm::kOk && added_now) *added_now = true;
   return st;
@@ -91,11 +91,11 @@ int DoNotCallList::Remove(std::string_view e164, std::string_view reason, std::s
                           const DateTime& when) {
   if (TrimRight(reason).empty()) return rm::kBadOperation;
   for (int attempt = 0; attempt < 20; ++attempt) {
-    file_.Refresh();
-    int st = file_.GetEqual(0, e164);
+    file_.manager().EndReadSnapshot();
+    int st = file_.Equal(0, e164).code();
     if (st != rm::kOk) return st;
     const DoNotCallEntry entry = DoNotCallEntry::FromBytes(file_.record());
-    st = file_.Delete();
+    st = file_.Delete().code();
     if (st == rm::kConflict) continue;
     if (st != rm::kOk) return st;
     // The removal is kept with what the entry said.
@@ -110,8 +110,8 @@ int DoNotCallList::Remove(std::string_view e164, std::string_view reason, std::s
 
 std::vector<DoNotCallEntry> DoNotCallList::All() {
   std::vector<DoNotCallEntry> out;
-  file_.Refresh();
-  for (int st = file_.GetFirst(0); st == rm::kOk; st = file_.GetNext()) {
+  file_.manager().EndReadSnapshot();
+  for (RecordStatus st = file_.First(0); st.ok(); st = file_.Next(0)) {
     out.push_back(DoNotCallEntry::FromBytes(file_.record()));
   }
   return out;

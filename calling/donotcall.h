@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "calling/recordfile.h"
 #include "platform/clock.h"
+#include "store/recordfile.h"
 #include "store/recordmanager.h"
 
 namespace orv::calling {
@@ -38,11 +38,13 @@ std::string Stamp(const DateTime& t);
 
 class DoNotCallList {
  public:
-  explicit DoNotCallList(RecordManager& rm) : file_(rm, DoNotCallSpec()) {}
+  explicit DoNotCallList(RecordManager& rm) : file_(rm) {}
   // Opens the list at `path` (made when missing); its removal log is
   // `path` with ".LOG".
   int OpenOrMake(const std::string& path);
-  void Close() { file_.Close(); }
+  void Close() {
+    if (file_.IsOpen()) file_.Close();
+  }
 
   // The entry of `e164`, read afresh (what another station added a moment
   // ago included); nullopt when it is not listed.

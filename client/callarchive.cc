@@ -8,6 +8,8 @@
 #include "client/clientrecord.h"
 #include "client/datesub.h"
 #include "formats/text.h"
+#include "store/batchwriter.h"
+#include "store/recordfile.h"
 
 namespace orv {
 
@@ -41,24 +43,15 @@ std::string ArchiveDate(std::string_view shown) {
          std::string(dd);
 }
 
-// One call on the archive's own block: open (or make), `op`, close.
+// Work on the archive, opened (or made) for it and closed after.
 int WithArchive(RecordManager& rm, const std::string& path,
-                const std::function<int(PositionBlock&)>& work) {
-  PositionBlock block;
-  const int opened = OpenOrCreateRecordFile(rm, block, path, CallArchiveSpec(), rm::kOpenNormal);
-  if (opened != rm::kOk) return opened;
-  const int st = work(block);
-  std::string data, key;
-  uint16_t length = 0;
-  const int closed = rm.Call(rm::kClose, block, data, length, key, 0);
-  return st != rm::kOk ? st : closed;
-}
-
-// Inserts `call`; kOk when it went in, kDuplicateKey when it was there.
-int Insert(RecordManager& rm, PositionBlock& block, const ArchivedCall& call) {
-  std::string data = CallArchiveRecord(call), key(64, ' ');
-  uint16_t length = kCallArchiveLength;
-  return rm.Call(rm::kInsert, block, data, length, key, 0);
+                const std::function<int(RecordFile&)>& work) {
+  RecordFile archive(rm);
+  const RecordStatus opened = archive.OpenOrMake(path, CallArchiveSpec());
+  if (!opened.ok()) return opened.code();
+  const int st = work(archive);
+  const RecordStatus closed = archive.Close();
+  return st != rm::kOk ? st : closed.code();
 }
 
 }  // namespace
@@ -147,45 +140,31 @@ std::optional<ArchivedCall> CallOfHistoryLine(std::string_view client_record,
 }
 
 int AppendCallArchive(RecordManager& rm, const std::string& path, const ArchivedCall& call) {
-  return WithArchive(rm, path, [&](PositionBlock& block) {
-    const int st = Insert(rm, block, call);
-    return st == rm::kDuplicateKey ? rm::kOk : st;
+  return WithArchive(rm, path, [&](RecordFile& archive) {
+    const RecordStatus st = archive.Insert(CallArchiveRecord(call));
+    return st.IsDuplicateKey() ? rm::kOk : st.code();
   });
 }
 
 ArchiveImport ImportCallArchive(RecordManager& rm, const std::string& client_path,
                                 const std::string& archive_path) {
   ArchiveImport result;
-  PositionBlock clients;
-  std::string record(kClientRecordLength, ' '), key = client_path + '\0';
-  uint16_t length = kClientRecordLength;
-  result.status = rm.Call(rm::kOpen, clients, record, length, key, rm::kOpenReadOnly);
+  RecordFile clients(rm);
+  result.status = clients.Open(client_path, OpenMode::kReadOnly).code();
   if (result.status != rm::kOk) return result;
-  result.status = WithArchive(rm, archive_path, [&](PositionBlock& archive) {
-    // The calls go in batches of one transaction each, between which other
-    // stations logging calls get their turn.
-    constexpr long long kBatch = 500;
-    std::string k(64, ' '), none;
-    uint16_t none_length = 0;
-    const auto transaction = [&](int op) { return rm.Call(op, archive, none, none_length, k, 0); };
-    bool open = false;
-    const auto end_batch = [&](int st) {
-      if (!open) return st;
-      open = false;
-      const int end = transaction(st == rm::kOk ? rm::kEndTransaction : rm::kAbortTransaction);
-      return st == rm::kOk ? end : st;
+  result.status = WithArchive(rm, archive_path, [&](RecordFile& archive) {
+    // The calls go in batches of the calls of 500 clients, one transaction
+    // each, between which other stations logging calls get their turn.
+    BatchWriter batch(archive, {.batch = 500});
+    const auto stop = [&](RecordStatus st) {
+      batch.Abort();
+      return st.code();
     };
-    for (int st = rm.Call(rm::kGetFirst, clients, record, length, k, 0); st != rm::kEndOfFile;
-         st = rm.Call(rm::kGetNext, clients, record, length, k, 0)) {
-      if (st != rm::kOk) return end_batch(st);
-      if (!open) {
-        if (const int begun = transaction(rm::kBeginTransaction); begun != rm::kOk) return begun;
-        open = true;
-      }
-      if (++result.clients % kBatch == 0) {
-        if (const int ended = end_batch(rm::kOk); ended != rm::kOk) return ended;
-        RecordManager::PauseForWaitingStations();
-      }
+    RecordStatus st = clients.First(0);
+    for (; st.ok(); st = clients.Next(0)) {
+      if (const RecordStatus begun = batch.Begin(); !begun.ok()) return begun.code();
+      ++result.clients;
+      const std::string& record = clients.record();
       const int count = HistoryCountValue(record);
       for (int n = 1; n <= count; ++n) {
         const auto call =
@@ -194,21 +173,20 @@ ArchiveImport ImportCallArchive(RecordManager& rm, const std::string& client_pat
           ++result.damaged;
           continue;
         }
-        const int in = Insert(rm, archive, *call);
-        if (in == rm::kDuplicateKey) {
+        const RecordStatus in = archive.Insert(CallArchiveRecord(*call));
+        if (in.IsDuplicateKey()) {
           ++result.present;
-        } else if (in != rm::kOk) {
-          return end_batch(in);
+        } else if (!in.ok()) {
+          return stop(in);
         } else {
           ++result.calls;
         }
       }
-      length = kClientRecordLength;
+      if (const RecordStatus ended = batch.Wrote(); !ended.ok()) return ended.code();
     }
-    return end_batch(rm::kOk);
+    if (!st.IsEndOfFile()) return stop(st);
+    return batch.Finish().code();
   });
-  std::string data;
-  rm.Call(rm::kClose, clients, data, length, key, 0);
   return result;
 }
 

@@ -7,6 +7,7 @@
 
 #include "client/clientrecord.h"
 #include "exchange/demodata.h"
+#include "store/recordfile.h"
 #include "tests/test_support.h"
 #include "tests/teststore.h"
 
@@ -79,30 +80,19 @@ class CallArchiveStoreTest : public StoreTest {
   // Every record of the archive, in date and time order.
   std::vector<ArchivedCall> Calls(RecordManager& rm, const std::string& path) {
     std::vector<ArchivedCall> calls;
-    PositionBlock block;
-    std::string data(kCallArchiveLength, ' '), key = path + '\0';
-    uint16_t length = kCallArchiveLength;
-    EXPECT_EQ(rm.Call(rm::kOpen, block, data, length, key, rm::kOpenReadOnly), rm::kOk);
-    for (int st = rm.Call(rm::kGetFirst, block, data, length, key, 0); st == rm::kOk;
-         st = rm.Call(rm::kGetNext, block, data, length, key, 0)) {
-      calls.push_back(ParseCallArchiveRecord(data));
+    RecordFile archive(rm);
+    EXPECT_EQ(archive.Open(path, OpenMode::kReadOnly).code(), rm::kOk);
+    for (RecordStatus st = archive.First(0); st.ok(); st = archive.Next(0)) {
+      calls.push_back(ParseCallArchiveRecord(archive.record()));
     }
-    rm.Call(rm::kClose, block, data, length, key, 0);
     return calls;
   }
 
   void MakeClients(RecordManager& rm, const std::string& path,
                    const std::vector<std::string>& records) {
-    PositionBlock block;
-    ASSERT_EQ(OpenOrCreateRecordFile(rm, block, path, ClientFileSpec(), rm::kOpenNormal), rm::kOk);
-    for (std::string rec : records) {
-      std::string key(64, ' ');
-      uint16_t length = kClientRecordLength;
-      ASSERT_EQ(rm.Call(rm::kInsert, block, rec, length, key, 0), rm::kOk);
-    }
-    std::string data, key;
-    uint16_t length = 0;
-    rm.Call(rm::kClose, block, data, length, key, 0);
+    RecordFile clients(rm);
+    ASSERT_EQ(clients.OpenOrMake(path, ClientFileSpec()).code(), rm::kOk);
+    for (const std::string& rec : records) ASSERT_EQ(clients.Insert(rec).code(), rm::kOk);
   }
 
   TempDir dir_;

@@ -8,6 +8,7 @@
 
 #include "client/datesub.h"
 #include "formats/text.h"
+#include "store/recordfile.h"
 
 namespace orv {
 
@@ -178,22 +179,15 @@ CallStatistics ComputeStats(const std::vector<ArchivedCall>& calls, const StatsF
 
 int ReadArchivedCalls(RecordManager& rm, const std::string& path, const StatsFilter& filter,
                       std::vector<ArchivedCall>* calls) {
-  PositionBlock block;
-  std::string data(kCallArchiveLength, ' '), key = path + '\0';
-  uint16_t length = kCallArchiveLength;
-  int st = rm.Call(rm::kOpen, block, data, length, key, rm::kOpenReadOnly);
-  if (st != rm::kOk) return st;
-  key = FitWidth(filter.from, 13);
-  for (st = rm.Call(rm::kGetGreaterOrEqual, block, data, length, key, 0); st == rm::kOk;
-       st = rm.Call(rm::kGetNext, block, data, length, key, 0)) {
-    ArchivedCall c = ParseCallArchiveRecord(data);
+  RecordFile archive(rm);
+  RecordStatus st = archive.Open(path, OpenMode::kReadOnly);
+  if (!st.ok()) return st.code();
+  for (st = archive.GreaterOrEqual(0, FitWidth(filter.from, 13)); st.ok(); st = archive.Next(0)) {
+    ArchivedCall c = ParseCallArchiveRecord(archive.record());
     if (!filter.to.empty() && c.date > filter.to) break;
     calls->push_back(std::move(c));
-    length = kCallArchiveLength;
   }
-  std::string unused;
-  rm.Call(rm::kClose, block, unused, length, key, 0);
-  return st == rm::kOk || st == rm::kEndOfFile || st == rm::kKeyNotFound ? rm::kOk : st;
+  return st.ok() || st.IsEndOfFile() || st.IsNotFound() ? rm::kOk : st.code();
 }
 
 std::string StatsTable(const CallStatistics& s) {

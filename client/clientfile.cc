@@ -6,6 +6,7 @@
 #include "client/config.h"
 #include "client/datesub.h"
 #include "formats/text.h"
+#include "store/recordfile.h"
 
 namespace orv {
 namespace {
@@ -268,21 +269,15 @@ int ClientFile::ResolveConflict(int key_number) {
 
 void ClientFile::BeginHold() {
   if (holding_) return;
-  std::string data, key(kKeyBufferLength, ' ');
-  uint16_t len = 0;
-  PositionBlock none;
   // When the file cannot be held (a transaction of the caller's is open,
   // or the file stays busy) the retry runs without it.
-  holding_ = rm_.Call(rm::kBeginTransaction, none, data, len, key, 0) == rm::kOk;
+  holding_ = BeginTransaction(rm_).ok();
 }
 
 int ClientFile::EndHold(bool commit) {
   if (!holding_) return rm::kOk;
   holding_ = false;
-  std::string data, key(kKeyBufferLength, ' ');
-  uint16_t len = 0;
-  PositionBlock none;
-  return rm_.Call(commit ? rm::kEndTransaction : rm::kAbortTransaction, none, data, len, key, 0);
+  return (commit ? EndTransaction(rm_) : AbortTransaction(rm_)).code();
 }
 
 // The history lines of `edit` that `as_read` does not hold: the calls this
@@ -470,10 +465,7 @@ int ClientFile::DeleteShown() {
 
 void ClientFile::Close() {
   CallClientFile(kClientSlot, rm::kClose, key_, "", site::kCloseFile);
-  std::string data, key(kKeyBufferLength, ' ');
-  uint16_t len = 0;
-  PositionBlock none;
-  rm_.Call(rm::kReset, none, data, len, key, 0);
+  ResetRecordManager(rm_);
 }
 
 DateCheck ClientFile::EditedRecallKey() const {

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "platform/files.h"
+#include "store/recordfile.h"
 #include "tests/test_support.h"
 #include "tests/teststore.h"
 
@@ -132,11 +133,7 @@ class ClientFileTest : public StoreTest {
     if (IsSkipped()) return;
     path_ = dir_.Path("CLIENTS.BTR");
     RecordManager rm(options());
-    PositionBlock b;
-    std::string def = ClientFileSpec().ToCreateBuffer();
-    uint16_t len = static_cast<uint16_t>(def.size());
-    std::string key = path_ + '\0';
-    ASSERT_EQ(rm.Call(rm::kCreate, b, def, len, key, 0), rm::kOk);
+    ASSERT_EQ(CreateRecordFile(rm, path_, ClientFileSpec()).code(), rm::kOk);
   }
 
   // Adds a client with the given name and account number.
@@ -540,11 +537,7 @@ TEST_P(ClientFileTest, NestedConflictsKeepEveryStationsChange) {
     const std::string path = dir.Path("CLIENTS.BTR");
     {
       RecordManager rm(options());
-      PositionBlock b;
-      std::string def = ClientFileSpec().ToCreateBuffer();
-      uint16_t len = static_cast<uint16_t>(def.size());
-      std::string key = path + '\0';
-      ASSERT_EQ(rm.Call(rm::kCreate, b, def, len, key, 0), rm::kOk);
+      ASSERT_EQ(CreateRecordFile(rm, path, ClientFileSpec()).code(), rm::kOk);
     }
     // The client as everybody first reads it: every stored field set.
     std::map<int, std::string> expected;

@@ -122,29 +122,19 @@ ClientHistory::ClientHistory(RecordManager& rm, std::string path, std::string in
     : rm_(rm),
       path_(std::move(path)),
       initials_(std::move(initials)),
-      timestamp_(std::move(timestamp)) {}
+      timestamp_(std::move(timestamp)),
+      file_(rm) {}
 
 ClientHistory::~ClientHistory() { Close(); }
 
-int ClientHistory::Call(int op, std::string& data, std::string& key, int key_number) {
-  uint16_t length = static_cast<uint16_t>(op == rm::kCreate ? data.size() : kHistoryRecordLength);
-  if (data.size() < length) data.resize(length, ' ');
-  key.resize(std::max<size_t>(key.size(), 128), ' ');
-  return rm_.Call(op, block_, data, length, key, key_number);
-}
-
-bool ClientHistory::IsOpen() const { return rm_.Definition(block_) != nullptr; }
-
 int ClientHistory::Open() {
   // A Reset of the record manager closes it without a word.
-  if (IsOpen()) return rm::kOk;
-  return OpenOrCreateRecordFile(rm_, block_, path_, ClientHistorySpec(), rm::kOpenNormal);
+  if (file_.IsOpen()) return rm::kOk;
+  return file_.OpenOrMake(path_, ClientHistorySpec()).code();
 }
 
 void ClientHistory::Close() {
-  if (!IsOpen()) return;
-  std::string data, key;
-  Call(rm::kClose, data, key);
+  if (file_.IsOpen()) file_.Close();
 }
 
 int ClientHistory::Record(std::string_view before, std::string_view after,
@@ -163,40 +153,34 @@ int ClientHistory::Record(std::string_view before, std::string_view after,
   head += FitWidth(initials_, kInitialsWidth) + FitWidth(source, kHistorySourceWidth);
   // Inside the caller's transaction the records go with the client's
   // write; otherwise they go in together in one of their own.
-  std::string none_data, none_key(128, ' ');
-  uint16_t none_length = 0;
-  PositionBlock none;
-  const bool own =
-      rm_.Call(rm::kBeginTransaction, none, none_data, none_length, none_key, 0) == rm::kOk;
+  const bool own = BeginTransaction(rm_).ok();
   for (const HistoryField& f : fields) {
     std::string data = head + ZeroPad(f.field, kFieldWidth) + FitWidth(f.before, kHistoryWidth) +
                        FitWidth(f.after, kHistoryWidth);
-    std::string key;
-    st = Call(rm::kInsert, data, key);
+    data.resize(kHistoryRecordLength, ' ');
+    st = file_.Insert(data).code();
     if (st != rm::kOk) break;
   }
   if (own) {
-    const int end = rm_.Call(st == rm::kOk ? rm::kEndTransaction : rm::kAbortTransaction, none,
-                             none_data, none_length, none_key, 0);
-    if (st == rm::kOk) st = end;
+    const RecordStatus end = st == rm::kOk ? EndTransaction(rm_) : AbortTransaction(rm_);
+    if (st == rm::kOk) st = end.code();
   }
   return st;
 }
 
 int ClientHistory::Read(std::string_view account, std::vector<ClientChange>* out) {
   out->clear();
-  if (!IsOpen() && !RecordFileExists(rm_, path_)) return rm::kOk;
+  if (!file_.IsOpen() && !RecordFileExists(rm_, path_)) return rm::kOk;
   int st = Open();
   if (st != rm::kOk) return st;
   const std::string wanted = FitWidth(account, kAccountWidth);
-  std::string data, key = wanted + std::string(kTimeWidth, '0');
   // The records of one change share time and tag; a change written at the
   // same second by another station may lie between them.
   std::vector<ClientChange> changes;
   std::map<std::string, size_t> index;
-  for (st = Call(rm::kGetGreaterOrEqual, data, key); st == rm::kOk;
-       st = Call(rm::kGetNext, data, key)) {
-    const std::string_view r(data);
+  for (st = file_.GreaterOrEqual(0, wanted + std::string(kTimeWidth, '0')).code(); st == rm::kOk;
+       st = file_.Next(0).code()) {
+    const std::string_view r(file_.record());
     if (Part(r, kAccountAt, kAccountWidth) != wanted) break;
     const std::string id = std::string(Part(r, kTimeAt, kTimeWidth + kTagWidth));
     auto [it, fresh] = index.emplace(id, changes.size());

@@ -18,6 +18,7 @@
 
 #include "client/clientrecord.h"
 #include "platform/clock.h"
+#include "store/recordfile.h"
 #include "store/recordmanager.h"
 
 namespace orv {
@@ -114,14 +115,11 @@ class ClientHistory {
   const std::string& initials() const { return initials_; }
 
  private:
-  bool IsOpen() const;
-  int Call(int op, std::string& data, std::string& key, int key_number = 0);
-
   RecordManager& rm_;
   std::string path_;
   std::string initials_;
   std::function<std::string()> timestamp_;
-  PositionBlock block_;
+  RecordFile file_;
 };
 
 }  // namespace orv

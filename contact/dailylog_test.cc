@@ -13,6 +13,7 @@
 #include <set>
 
 #include "client/clientfile.h"
+#include "store/recordfile.h"
 #include "tests/contact_fixture.h"
 #include "tests/recordwalk.h"
 
@@ -34,19 +35,14 @@ class DailyLogTest : public ContactScreenTest {
     ASSERT_GE(child, 0);
     if (child == 0) {
       RecordManager rm;
-      PositionBlock b;
       const std::string path = dir_.Path("DS.LOG");
-      std::string data = DailyLogSpec().ToCreateBuffer(), key = path + '\0';
-      uint16_t len = static_cast<uint16_t>(data.size());
-      if (!FileExists(path) && rm.Call(rm::kCreate, b, data, len, key, 0) != rm::kOk) _exit(1);
-      if (rm.Call(rm::kOpen, b, data, len, key, 0) != rm::kOk) _exit(1);
+      if (!FileExists(path) && !CreateRecordFile(rm, path, DailyLogSpec()).ok()) _exit(1);
+      RecordFile log(rm);
+      if (!log.Open(path).ok()) _exit(1);
       std::string client = BlankClientRecord();
       SetField(client, field::kName, "LATE;CALL");
       SetField(client, field::kAccountKey, account);
-      data = DailyLogRecord(client, "a call");
-      len = kDailyLogLength;
-      key.assign(128, ' ');
-      _exit(rm.Call(rm::kInsert, b, data, len, key, 0) == rm::kOk ? 0 : 1);
+      _exit(log.Insert(DailyLogRecord(client, "a call")).ok() ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);

@@ -9,6 +9,7 @@
 
 #include "contact/options.h"
 #include "platform/files.h"
+#include "store/recordfile.h"
 #include "tests/test_support.h"
 
 namespace orv {
@@ -48,11 +49,7 @@ class LogsTest : public ::testing::Test {
   void SetUp() override {
     btr_ = dir_.Path("CLIENTS.BTR");
     RecordManager rm;
-    PositionBlock b;
-    std::string def = ClientFileSpec().ToCreateBuffer();
-    uint16_t len = static_cast<uint16_t>(def.size());
-    std::string key = btr_ + '\0';
-    ASSERT_EQ(rm.Call(rm::kCreate, b, def, len, key, 0), rm::kOk);
+    ASSERT_EQ(CreateRecordFile(rm, btr_, ClientFileSpec()).code(), rm::kOk);
     ClientFileSettings s;
     s.path = btr_;
     file_ = std::make_unique<ClientFile>(rm_, ui_, *clock_, s);

@@ -32,6 +32,7 @@
 #include "platform/files.h"
 #include "platform/programstart.h"
 #include "print/printer.h"
+#include "store/recordfile.h"
 #include "ui/pulldownbar.h"
 
 namespace orv {
@@ -143,12 +144,7 @@ bool EndWithLong(ContactContext& ctx, const std::string& message) {
 void ExitSequence(ContactContext& ctx, bool close_client_file) {
   if (close_client_file && ctx.file) ctx.file->Close();
   SaveCallLists(ctx, true);
-  if (!close_client_file && ctx.rm) {
-    std::string data, key(128, ' ');
-    uint16_t len = 0;
-    PositionBlock none;
-    ctx.rm->Call(rm::kReset, none, data, len, key, 0);
-  }
+  if (!close_client_file && ctx.rm) ResetRecordManager(*ctx.rm);
   ctx.logs.reset();
   ctx.video.Clear();
   if (ctx.Switch(kSwitchNoExitMenu) == "Y") throw ProgramEnd{0};

@@ -1,97 +1,52 @@
 #include "exchange/asciitransfer.h"
 
-#include <cstdio>
-#include <memory>
-
 #include "client/clientrecord.h"
 #include "client/datesub.h"
 #include "formats/text.h"
 #include "platform/files.h"
 #include "platform/linereader.h"
+#include "store/batchwriter.h"
 
 namespace orv {
 namespace {
 
-constexpr size_t kKeyBufferLength = 50;
 constexpr int kAccountKeyNumber = 1;
 // What a duplicate's account key starts with; the replacement key follows.
 constexpr char kDuplicateMark[] = "[D]-";
-
-// The calls of one transfer on one open file.
-struct Session {
-  RecordManager& rm;
-  PositionBlock& block;
-  const RecordCall* call = nullptr;  // the caller's routine, or null
-  std::string key = std::string(kKeyBufferLength, ' ');
-
-  int Call(int op, std::string& data, int key_number = 0) {
-    uint16_t len = static_cast<uint16_t>(std::max<size_t>(data.size(), kClientRecordLength));
-    if (data.size() < len) data.resize(len, ' ');
-    if (call != nullptr && *call) return (*call)(op, block, data, len, key, key_number);
-    return rm.Call(op, block, data, len, key, key_number);
-  }
-  // A call straight to the record manager, past the caller's routine: the
-  // clean-up while the routine is leaving by an exception.
-  int Direct(int op) {
-    std::string data;
-    uint16_t len = 0;
-    std::string k(kKeyBufferLength, ' ');
-    return rm.Call(op, block, data, len, k, 0);
-  }
-  int Open(const std::string& path, int mode) {
-    std::string data;
-    uint16_t len = 0;
-    std::string k = path + '\0';
-    return rm.Call(rm::kOpen, block, data, len, k, mode);
-  }
-  long long Count() {
-    std::string data(kClientRecordLength, '\0');
-    if (Call(rm::kStat, data) != rm::kOk) return 0;
-    return static_cast<uint8_t>(data[6]) + 256LL * static_cast<uint8_t>(data[7]) +
-           65536LL * static_cast<uint8_t>(data[8]) + (1LL << 24) * static_cast<uint8_t>(data[9]);
-  }
-  void Close() {
-    std::string data;
-    if (block.IsOpen()) Call(rm::kClose, data);
-  }
-};
 
 }  // namespace
 
 TransferResult ExportAscii(RecordManager& rm, const std::string& client_path,
                            const std::string& text_path, const ProgressFn& progress) {
   TransferResult result;
-  PositionBlock block;
-  Session s{rm, block};
-  result.status = s.Open(client_path, rm::kOpenReadOnly);
+  RecordFile file(rm);
+  result.status = file.Open(client_path, OpenMode::kReadOnly).code();
   if (result.status != rm::kOk) return result;
-  const long long total = s.Count();
-  result = ExportOpenFile({rm, block, {}}, total, text_path, progress);
-  s.Close();
-  return result;
+  long long total = 0;
+  file.Count(&total);
+  return ExportOpenFile(file, total, text_path, progress);
 }
 
-TransferResult ExportOpenFile(const OpenClientFile& file, long long total,
-                              const std::string& text_path, const ProgressFn& progress) {
+TransferResult ExportOpenFile(RecordFile& file, long long total, const std::string& text_path,
+                              const ProgressFn& progress) {
   TransferResult result;
-  Session s{file.rm, file.block, &file.call};
   OutputFile out;
   if (!out.Open(text_path)) {
     result.file_error = true;
     return result;
   }
   result.text_opened = true;
-  std::string data(kClientRecordLength, ' ');
-  int st;
-  while ((st = s.Call(rm::kStepDirect, data)) == rm::kOk) {
-    if (!out.Write(std::string_view(data).substr(0, kClientRecordLength)) || !out.Write("\r\n")) {
+  RecordStatus st;
+  while ((st = file.StepDirect()).ok()) {
+    const std::string_view data = std::string_view(file.record()).substr(0, kClientRecordLength);
+    if (!out.Write(data) || !out.Write("\r\n")) {
       result.file_error = true;
       break;
     }
     ++result.records;
     if (progress) progress({TrimRight(GetField(data, field::kName)), result.records, total});
   }
-  if (st != rm::kEndOfFile && st != rm::kOk) result.status = st;
+  if (!st.ok() && !st.IsEndOfFile()) result.status = st.code();
   if (!out.Finish()) result.file_error = true;
   return result;
 }
@@ -174,90 +129,18 @@ TransferResult ImportAscii(RecordManager& rm, const std::string& client_path,
     result.file_error = true;
     return result;
   }
-  PositionBlock block;
-  Session s{rm, block};
-  result.status = s.Open(client_path, rm::kOpenNormal);
+  RecordFile file(rm);
+  result.status = file.Open(client_path).code();
   if (result.status != rm::kOk) return result;
-  const long long at_open = s.Count();
-  result = ImportIntoOpenFile({rm, block, {}}, at_open, text_path, dupes_path, keys, progress,
-                              records_per_transaction);
-  s.Close();
-  return result;
+  long long at_open = 0;
+  file.Count(&at_open);
+  return ImportIntoOpenFile(file, at_open, text_path, dupes_path, keys, progress,
+                            records_per_transaction);
 }
 
-namespace {
-
-// The open batch of a load: its transaction and the DUPES.ASC lines of its
-// duplicates, which are written once the batch is in the file, all in one
-// locked append. Left by an exception (the caller's routine gave up), it
-// commits what it holds past that routine.
-class LoadBatch {
- public:
-  LoadBatch(Session& s, const std::string& dupes_path, TransferResult& result)
-      : s_(s), dupes_path_(dupes_path), result_(result) {}
-  ~LoadBatch() {
-    if (open_) End(/*direct=*/true);
-  }
-  LoadBatch(const LoadBatch&) = delete;
-  LoadBatch& operator=(const LoadBatch&) = delete;
-
-  // Starts a batch unless one is open; the failing status, or 0.
-  int Begin() {
-    if (open_) return rm::kOk;
-    std::string none;
-    const int st = s_.Call(rm::kBeginTransaction, none);
-    open_ = st == rm::kOk;
-    return st;
-  }
-  void AddDuplicate(std::string line) { dupes_ += line + "\r\n"; }
-  // Commits the open batch and lists its duplicates; a failing commit
-  // becomes the result's status and its duplicates are not listed.
-  void End(bool direct = false) {
-    if (!open_) return;
-    open_ = false;
-    std::string none;
-    const int st = direct ? s_.Direct(rm::kEndTransaction) : s_.Call(rm::kEndTransaction, none);
-    if (st != rm::kOk) {
-      if (result_.status == rm::kOk) result_.status = st;
-      dupes_.clear();
-      return;
-    }
-    if (!dupes_.empty()) {
-      dupes_.resize(dupes_.size() - 2);  // the append adds the last line end
-      if (!AppendLineLocked(dupes_path_, dupes_)) result_.list_error = true;
-      dupes_.clear();
-    }
-  }
-
- private:
-  Session& s_;
-  const std::string& dupes_path_;
-  TransferResult& result_;
-  bool open_ = false;
-  std::string dupes_;
-};
-
-// Ends the bulk-load setting however the load is left.
-class BulkLoad {
- public:
-  BulkLoad(RecordManager& rm, const PositionBlock& block) : rm_(rm), block_(block) {
-    rm_.BeginBulkLoad(block_);
-  }
-  ~BulkLoad() { rm_.EndBulkLoad(block_); }
-  BulkLoad(const BulkLoad&) = delete;
-  BulkLoad& operator=(const BulkLoad&) = delete;
-
- private:
-  RecordManager& rm_;
-  const PositionBlock& block_;
-};
-
-}  // namespace
-
-TransferResult ImportIntoOpenFile(const OpenClientFile& file, long long at_open,
-                                  const std::string& text_path, const std::string& dupes_path,
-                                  ReplacementKeys& keys, const ProgressFn& progress,
-                                  int records_per_transaction) {
+TransferResult ImportIntoOpenFile(RecordFile& file, long long at_open, const std::string& text_path,
+                                  const std::string& dupes_path, ReplacementKeys& keys,
+                                  const ProgressFn& progress, int records_per_transaction) {
   TransferResult result;
   // Longer lines are cut to the record; only that much of a line is kept.
   LineReader in(text_path, kClientRecordLength);
@@ -266,27 +149,32 @@ TransferResult ImportIntoOpenFile(const OpenClientFile& file, long long at_open,
     return result;
   }
   result.text_opened = true;
-  Session s{file.rm, file.block, &file.call};
-  BulkLoad bulk(file.rm, file.block);
 
   // A replacement key is in use when the file holds it as an account key,
   // plain or marked.
-  std::string probe(kClientRecordLength, ' ');
   auto holds = [&](const std::string& account_key) {
-    s.key = FitWidth(account_key, kKeyBufferLength);
-    return s.Call(rm::kGetEqual, probe, kAccountKeyNumber) == rm::kOk;
+    return file.Equal(kAccountKeyNumber, account_key).ok();
   };
   const ReplacementKeys::Taken taken = [&](const std::string& r) {
     return holds(r) || holds(kDuplicateMark + r);
   };
 
-  LoadBatch batch(s, dupes_path, result);
+  // The DUPES.ASC lines of the open batch's duplicates, written once the
+  // batch is in the file, all in one locked append; the lines of a batch
+  // whose commit failed are not listed.
+  std::string dupes;
+  BatchWriter batch(
+      file, {.batch = records_per_transaction, .bulk_load = true, .progress = [&](long long) {
+               if (dupes.empty()) return;
+               dupes.resize(dupes.size() - 2);  // the append adds the last line end
+               if (!AppendLineLocked(dupes_path, dupes)) result.list_error = true;
+               dupes.clear();
+             }});
   std::string line;
-  long long in_batch = 0;
   while (in.Next(line)) {
     if (line.empty() && in.AtEnd()) break;
-    if (const int st = batch.Begin(); st != rm::kOk) {
-      result.status = st;
+    if (const RecordStatus st = batch.Begin(); !st.ok()) {
+      result.status = st.code();
       break;
     }
     std::string rec = FitWidth(line, kClientRecordLength);
@@ -302,39 +190,39 @@ TransferResult ImportIntoOpenFile(const OpenClientFile& file, long long at_open,
     const DateCheck recall = ImportedDateToKey(GetField(rec, field::kRecallDate));
     SetField(rec, field::kRecallDate, recall.bad ? "" : recall.text);
 
-    int st = s.Call(rm::kInsert, rec);
-    if (st == rm::kDuplicateKey) {
+    RecordStatus st = file.Insert(rec);
+    if (st.IsDuplicateKey()) {
       // Stored under a marked key; listed once, with the key it got. No
       // other station writes while the batch is open, so the key made is
       // free; the repeat guards against a key test that failed.
       std::string r;
-      for (int tries = 0; st == rm::kDuplicateKey && tries < 100; ++tries) {
+      for (int tries = 0; st.IsDuplicateKey() && tries < 100; ++tries) {
         r = keys.Next(taken);
         SetField(rec, field::kAccountKey, kDuplicateMark + r);
-        st = s.Call(rm::kInsert, rec);
+        st = file.Insert(rec);
       }
-      if (st == rm::kOk) {
+      if (st.ok()) {
         ++result.duplicates;
-        batch.AddDuplicate(rec.substr(0, 30) + " " + kDuplicateMark + r);
+        dupes += rec.substr(0, 30) + " " + kDuplicateMark + r + "\r\n";
       }
     }
-    if (st != rm::kOk) {
-      result.status = st;
+    if (!st.ok()) {
+      result.status = st.code();
       break;
     }
     ++result.records;
     if (progress) {
       progress({TrimRight(GetField(rec, field::kName)), result.records, at_open + result.records});
     }
-    if (++in_batch >= records_per_transaction) {
-      batch.End();
-      in_batch = 0;
-      if (result.status != rm::kOk) break;
-      RecordManager::PauseForWaitingStations();
+    if (st = batch.Wrote(); !st.ok()) {
+      result.status = st.code();
+      break;
     }
   }
   if (in.error()) result.file_error = true;
-  batch.End();
+  if (const RecordStatus st = batch.Finish(); !st.ok() && result.status == rm::kOk) {
+    result.status = st.code();
+  }
   return result;
 }
 

@@ -2,14 +2,15 @@
 // The ASCII transfer of the client file: every record image as one text
 // line (2482 characters, CR LF), written in physical order, and loaded back
 // with the account keys repaired, the recall date checked and duplicates
-// stored under a marked key and listed in DUPES.ASC. Loading runs inside
-// record-manager transactions.
+// stored under a marked key and listed in DUPES.ASC. Loading runs in
+// batches (store/batchwriter).
 
 #include <functional>
 #include <string>
 
 #include "platform/clock.h"
-#include "store/recordmanager.h"
+#include "store/batchwriter.h"
+#include "store/recordfile.h"
 
 namespace orv {
 
@@ -30,22 +31,12 @@ struct TransferResult {
 
 using ProgressFn = std::function<void(const TransferProgress&)>;
 
-// How a transfer reaches the record manager: a routine with the arguments
-// of RecordManager::Call. A program that reports the statuses of its calls
-// on its own screen passes its routine; empty, the calls go to the record
-// manager itself. The routine may throw to leave the transfer: a load then
-// still commits the records it has added (and lists their duplicates) and
-// leaves the bulk-load setting; the file stays open for its caller.
-using RecordCall = std::function<int(int op, PositionBlock& block, std::string& data,
-                                     uint16_t& length, std::string& key, int key_number)>;
-
-// A client file the caller has opened for a transfer, and the routine its
-// calls go through.
-struct OpenClientFile {
-  RecordManager& rm;
-  PositionBlock& block;
-  RecordCall call;
-};
+// A transfer on a client file its caller has opened works through the
+// caller's handle, and so through the routine the handle was given (a
+// program that reports the statuses of its calls on its own screen gives
+// its own). The routine may throw to leave the transfer: a load then still
+// commits the records it has added (and lists their duplicates) and leaves
+// the bulk-load setting; the file stays open for its caller.
 
 // Writes every record of the client file `client_path` to `text_path`,
 // replacing it.
@@ -55,8 +46,8 @@ TransferResult ExportAscii(RecordManager& rm, const std::string& client_path,
 // The same on a client file already open (read-only will do) holding
 // `total` records, the count the progress reports. The step that meets the
 // end of the file is the last call; the file stays open.
-TransferResult ExportOpenFile(const OpenClientFile& file, long long total,
-                              const std::string& text_path, const ProgressFn& progress);
+TransferResult ExportOpenFile(RecordFile& file, long long total, const std::string& text_path,
+                              const ProgressFn& progress);
 
 // Makes the replacement account keys of a load: the date and time now as
 // YYMMDDHHMMSS and a sequence number within that second: two digits for the
@@ -97,10 +88,6 @@ class ReplacementKeys {
   bool sought_ = false;  // next_ lies past the keys the file held in that second
 };
 
-// Records per transaction of a load: a load stopped half way (a crash, the
-// power gone) leaves whole batches in the file.
-inline constexpr int kLoadBatch = 20000;
-
 // Loads `text_path` into the client file `client_path`. Duplicates are
 // appended to `dupes_path` (DUPES.ASC), the lines of each batch once the
 // batch is in the file. Records added stay when a later record fails.
@@ -113,9 +100,9 @@ TransferResult ImportAscii(RecordManager& rm, const std::string& client_path,
 // records when it was opened (the progress counts from there). When the
 // text file cannot be opened nothing is called and text_opened is false.
 // The file stays open.
-TransferResult ImportIntoOpenFile(const OpenClientFile& file, long long at_open,
-                                  const std::string& text_path, const std::string& dupes_path,
-                                  ReplacementKeys& keys, const ProgressFn& progress,
+TransferResult ImportIntoOpenFile(RecordFile& file, long long at_open, const std::string& text_path,
+                                  const std::string& dupes_path, ReplacementKeys& keys,
+                                  const ProgressFn& progress,
                                   int records_per_transaction = kLoadBatch);
 
 }  // namespace orv

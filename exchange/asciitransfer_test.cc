@@ -14,6 +14,7 @@
 #include "client/datesub.h"
 #include "exchange/demodata.h"
 #include "platform/files.h"
+#include "store/recordfile.h"
 #include "tests/test_support.h"
 
 namespace orv {
@@ -26,11 +27,7 @@ class AsciiTransferTest : public ::testing::Test {
     Create(btr_);
   }
   void Create(const std::string& path) {
-    PositionBlock b;
-    std::string def = ClientFileSpec().ToCreateBuffer();
-    uint16_t len = static_cast<uint16_t>(def.size());
-    std::string key = path + '\0';
-    ASSERT_EQ(rm_.Call(rm::kCreate, b, def, len, key, 0), rm::kOk);
+    ASSERT_EQ(CreateRecordFile(rm_, path, ClientFileSpec()).code(), rm::kOk);
   }
   void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
     ASSERT_TRUE(WriteTextLines(path, lines));
@@ -38,17 +35,13 @@ class AsciiTransferTest : public ::testing::Test {
   // The records of `path` in account-key order.
   std::vector<std::string> Records(const std::string& path) {
     std::vector<std::string> out;
-    PositionBlock b;
-    std::string data(kClientRecordLength, ' '), key = path + '\0';
-    uint16_t len = 0;
-    if (rm_.Call(rm::kOpen, b, data, len, key, 0) != rm::kOk) return out;
-    key.assign(128, ' ');
-    for (int op = rm::kGetFirst;; op = rm::kGetNext) {
-      len = kClientRecordLength;
-      if (rm_.Call(op, b, data, len, key, 1) != rm::kOk) break;
-      out.push_back(data.substr(0, kClientRecordLength));
+    {
+      RecordFile file(rm_);
+      if (!file.Open(path).ok()) return out;
+      for (RecordStatus st = file.First(1); st.ok(); st = file.Next(1)) {
+        out.push_back(file.record());
+      }
     }
-    rm_.Call(rm::kClose, b, data, len, key, 0);
     rm_.EndReadSnapshot();
     return out;
   }
@@ -395,24 +388,21 @@ TEST_F(AsciiTransferTest, LoadLeftByTheCallersRoutineKeepsWhatItAddedAndListsIts
   const std::string text = dir_.Path("IN.ASC");
   WriteLines(text, {Line("First", "A1", "A1"), Line("Again", "A1", "A1"), Line("Third", "A3", "A3"),
                     Line("Fourth", "A4", "A4"), Line("Fifth", "A5", "A5")});
-  PositionBlock block;
-  std::string data, key = btr_ + '\0';
-  uint16_t len = 0;
-  ASSERT_EQ(rm_.Call(rm::kOpen, block, data, len, key, 0), rm::kOk);
   struct GiveUp {};
   int inserts = 0;
   std::vector<int> ops;
-  const RecordCall routine = [&](int op, PositionBlock& b, std::string& d, uint16_t& l,
-                                 std::string& k, int n) {
-    ops.push_back(op);
-    if (op == rm::kInsert && ++inserts == 5) throw GiveUp{};  // the duplicate took two
-    return rm_.Call(op, b, d, l, k, n);
-  };
+  RecordFile file(
+      rm_, [&](int op, PositionBlock& b, std::string& d, uint16_t& l, std::string& k, int n) {
+        ops.push_back(op);
+        if (op == rm::kInsert && ++inserts == 5) throw GiveUp{};  // the duplicate took two
+        return rm_.Call(op, b, d, l, k, n);
+      });
+  ASSERT_TRUE(file.Open(btr_).ok());
+  ops.clear();
   ReplacementKeys keys(*clock_);
-  EXPECT_THROW(ImportIntoOpenFile({rm_, block, routine}, 0, text, dir_.Path("DUPES.ASC"), keys, {}),
-               GiveUp);
+  EXPECT_THROW(ImportIntoOpenFile(file, 0, text, dir_.Path("DUPES.ASC"), keys, {}), GiveUp);
   EXPECT_EQ(ops.front(), rm::kBeginTransaction);
-  rm_.Call(rm::kClose, block, data, len, key, 0);
+  file.Close();
   std::vector<std::string> names;
   for (const auto& rec : Records(btr_)) names.push_back(TrimRight(GetField(rec, field::kName)));
   EXPECT_EQ(names, (std::vector<std::string>{"First", "Third", "Again"}));  // by account key
@@ -443,17 +433,13 @@ TEST_F(AsciiTransferTest, AStationWritingDuringALoadGetsItsTurnBetweenBatches) {
     // Exits with the number of clients added, 0 when a write was refused.
     ::close(ready[0]);
     RecordManager other(RecordManager::Options{.busy_timeout_ms = 400});
-    PositionBlock b;
-    std::string data, key = btr_ + '\0';
-    uint16_t len = 0;
-    if (other.Call(rm::kOpen, b, data, len, key, 0) != rm::kOk) ::_exit(0);
+    RecordFile file(other);
+    if (!file.Open(btr_).ok()) ::_exit(0);
     int added = 0, after = 0;
     while (after < 5 && added < 250) {
       std::string rec = Line("STATION " + std::to_string(added), "S" + std::to_string(added),
                              "S" + std::to_string(added));
-      len = kClientRecordLength;
-      key.assign(50, ' ');
-      if (other.Call(rm::kInsert, b, rec, len, key, 0) != rm::kOk) ::_exit(0);
+      if (!file.Insert(rec).ok()) ::_exit(0);
       if (++added == 1 && ::write(ready[1], "r", 1) != 1) ::_exit(0);
       if (FileExists(stop)) ++after;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -12,6 +12,7 @@
 #include "formats/text.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "store/batchwriter.h"
 
 namespace orv {
 namespace {
@@ -700,29 +701,33 @@ class ImportPlanner {
   std::set<std::string> planned_accounts_;
 };
 
-// The apply step: writes the planned clients in record-manager
-// transactions of `batch` clients. The journal entries of a batch are
-// written and on disk before the batch is committed, and marked committed
-// after, so that a journal never lacks a client the file holds, whenever
-// the import is stopped.
+// The apply step: writes the planned clients in batches of `batch`
+// clients (BatchWriter). The journal entries of a batch are written and on
+// disk before the batch is committed, and marked committed after, so that
+// a journal never lacks a client the file holds, whenever the import is
+// stopped.
 class ImportWriter {
  public:
   ImportWriter(RecordManager& rm, ClientFile& file, ImportJournalWriter& journal,
                const ImportOptions& options)
-      : rm_(rm), file_(file), journal_(journal), options_(options) {}
+      : rm_(rm),
+        file_(file),
+        journal_(journal),
+        options_(options),
+        batch_(rm, {.batch = options.batch,
+                    .journal = [this](long long) { return Journal(); },
+                    .progress = [this](long long) { Committed(); }}) {}
 
   // Writes the client the plan of `line` left in the client file; kOk or
   // the status that stopped the import, with `*why`.
   int Write(int line, const RowPlan& plan, std::string* why) {
     if (options_.before_write) options_.before_write(line);
-    if (!open_) {
+    if (!batch_.InBatch()) {
       rm_.EndReadSnapshot();
-      const int st = Plain(rm::kBeginTransaction);
-      if (st != rm::kOk) {
+      if (const RecordStatus st = batch_.Begin(); !st.ok()) {
         *why = "the client file could not be held for writing at line " + std::to_string(line);
-        return st;
+        return st.code();
       }
-      open_ = true;
     }
     const bool create = plan.action == RowAction::kCreate;
     const int st = create ? file_.SaveNew() : file_.SaveEdited();
@@ -732,38 +737,16 @@ class ImportWriter {
       return st;
     }
     pending_.push_back({create, create ? "" : plan.before, file_.record()});
-    if (static_cast<int>(pending_.size()) < options_.batch) return rm::kOk;
-    return Commit("after line " + std::to_string(line), why);
+    return Outcome(batch_.Wrote(), "after line " + std::to_string(line), why);
   }
 
-  // Commits the open batch; kOk or the status that failed, with `*why`
-  // (`where` says which rows were last).
-  int Commit(const std::string& where, std::string* why) {
-    if (!open_) return rm::kOk;
-    if (!journal_.AddBatch(pending_)) {
-      Abandon();
-      *why = "the journal " + options_.journal_path + " could not be written " + where +
-             "; the rows since the last batch were not written either";
-      return rm::kIoError;
-    }
-    open_ = false;
-    const int st = Plain(rm::kEndTransaction);
-    if (st != rm::kOk) {
-      *why = "writing stopped " + where;
-      return st;
-    }
-    for (const JournalEntry& e : pending_) ++(e.created ? created_ : updated_);
-    pending_.clear();
-    if (journal_.MarkCommitted()) return rm::kOk;
-    *why = "the journal " + options_.journal_path + " could not be written " + where;
-    return rm::kIoError;
-  }
+  // Commits the open batch; kOk or the status that failed, with `*why`.
+  int Commit(std::string* why) { return Outcome(batch_.Finish(), "at the last rows", why); }
 
   // Drops the open batch: nothing of it stays in the file, and the journal
   // has none of its entries either.
   void Abandon() {
-    if (open_) Plain(rm::kAbortTransaction);
-    open_ = false;
+    batch_.Abort();
     pending_.clear();
   }
 
@@ -771,20 +754,49 @@ class ImportWriter {
   long long updated() const { return updated_; }
 
  private:
-  int Plain(int op) {
-    std::string data, key(128, ' ');
-    uint16_t len = 0;
-    PositionBlock none;
-    return rm_.Call(op, none, data, len, key, 0);
+  // Before a commit: the batch's entries go to the journal and to disk.
+  bool Journal() {
+    if (journal_.AddBatch(pending_)) return true;
+    journal_failed_ = true;
+    return false;
+  }
+
+  // After a commit: the batch's clients are counted and marked committed
+  // in the journal.
+  void Committed() {
+    for (const JournalEntry& e : pending_) ++(e.created ? created_ : updated_);
+    pending_.clear();
+    if (!journal_.MarkCommitted()) mark_failed_ = true;
+  }
+
+  // The status of a write or commit of the batch writer, with `*why` (the
+  // rows last written are `where`).
+  int Outcome(RecordStatus st, const std::string& where, std::string* why) {
+    if (!st.ok()) {
+      if (journal_failed_) {
+        // The journal could not take the batch: the batch was dropped.
+        pending_.clear();
+        *why = "the journal " + options_.journal_path + " could not be written " + where +
+               "; the rows since the last batch were not written either";
+      } else {
+        *why = "writing stopped " + where;
+      }
+      return st.code();
+    }
+    if (!mark_failed_) return rm::kOk;
+    *why = "the journal " + options_.journal_path + " could not be written " + where;
+    return rm::kIoError;
   }
 
   RecordManager& rm_;
   ClientFile& file_;
   ImportJournalWriter& journal_;
   const ImportOptions& options_;
-  bool open_ = false;
   std::vector<JournalEntry> pending_;
+  BatchWriter batch_;
   long long created_ = 0, updated_ = 0;
+  bool journal_failed_ = false;
+  bool mark_failed_ = false;
 };
 
 // The dry run's line for a planned row, UTF-8.
@@ -885,7 +897,7 @@ ImportOutcome ImportClients(RecordManager& rm, ClientFile& file,
     }
   }
   if (out.status == rm::kOk) {
-    out.status = writer.Commit("at the last rows", &out.stopped);
+    out.status = writer.Commit(&out.stopped);
   } else {
     writer.Abandon();
   }
@@ -936,23 +948,15 @@ std::string ExchangeValue(std::string_view record, int target, DateStyle dates) 
 
 int ForEachClient(RecordManager& rm, const std::string& path,
                   const std::function<bool(const std::string& record)>& each) {
-  PositionBlock block;
-  std::string data(4096, ' ');
-  std::string key = path + '\0';
-  uint16_t len = 0;
-  int st = rm.Call(rm::kOpen, block, data, len, key, rm::kOpenReadOnly);
-  if (st != rm::kOk) return st;
-  key.assign(128, ' ');
-  for (int op = rm::kGetFirst;; op = rm::kGetNext) {
-    len = static_cast<uint16_t>(data.size());
-    st = rm.Call(op, block, data, len, key, 1);
-    if (st != rm::kOk) break;
-    if (!each(data.substr(0, kClientRecordLength))) break;
+  RecordStatus st;
+  {
+    RecordFile file(rm);
+    if (!(st = file.Open(path, OpenMode::kReadOnly)).ok()) return st.code();
+    st = file.First(1);
+    while (st.ok() && each(file.record())) st = file.Next(1);
   }
-  len = 0;
-  rm.Call(rm::kClose, block, data, len, key, 0);
   rm.EndReadSnapshot();
-  return st;
+  return st.code();
 }
 
 ExportOutcome ExportCsv(RecordManager& rm, const std::string& path, const std::string& out_path,

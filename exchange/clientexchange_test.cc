@@ -11,6 +11,7 @@
 #include "formats/text.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "tests/quietui.h"
 #include "tests/test_support.h"
 
 namespace orv {
@@ -346,16 +347,6 @@ TEST(ExchangeCheckTest, LongNotesFlowOverTheMemoLinesAndValuesFitWithoutLosingMe
       CheckIncoming({4, {{1, "Acme"}, {2, "+44 20 7946 0958 ext 12"}}, "", {}}, names);
   EXPECT_EQ(cut.refused, "Field 2 is 23 characters long; the field holds 12");
 }
-
-// Answers every message at once.
-class QuietUi : public ClientFileUi {
- public:
-  void ClearMessageLine() override {}
-  void ShowMessage(std::string_view) override {}
-  Key WaitKey() override { return Key::Char(' '); }
-  void ErrorTone() override {}
-  void ClearScreenWith(std::string_view) override {}
-};
 
 // Another station changes a client between the import's read and its
 // write: both changes end up in the file, and the journal's written image

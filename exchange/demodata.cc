@@ -10,6 +10,7 @@
 #include "client/clientrecord.h"
 #include "exchange/asciitransfer.h"
 #include "formats/text.h"
+#include "store/batchwriter.h"
 
 namespace orv {
 namespace {
@@ -277,35 +278,25 @@ std::string DemoClients::Record(uint64_t index) const {
 }
 
 int MakeDemoFile(RecordManager& rm, const std::string& path, long long n,
-                 const std::function<void(long long)>& progress) {
-  PositionBlock block;
-  std::string data = ClientFileSpec().ToCreateBuffer();
-  uint16_t length = static_cast<uint16_t>(data.size());
-  std::string key = path + '\0';
-  int st = rm.Call(rm::kCreate, block, data, length, key, 0);
-  if (st != rm::kOk) return st;
-  key = path + '\0';
-  if ((st = rm.Call(rm::kOpen, block, data, length, key, rm::kOpenNormal)) != rm::kOk) return st;
-  rm.BeginBulkLoad(block);
+                 const std::function<void(long long)>& progress, int records_per_transaction) {
+  RecordStatus st = CreateRecordFile(rm, path, ClientFileSpec());
+  if (!st.ok()) return st.code();
+  RecordFile file(rm);
+  if (!(st = file.Open(path)).ok()) return st.code();
   DemoClients demo;
-  auto call = [&](int op) {
-    length = static_cast<uint16_t>(data.size());
-    return rm.Call(op, block, data, length, key, 0);
-  };
-  for (long long i = 0; i < n && st == rm::kOk; ++i) {
-    if (i % kLoadBatch == 0 && (st = call(rm::kBeginTransaction)) != rm::kOk) break;
-    data = demo.Record(static_cast<uint64_t>(i));
-    st = call(rm::kInsert);
-    if (i % kLoadBatch == kLoadBatch - 1 || i == n - 1 || st != rm::kOk) {
-      // A failed record ends the run; the batch before it is kept.
-      const int end = call(st == rm::kOk ? rm::kEndTransaction : rm::kAbortTransaction);
-      if (st == rm::kOk) st = end;
-      if (st == rm::kOk && progress) progress(i + 1);
+  BatchWriter batch(file,
+                    {.batch = records_per_transaction, .bulk_load = true, .progress = progress});
+  for (long long i = 0; i < n; ++i) {
+    if (!(st = batch.Begin()).ok()) break;
+    if (!(st = file.Insert(demo.Record(static_cast<uint64_t>(i)))).ok()) {
+      // A failed record ends the run; the batches before it are kept.
+      batch.Abort();
+      break;
     }
+    if (!(st = batch.Wrote()).ok()) break;
   }
-  rm.EndBulkLoad(block);
-  call(rm::kClose);
-  return st;
+  if (st.ok()) st = batch.Finish();
+  return st.code();
 }
 
 }  // namespace orv

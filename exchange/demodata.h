@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "client/clientrecord.h"
+#include "store/batchwriter.h"
 #include "store/recordmanager.h"
 
 namespace orv {
@@ -43,11 +44,13 @@ class DemoClients {
 };
 
 // Makes `path` a new client file holding demo clients 0 to n - 1, written
-// in batches as a load is (a run stopped half way leaves whole batches).
-// `progress`, when set, is told the number written after each batch.
-// Returns 0 or the failing record-manager status.
+// in batches of `records_per_transaction` as a load is (a run stopped half
+// way leaves whole batches; stations writing meanwhile get their turn
+// between batches). `progress`, when set, is told the number written after
+// each batch. Returns 0 or the failing record-manager status.
 int MakeDemoFile(RecordManager& rm, const std::string& path, long long n,
-                 const std::function<void(long long)>& progress = {});
+                 const std::function<void(long long)>& progress = {},
+                 int records_per_transaction = kLoadBatch);
 
 // A 74-character history line, laid out as the call wrap-up writes it.
 struct HistoryLineParts {

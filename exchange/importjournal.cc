@@ -5,6 +5,7 @@
 #include "client/clientrecord.h"
 #include "formats/text.h"
 #include "platform/files.h"
+#include "store/batchwriter.h"
 
 namespace orv {
 namespace {
@@ -15,13 +16,7 @@ constexpr std::string_view kMagicFirst = "ORVANTIS IMPORT JOURNAL 1 ";
 constexpr std::string_view kMagic = "ORVANTIS IMPORT JOURNAL 2 ";
 constexpr std::string_view kCommitted = "B\n";
 constexpr int kUndoBatch = 500;
-
-int Plain(RecordManager& rm, int op) {
-  std::string data, key(128, ' ');
-  uint16_t len = 0;
-  PositionBlock none;
-  return rm.Call(op, none, data, len, key, 0);
-}
+constexpr int kAccountKeyNumber = 1;
 
 std::string AccountOf(const JournalEntry& e) {
   return TrimRight(GetField(e.after, field::kAccountKey));
@@ -114,37 +109,31 @@ UndoOutcome UndoImport(RecordManager& rm, const ImportJournal& journal, ClientHi
   // touched it (nothing, when the import created it).
   std::unordered_map<std::string, const JournalEntry*> first;
   for (const JournalEntry& e : journal.entries) first.emplace(AccountOf(e), &e);
-  PositionBlock block;
-  std::string data(4096, ' ');
-  std::string key = journal.client_path + '\0';
-  uint16_t len = 0;
-  out.status = rm.Call(rm::kOpen, block, data, len, key, rm::kOpenNormal);
+  RecordFile file(rm);
+  out.status = file.Open(journal.client_path).code();
   if (out.status != rm::kOk) return out;
   // Opened before the first batch, whose transaction its writes join.
-  if (history && (out.status = history->Open()) != rm::kOk) {
-    rm.Call(rm::kClose, block, data, len, key, 0);
-    return out;
-  }
-  bool in_transaction = false;
-  int in_batch = 0;
+  if (history && (out.status = history->Open()) != rm::kOk) return out;
   // Counted once their batch is committed.
   long long restored = 0, removed = 0;
+  BatchWriter batch(file, {.batch = kUndoBatch, .progress = [&](long long) {
+                             out.restored += restored;
+                             out.removed += removed;
+                             restored = removed = 0;
+                           }});
   const std::string changed = "status 80: changed by another station since the import";
   for (auto it = journal.entries.rbegin(); it != journal.entries.rend(); ++it) {
-    if (!in_transaction) in_transaction = Plain(rm, rm::kBeginTransaction) == rm::kOk;
+    // A batch that cannot begin leaves each write on its own.
+    batch.Begin();
     const std::string account = AccountOf(*it);
     const JournalEntry& oldest = *first.at(account);
-    key = account;
-    key.resize(128, ' ');
-    data.assign(4096, ' ');
-    len = static_cast<uint16_t>(data.size());
-    int st = rm.Call(rm::kGetEqual, block, data, len, key, 1);
-    if (st != rm::kOk && st != rm::kKeyNotFound) {
-      out.status = st;
+    RecordStatus st = file.Equal(kAccountKeyNumber, account);
+    if (!st.ok() && !st.IsNotFound()) {
+      out.status = st.code();
       break;
     }
-    const bool there = st == rm::kOk;
-    const std::string_view now = std::string_view(data).substr(0, kClientRecordLength);
+    const bool there = st.ok();
+    const std::string_view now = std::string_view(file.record()).substr(0, kClientRecordLength);
     if (!there || now != it->after) {
       // As it was before this entry, or before the import: undone already,
       // or never written when the import stopped before its batch was
@@ -159,51 +148,30 @@ UndoOutcome UndoImport(RecordManager& rm, const ImportJournal& journal, ClientHi
       }
       continue;
     }
-    if (it->created) {
-      st = rm.Call(rm::kDelete, block, data, len, key, 1);
-    } else {
-      data = it->before;
-      len = static_cast<uint16_t>(kClientRecordLength);
-      st = rm.Call(rm::kUpdate, block, data, len, key, 1);
-    }
-    if (st == rm::kConflict) {
+    st = it->created ? file.Delete(kAccountKeyNumber) : file.Update(it->before, kAccountKeyNumber);
+    if (st.IsConflict()) {
       out.refused.emplace_back(account, changed);
       continue;
     }
-    if (st == rm::kOk && history) {
-      st = history->Record(it->after, it->created ? std::string() : it->before,
-                           change_source::kImportUndo);
+    if (st.ok() && history) {
+      st = RecordStatus(history->Record(it->after, it->created ? std::string() : it->before,
+                                        change_source::kImportUndo));
     }
-    if (st != rm::kOk) {
-      out.status = st;
+    if (!st.ok()) {
+      out.status = st.code();
       break;
     }
     ++(it->created ? removed : restored);
-    if (!in_transaction || ++in_batch >= kUndoBatch) {
-      st = in_transaction ? Plain(rm, rm::kEndTransaction) : rm::kOk;
-      in_transaction = false;
-      in_batch = 0;
-      if (st != rm::kOk) {
-        out.status = st;
-        break;
-      }
-      out.restored += restored;
-      out.removed += removed;
-      restored = removed = 0;
+    if (st = batch.Wrote(); !st.ok()) {
+      out.status = st.code();
+      break;
     }
   }
-  if (in_transaction) {
-    const bool commit = out.status == rm::kOk;
-    const int st = Plain(rm, commit ? rm::kEndTransaction : rm::kAbortTransaction);
-    if (commit && st == rm::kOk) {
-      out.restored += restored;
-      out.removed += removed;
-    }
-    if (commit) out.status = st;
+  if (out.status == rm::kOk) {
+    out.status = batch.Finish().code();
+  } else {
+    batch.Abort();
   }
-  data.assign(4096, ' ');
-  len = 0;
-  rm.Call(rm::kClose, block, data, len, key, 0);
   return out;
 }
 

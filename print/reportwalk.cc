@@ -1,18 +1,17 @@
 #include "print/reportwalk.h"
 
-#include "store/recordmanager.h"
-
 namespace orv {
 
 WalkEnd WalkClients(ReportClients& clients, int key,
                     const std::function<bool(const std::string& record, long long n)>& each) {
+  RecordFile& file = clients.file();
   long long n = 0;
-  for (int st = clients.First(key);; st = clients.Next()) {
-    if (st != rm::kOk) {
+  for (RecordStatus st = file.First(key);; st = file.Next(key)) {
+    if (!st.ok()) {
       if (n > 0) return WalkEnd::kEndOfFile;
-      return st == rm::kEndOfFile ? WalkEnd::kEmpty : WalkEnd::kFailed;
+      return st.IsEndOfFile() ? WalkEnd::kEmpty : WalkEnd::kFailed;
     }
-    if (!each(clients.record(), ++n)) return WalkEnd::kHalted;
+    if (!each(file.record(), ++n)) return WalkEnd::kHalted;
   }
 }
 

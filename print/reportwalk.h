@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "store/recordfile.h"
+
 namespace orv {
 
 class ReportClients {
@@ -20,13 +22,10 @@ class ReportClients {
   virtual bool Open() = 0;
   // The record count taken at opening.
   virtual long long Count() const = 0;
-  // Reads the first record along `key` (0 to 7) or the next one along
-  // the same key; returns the record-manager status (0 read, 9 end of
-  // file; a failure has been reported).
-  virtual int First(int key) = 0;
-  virtual int Next() = 0;
-  // The record buffer: the record read last (2482 bytes).
-  virtual const std::string& record() const = 0;
+  // The file Open opened. Its reads return the record-manager status (a
+  // failure has been reported by the program's routine); its record
+  // buffer keeps the record read last (2482 bytes).
+  virtual RecordFile& file() = 0;
   // Closes the file; harmless when it is not open.
   virtual void Close() = 0;
 };
@@ -39,12 +38,12 @@ enum class WalkEnd {
   kHalted,     // `each` asked to stop (the user halted the print-out)
 };
 
-// Reads the first record along `key`, then the next ones, calling `each`
-// with every record read and its running number (1 for the first), until
-// a read ends with a status other than 0 or `each` returns false. A later
-// read that fails otherwise than with the end of the file (reported by the
-// routine) also ends the walk as kEndOfFile: printing the same record
-// buffer again would never end on a failure that stays.
+// Reads the first record along `key` (0 to 7), then the next ones, calling
+// `each` with every record read and its running number (1 for the first),
+// until a read fails or `each` returns false. A later read that fails
+// otherwise than with the end of the file (reported by the routine) also
+// ends the walk as kEndOfFile: printing the same record buffer again would
+// never end on a failure that stays.
 WalkEnd WalkClients(ReportClients& clients, int key,
                     const std::function<bool(const std::string& record, long long n)>& each);
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/files.h"
+#include "store/recordfile.h"
 #include "store/recordstore.h"
 
 namespace orv {
@@ -129,12 +130,8 @@ std::string PathFromKeyBuffer(std::string_view key) {
 
 bool RecordFileExists(RecordManager& rm, const std::string& path) {
   if (!rm.OnServer()) return FileExists(path) && FileSize(path) > 0;
-  PositionBlock block;
-  std::string data, key = path + '\0';
-  uint16_t length = 0;
-  const int status = rm.Call(rm::kOpen, block, data, length, key, rm::kOpenReadOnly);
-  if (status == rm::kOk) rm.Call(rm::kClose, block, data, length, key, 0);
-  return status != rm::kFileNotFound;
+  RecordFile file(rm);
+  return !file.Open(path, OpenMode::kReadOnly).IsFileNotFound();
 }
 
 int ReplaceRecordFile(RecordManager& rm, const std::string& path,

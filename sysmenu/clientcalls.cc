@@ -11,7 +11,6 @@ namespace {
 constexpr size_t kKeyBufferLength = 50;
 constexpr int kRecallKeyNumber = 5;
 constexpr size_t kRecallKeyLength = 17;
-// The suffix of a client file being made to replace one of its name.
 
 }  // namespace
 
@@ -22,23 +21,26 @@ Key PressAnyKeyToContinue(SystemMenuContext& ctx) {
   return k;
 }
 
-ClientCalls::ClientCalls(SystemMenuContext& ctx)
-    : ctx_(ctx), record_(kClientRecordLength, ' '), key_(kKeyBufferLength, ' ') {}
-
-ClientCalls::~ClientCalls() {
-  if (block_.IsOpen() && ctx_.rm) {
-    std::string data;
-    uint16_t len = 0;
-    std::string key(kKeyBufferLength, ' ');
-    ctx_.rm->Call(rm::kClose, block_, data, len, key, 0);
-  }
+ClientCalls::ClientCalls(SystemMenuContext& ctx, int (*site_of)(int op))
+    : ctx_(ctx), site_of_(site_of) {
+  if (!ctx_.rm) return;
+  file_.emplace(*ctx_.rm, [this](int op, PositionBlock& block, std::string& data, uint16_t& length,
+                                 std::string& key, int key_number) {
+    return Call(SiteOf(op), op, block, data, length, key, key_number);
+  });
 }
 
-int ClientCalls::Call(int call_site, int op, int key_number, std::string_view key_text) {
-  key_ = std::string(key_text);
-  uint16_t len = kClientRecordLength;
-  if (record_.size() < len) record_.resize(len, ' ');
-  return Call(call_site, op, block_, record_, len, key_, key_number);
+int ClientCalls::SiteOf(int op) const {
+  switch (op) {
+    case rm::kOpen:
+      return menusite::kOpenClientFile;
+    case rm::kClose:
+      return menusite::kCloseClientFile;
+    case rm::kStat:
+      return menusite::kCountClients;
+    default:
+      return site_of_ ? site_of_(op) : menusite::kOpenClientFile;
+  }
 }
 
 int ClientCalls::Call(int call_site, int op, PositionBlock& block, std::string& data,
@@ -89,20 +91,23 @@ int ClientCalls::Report(int call_site, int op, int status, int key_number) {
 int ClientCalls::Open(const std::string& path, bool read_only) {
   ctx_.line.Say("Opening Client data file");
   ctx_.console.Flush();  // the open may wait for another station
-  return Call(menusite::kOpenClientFile, rm::kOpen, read_only ? rm::kOpenReadOnly : rm::kOpenNormal,
-              path + '\0');
+  if (!file_) {
+    return Report(menusite::kOpenClientFile, rm::kOpen, rm::kNotLoaded,
+                  read_only ? rm::kOpenReadOnly : rm::kOpenNormal);
+  }
+  return file_->Open(path, read_only ? OpenMode::kReadOnly : OpenMode::kNormal).code();
 }
 
 void ClientCalls::Close() {
-  if (!block_.IsOpen()) return;
+  if (!IsOpen()) return;
   ctx_.line.Say("Closing Client data file");
-  Call(menusite::kCloseClientFile, rm::kClose, 0, "");
+  file_->Close();
 }
 
 long long ClientCalls::Count() {
-  if (Call(menusite::kCountClients, rm::kStat, 0, "") != rm::kOk) return 0;
-  const auto byte = [this](size_t i) { return static_cast<long long>(uint8_t(record_[i])); };
-  return byte(6) + 256 * byte(7) + 65536 * byte(8) + (1LL << 24) * byte(9);
+  long long n = 0;
+  if (file_) file_->Count(&n);
+  return n;
 }
 
 int ClientCalls::Create(const std::string& path) {
@@ -121,13 +126,6 @@ int ClientCalls::Create(const std::string& path) {
   });
   if (st == rm::kOk || !made) return st;
   return Report(menusite::kCreateClientFile, rm::kCreate, st, 0);
-}
-
-RecordCall ClientCalls::TransferRoutine(int (*site_of)(int op)) {
-  return [this, site_of](int op, PositionBlock& block, std::string& data, uint16_t& length,
-                         std::string& key, int key_number) {
-    return Call(site_of(op), op, block, data, length, key, key_number);
-  };
 }
 
 }  // namespace orv

@@ -16,11 +16,10 @@
 //
 // Messages that wait end with "Press [any key] to continue".
 
+#include <optional>
 #include <string>
-#include <string_view>
 
-#include "exchange/asciitransfer.h"
-#include "store/recordmanager.h"
+#include "store/recordfile.h"
 #include "sysmenu/context.h"
 
 namespace orv {
@@ -46,24 +45,17 @@ inline constexpr int kClientFileNumber = 1;
 // the line cleared; returns the key.
 Key PressAnyKeyToContinue(SystemMenuContext& ctx);
 
-// The client file of one function of the system menu: its position block,
-// record buffer and key buffer. A file still open when this ends (a
-// function left by an exception) is closed without a message.
+// The client file of one function of the system menu, as a record-file
+// handle whose every call goes through the table above. A file still open
+// when this ends (a function left by an exception) is closed without a
+// message.
 class ClientCalls {
  public:
-  explicit ClientCalls(SystemMenuContext& ctx);
-  ~ClientCalls();
+  // `site_of` gives the call site of the function's reads and writes; Open,
+  // Close, Count and Create have their own.
+  explicit ClientCalls(SystemMenuContext& ctx, int (*site_of)(int op) = nullptr);
   ClientCalls(const ClientCalls&) = delete;
   ClientCalls& operator=(const ClientCalls&) = delete;
-
-  // One call on the client file with the record buffer and `key_text` as
-  // the key buffer (blank-padded to 50 characters when shorter; for key 5
-  // cut or padded to 17). Returns the status after the table above; the
-  // key buffer as the call left it is key().
-  int Call(int call_site, int op, int key_number, std::string_view key_text);
-  // The same with the caller's buffers, for calls that need their own.
-  int Call(int call_site, int op, PositionBlock& block, std::string& data, uint16_t& length,
-           std::string& key, int key_number);
 
   // "Opening Client data file", then Open of `path` (key number 0, or -2
   // read-only). Returns the status.
@@ -78,24 +70,25 @@ class ClientCalls {
   // (otherwise status 85 is reported and the old file stays).
   int Create(const std::string& path);
 
-  // Reports `status` of an operation made outside Call as Call would.
+  // Reports `status` of an operation made outside the table as the table
+  // would.
   int Report(int call_site, int op, int status, int key_number);
 
-  // A routine for the transfers (common/asciitransfer) that sends each of
-  // their calls through Call, with the call site `site_of` gives the
-  // operation.
-  RecordCall TransferRoutine(int (*site_of)(int op));
-
-  PositionBlock& block() { return block_; }
-  std::string& record() { return record_; }
-  const std::string& key() const { return key_; }
-  bool IsOpen() const { return block_.IsOpen(); }
+  // The client file Open opened; its statuses are those the table returns.
+  RecordFile& file() { return *file_; }
+  bool IsOpen() const { return file_ && file_->IsOpen(); }
 
  private:
+  // One call: prepares the key buffer (blank-padded to 50 characters when
+  // shorter; for key 5 cut or padded to 17), calls the record manager and
+  // deals with the status.
+  int Call(int call_site, int op, PositionBlock& block, std::string& data, uint16_t& length,
+           std::string& key, int key_number);
+  int SiteOf(int op) const;
+
   SystemMenuContext& ctx_;
-  PositionBlock block_;
-  std::string record_;
-  std::string key_;
+  int (*site_of_)(int op);
+  std::optional<RecordFile> file_;  // none without a record manager
 };
 
 }  // namespace orv

@@ -101,7 +101,7 @@ void ShowProgress(SystemMenuContext& ctx, const std::string& text, long long don
   if (done == 1 || done % kProgressShownEvery == 0) ctx.console.Flush();
 }
 
-// The call sites of the export's and the load's calls.
+// The call sites of the export's and the load's reads and writes.
 int ExportSite(int op) {
   return op == rm::kStepDirect ? menusite::kExportStep : menusite::kOpenClientFile;
 }
@@ -172,14 +172,13 @@ void ExportClientFile(SystemMenuContext& ctx) {
       Key::Char('Y')) {
     return;
   }
-  ClientCalls calls(ctx);
+  ClientCalls calls(ctx, ExportSite);
   const auto choice = OpenAndAskTextFile(ctx, calls, /*read_only=*/true);
   if (!choice) return;
   const std::string& text = choice->name;
   const long long total = choice->count;
-  const TransferResult r = ExportOpenFile(
-      {*ctx.rm, calls.block(), calls.TransferRoutine(ExportSite)}, total, text,
-      [&ctx](const TransferProgress& p) {
+  const TransferResult r =
+      ExportOpenFile(calls.file(), total, text, [&ctx](const TransferProgress& p) {
         ShowProgress(ctx, p.name + PrintNumber(p.done) + "of" + PrintNumber(p.total) + "records",
                      p.done);
       });
@@ -199,14 +198,13 @@ void LoadAsciiFile(SystemMenuContext& ctx) {
   if (ctx.line.Ask("Transfer an ASCII file to current Orvantis File (Y/N) ") != Key::Char('Y')) {
     return;
   }
-  ClientCalls calls(ctx);
+  ClientCalls calls(ctx, LoadSite);
   const auto choice = OpenAndAskTextFile(ctx, calls, /*read_only=*/false);
   if (!choice) return;
   const std::string& text = choice->name;
   const long long at_open = choice->count;
   const TransferResult r = ImportIntoOpenFile(
-      {*ctx.rm, calls.block(), calls.TransferRoutine(LoadSite)}, at_open, text, kDupesFile,
-      ctx.replacement_keys,
+      calls.file(), at_open, text, kDupesFile, ctx.replacement_keys,
       [&ctx](const TransferProgress& p) {
         ShowProgress(ctx,
                      p.name + PrintNumber(p.done) + "records added...Total:" + PrintNumber(p.total),

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/programstart.h"
 #include "print/printer.h"
+#include "store/recordfile.h"
 #include "sysmenu/clientlist.h"
 #include "sysmenu/createtransfer.h"
 #include "sysmenu/firstrun.h"
@@ -97,14 +98,6 @@ static_assert(ItemsFitTheBar(kMenuBar));
 
 // Ends the program after its message has been shown.
 [[noreturn]] void EndProgram(int status) { throw ProgramEnd{status}; }
-
-void ResetRecordManager(SystemMenuContext& ctx) {
-  if (!ctx.rm) return;
-  std::string data, key(128, ' ');
-  uint16_t len = 0;
-  PositionBlock none;
-  ctx.rm->Call(rm::kReset, none, data, len, key, 0);
-}
 
 // Starts `name` in place of the system menu; when it cannot be started,
 // `missing` is shown and a key decides: Esc back to the menu, any other
@@ -192,7 +185,7 @@ void GeneralError(SystemMenuContext& ctx, int statement, int error, std::string_
   ctx.line.ClearMessageLine();
   ctx.kit.WriteAt(blank, 24, 1, kAttrNormal);
   if (k == Key::Char('Y') || starting) {
-    ResetRecordManager(ctx);
+    if (ctx.rm) ResetRecordManager(*ctx.rm);
     ctx.video.Clear();
     EndProgram(1);
   }

@@ -4,8 +4,6 @@
 // so every call shows the routine's messages ("Opening Client data file",
 // "File Boundary ", "File Error (" ...) and deals with its statuses.
 
-#include <string>
-
 #include "print/reportwalk.h"
 #include "sysmenu/clientcalls.h"
 #include "sysmenu/context.h"
@@ -21,26 +19,20 @@ inline constexpr int kNextClient = 14;
 
 class MenuClientFile final : public ReportClients {
  public:
-  explicit MenuClientFile(SystemMenuContext& ctx) : ctx_(ctx), calls_(ctx) {}
+  explicit MenuClientFile(SystemMenuContext& ctx);
 
   // Opens the client file of control line 5 in files-table entry 10
   // read-only, then takes the record count with Stat.
   bool Open() override;
   long long Count() const override { return count_; }
-  int First(int key) override;
-  int Next() override;
-  const std::string& record() const override { return record_; }
+  RecordFile& file() override { return calls_.file(); }
   // "Closing Client data file" and Close, when it is open.
   void Close() override { calls_.Close(); }
 
  private:
-  int Read(int site, int op);
-
   SystemMenuContext& ctx_;
   ClientCalls calls_;
-  std::string record_;
   long long count_ = 0;
-  int key_ = 0;
 };
 
 }  // namespace orv

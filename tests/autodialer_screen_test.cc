@@ -14,6 +14,7 @@
 
 #include "calling/donotcall.h"
 #include "contact/autodialer.h"
+#include "store/recordfile.h"
 #include "tests/contact_fixture.h"
 
 extern char** environ;
@@ -76,21 +77,17 @@ class AutodialTest : public ContactScreenTest {
   // Phones 1 to 3 of the first client of the list (account A1).
   void SetPhones(const std::string& p1, const std::string& p2, const std::string& p3) {
     RecordManager rm;
-    PositionBlock b;
-    std::string data(kClientRecordLength, ' '), key = dir_.Path("CLIENTS.BTR") + '\0';
-    uint16_t len = 0;
-    ASSERT_EQ(rm.Call(rm::kOpen, b, data, len, key, 0), rm::kOk);
-    key.assign(128, ' ');
-    for (int op = rm::kGetFirst;; op = rm::kGetNext) {
-      len = kClientRecordLength;
-      ASSERT_EQ(rm.Call(op, b, data, len, key, 0), rm::kOk);
-      if (TrimRight(GetField(data, field::kAccountKey)) == "A1") break;
+    RecordFile file(rm);
+    ASSERT_EQ(file.Open(dir_.Path("CLIENTS.BTR")).code(), rm::kOk);
+    for (Direction d = Direction::kFirst;; d = Direction::kNext) {
+      ASSERT_EQ(file.Get(d, 0).code(), rm::kOk);
+      if (TrimRight(GetField(file.record(), field::kAccountKey)) == "A1") break;
     }
+    std::string data = file.record();
     SetField(data, field::kPhone1, p1);
     SetField(data, 6, p2);
     SetField(data, 10, p3);
-    len = kClientRecordLength;
-    ASSERT_EQ(rm.Call(rm::kUpdate, b, data, len, key, 0), rm::kOk);
+    ASSERT_EQ(file.Update(data).code(), rm::kOk);
   }
   void Settings(const std::vector<std::string>& lines) {
     ASSERT_TRUE(WriteTextLines(dir_.Path("AUTODIAL.DAT"), lines));

@@ -17,7 +17,9 @@
 #include "contact/workingdate.h"
 #include "contact/wrapup.h"
 #include "platform/cp437.h"
+#include "store/recordfile.h"
 #include "tests/contact_fixture.h"
+#include "tests/quietui.h"
 
 namespace orv {
 namespace {
@@ -266,17 +268,13 @@ TEST_F(CallingTest, TheEleventhCallDropsTheOldest) {
   {
     // BAKER;ANNA has ten calls already.
     RecordManager rm;
-    PositionBlock b;
-    std::string data(kClientRecordLength, ' '), key = dir_.Path("CLIENTS.BTR") + '\0';
-    uint16_t len = 0;
-    ASSERT_EQ(rm.Call(rm::kOpen, b, data, len, key, 0), rm::kOk);
-    key = FitWidth("A1", 128);
-    len = kClientRecordLength;
-    ASSERT_EQ(rm.Call(rm::kGetEqual, b, data, len, key, 1), rm::kOk);
+    RecordFile file(rm);
+    ASSERT_EQ(file.Open(dir_.Path("CLIENTS.BTR")).code(), rm::kOk);
+    ASSERT_EQ(file.Equal(1, "A1").code(), rm::kOk);
+    std::string data = file.record();
     for (int i = 0; i < 10; ++i) SetField(data, 55 + i, "old call " + std::to_string(i + 1));
     SetHistoryCount(data, 10);
-    len = kClientRecordLength;
-    ASSERT_EQ(rm.Call(rm::kUpdate, b, data, len, key, 1), rm::kOk);
+    ASSERT_EQ(file.Update(data, 1).code(), rm::kOk);
   }
   Run(kCallFromList);
   StoredNames();
@@ -486,13 +484,10 @@ TEST_F(CallingTest, ClearingTheDailyLogKeepsTheOldOne) {
   });
   EXPECT_EQ(LogRecords().size(), 1u) << "the new log";
   RecordManager rm;
-  PositionBlock b;
-  std::string data(kDailyLogLength, ' '), key = dir_.Path("DS.OLD") + '\0';
-  uint16_t len = 0;
-  ASSERT_EQ(rm.Call(rm::kOpen, b, data, len, key, 0), rm::kOk);
-  std::string stat(512, '\0');
-  len = 512;
-  ASSERT_EQ(rm.Call(rm::kStat, b, stat, len, key, 0), rm::kOk);
+  RecordFile file(rm);
+  ASSERT_EQ(file.Open(dir_.Path("DS.OLD")).code(), rm::kOk);
+  std::string stat;
+  ASSERT_EQ(file.Stat(&stat).code(), rm::kOk);
   EXPECT_EQ(static_cast<uint8_t>(stat[6]), 2) << "the old log keeps its two calls";
   EXPECT_EQ(static_cast<uint8_t>(stat[0]) | static_cast<uint8_t>(stat[1]) << 8, 230);
 }

@@ -14,6 +14,7 @@
 #include "contact/clientform.h"
 #include "formats/errors.h"
 #include "print/printer.h"
+#include "store/recordfile.h"
 #include "tests/contact_fixture.h"
 
 namespace orv {
@@ -38,15 +39,11 @@ class ClientFormTest : public ContactScreenTest {
  protected:
   void AddClient(const std::vector<std::pair<int, std::string>>& fields) {
     RecordManager rm;
-    PositionBlock b;
-    std::string data(kClientRecordLength, ' '), key = dir_.Path("CLIENTS.BTR") + '\0';
-    uint16_t len = 0;
-    ASSERT_EQ(rm.Call(rm::kOpen, b, data, len, key, 0), rm::kOk);
+    RecordFile file(rm);
+    ASSERT_EQ(file.Open(dir_.Path("CLIENTS.BTR")).code(), rm::kOk);
     std::string rec = BlankClientRecord();
     for (const auto& [n, value] : fields) SetField(rec, n, value);
-    len = kClientRecordLength;
-    key.assign(128, ' ');
-    ASSERT_EQ(rm.Call(rm::kInsert, b, rec, len, key, 0), rm::kOk);
+    ASSERT_EQ(file.Insert(rec).code(), rm::kOk);
   }
 
   // A client with every group of the form filled.

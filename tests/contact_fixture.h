@@ -25,6 +25,7 @@
 #include "platform/files.h"
 #include "platform/keyscript.h"
 #include "platform/terminal_headless.h"
+#include "store/recordfile.h"
 #include "tests/recordwalk.h"
 #include "tests/snapshots.h"
 #include "tests/test_support.h"
@@ -121,13 +122,9 @@ class ContactScreenTest : public ::testing::Test {
     }
     ASSERT_TRUE(WriteTextLines(dir_.Path("ACCOUNT#.DAT"), {" 1000 "}));
     RecordManager rm(store_);
-    PositionBlock b;
-    std::string def = ClientFileSpec().ToCreateBuffer();
-    uint16_t len = static_cast<uint16_t>(def.size());
-    std::string key = StoredClientFile() + '\0';
-    ASSERT_EQ(rm.Call(rm::kCreate, b, def, len, key, 0), rm::kOk);
-    key = StoredClientFile() + '\0';
-    ASSERT_EQ(rm.Call(rm::kOpen, b, def, len, key, 0), rm::kOk);
+    ASSERT_EQ(CreateRecordFile(rm, StoredClientFile(), ClientFileSpec()).code(), rm::kOk);
+    RecordFile file(rm);
+    ASSERT_EQ(file.Open(StoredClientFile()).code(), rm::kOk);
     const struct {
       const char* name;
       const char* account;
@@ -146,9 +143,7 @@ class ContactScreenTest : public ::testing::Test {
       SetField(rec, 21, std::string("1 ") + c.name + " Street");
       SetField(rec, 23, "Springfield");
       SetField(rec, 24, "IL");
-      len = kClientRecordLength;
-      key.assign(128, ' ');
-      ASSERT_EQ(rm.Call(rm::kInsert, b, rec, len, key, 0), rm::kOk);
+      ASSERT_EQ(file.Insert(rec).code(), rm::kOk);
     }
   }
 

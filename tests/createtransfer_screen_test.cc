@@ -13,6 +13,7 @@
 
 #include "formats/errors.h"
 #include "formats/text.h"
+#include "store/recordfile.h"
 #include "sysmenu/clientcalls.h"
 #include "sysmenu/createtransfer.h"
 #include "sysmenu/frame.h"
@@ -90,18 +91,10 @@ class CreateTransferScreenTest : public SystemMenuScreenTest {
   // be opened.
   std::optional<std::vector<std::string>> Records(const std::string& name) {
     RecordManager rm;
-    PositionBlock b;
-    std::string data(kClientRecordLength, ' '), key = dir_.Path(name) + '\0';
-    uint16_t len = 0;
-    if (rm.Call(rm::kOpen, b, data, len, key, rm::kOpenReadOnly) != rm::kOk) return std::nullopt;
+    RecordFile file(rm);
+    if (!file.Open(dir_.Path(name), OpenMode::kReadOnly).ok()) return std::nullopt;
     std::vector<std::string> out;
-    key.assign(50, ' ');
-    for (;;) {
-      len = kClientRecordLength;
-      if (rm.Call(rm::kStepDirect, b, data, len, key, 0) != rm::kOk) break;
-      out.push_back(data.substr(0, kClientRecordLength));
-    }
-    rm.Call(rm::kClose, b, data, len, key, 0);
+    while (file.StepDirect().ok()) out.push_back(file.record().substr(0, kClientRecordLength));
     return out;
   }
   std::vector<std::string> Keys(const std::vector<std::string>& records) {
@@ -170,12 +163,10 @@ TEST_F(CreateTransferScreenTest, CreateAsksEveryQuestionAndMakesAnEmptyClientFil
   EXPECT_TRUE(records->empty());
   // The file has the client file's definition.
   RecordManager rm;
-  PositionBlock b;
-  std::string data, key = dir_.Path("NEWFILE.BTR") + '\0';
-  uint16_t len = 0;
-  ASSERT_EQ(rm.Call(rm::kOpen, b, data, len, key, 0), rm::kOk);
-  ASSERT_NE(rm.Definition(b), nullptr);
-  EXPECT_EQ(rm.Definition(b)->ToCreateBuffer(), ClientFileSpec().ToCreateBuffer());
+  RecordFile file(rm);
+  ASSERT_EQ(file.Open(dir_.Path("NEWFILE.BTR")).code(), rm::kOk);
+  ASSERT_NE(file.Definition(), nullptr);
+  EXPECT_EQ(file.Definition()->ToCreateBuffer(), ClientFileSpec().ToCreateBuffer());
 }
 
 TEST_F(CreateTransferScreenTest, CreateStopsAtEveryRefusal) {
@@ -228,16 +219,14 @@ TEST_F(CreateTransferScreenTest, OverwritingANonEmptyFileIsAskedFirst) {
 
 TEST_F(CreateTransferScreenTest, OverwritingAFileOpenAtAnotherStationIsRefused) {
   RecordManager other;
-  PositionBlock b;
-  std::string data, key = dir_.Path("CLIENTS.BTR") + '\0';
-  uint16_t len = 0;
-  ASSERT_EQ(other.Call(rm::kOpen, b, data, len, key, 0), rm::kOk);
+  RecordFile file(other);
+  ASSERT_EQ(file.Open(dir_.Path("CLIENTS.BTR")).code(), rm::kOk);
   const auto screens = Transfer("CYCLIENTS<Enter>YY<snap refused> ", [](SystemMenuContext& c) {
     c.rm = std::make_unique<RecordManager>(RecordManager::Options{.busy_timeout_ms = 200});
   });
   EXPECT_TRUE(Shows(screens, "File Error ( 40  14  85  0  1 )---Press [any key] to continue"));
   EXPECT_EQ(ending_, Ending::kReturned);
-  other.Call(rm::kClose, b, data, len, key, 0);
+  file.Close();
   EXPECT_EQ(Records("CLIENTS.BTR")->size(), 3u);
   EXPECT_FALSE(fs::exists(dir_.Path("CLIENTS.BTR.NEW")));
 }
@@ -531,19 +520,15 @@ TEST_F(CreateTransferScreenTest, LoadGoesOnBesideAStationAddingClients) {
     // fifty more; exits with the number it added (or 255 on a failure).
     ::close(ready[0]);
     RecordManager other;
-    PositionBlock b;
-    std::string data, key = client + '\0';
-    uint16_t len = 0;
-    if (other.Call(rm::kOpen, b, data, len, key, 0) != rm::kOk) ::_exit(255);
+    RecordFile file(other);
+    if (!file.Open(client).ok()) ::_exit(255);
     int added = 0;
     bool told = false;
     int after = 0;
     while (after < 50 && added < 250) {
       std::string rec = Client("STATION " + std::to_string(added), "S" + std::to_string(added),
                                "S" + std::to_string(added));
-      len = kClientRecordLength;
-      key.assign(50, ' ');
-      if (other.Call(rm::kInsert, b, rec, len, key, 0) != rm::kOk) ::_exit(255);
+      if (!file.Insert(rec).ok()) ::_exit(255);
       ++added;
       if (added == 1 && ::write(ready[1], "r", 1) != 1) ::_exit(255);
       other.EndReadSnapshot();
@@ -551,7 +536,7 @@ TEST_F(CreateTransferScreenTest, LoadGoesOnBesideAStationAddingClients) {
       if (told) ++after;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    other.Call(rm::kClose, b, data, len, key, 0);
+    file.Close();
     ::_exit(added);
   }
   ::close(ready[1]);

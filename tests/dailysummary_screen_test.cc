@@ -15,6 +15,7 @@
 #include "contact/dailylog.h"
 #include "contact/dailysummary.h"
 #include "exchange/demodata.h"
+#include "store/recordfile.h"
 #include "tests/contact_fixture.h"
 #include "tests/headless_program.h"
 #include "tests/test_support.h"
@@ -39,13 +40,9 @@ class DailySummaryTest : public ContactScreenTest {
   // layout and history lines.
   void WriteLog(const std::vector<Call>& calls) {
     RecordManager rm;
-    PositionBlock b;
-    std::string def = DailyLogSpec().ToCreateBuffer();
-    uint16_t len = static_cast<uint16_t>(def.size());
-    std::string key = dir_.Path("DS.LOG") + '\0';
-    ASSERT_EQ(rm.Call(rm::kCreate, b, def, len, key, 0), rm::kOk);
-    key = dir_.Path("DS.LOG") + '\0';
-    ASSERT_EQ(rm.Call(rm::kOpen, b, def, len, key, 0), rm::kOk);
+    ASSERT_EQ(CreateRecordFile(rm, dir_.Path("DS.LOG"), DailyLogSpec()).code(), rm::kOk);
+    RecordFile log(rm);
+    ASSERT_EQ(log.Open(dir_.Path("DS.LOG")).code(), rm::kOk);
     for (const Call& c : calls) {
       std::string client = BlankClientRecord();
       SetField(client, field::kName, c.name);
@@ -62,10 +59,7 @@ class DailySummaryTest : public ContactScreenTest {
       p.results = "12 ";
       p.call_type = c.type;
       p.comment = "Spoke with buyer";
-      std::string rec = DailyLogRecord(client, BuildHistoryLine(p));
-      len = kDailyLogLength;
-      key.assign(128, ' ');
-      ASSERT_EQ(rm.Call(rm::kInsert, b, rec, len, key, 0), rm::kOk);
+      ASSERT_EQ(log.Insert(DailyLogRecord(client, BuildHistoryLine(p))).code(), rm::kOk);
     }
   }
 

@@ -13,6 +13,7 @@
 #include "contact/dailylog.h"
 #include "contact/wrapup.h"
 #include "formats/errors.h"
+#include "store/recordfile.h"
 #include "sysmenu/createtransfer.h"
 #include "sysmenu/frame.h"
 #include "tests/contact_fixture.h"
@@ -258,13 +259,10 @@ class SystemMenuOnServerTest : public SystemMenuScreenTest {
   // be opened.
   long long Clients(const std::string& name) {
     RecordManager rm(store_);
-    PositionBlock b;
-    std::string data(kClientRecordLength, ' '), key = name + '\0';
-    uint16_t len = 0;
-    if (rm.Call(rm::kOpen, b, data, len, key, rm::kOpenReadOnly) != rm::kOk) return -1;
-    len = kClientRecordLength;
-    if (rm.Call(rm::kStat, b, data, len, key, 0) != rm::kOk) return -1;
-    return static_cast<uint8_t>(data[6]) + 256 * static_cast<uint8_t>(data[7]);
+    RecordFile file(rm);
+    long long n = -1;
+    if (!file.Open(name, OpenMode::kReadOnly).ok() || !file.Count(&n).ok()) return -1;
+    return n;
   }
 
   testing::TestDatabase db_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "client/clientrecord.h"
+#include "store/recordfile.h"
 #include "tests/contact_fixture.h"
 #include "tests/headless_program.h"
 #include "tests/test_support.h"
@@ -66,15 +67,12 @@ TEST_F(MacroScreenTest, AClientAddedWhileRecordingIsAddedAgainByPlaying) {
   std::vector<std::string> stored;
   {
     RecordManager rm;
-    PositionBlock b;
-    std::string data(kClientRecordLength, ' '), key = dir_.Path("CLIENTS.BTR") + '\0';
-    uint16_t len = 0;
-    ASSERT_EQ(rm.Call(rm::kOpen, b, data, len, key, 0), rm::kOk);
-    key.assign(128, ' ');
-    for (int op = rm::kGetFirst;; op = rm::kGetNext) {
-      len = kClientRecordLength;
-      if (rm.Call(op, b, data, len, key, 0) != rm::kOk) break;
-      if (TrimRight(GetField(data, field::kName)) == "NEW;CLIENT") stored.push_back(data);
+    RecordFile file(rm);
+    ASSERT_EQ(file.Open(dir_.Path("CLIENTS.BTR")).code(), rm::kOk);
+    for (RecordStatus st = file.First(0); st.ok(); st = file.Next(0)) {
+      if (TrimRight(GetField(file.record(), field::kName)) == "NEW;CLIENT") {
+        stored.push_back(file.record());
+      }
     }
   }
   ASSERT_EQ(stored.size(), 2u);

@@ -13,6 +13,7 @@
 #include "client/clienthistory.h"
 #include "client/clientrecord.h"
 #include "platform/files.h"
+#include "store/recordfile.h"
 #include "store/recordmanager.h"
 #include "tests/orvautil_fixture.h"
 #include "tests/pgtestdb.h"
@@ -53,12 +54,9 @@ class MigrateTest : public OrvautilRunTest {
     RecordManager::Options options;
     options.database = database;
     RecordManager rm(options);
-    PositionBlock b;
-    std::string data(kClientRecordLength, ' ');
-    std::string key = (database.empty() ? dir_.Path(path) : path) + '\0';
-    uint16_t len = 0;
-    if (rm.Call(rm::kOpen, b, data, len, key, rm::kOpenReadOnly) != rm::kOk) return "";
-    return rm.Definition(b)->ToCreateBuffer();
+    RecordFile file(rm);
+    if (!file.Open(database.empty() ? dir_.Path(path) : path, OpenMode::kReadOnly).ok()) return "";
+    return file.Definition()->ToCreateBuffer();
   }
   // Whether the record manager on `database` finds a file at `path`.
   bool Exists(const std::string& database, const std::string& path) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/files.h"
+#include "store/recordfile.h"
 #include "store/recordmanager.h"
 #include "tests/orvautil_fixture.h"
 #include "tests/test_support.h"
@@ -138,10 +139,8 @@ TEST_F(OrvautilTest, FileAStationHasOpenIsNotMadeAgainUnderIt) {
   ASSERT_EQ(Util("demo CLIENTS.BTR 20").status, 0) << Err();
   {
     RecordManager station;
-    PositionBlock block;
-    std::string data, key = dir_.Path("CLIENTS.BTR") + '\0';
-    uint16_t length = 0;
-    ASSERT_EQ(station.Call(rm::kOpen, block, data, length, key, 0), rm::kOk);
+    RecordFile file(station);
+    ASSERT_EQ(file.Open(dir_.Path("CLIENTS.BTR")).code(), rm::kOk);
     EXPECT_NE(Util("create CLIENTS.BTR").status, 0);
     EXPECT_NE(Err().find("file in use by another station"), std::string::npos) << Err();
     EXPECT_NE(Util("stat CLIENTS.BTR").out.find("Records: 20\n"), std::string::npos);
@@ -344,14 +343,9 @@ TEST_F(OrvautilTest, TwoStationsLoadingAtOnceMakeDifferentKeys) {
 // The records in a client file, or -1 when it cannot be opened.
 long long RecordCount(const std::string& path) {
   RecordManager rm;
-  PositionBlock b;
-  std::string data(1024, '\0'), key = path + '\0';
-  uint16_t len = 0;
-  if (rm.Call(rm::kOpen, b, data, len, key, rm::kOpenReadOnly) != rm::kOk) return -1;
-  len = 1024;
-  if (rm.Call(rm::kStat, b, data, len, key, 0) != rm::kOk) return -1;
-  long long n = 0;
-  for (int i = 3; i >= 0; --i) n = n * 256 + static_cast<uint8_t>(data[6 + static_cast<size_t>(i)]);
+  RecordFile file(rm);
+  long long n = -1;
+  if (!file.Open(path, OpenMode::kReadOnly).ok() || !file.Count(&n).ok()) return -1;
   return n;
 }
 

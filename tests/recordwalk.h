@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/text.h"
+#include "store/recordfile.h"
 #include "store/recordmanager.h"
 
 namespace orv::testing {
@@ -25,18 +26,11 @@ inline std::optional<std::vector<StoredRecord>> ReadAlongKey(const RecordManager
                                                              int key_number = 0,
                                                              int open_mode = rm::kOpenNormal) {
   RecordManager manager(options);
-  PositionBlock block;
-  std::string data(record_length, ' '), key = path + '\0';
-  uint16_t length = 0;
-  if (manager.Call(rm::kOpen, block, data, length, key, open_mode) != rm::kOk) return std::nullopt;
-  const size_t key_length = static_cast<size_t>(
-      manager.Definition(block)->keys[static_cast<size_t>(key_number)].Length());
+  RecordFile file(manager);
+  if (!file.Open(path, static_cast<OpenMode>(open_mode)).ok()) return std::nullopt;
   std::vector<StoredRecord> records;
-  key.assign(128, ' ');
-  for (int op = rm::kGetFirst;; op = rm::kGetNext) {
-    length = record_length;
-    if (manager.Call(op, block, data, length, key, key_number) != rm::kOk) break;
-    records.push_back({key.substr(0, key_length), data.substr(0, length)});
+  for (RecordStatus st = file.First(key_number); st.ok(); st = file.Next(key_number)) {
+    records.push_back({std::string(file.key()), file.record().substr(0, record_length)});
   }
   return records;
 }

@@ -15,6 +15,7 @@
 
 #include "contact/schedulereports.h"
 #include "exchange/demodata.h"
+#include "store/recordfile.h"
 #include "tests/contact_fixture.h"
 
 namespace orv {
@@ -54,11 +55,8 @@ class ScheduleReportsTest : public ContactScreenTest {
 
   void Insert(const ExtraClient& c) {
     RecordManager rm;
-    PositionBlock b;
-    std::string data(kClientRecordLength, ' ');
-    std::string key = dir_.Path("CLIENTS.BTR") + '\0';
-    uint16_t len = 0;
-    ASSERT_EQ(rm.Call(rm::kOpen, b, data, len, key, 0), rm::kOk);
+    RecordFile file(rm);
+    ASSERT_EQ(file.Open(dir_.Path("CLIENTS.BTR")).code(), rm::kOk);
     std::string rec = BlankClientRecord();
     SetField(rec, field::kName, c.name);
     SetField(rec, field::kAccountNumber, c.account);
@@ -97,9 +95,7 @@ class ScheduleReportsTest : public ContactScreenTest {
       SetField(rec, kFirstHistoryField + n++, BuildHistoryLine(parts));
     }
     SetHistoryCount(rec, n);
-    len = kClientRecordLength;
-    key.assign(128, ' ');
-    ASSERT_EQ(rm.Call(rm::kInsert, b, rec, len, key, 0), rm::kOk);
+    ASSERT_EQ(file.Insert(rec).code(), rm::kOk);
   }
 
   // The active list TODAY with `entries` of (account, status), in order.

@@ -24,6 +24,7 @@
 #include "contact/search.h"
 #include "contact/searchconditions.h"
 #include "exchange/demodata.h"
+#include "store/recordfile.h"
 #include "tests/contact_fixture.h"
 
 namespace orv {
@@ -85,17 +86,12 @@ class SearchScreenTest : public ContactScreenTest {
 
   void Insert(const std::map<int, std::string>& fields) {
     RecordManager rm;
-    PositionBlock b;
-    std::string data(kClientRecordLength, ' ');
-    std::string key = dir_.Path("CLIENTS.BTR") + '\0';
-    uint16_t len = 0;
-    ASSERT_EQ(rm.Call(rm::kOpen, b, data, len, key, 0), rm::kOk);
+    RecordFile file(rm);
+    ASSERT_EQ(file.Open(dir_.Path("CLIENTS.BTR")).code(), rm::kOk);
     std::string rec = BlankClientRecord();
     for (const auto& [n, v] : fields) SetField(rec, n, v);
     SetField(rec, field::kAccountKey, fields.at(field::kAccountNumber));
-    len = kClientRecordLength;
-    key.assign(128, ' ');
-    ASSERT_EQ(rm.Call(rm::kInsert, b, rec, len, key, 0), rm::kOk);
+    ASSERT_EQ(file.Insert(rec).code(), rm::kOk);
   }
 
   // Runs the search from the client shown (the first client by name,
@@ -193,17 +189,12 @@ class SearchScreenTest : public ContactScreenTest {
   // Writes field `n` of client `account` on disk.
   void SetStored(const std::string& account, int n, const std::string& value) {
     RecordManager rm;
-    PositionBlock b;
-    std::string data(kClientRecordLength, ' ');
-    std::string key = dir_.Path("CLIENTS.BTR") + '\0';
-    uint16_t len = 0;
-    ASSERT_EQ(rm.Call(rm::kOpen, b, data, len, key, 0), rm::kOk);
-    key = FitWidth(account, 20);
-    len = kClientRecordLength;
-    ASSERT_EQ(rm.Call(rm::kGetEqual, b, data, len, key, 1), rm::kOk);
+    RecordFile file(rm);
+    ASSERT_EQ(file.Open(dir_.Path("CLIENTS.BTR")).code(), rm::kOk);
+    ASSERT_EQ(file.Equal(1, account).code(), rm::kOk);
+    std::string data = file.record();
     SetField(data, n, value);
-    len = kClientRecordLength;
-    ASSERT_EQ(rm.Call(rm::kUpdate, b, data, len, key, 1), rm::kOk);
+    ASSERT_EQ(file.Update(data, 1).code(), rm::kOk);
   }
 
   // Every client on disk by its account key.
@@ -604,17 +595,10 @@ TEST_F(SearchScreenTest, EveryGlobalChangeIsStoredFieldByFieldAndLogged) {
     // Back as they were for the next case.
     for (const auto& [account, rec] : before) {
       RecordManager rm;
-      PositionBlock b;
-      std::string data(kClientRecordLength, ' ');
-      std::string key = dir_.Path("CLIENTS.BTR") + '\0';
-      uint16_t len = 0;
-      ASSERT_EQ(rm.Call(rm::kOpen, b, data, len, key, 0), rm::kOk);
-      key = FitWidth(account, 20);
-      len = kClientRecordLength;
-      ASSERT_EQ(rm.Call(rm::kGetEqual, b, data, len, key, 1), rm::kOk);
-      data = rec;
-      len = kClientRecordLength;
-      ASSERT_EQ(rm.Call(rm::kUpdate, b, data, len, key, 1), rm::kOk);
+      RecordFile file(rm);
+      ASSERT_EQ(file.Open(dir_.Path("CLIENTS.BTR")).code(), rm::kOk);
+      ASSERT_EQ(file.Equal(1, account).code(), rm::kOk);
+      ASSERT_EQ(file.Update(rec, 1).code(), rm::kOk);
     }
   }
 }
@@ -887,18 +871,13 @@ class OtherStationAfterRead : public ClientFileLog {
     }
     done_ = true;
     RecordManager rm;
-    PositionBlock b;
-    std::string data(kClientRecordLength, ' ');
-    std::string key = path_ + '\0';
-    uint16_t len = 0;
-    ASSERT_EQ(rm.Call(rm::kOpen, b, data, len, key, 0), rm::kOk);
-    key = FitWidth(account_, 20);
-    len = kClientRecordLength;
-    ASSERT_EQ(rm.Call(rm::kGetEqual, b, data, len, key, 1), rm::kOk);
+    RecordFile file(rm);
+    ASSERT_EQ(file.Open(path_).code(), rm::kOk);
+    ASSERT_EQ(file.Equal(1, account_).code(), rm::kOk);
+    std::string data = file.record();
     SetField(data, field::kPhone1, "555-OTHER");
     SetField(data, field::kContact1, "Other Contact");
-    len = kClientRecordLength;
-    ASSERT_EQ(rm.Call(rm::kUpdate, b, data, len, key, 1), rm::kOk);
+    ASSERT_EQ(file.Update(data, 1).code(), rm::kOk);
   }
   void OnChange(int op, std::string_view record, const FieldValues& as_read) override {
     logs_.OnChange(op, record, as_read);
@@ -966,25 +945,21 @@ TEST_F(SearchScreenTest, AGlobalChangeBesideAnotherStationKeepsBothStationsChang
     ::_exit(::testing::Test::HasFailure() ? 1 : 0);
   }
   RecordManager rm;
-  PositionBlock b;
-  std::string data(kClientRecordLength, ' ');
-  std::string key = dir_.Path("CLIENTS.BTR") + '\0';
-  uint16_t len = 0;
-  ASSERT_EQ(rm.Call(rm::kOpen, b, data, len, key, 0), rm::kOk);
+  RecordFile file(rm);
+  ASSERT_EQ(file.Open(dir_.Path("CLIENTS.BTR")).code(), rm::kOk);
+  std::string data;
   auto read = [&](long long i) {
     rm.EndReadSnapshot();
-    key = FitWidth(DemoClients::Account(static_cast<uint64_t>(i)), 20);
-    len = kClientRecordLength;
-    return rm.Call(rm::kGetEqual, b, data, len, key, 1);
+    const RecordStatus st = file.Equal(1, DemoClients::Account(static_cast<uint64_t>(i)));
+    data = file.record();
+    return st.code();
   };
   // Station 2 starts once station 1 has begun to store its changes.
   for (int tries = 0;; ++tries) {
     ASSERT_LT(tries, 20000) << "station 1 never stored a change";
-    len = kClientRecordLength;
-    key.assign(128, ' ');
     rm.EndReadSnapshot();
-    ASSERT_EQ(rm.Call(rm::kGetFirst, b, data, len, key, 0), rm::kOk);
-    if (TrimRight(GetField(data, field::kType)) == "GLOBAL TYPE") break;
+    ASSERT_EQ(file.First(0).code(), rm::kOk);
+    if (TrimRight(GetField(file.record(), field::kType)) == "GLOBAL TYPE") break;
     ::usleep(500);
   }
   // Station 2 writes its clients again and again until station 1 is
@@ -997,8 +972,7 @@ TEST_F(SearchScreenTest, AGlobalChangeBesideAnotherStationKeepsBothStationsChang
         ASSERT_EQ(read(i), rm::kOk);
         SetField(data, field::kPhone1, "555-STATION2");
         SetField(data, field::kCustomFirst, std::to_string(round % 100));
-        len = kClientRecordLength;
-        const int st = rm.Call(rm::kUpdate, b, data, len, key, 1);
+        const int st = file.Update(data, 1).code();
         if (st == rm::kOk) break;
         ASSERT_EQ(st, rm::kConflict);
       }

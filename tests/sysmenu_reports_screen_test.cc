@@ -15,6 +15,7 @@
 #include <map>
 
 #include "exchange/demodata.h"
+#include "store/recordfile.h"
 #include "sysmenu/clientlist.h"
 #include "sysmenu/labelsforms.h"
 #include "sysmenu/summary.h"
@@ -48,31 +49,22 @@ class SystemMenuReportsTest : public SystemMenuScreenTest {
   // and their count) to the data directory's client file.
   void Add(const Fields& fields, const std::vector<std::string>& calls = {}) {
     RecordManager rm;
-    PositionBlock b;
-    std::string data(kClientRecordLength, ' ');
-    std::string key = dir_.Path("CLIENTS.BTR") + '\0';
-    uint16_t len = 0;
-    ASSERT_EQ(rm.Call(rm::kOpen, b, data, len, key, 0), rm::kOk);
+    RecordFile file(rm);
+    ASSERT_EQ(file.Open(dir_.Path("CLIENTS.BTR")).code(), rm::kOk);
     std::string rec = BlankClientRecord();
     for (const auto& [n, value] : fields) SetField(rec, n, value);
     for (size_t i = 0; i < calls.size(); ++i) {
       SetField(rec, kFirstHistoryField + static_cast<int>(i), calls[i]);
     }
     if (!calls.empty()) SetHistoryCount(rec, static_cast<int>(calls.size()));
-    len = kClientRecordLength;
-    key.assign(128, ' ');
-    ASSERT_EQ(rm.Call(rm::kInsert, b, rec, len, key, 0), rm::kOk);
+    ASSERT_EQ(file.Insert(rec).code(), rm::kOk);
   }
 
   // Replaces the client file by an empty one.
   void EmptyClientFile() {
     RecordManager rm;
     ASSERT_EQ(rm.Remove(dir_.Path("CLIENTS.BTR")), rm::kOk);
-    PositionBlock b;
-    std::string def = ClientFileSpec().ToCreateBuffer();
-    uint16_t len = static_cast<uint16_t>(def.size());
-    std::string key = dir_.Path("CLIENTS.BTR") + '\0';
-    ASSERT_EQ(rm.Call(rm::kCreate, b, def, len, key, 0), rm::kOk);
+    ASSERT_EQ(CreateRecordFile(rm, dir_.Path("CLIENTS.BTR"), ClientFileSpec()).code(), rm::kOk);
   }
 
   // The one job the run left.
@@ -280,18 +272,13 @@ TEST_F(SystemMenuReportsTest, AStationAddsClientsWhileTheListPrints) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     RecordManager rm;
-    PositionBlock b;
-    std::string data(kClientRecordLength, ' ');
-    std::string key = dir_.Path("CLIENTS.BTR") + '\0';
-    uint16_t len = 0;
-    if (rm.Call(rm::kOpen, b, data, len, key, 0) != rm::kOk) _exit(2);
+    RecordFile file(rm);
+    if (!file.Open(dir_.Path("CLIENTS.BTR")).ok()) _exit(2);
     for (int i = 0; i < 300; ++i) {
       std::string rec = BlankClientRecord();
       SetField(rec, field::kName, "ZZ NEW " + std::to_string(i));
       SetField(rec, field::kAccountKey, "N" + std::to_string(i));
-      len = kClientRecordLength;
-      key.assign(128, ' ');
-      if (rm.Call(rm::kInsert, b, rec, len, key, 0) != rm::kOk) _exit(3);
+      if (!file.Insert(rec).ok()) _exit(3);
     }
     _exit(0);
   }

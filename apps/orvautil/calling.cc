@@ -26,7 +26,6 @@ using calling::CallingPaths;
 using calling::CallingRecord;
 using calling::CallingSettings;
 using calling::NumberState;
-using calling::RecordFile;
 
 // The client file a calling command works on: FILE (or --file FILE), else
 // the one of the data directory that is the current directory; nullopt
@@ -56,7 +55,7 @@ struct WholeClientFile {
   std::string client_file;
   CallingSettings settings;
   RecordManager rm{Options()};
-  RecordFile clients{rm, ClientFileSpec()};
+  RecordFile clients{rm};
 
   // kExitDone, or an exit status after the message.
   int Open(const Arguments& args) {
@@ -64,7 +63,7 @@ struct WholeClientFile {
     if (!named) return kExitFailed;
     client_file = *named;
     settings = SettingsBeside(client_file);
-    const int st = clients.Open(client_file, rm::kOpenReadOnly);
+    const int st = clients.Open(client_file, OpenMode::kReadOnly).code();
     if (st != rm::kOk) return Fail("cannot open " + client_file + ": status " + std::to_string(st));
     return kExitDone;
   }
@@ -84,7 +83,7 @@ int CmdPhones(const Arguments& args) {
   st = side.OpenOrMake(side_path);
   if (st != rm::kOk) return Fail("cannot open " + side_path + ": status " + std::to_string(st));
   long count = 0, numbers = 0, invalid = 0, changed = 0;
-  for (st = clients.GetFirst(1); st == rm::kOk; st = clients.GetNext()) {
+  for (st = clients.First(1).code(); st == rm::kOk; st = clients.Next(1).code()) {
     const std::string client = clients.record();
     CallingRecord r;
     bool written = false;
@@ -130,14 +129,13 @@ int CmdFind(const Arguments& args) {
   }
   int st = side.OpenOrMake(side_path);
   if (st != rm::kOk) return Fail("cannot open " + side_path + ": status " + std::to_string(st));
-  RecordFile clients(rm, ClientFileSpec());
-  st = clients.Open(w.client_file, rm::kOpenReadOnly);
+  RecordFile clients(rm);
+  st = clients.Open(w.client_file, OpenMode::kReadOnly).code();
   if (st != rm::kOk) return Fail("cannot open " + w.client_file + ": status " + std::to_string(st));
   const auto accounts = side.FindNumber(number.e164);
   for (const std::string& account : accounts) {
     std::string name;
-    if (clients.GetEqual(1, account) == rm::kOk)
-      name = TrimRight(GetField(clients.record(), field::kName));
+    if (clients.Equal(1, account).ok()) name = TrimRight(GetField(clients.record(), field::kName));
     std::printf("%s\t%s\t%s\n", account.c_str(), number.e164.c_str(), name.c_str());
   }
   if (accounts.empty()) {
@@ -157,7 +155,7 @@ int CmdDuplicates(const Arguments& args) {
   const CallingSettings& settings = whole.settings;
   RecordFile& clients = whole.clients;
   calling::DuplicateFinder finder(settings.default_region);
-  for (st = clients.GetFirst(1); st == rm::kOk; st = clients.GetNext()) {
+  for (st = clients.First(1).code(); st == rm::kOk; st = clients.Next(1).code()) {
     const std::string client = clients.record();
     if (TrimRight(GetField(client, field::kAccountKey)).empty()) continue;
     finder.Add(client);
@@ -251,9 +249,9 @@ int CmdDnc(const Arguments& args) {
     std::string account = option("--client");
     std::string region = settings.default_region;
     if (!account.empty()) {
-      RecordFile clients(rm, ClientFileSpec());
-      if (clients.Open(w.client_file, rm::kOpenReadOnly) != rm::kOk ||
-          clients.GetEqual(1, account) != rm::kOk) {
+      RecordFile clients(rm);
+      if (!clients.Open(w.client_file, OpenMode::kReadOnly).ok() ||
+          !clients.Equal(1, account).ok()) {
         return Fail("no client with account key " + account + " in " + w.client_file);
       }
       for (int f : {field::kPhone1, field::kPhone2, field::kPhone3}) {

@@ -30,11 +30,11 @@ int CmdCreate(const Arguments& args) {
 int CmdStat(const Arguments& args) {
   const std::vector<std::string>& a = args.positional;
   RecordManager rm(Options());
-  File f(rm);
-  int st = f.Open(a[0]);
-  if (st != rm::kOk) return Fail("cannot open " + a[0] + ": " + StatusText(rm, st));
-  if ((st = f.Call(rm::kStat)) != rm::kOk) return Fail("stat failed: " + StatusText(rm, st));
-  const std::string& d = f.data();
+  RecordFile f(rm);
+  RecordStatus st = f.Open(a[0], OpenMode::kReadOnly);
+  if (!st.ok()) return Fail("cannot open " + a[0] + ": " + StatusText(rm, st.code()));
+  std::string d;
+  if (!(st = f.Stat(&d)).ok()) return Fail("stat failed: " + StatusText(rm, st.code()));
   auto word = [&](size_t at) {
     return static_cast<unsigned>(static_cast<uint8_t>(d[at]) | static_cast<uint8_t>(d[at + 1])
                                                                    << 8);
@@ -72,16 +72,14 @@ int CmdWalk(const Arguments& args) {
   const int k = a[1].size() == 1 ? KeyNumberOfLetter(a[1][0]) : -1;
   if (k < 0) return Fail("unknown key letter " + a[1] + " (one of CAZTPD12)");
   RecordManager rm(Options());
-  File f(rm);
-  int st = f.Open(a[0]);
-  if (st != rm::kOk) return Fail("cannot open " + a[0] + ": " + StatusText(rm, st));
-  const FileSpec* spec = f.Definition();
-  const size_t key_length = static_cast<size_t>(spec->keys[static_cast<size_t>(k)].Length());
+  RecordFile f(rm);
+  RecordStatus st = f.Open(a[0], OpenMode::kReadOnly);
+  if (!st.ok()) return Fail("cannot open " + a[0] + ": " + StatusText(rm, st.code()));
   std::string out;
-  for (st = f.Call(rm::kGetFirst, k); st == rm::kOk; st = f.Call(rm::kGetNext, k)) {
-    out += ForUser(std::string_view(f.key()).substr(0, key_length), raw);
+  for (st = f.First(k); st.ok(); st = f.Next(k)) {
+    out += ForUser(f.key(), raw);
     out += '\t';
-    out += ForUser(TrimRight(GetField(f.data(), field::kName)), raw);
+    out += ForUser(TrimRight(GetField(f.record(), field::kName)), raw);
     out += '\n';
     if (out.size() > 60000) {
       std::fwrite(out.data(), 1, out.size(), stdout);
@@ -89,7 +87,7 @@ int CmdWalk(const Arguments& args) {
     }
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
-  if (st != rm::kEndOfFile) return Fail("walk stopped: " + StatusText(rm, st));
+  if (!st.IsEndOfFile()) return Fail("walk stopped: " + StatusText(rm, st.code()));
   return 0;
 }
 

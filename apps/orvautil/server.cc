@@ -15,6 +15,8 @@
 #include "formats/text.h"
 #include "platform/devices.h"
 #include "platform/files.h"
+#include "store/batchwriter.h"
+#include "store/recordfile.h"
 #include "store/recordmanager.h"
 
 namespace orv::util {
@@ -36,13 +38,6 @@ std::string Where(const Side& side) {
 // target's name only once every record is in it.
 constexpr char kMigratingSuffix[] = ".MIGRATING";
 
-// The record count in a Stat buffer.
-long long StatRecords(const std::string& d) {
-  long long n = 0;
-  for (int i = 3; i >= 0; --i) n = n << 8 | static_cast<uint8_t>(d[static_cast<size_t>(6 + i)]);
-  return n;
-}
-
 // One record file's migration from `from` to `to`, with the definition
 // (record length, keys, collating sequence) of `from`, step by step. Each
 // step returns 0, or 1 after its message.
@@ -60,39 +55,39 @@ class Migration {
   // Opens the source and counts its records. A source that is not there
   // sets `missing` (and gives 1 without a message) when `skip_missing`.
   int OpenSource(bool skip_missing, bool* missing) {
-    int st = source_.Open(from_.path);
-    if (st == rm::kFileNotFound && skip_missing) {
+    RecordStatus st = source_.Open(from_.path, OpenMode::kReadOnly);
+    if (st.IsFileNotFound() && skip_missing) {
       *missing = true;
       return 1;
     }
-    if (st != rm::kOk) {
-      return Fail("cannot open " + Where(from_) + ": " + StatusText(source_rm_, st));
+    if (!st.ok()) {
+      return Fail("cannot open " + Where(from_) + ": " + StatusText(source_rm_, st.code()));
     }
     spec_ = *source_.Definition();
-    if ((st = source_.Call(rm::kStat)) != rm::kOk) {
+    if (!(st = source_.Count(&total_)).ok()) {
       return Fail("cannot count the records of " + Where(from_) + ": " +
-                  StatusText(source_rm_, st));
+                  StatusText(source_rm_, st.code()));
     }
-    total_ = StatRecords(source_.data());
     return 0;
   }
 
   // The target must be missing, or there without records (a file just
   // made).
   int CheckTarget() {
-    File existing(target_rm_);
-    int st = existing.Open(to_.path);
-    if (st == rm::kOk) {
-      if ((st = existing.Call(rm::kStat)) != rm::kOk) {
+    RecordFile existing(target_rm_);
+    RecordStatus st = existing.Open(to_.path, OpenMode::kReadOnly);
+    if (st.ok()) {
+      long long held = 0;
+      if (!(st = existing.Count(&held)).ok()) {
         return Fail("cannot count the records of " + Where(to_) + ": " +
-                    StatusText(target_rm_, st));
+                    StatusText(target_rm_, st.code()));
       }
-      if (const long long held = StatRecords(existing.data()); held > 0) {
+      if (held > 0) {
         return Fail(Where(to_) + " holds " + std::to_string(held) +
                     " records already; nothing copied (remove it first to replace it)");
       }
-    } else if (st != rm::kFileNotFound) {
-      return Fail("cannot look at " + Where(to_) + ": " + StatusText(target_rm_, st) +
+    } else if (!st.IsFileNotFound()) {
+      return Fail("cannot look at " + Where(to_) + ": " + StatusText(target_rm_, st.code()) +
                   "; nothing copied");
     }
     return 0;
@@ -100,12 +95,8 @@ class Migration {
 
   // Makes the copy, under the target's name + ".MIGRATING".
   int MakeCopy() {
-    PositionBlock none;
-    std::string def = spec_.ToCreateBuffer();
-    uint16_t len = static_cast<uint16_t>(def.size());
-    std::string key = temp_.path + '\0';
-    if (const int st = target_rm_.Call(rm::kCreate, none, def, len, key, 0); st != rm::kOk) {
-      return Fail("cannot make " + Where(temp_) + ": " + StatusText(target_rm_, st));
+    if (const RecordStatus st = CreateRecordFile(target_rm_, temp_.path, spec_); !st.ok()) {
+      return Fail("cannot make " + Where(temp_) + ": " + StatusText(target_rm_, st.code()));
     }
     return 0;
   }
@@ -113,9 +104,9 @@ class Migration {
   // Copies every record into the copy and checks that it holds them all;
   // on any failure the copy is removed again.
   int FillCopy() {
-    File target(target_rm_);
+    RecordFile target(target_rm_);
     Step step;
-    if ((step.status = target.Open(temp_.path, rm::kOpenNormal)) != rm::kOk) {
+    if ((step.status = target.Open(temp_.path).code()) != rm::kOk) {
       step.stopped = "cannot open " + Where(temp_);
     } else {
       step = CopyInBatches(target);
@@ -123,7 +114,7 @@ class Migration {
     }
     if (ShowProgress()) std::fprintf(stderr, "\r%-70s\r", "");
     if (step.status != rm::kOk) {
-      target.Call(rm::kClose);
+      if (target.IsOpen()) target.Close();
       target_rm_.Remove(temp_.path);
       return Fail(step.stopped + ": " + StatusText(target_rm_, step.status) + "; " + Where(to_) +
                   " is unchanged");
@@ -157,75 +148,44 @@ class Migration {
     return options;
   }
 
-  // The records in physical order, so that the duplicates of every key
-  // keep their order, in transactions of `batch_` under the bulk-load
-  // setting, with the pause for waiting stations between them.
-  Step CopyInBatches(File& target) {
-    Step step;
-    int& st = step.status;
-    std::string& stopped = step.stopped;
-    target_rm_.BeginBulkLoad(*target.Block());
-    bool in_batch = false;
-    for (;;) {
-      st = source_.Call(rm::kStepDirect);
-      if (st == rm::kEndOfFile) {
-        st = rm::kOk;
+  // The records in physical order (CopyRecords), in transactions of
+  // `batch_` under the bulk-load setting, with the pauses for waiting
+  // stations between them.
+  Step CopyInBatches(RecordFile& target) {
+    const RecordCopy r =
+        CopyRecords(source_, target, {.batch = batch_, .progress = [this](long long copied) {
+                                        if (!ShowProgress()) return;
+                                        std::fprintf(stderr, "\r%-30s %lld of %lld",
+                                                     from_.path.c_str(), copied, total_);
+                                      }});
+    copied_ = r.copied;
+    switch (r.stopped) {
+      case RecordCopy::Stop::kNone:
+        return {};
+      case RecordCopy::Stop::kReading:
+        return {r.status.code(), "reading " + Where(from_) + " stopped"};
+      case RecordCopy::Stop::kRecord:
+        return {r.status.code(), "record " + std::to_string(copied_ + 1) + " could not be written"};
+      case RecordCopy::Stop::kWriting:
         break;
-      }
-      if (st != rm::kOk) {
-        stopped = "reading " + Where(from_) + " stopped";
-        break;
-      }
-      if (!in_batch) {
-        if ((st = target.Call(rm::kBeginTransaction)) != rm::kOk) {
-          stopped = "writing " + Where(temp_) + " stopped";
-          break;
-        }
-        in_batch = true;
-      }
-      target.data().assign(source_.data(), 0, spec_.record_length);
-      if ((st = target.Call(rm::kInsert)) != rm::kOk) {
-        stopped = "record " + std::to_string(copied_ + 1) + " could not be written";
-        break;
-      }
-      if (++copied_ % batch_ == 0) {
-        in_batch = false;
-        if ((st = target.Call(rm::kEndTransaction)) != rm::kOk) {
-          stopped = "writing " + Where(temp_) + " stopped";
-          break;
-        }
-        if (ShowProgress()) {
-          std::fprintf(stderr, "\r%-30s %lld of %lld", from_.path.c_str(), copied_, total_);
-        }
-        RecordManager::PauseForWaitingStations();
-      }
     }
-    if (in_batch) {
-      const int end = target.Call(st == rm::kOk ? rm::kEndTransaction : rm::kAbortTransaction);
-      if (st == rm::kOk && end != rm::kOk) {
-        st = end;
-        stopped = "writing " + Where(temp_) + " stopped";
-      }
-    }
-    target_rm_.EndBulkLoad(*target.Block());
-    return step;
+    return {r.status.code(), "writing " + Where(temp_) + " stopped"};
   }
 
   // The copy is complete when it holds every record of the source.
-  Step CheckCount(File& target) {
-    const int counted = target.Call(rm::kStat);
-    if (counted == rm::kOk && StatRecords(target.data()) == copied_ && copied_ == total_) {
-      return {};
-    }
-    return {counted != rm::kOk ? counted : rm::kIoError,
-            "the copy holds " + std::to_string(StatRecords(target.data())) + " of " +
-                std::to_string(total_) + " records"};
+  Step CheckCount(RecordFile& target) {
+    long long held = 0;
+    const RecordStatus counted = target.Count(&held);
+    if (counted.ok() && held == copied_ && copied_ == total_) return {};
+    return {
+        counted.ok() ? rm::kIoError : counted.code(),
+        "the copy holds " + std::to_string(held) + " of " + std::to_string(total_) + " records"};
   }
 
   const Side from_, to_, temp_;
   const int batch_;
   RecordManager source_rm_, target_rm_;
-  File source_;
+  RecordFile source_;
   FileSpec spec_;
   long long total_ = 0;
   long long copied_ = 0;

@@ -78,11 +78,7 @@ int CannotWrite(const std::string& path) {
 
 int CreateClientFile(RecordManager& rm, const std::string& path) {
   return ReplaceRecordFile(rm, path, [&rm](const std::string& at) {
-    PositionBlock block;
-    std::string def = ClientFileSpec().ToCreateBuffer();
-    uint16_t len = static_cast<uint16_t>(def.size());
-    std::string key = at + '\0';
-    return rm.Call(rm::kCreate, block, def, len, key, 0);
+    return CreateRecordFile(rm, at, ClientFileSpec()).code();
   });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the orvautil commands share: the station's record-file settings,
-// error lines, a handle on one record file, the progress line, the making
-// of a client file.
+// error lines, the progress line, the making of a client file. Record
+// files are read and written through the typed handle (store/recordfile).
 
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "client/clientfile.h"
 #include "exchange/asciitransfer.h"
 #include "formats/text.h"
+#include "store/recordfile.h"
 #include "store/recordmanager.h"
 
 namespace orv::util {
@@ -44,34 +45,6 @@ void PrintForUser(std::string_view utf8);
 
 // A file that could not be written, with the reason the writing call gave.
 int CannotWrite(const std::string& path);
-
-// A record-manager handle on one file with the calls the commands need.
-class File {
- public:
-  explicit File(RecordManager& rm) : rm_(rm) {}
-  ~File() {
-    if (block_.IsOpen()) Call(rm::kClose);
-  }
-  int Open(const std::string& path, int mode = rm::kOpenReadOnly) {
-    std::string key = path + '\0';
-    uint16_t len = 0;
-    return rm_.Call(rm::kOpen, block_, data_, len, key, mode);
-  }
-  int Call(int op, int key_number = 0) {
-    uint16_t len = static_cast<uint16_t>(data_.size());
-    return rm_.Call(op, block_, data_, len, key_, key_number);
-  }
-  std::string& data() { return data_; }
-  std::string& key() { return key_; }
-  const FileSpec* Definition() const { return rm_.Definition(block_); }
-  const PositionBlock* Block() const { return &block_; }
-
- private:
-  RecordManager& rm_;
-  PositionBlock block_;
-  std::string data_ = std::string(4096, ' ');
-  std::string key_ = std::string(128, ' ');
-};
 
 // Makes an empty client file at `path`; 0 or the failing status. A file
 // that is there is replaced only when no station has it open.
