@@ -710,6 +710,11 @@ class ImportWriter {
   ImportWriter(RecordManager& rm, ClientFile& file, ImportJournalWriter& journal,
                const ImportOptions& options)
       : rm_(rm), file_(file), journal_(journal), options_(options) {}
+  // A batch still open when the import is stopped by an error thrown
+  // while writing is dropped, as its journal entries are.
+  ~ImportWriter() { Abandon(); }
+  ImportWriter(const ImportWriter&) = delete;
+  ImportWriter& operator=(const ImportWriter&) = delete;
 
   // Writes the client the plan of `line` left in the client file; kOk or
   // the status that stopped the import, with `*why`.
