@@ -1,23 +1,28 @@
 #pragma once
 // What the benchmarks share: the folder their files are made in once and
 // kept ($ORV_BENCH_DIR, default /tmp/orvbench), the demo client files made
-// there, a printer that only counts, and the peak memory of a run.
+// there, a printer that only counts, the client file opened for a report,
+// and the peak memory of a run.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "client/clientrecord.h"
 #include "exchange/demodata.h"
 #include "platform/files.h"
 #include "print/printer.h"
+#include "print/reportwalk.h"
 #include "store/recordmanager.h"
 
 namespace orv::bench {
@@ -77,6 +82,59 @@ inline double PeakMemoryMb() {
   }
   return 0;
 }
+
+// The client file opened read-only on the record manager itself.
+class DirectClients final : public ReportClients {
+ public:
+  explicit DirectClients(std::string path) : path_(std::move(path)) {}
+  ~DirectClients() override { Close(); }
+  bool Open() override {
+    record_.assign(kClientRecordLength, ' ');
+    if (Call(rm::kOpen, rm::kOpenReadOnly, path_ + '\0') != rm::kOk) return false;
+    std::string stat(kClientRecordLength, '\0');
+    std::swap(stat, record_);
+    const int st = Call(rm::kStat, 0, "");
+    std::swap(stat, record_);
+    count_ = static_cast<uint8_t>(stat[6]) + 256LL * static_cast<uint8_t>(stat[7]) +
+             65536LL * static_cast<uint8_t>(stat[8]);
+    return st == rm::kOk;
+  }
+  long long Count() const override { return count_; }
+  int First(int key) override {
+    key_ = key;
+    return Call(rm::kGetFirst, key, "");
+  }
+  int Next() override { return Call(rm::kGetNext, key_, ""); }
+  const std::string& record() const override { return record_; }
+  void Close() override {
+    if (block_.IsOpen()) Call(rm::kClose, 0, "");
+  }
+
+ private:
+  int Call(int op, int key, std::string key_text) {
+    key_text.resize(std::max<size_t>(key_text.size(), 50), ' ');
+    uint16_t len = kClientRecordLength;
+    return rm_.Call(op, block_, record_, len, key_text, key);
+  }
+
+  RecordManager rm_;
+  PositionBlock block_;
+  std::string path_;
+  std::string record_;
+  long long count_ = 0;
+  int key_ = 0;
+};
+
+// Nothing is shown; no key is ever waiting.
+class SilentUi final : public PrinterUi {
+ public:
+  void ClearMessageLine() override {}
+  void Write(std::string_view, int) override {}
+  void Locate(int, int, bool) override {}
+  Key WaitKey() override { return Key::Char(kEnterChar); }
+  std::optional<Key> PollKey() override { return std::nullopt; }
+  void JobEnded(std::string_view) override {}
+};
 
 // The main of a benchmark that prints its comparisons through `reporter`
 // after the usual table.

@@ -36,6 +36,7 @@ namespace {
 using bench::BenchDir;
 using bench::PeakMemoryMb;
 using bench::ResetPeakMemory;
+using bench::SilentUi;
 
 // A log of `n` calls spread over a day, made once.
 std::string LogFile(int n) {
@@ -103,16 +104,6 @@ struct LogWalk {
   RecordManager rm;
   PositionBlock block;
   std::string data;
-};
-
-class SilentUi final : public PrinterUi {
- public:
-  void ClearMessageLine() override {}
-  void Write(std::string_view, int) override {}
-  void Locate(int, int, bool) override {}
-  Key WaitKey() override { return Key::Char(kEnterChar); }
-  std::optional<Key> PollKey() override { return std::nullopt; }
-  void JobEnded(std::string_view) override {}
 };
 
 void BM_DailySummary(benchmark::State& state) {

@@ -358,8 +358,8 @@ constexpr std::string_view kSystemFileStarts[] = {
     "IMPORT-",    // import journals
 };
 constexpr std::string_view kSystemFileEnds[] = {
-    ".BTR", ".LOG", ".OLD", ".CHG", ".HST",     ".CL",        ".CLM",
-    ".JNL", ".NEW", "-WAL", "-SHM", "-JOURNAL", ".MIGRATING",
+    ".BTR", ".LOG", ".OLD", ".CHG", ".HST", ".ARC",     ".CL",
+    ".CLM", ".JNL", ".NEW", "-WAL", "-SHM", "-JOURNAL", ".MIGRATING",
 };
 
 }  // namespace

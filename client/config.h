@@ -340,7 +340,7 @@ class FieldsList {
 // one of the system's own files: the files table, control, company and
 // setup files, the window, help and form files, counters, scripts and
 // letters, the exports and dumps, and every record file (client file,
-// daily log) with its journals, change log, call lists and the names a
+// daily log, call archive) with its journals, change log, call lists and the names a
 // file gets while it is made or moved. A user's file (a macro, an export
 // the user names) must not take such a name: writing it would destroy the
 // system's file for every station.

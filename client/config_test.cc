@@ -595,6 +595,7 @@ TEST(SystemFileNameTest, TheSystemsOwnFilesByNameAndKind) {
                            "CLIENTS.BTR.MIGRATING",
                            "CLIENTS.CHG",
                            "CLIENTS.HST",
+                           "CLIENTS.ARC",
                            "DS.LOG",
                            "DS.OLD",
                            "TODAY.CL",

@@ -115,6 +115,16 @@ struct ListView {
     top = std::clamp(top, std::max(1, entry - kEntryRows + 1), entry);
   }
   int BarRow() const { return kFirstEntryRow + entry - top; }
+  // The entry shown on the row `k` clicked on, between the number's first
+  // cell and the status's last; 0 for a click elsewhere or on a blank row.
+  int EntryAt(Key k, int count) const {
+    const int row = k.row - kFirstEntryRow;
+    const int shown = top + row;
+    const int left = kNumberPlace.column;
+    const int width = kStatusPlace.column + kStatusPlace.width - left;
+    if (row < 0 || row >= kEntryRows || shown > count) return 0;
+    return k.ClickedIn(k.row, left, width) ? shown : 0;
+  }
 };
 
 void DrawList(ContactContext& ctx, const ListView& view) {
@@ -160,6 +170,13 @@ int BrowseList(ContactContext& ctx, void (*browse_for_list)(ContactContext&)) {
     } else if (k == Key::Extended(scan::kPgDn)) {
       view.entry = std::min(view.entry + kEntryRows, list.count());
       view.top = view.entry - kEntryRows + 1;
+    } else if (k.IsClick()) {
+      // A click on an entry's row moves the bar there; the second press of
+      // a double click zooms it as Enter does.
+      const int clicked = view.EntryAt(k, list.count());
+      if (clicked == 0) continue;
+      view.entry = clicked;
+      if (k.IsDoubleClick() && ValidEntry(ctx, view.entry)) ZoomEntry(ctx, list.entry(view.entry));
     } else if (k == Key::Char(kEnterChar)) {
       if (ValidEntry(ctx, view.entry)) ZoomEntry(ctx, list.entry(view.entry));
     } else if (k == Key::Char(kEscChar)) {

@@ -1,7 +1,9 @@
 #pragma once
 // The call-list window (windows 39 and 36): the active list's entries ten
-// rows at a time, a bar moved with the arrows and the page keys, Enter
-// zooming the client of an entry, Esc opening the command menu.
+// rows at a time, a bar moved with the arrows and the page keys (and the
+// mouse wheel), Enter zooming the client of an entry, Esc opening the
+// command menu. A click on an entry moves the bar there, a double click
+// zooms it as Enter does.
 
 #include <string>
 

@@ -115,6 +115,7 @@ void SaveCall(ContactContext& ctx, CallKind kind) {
   }
   if (!ctx.call.no_log && ctx.call.entry_made) {
     AppendDailyLog(ctx);
+    AppendCallToArchive(ctx, kind == CallKind::kFromList ? ctx.calls.active.name : "");
     ComposeRequestedLetter(ctx);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "client/callarchive.h"
 #include "client/clientrecord.h"
 #include "formats/text.h"
 #include "platform/files.h"
@@ -85,6 +86,17 @@ void AppendDailyLog(ContactContext& ctx) {
   ctx.file->CallClientFile(kDailyLogSlot, rm::kInsert, 0, "", kSiteAppend);
   ctx.file->CallClientFile(kDailyLogSlot, rm::kClose, 0, "", kSiteAppend);
   ctx.file->set_key_number(key);
+}
+
+void AppendCallToArchive(ContactContext& ctx, std::string_view list) {
+  const std::string& rec = ctx.file->record();
+  const int count = HistoryCountValue(rec);
+  if (count <= 0) return;
+  const auto call =
+      CallOfHistoryLine(rec, GetField(rec, kFirstHistoryField + count - 1), list, 'L');
+  if (!call) return;
+  const int st = AppendCallArchive(*ctx.rm, CallArchivePath(ctx.config.client_file_path), *call);
+  if (st != rm::kOk) ctx.line.Notice("Bad Archive File--" + std::to_string(st));
 }
 
 void CreateDailyLog(ContactContext& ctx) {

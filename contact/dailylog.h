@@ -35,6 +35,11 @@ int OpenDailyLog(ContactContext& ctx);
 // Appends the current client's newest history line to the log and closes
 // it again; the client file's key number is kept.
 void AppendDailyLog(ContactContext& ctx);
+// Appends the current client's newest history line to the call archive
+// beside the client file (client/callarchive.h), with the call list it was
+// called from ("" for a single or cold call). A failure says "Bad Archive
+// File--" and the status; the call itself is stored already.
+void AppendCallToArchive(ContactContext& ctx, std::string_view list);
 // Keeps the log as ".OLD" (replacing an older one), every record still in
 // its write-ahead log included, and starts an empty one, unless a station
 // logging a call has made the new one meanwhile. "Bad Log File--" when

@@ -54,14 +54,15 @@ void BulletinFromMenu(ContactContext& ctx) { BulletinBoard(ctx, false); }
 
 void BrowseFromMenu(ContactContext& ctx) { BrowseClients(ctx, {.add = AddShownClientToList}); }
 
-// The main menu bar: per column the screen column of its items and its
-// pull-down window; item i of every column on row i + 5.
+// The main menu bar: per column the screen column of its items, its
+// pull-down window and where row 4 names it (for the mouse; the names are
+// not marked); item i of every column on row i + 5.
 constexpr PullDownColumn kBarColumns[] = {
-    {.item_column = 4, .window = win::PullDownOf(1)},
-    {.item_column = 15, .window = win::PullDownOf(2)},
-    {.item_column = 31, .window = win::PullDownOf(3)},
-    {.item_column = 47, .window = win::PullDownOf(4)},
-    {.item_column = 58, .window = win::PullDownOf(5)},
+    {.item_column = 4, .window = win::PullDownOf(1), .name_column = 4, .name_width = 7},
+    {.item_column = 15, .window = win::PullDownOf(2), .name_column = 15, .name_width = 10},
+    {.item_column = 31, .window = win::PullDownOf(3), .name_column = 31, .name_width = 7},
+    {.item_column = 47, .window = win::PullDownOf(4), .name_column = 47, .name_width = 7},
+    {.item_column = 58, .window = win::PullDownOf(5), .name_column = 58, .name_width = 4},
 };
 
 // Every item of the bar, column by column in screen order: its hot key
@@ -100,6 +101,7 @@ constexpr PullDownBar<ContactContext> kMainBar = {
                .first_item_row = 6,
                .bar_width = 20,
                .item_attr = 15,
+               .name_row = 4,
                .help_window = win::kHelpMainMenu,
                .help_lines = true},
     .items = kCommands,

@@ -24,6 +24,10 @@ struct Key {
   constexpr bool IsExtended() const { return ch == 0; }
   // A click or double click of the left mouse button.
   constexpr bool IsClick() const;
+  // The second press of a double click.
+  constexpr bool IsDoubleClick() const;
+  // A click on one of the `width` cells of screen row `r` from column `c`.
+  constexpr bool ClickedIn(int r, int c, int width) const;
   constexpr bool operator==(const Key&) const = default;
 };
 
@@ -66,6 +70,11 @@ constexpr Key Key::Click(int r, int c, bool twice) {
 }
 constexpr bool Key::IsClick() const {
   return ch == 0 && (scan == scan::kMouseClick || scan == scan::kMouseDouble);
+}
+
+constexpr bool Key::IsDoubleClick() const { return ch == 0 && scan == scan::kMouseDouble; }
+constexpr bool Key::ClickedIn(int r, int c, int width) const {
+  return IsClick() && row == r && col >= c && col < c + width;
 }
 
 constexpr uint8_t kEnterChar = 13;

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "platform/files.h"
+#include "platform/pdfjob.h"
 #include "platform/spawn.h"
 
 extern char** environ;
@@ -134,15 +135,22 @@ std::string Stamp(const DateTime& t) {
 
 // --- Spool folder --------------------------------------------------------
 
+// The job files of a spool folder are the bytes as printed (".PRN") or the
+// pages they print (".PDF").
+enum class JobFormat { kBytes, kPdf };
+
 class SpoolPrinter final : public PrinterDevice {
  public:
   // `folder` is where the files go; `named` the folder as the settings
   // name it, for telling where a job went.
-  SpoolPrinter(int lpt_number, std::string folder, std::string named, std::function<DateTime()> now)
+  SpoolPrinter(int lpt_number, std::string folder, std::string named, std::function<DateTime()> now,
+               JobFormat format)
       : prefix_("LPT" + std::to_string(lpt_number) + "-"),
+        suffix_(format == JobFormat::kPdf ? ".PDF" : ".PRN"),
         folder_(std::move(folder)),
         named_(std::move(named)),
-        now_(std::move(now)) {}
+        now_(std::move(now)),
+        format_(format) {}
   ~SpoolPrinter() override { EndJob(); }
 
   int Write(std::string_view bytes) override {
@@ -152,7 +160,13 @@ class SpoolPrinter final : public PrinterDevice {
       job_open_ = true;
       if (const int e = StartJob(); e != 0) return job_error_ = e;
     }
-    if (buffer_.Add(filter_.Apply(bytes))) return job_error_ = Flush();
+    if (pdf_) {
+      if (const int e = pdf_->Feed(filter_.Apply(bytes)); e != 0) {
+        return job_error_ = PrinterErrorForErrno(e);
+      }
+    } else if (buffer_.Add(filter_.Apply(bytes))) {
+      return job_error_ = Flush();
+    }
     return 0;
   }
 
@@ -182,7 +196,18 @@ class SpoolPrinter final : public PrinterDevice {
     int result = 0;
     last_job_.clear();
     if (fd_ >= 0) {
-      if (job_error_ == 0) result = Flush();
+      // A PDF is complete on disk before it gets its name: a viewer
+      // watching the folder never opens half a document.
+      if (pdf_ && job_error_ == 0) {
+        if (const int e = pdf_->Finish(); e != 0) {
+          result = PrinterErrorForErrno(e);
+        } else if (::fsync(fd_) != 0) {
+          result = PrinterErrorForErrno(errno);
+        }
+      } else if (job_error_ == 0) {
+        result = Flush();
+      }
+      pdf_.reset();
       if (::close(fd_) != 0 && job_error_ == 0 && result == 0) result = PrinterErrorForErrno(errno);
       fd_ = -1;
       // A failed job never appears as a job file: a half report must not
@@ -234,7 +259,10 @@ class SpoolPrinter final : public PrinterDevice {
       temp_path_ = folder_ + "/." + prefix_ + stamp_ + "-" + std::to_string(::getpid()) + "-" +
                    std::to_string(++temp_counter_) + ".tmp";
       fd_ = OpenForWriting(temp_path_, O_WRONLY | O_CREAT | O_EXCL);
-      if (fd_ >= 0) return 0;
+      if (fd_ >= 0) {
+        if (format_ == JobFormat::kPdf) pdf_ = std::make_unique<PdfJob>(fd_);
+        return 0;
+      }
       if (errno != EEXIST) return PrinterErrorForErrno(errno);
     }
     return kErrDeviceIo;
@@ -248,7 +276,7 @@ class SpoolPrinter final : public PrinterDevice {
     if (dir == nullptr) return 0;
     while (const dirent* entry = ::readdir(dir)) {
       const std::string_view name = entry->d_name;
-      if (!name.starts_with(head) || !name.ends_with(".PRN")) continue;
+      if (!name.starts_with(head) || !name.ends_with(suffix_)) continue;
       const std::string_view digits = name.substr(head.size(), name.size() - head.size() - 4);
       int n = 0;
       bool ok = !digits.empty() && digits.size() < 9;
@@ -269,7 +297,7 @@ class SpoolPrinter final : public PrinterDevice {
     for (int attempt = 0; attempt < 1000; ++attempt, ++sequence) {
       char seq[16];
       std::snprintf(seq, sizeof seq, "%04d", sequence);
-      const std::string target = folder_ + "/" + prefix_ + stamp_ + "-" + seq + ".PRN";
+      const std::string target = folder_ + "/" + prefix_ + stamp_ + "-" + seq + suffix_;
       if (::renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
           0) {
         last_job_ = named_ + target.substr(folder_.size());
@@ -294,9 +322,12 @@ class SpoolPrinter final : public PrinterDevice {
   PrintedJob LastJob() const override { return {.to_command = false, .where = last_job_}; }
 
   const std::string prefix_;  // "LPTn-"
+  const std::string suffix_;  // ".PRN" or ".PDF"
   const std::string folder_;
   const std::string named_;
   const std::function<DateTime()> now_;
+  const JobFormat format_;
+  std::unique_ptr<PdfJob> pdf_;
   LineWidthFilter filter_;
   JobBuffer buffer_;
   bool job_open_ = false;
@@ -545,8 +576,10 @@ std::string TrimBlanks(std::string_view s) {
 
 }  // namespace
 
-std::unique_ptr<PrinterDevice> OpenSpoolPrinter(int lpt_number, const std::string& folder,
-                                                std::function<DateTime()> now) {
+namespace {
+
+std::unique_ptr<PrinterDevice> OpenJobFolder(int lpt_number, const std::string& folder,
+                                             std::function<DateTime()> now, JobFormat format) {
   if (folder.empty()) return std::make_unique<UnavailablePrinter>();
   std::error_code ec;
   std::filesystem::path path = std::filesystem::absolute(folder, ec);
@@ -554,7 +587,19 @@ std::unique_ptr<PrinterDevice> OpenSpoolPrinter(int lpt_number, const std::strin
   std::string named = folder;
   while (named.size() > 1 && named.back() == '/') named.pop_back();
   return std::make_unique<SpoolPrinter>(lpt_number, path.lexically_normal().string(),
-                                        std::move(named), std::move(now));
+                                        std::move(named), std::move(now), format);
+}
+
+}  // namespace
+
+std::unique_ptr<PrinterDevice> OpenSpoolPrinter(int lpt_number, const std::string& folder,
+                                                std::function<DateTime()> now) {
+  return OpenJobFolder(lpt_number, folder, std::move(now), JobFormat::kBytes);
+}
+
+std::unique_ptr<PrinterDevice> OpenPdfPrinter(int lpt_number, const std::string& folder,
+                                              std::function<DateTime()> now) {
+  return OpenJobFolder(lpt_number, folder, std::move(now), JobFormat::kPdf);
 }
 
 std::unique_ptr<PrinterDevice> OpenCommandPrinter(const std::string& command, int timeout_ms) {
@@ -611,6 +656,9 @@ std::unique_ptr<PrinterDevice> OpenDestination(int lpt_number, const DeviceSetti
   const std::string destination = TrimBlanks(devices.Printer(lpt_number));
   if (StartsWithNoCase(destination, "spool:")) {
     return OpenSpoolPrinter(lpt_number, TrimBlanks(std::string_view(destination).substr(6)));
+  }
+  if (StartsWithNoCase(destination, "pdf:")) {
+    return OpenPdfPrinter(lpt_number, TrimBlanks(std::string_view(destination).substr(4)));
   }
   if (StartsWithNoCase(destination, "command:")) {
     const std::string command = TrimBlanks(std::string_view(destination).substr(8));

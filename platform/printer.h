@@ -13,6 +13,10 @@
 //                  name and appears under its own name in one step when it
 //                  ends; an existing file is never overwritten. The folder
 //                  is created when it is missing.
+//   pdf:FOLDER     as spool:, but every job file is the PDF of the pages
+//                  the job prints (platform/pdfjob.h), named
+//                  LPTn-YYYYMMDD-HHMMSS-NNNN.PDF; it is written and synced
+//                  to disk under the temporary name before it appears.
 //   command:CMD    every print job starts CMD through /bin/sh -c and feeds
 //                  it the job's bytes on its standard input; the job ends
 //                  when CMD has read everything and exited. Its output goes
@@ -30,7 +34,7 @@
 //   144 (90h)  ready: not busy and selected
 //     8 (08h)  unavailable: no such destination (folder missing and not
 //              creatable, a path through a plain file, command not found,
-//              a destination that is neither spool: nor command:)
+//              a destination that is none of spool:, pdf: and command:)
 //   152 (98h)  refused: the spool folder is there but cannot be written
 //              (permissions, read-only file system)
 //   176 (B0h)  out of paper: the spool folder's file system is full
@@ -162,8 +166,8 @@ class PrinterDevice {
 };
 
 // The printer behind LPT`lpt_number` (1 to 3) as the device settings
-// name it. Another number, or a destination that is neither spool: nor
-// command:, gives a device that is always unavailable. Never null.
+// name it. Another number, or a destination that is none of spool:, pdf:
+// and command:, gives a device that is always unavailable. Never null.
 std::unique_ptr<PrinterDevice> OpenPrinter(int lpt_number, const DeviceSettings& devices);
 
 // A spool-folder printer. `now` gives the local time for job names (the
@@ -171,6 +175,10 @@ std::unique_ptr<PrinterDevice> OpenPrinter(int lpt_number, const DeviceSettings&
 // is replaced by that one, so names keep sorting in job order.
 std::unique_ptr<PrinterDevice> OpenSpoolPrinter(int lpt_number, const std::string& folder,
                                                 std::function<DateTime()> now = {});
+
+// A PDF folder printer; `now` as for OpenSpoolPrinter.
+std::unique_ptr<PrinterDevice> OpenPdfPrinter(int lpt_number, const std::string& folder,
+                                              std::function<DateTime()> now = {});
 
 // A command printer; `timeout_ms` is how long a command may take no data,
 // or take to end after its input was closed, before it is killed (24).

@@ -21,21 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Every name in `dir`, sorted.
-std::vector<std::string> Names(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // --- Line width --------------------------------------------------------------
 
 TEST(PrinterLineWidthTest, BreaksLinesAsAPrinterOfThatWidth) {
@@ -118,7 +103,7 @@ TEST_F(SpoolPrinterTest, EachJobIsOneFileNamedInJobOrder) {
   ASSERT_EQ(printer->Write("first job, a long line\r\n"), 0);
   ASSERT_EQ(printer->Write("\x0c"), 0);
   // Until the job ends only a hidden temporary file is there.
-  for (const auto& name : Names(spool)) EXPECT_EQ(name[0], '.') << name;
+  for (const auto& name : FolderNames(spool)) EXPECT_EQ(name[0], '.') << name;
   EXPECT_EQ(printer->LastJob().where, "") << "no job has ended yet";
   ASSERT_EQ(printer->EndJob(), 0);
   // The job's file, as the folder is named.
@@ -138,13 +123,13 @@ TEST_F(SpoolPrinterTest, EachJobIsOneFileNamedInJobOrder) {
   ASSERT_EQ(printer->Write("third"), 0);
   printer.reset();  // closing the device ends the job
 
-  const auto names = Names(spool);
+  const auto names = FolderNames(spool);
   ASSERT_EQ(names, (std::vector<std::string>{"LPT1-20261222-101530-0001.PRN",
                                              "LPT1-20261222-101530-0002.PRN",
                                              "LPT1-20261222-101530-0003.PRN"}));
-  EXPECT_EQ(ReadAll(spool + "/" + names[0]), "first job,\r\n a long li\r\nne\r\n\x0c");
-  EXPECT_EQ(ReadAll(spool + "/" + names[1]), "second\r\n");
-  EXPECT_EQ(ReadAll(spool + "/" + names[2]), "third");
+  EXPECT_EQ(FileContents(spool + "/" + names[0]), "first job,\r\n a long li\r\nne\r\n\x0c");
+  EXPECT_EQ(FileContents(spool + "/" + names[1]), "second\r\n");
+  EXPECT_EQ(FileContents(spool + "/" + names[2]), "third");
 }
 
 // A job of a folder named relative to the current directory is told by
@@ -158,7 +143,8 @@ TEST_F(SpoolPrinterTest, AJobIsToldByTheFolderAsTheSettingsNameIt) {
   ASSERT_EQ(printer->Write("job"), 0);
   ASSERT_EQ(printer->EndJob(), 0);
   EXPECT_EQ(printer->LastJob().where, "PRINT/LPT1-20261222-101530-0001.PRN");
-  EXPECT_EQ(Names(dir_.Path("PRINT")), (std::vector<std::string>{"LPT1-20261222-101530-0001.PRN"}));
+  EXPECT_EQ(FolderNames(dir_.Path("PRINT")),
+            (std::vector<std::string>{"LPT1-20261222-101530-0001.PRN"}));
 }
 
 TEST_F(SpoolPrinterTest, NeverOverwritesAnExistingJobFile) {
@@ -169,8 +155,8 @@ TEST_F(SpoolPrinterTest, NeverOverwritesAnExistingJobFile) {
   auto printer = Open(spool, 2);
   ASSERT_EQ(printer->Write("mine"), 0);
   ASSERT_EQ(printer->EndJob(), 0);
-  EXPECT_EQ(ReadAll(spool + "/LPT2-20261222-101530-0001.PRN"), "other station");
-  EXPECT_EQ(ReadAll(spool + "/LPT2-20261222-101530-0008.PRN"), "mine");
+  EXPECT_EQ(FileContents(spool + "/LPT2-20261222-101530-0001.PRN"), "other station");
+  EXPECT_EQ(FileContents(spool + "/LPT2-20261222-101530-0008.PRN"), "mine");
 }
 
 // Links someone put into a shared spool folder under the next job names
@@ -185,9 +171,9 @@ TEST_F(SpoolPrinterTest, AJobIsNeverWrittenThroughALinkInTheFolder) {
   auto printer = Open(spool);
   ASSERT_EQ(printer->Write("job"), 0);
   ASSERT_EQ(printer->EndJob(), 0);
-  EXPECT_EQ(ReadAll(target), "keep");
+  EXPECT_EQ(FileContents(target), "keep");
   EXPECT_FALSE(fs::exists(dir_.Path("made-elsewhere")));
-  EXPECT_EQ(ReadAll(spool + "/LPT1-20261222-101530-0003.PRN"), "job");
+  EXPECT_EQ(FileContents(spool + "/LPT1-20261222-101530-0003.PRN"), "job");
 }
 
 TEST_F(SpoolPrinterTest, WidthStaysAcrossJobsAndEachJobStartsAtColumnOne) {
@@ -199,9 +185,9 @@ TEST_F(SpoolPrinterTest, WidthStaysAcrossJobsAndEachJobStartsAtColumnOne) {
   ASSERT_EQ(printer->Write("defghij"), 0);
   ASSERT_EQ(printer->EndJob(), 0);
   EXPECT_EQ(printer->width(), 5);
-  const auto names = Names(spool);
+  const auto names = FolderNames(spool);
   ASSERT_EQ(names.size(), 2u);
-  EXPECT_EQ(ReadAll(spool + "/" + names[1]), "defgh\r\nij");
+  EXPECT_EQ(FileContents(spool + "/" + names[1]), "defgh\r\nij");
 }
 
 TEST_F(SpoolPrinterTest, FolderThatCannotBeCreatedIsUnavailable) {
@@ -266,11 +252,11 @@ TEST_F(SpoolPrinterTest, JobThatFailsMidwayLeavesNoJobFile) {
   EXPECT_EQ(error, kErrDeviceIo);
   EXPECT_EQ(printer->EndJob(), 0) << "the failure was already reported";
   EXPECT_EQ(printer->LastJob().where, "") << "a failed job went nowhere";
-  EXPECT_TRUE(Names(spool).empty()) << "neither a job file nor its temporary file";
+  EXPECT_TRUE(FolderNames(spool).empty()) << "neither a job file nor its temporary file";
   // The next job prints as usual.
   ASSERT_EQ(printer->Write("again"), 0);
   ASSERT_EQ(printer->EndJob(), 0);
-  EXPECT_EQ(Names(spool).size(), 1u);
+  EXPECT_EQ(FolderNames(spool).size(), 1u);
 }
 
 // A short job is written whole when it ends: a failure then is the end's.
@@ -281,7 +267,7 @@ TEST_F(SpoolPrinterTest, JobThatFailsAtItsEndLeavesNoJobFile) {
   ASSERT_EQ(printer->Write(std::string(200, 'x')), 0);
   EXPECT_EQ(WithFileSizeLimit(64, [&] { return printer->EndJob(); }), kErrDeviceIo);
   EXPECT_EQ(printer->LastJob().where, "");
-  EXPECT_TRUE(Names(spool).empty()) << "neither a job file nor its temporary file";
+  EXPECT_TRUE(FolderNames(spool).empty()) << "neither a job file nor its temporary file";
 }
 
 TEST_F(SpoolPrinterTest, StatusByteSetInTheDeviceSettings) {
@@ -310,7 +296,7 @@ TEST_F(SpoolPrinterTest, StatusByteSetInTheDeviceSettings) {
     EXPECT_EQ(printer->LastJob().where.rfind(dir_.Path("OUT/LPT2-"), 0), 0u)
         << printer->LastJob().where;
   }
-  EXPECT_EQ(Names(dir_.Path("OUT")).size(), std::size(kCases));
+  EXPECT_EQ(FolderNames(dir_.Path("OUT")).size(), std::size(kCases));
 }
 
 // --- Command ---------------------------------------------------------------
@@ -327,7 +313,7 @@ TEST_F(CommandPrinterTest, EachJobIsFedToTheCommand) {
   printer->SetWidth(4);
   ASSERT_EQ(printer->Write("abcdef\r\n"), 0);
   ASSERT_EQ(printer->EndJob(), 0);
-  EXPECT_EQ(ReadAll(out), "abcd\r\nef\r\nend\n");
+  EXPECT_EQ(FileContents(out), "abcd\r\nef\r\nend\n");
   EXPECT_TRUE(printer->LastJob().to_command);
   EXPECT_EQ(printer->LastJob().where, "cat >> '" + out + "'; echo end >> '" + out + "'");
   ASSERT_EQ(printer->EndJob(), 0);
@@ -337,7 +323,7 @@ TEST_F(CommandPrinterTest, EachJobIsFedToTheCommand) {
   const std::string big(1 << 20, 'z');
   ASSERT_EQ(printer->Write(big), 0);
   ASSERT_EQ(printer->EndJob(), 0);
-  EXPECT_EQ(ReadAll(out), "abcd\r\nef\r\nend\n" + big + "end\n");
+  EXPECT_EQ(FileContents(out), "abcd\r\nef\r\nend\n" + big + "end\n");
 }
 
 TEST_F(CommandPrinterTest, CommandNotFoundIsUnavailable) {
@@ -405,13 +391,13 @@ TEST(OpenPrinterTest, DestinationsFromTheDeviceSettings) {
   auto lpt2 = OpenPrinter(2, devices);
   ASSERT_EQ(lpt2->Write("two"), 0);
   lpt2.reset();
-  ASSERT_EQ(Names(dir.Path("P2")).size(), 1u);
-  EXPECT_TRUE(Names(dir.Path("P2"))[0].starts_with("LPT2-"));
+  ASSERT_EQ(FolderNames(dir.Path("P2")).size(), 1u);
+  EXPECT_TRUE(FolderNames(dir.Path("P2"))[0].starts_with("LPT2-"));
 
   auto lpt3 = OpenPrinter(3, devices);
   ASSERT_EQ(lpt3->Write("three"), 0);
   ASSERT_EQ(lpt3->EndJob(), 0);
-  EXPECT_EQ(ReadAll(out), "three");
+  EXPECT_EQ(FileContents(out), "three");
 
   EXPECT_EQ(OpenPrinter(1, DeviceSettings::FromText("LPT1=command:  \n"))->Status(),
             kPrinterUnavailable);
@@ -438,7 +424,7 @@ TEST(OpenPrinterTest, ACommandFromAFileOthersMayChangeIsNotRun) {
   auto lpt2 = OpenPrinter(2, DeviceSettings::LoadFile(file));
   ASSERT_EQ(lpt2->Write("two"), 0);
   ASSERT_EQ(lpt2->EndJob(), 0);
-  EXPECT_EQ(ReadAll(out), "two");
+  EXPECT_EQ(FileContents(out), "two");
 }
 
 TEST(OpenPrinterTest, DefaultSpoolFoldersAreInTheCurrentDirectory) {
@@ -451,9 +437,9 @@ TEST(OpenPrinterTest, DefaultSpoolFoldersAreInTheCurrentDirectory) {
     EXPECT_EQ(printer->Write("x"), 0);
   }
   fs::current_path(before);  // the devices keep their folders
-  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"PRINT", "PRINT2", "PRINT3"}));
+  EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"PRINT", "PRINT2", "PRINT3"}));
   for (const char* folder : {"PRINT", "PRINT2", "PRINT3"}) {
-    EXPECT_EQ(Names(dir.Path(folder)).size(), 1u) << folder;
+    EXPECT_EQ(FolderNames(dir.Path(folder)).size(), 1u) << folder;
   }
 }
 

@@ -88,6 +88,7 @@ constexpr PullDownBar<SystemMenuContext> kMenuBar = {
                .bar_width = 20,
                .item_attr = 0x70,
                .name_row = 11,
+               .mark_open_name = true,
                .name_attr = 0x0E,
                .cursor_on_message_row = true},
     .items = kFunctions,

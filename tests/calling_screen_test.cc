@@ -6,6 +6,7 @@
 
 #include <tuple>
 
+#include "client/callarchive.h"
 #include "client/clientfile.h"
 #include "contact/calllistcontrol.h"
 #include "contact/clientcall.h"
@@ -88,6 +89,18 @@ TEST_F(CallingTest, CallFromTheListIsRecordedEverywhere) {
   ASSERT_GE(list.size(), 15u);
   EXPECT_EQ(list[3], "Called");
   EXPECT_EQ(TrimRight(list[2]), "12/22/26");
+  // The call archive beside the client file keeps the call for good, with
+  // the list it was called from.
+  const auto archive =
+      testing::ReadAlongKey(store_, CallArchivePath(StoredClientFile()), kCallArchiveLength);
+  ASSERT_TRUE(archive);
+  ASSERT_EQ(archive->size(), 1u);
+  const ArchivedCall call = ParseCallArchiveRecord((*archive)[0].data);
+  EXPECT_EQ(call.date + " " + call.time + " " + call.account + " " + call.initials + " " +
+                std::to_string(call.minutes) + " " + call.evaluations + " " + call.results + " " +
+                call.call_type + " " + call.list + " " + call.client_name,
+            "20261222 10:47 A1 DS 42 YNP 123 O TODAY BAKER;ANNA");
+  EXPECT_EQ(call.history_line, line);
 }
 
 // With a new recall date required (switch 34), E refuses a recall date

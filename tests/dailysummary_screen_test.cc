@@ -162,6 +162,25 @@ TEST_F(DailySummaryTest, StatisticsOfThreeCallsByName) {
   EXPECT_EQ(LogCount("DS.OLD"), 3) << "the old log is kept";
 }
 
+// The contact manager's daily summary printed to a PDF folder: the PDF's
+// text is the report's, its statistics page included.
+TEST_F(DailySummaryTest, PrintsToAPdfFolder) {
+  if (std::system("pdftotext -v >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  }
+  devices_.Set("LPT1", "pdf:PDF");
+  WriteLog({{"Carter Tools Inc", "09:00", 1, "YN ", 'I'}});
+  Run(std::string(kDailySummary) + "A<Enter>N");
+  const auto names = FolderNames(dir_.Path("PDF"));
+  ASSERT_EQ(names.size(), 1u);
+  ASSERT_TRUE(names[0].ends_with(".PDF")) << names[0];
+  const std::string pdf = dir_.Path("PDF/" + names[0]);
+  ASSERT_EQ(std::system(("pdftotext -layout '" + pdf + "' '" + pdf + ".txt'").c_str()), 0);
+  const std::string text = FileContents(pdf + ".txt");
+  EXPECT_NE(text.find("Carter Tools Inc"), std::string::npos) << text;
+  EXPECT_NE(text.find("Daily Call Summary - Statistical Information"), std::string::npos) << text;
+}
+
 // The built program under a locale that writes a decimal comma prints the
 // same statistics: the average length is 1.666667 minutes, with a point.
 TEST_F(DailySummaryTest, TheProgramPrintsTheSameStatisticsUnderADecimalCommaLocale) {

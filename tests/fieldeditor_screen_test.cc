@@ -133,6 +133,16 @@ std::string RunSetupDemo(Station& s, FieldValues& values, const FieldValues& loa
   return answer;
 }
 
+// The set-up page's values as read from the file.
+FieldValues SampleLoaded() {
+  FieldValues loaded;
+  loaded[1] = "MARY JONES";
+  loaded[2] = "MJ";
+  loaded[3] = "C:";
+  loaded[4] = "Y";
+  return loaded;
+}
+
 TEST(FieldEditorScreenTest, SystemMenuSetupPage) {
   Station s(ProgramKind::kSystemMenu,
             "<Tab>john q. public<Enter>"                // Tab empties the name; Caps Lock is on
@@ -143,12 +153,7 @@ TEST(FieldEditorScreenTest, SystemMenuSetupPage) {
             "<F9><Down><Down>n<Enter>"                  // F9 brings back the loaded value
             "<CapsLock>y<snap save question><Enter>");  // the save question
   FieldValues values;
-  FieldValues loaded;
-  loaded[1] = "MARY JONES";
-  loaded[2] = "MJ";
-  loaded[3] = "C:";
-  loaded[4] = "Y";
-  EXPECT_EQ(RunSetupDemo(s, values, loaded), "Y");
+  EXPECT_EQ(RunSetupDemo(s, values, SampleLoaded()), "Y");
   EXPECT_EQ(values[1], "JOHN Q. PUBLIC");
   EXPECT_EQ(values[2], "MJ");
   EXPECT_EQ(values[3], "C:");          // F9 undid the typed directory
@@ -181,6 +186,23 @@ TEST(FieldEditorScreenTest, SystemMenuSetupPage) {
   EXPECT_EQ(Lines(SnapshotText(s.terminal().screen()))[24], "");
   EXPECT_EQ(s.video().cursor_row(), 25);
   EXPECT_EQ(s.video().cursor_col(), 1);
+}
+
+TEST(FieldEditorScreenTest, AClickMovesTheCursorIntoTheClickedField) {
+  Station s(ProgramKind::kSystemMenu,
+            "<click 6 30>x<snap data directory>"  // past the text of C:: at its end
+            "<click 4 26>z"                       // between the A and the R of MARY
+            "<click 12 40><click 5 30>w"          // beside every field: nothing moves
+            "<click 7 24><dclick 7 24>n"          // a double click moves as well
+            "<snap clicked><Enter>y<Enter>");
+  FieldValues values;
+  EXPECT_EQ(RunSetupDemo(s, values, SampleLoaded()), "Y");
+  EXPECT_EQ(values[1], "MAZW JONES");  // typing writes over
+  EXPECT_EQ(values[2], "MJ");
+  EXPECT_EQ(values[3], "C:X");
+  EXPECT_EQ(values[4], "N");
+  EXPECT_EQ(Lines(s.snap("data directory"))[5], "  Data directory       C:X_________");
+  EXPECT_EQ(Lines(s.snap("clicked"))[3], "  User name            MAZW JONES__________");
 }
 
 // --- The contact manager: the top of a client page -------------------------

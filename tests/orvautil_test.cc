@@ -489,6 +489,8 @@ TEST_F(OrvautilTest, HelpOfEveryCommandShowsItsSynopsis) {
       {"undo", "usage: orvautil undo JOURNAL\n"},
       {"setup", "usage: orvautil setup DIR [--demo N] [--force]\n"},
       {"switch", "usage: orvautil switch [N [VALUE]]\n"},
+      {"archive-import", "usage: orvautil archive-import FILE [ARCHIVE]\n"},
+      {"stats", "usage: orvautil stats FROM TO [--by GROUP] [--salesperson INITIALS]\n"},
       {"phones", "usage: orvautil phones [FILE]\n"},
       {"find", "usage: orvautil find [FILE] --phone NUMBER\n"},
       {"dnc", "usage: orvautil dnc add (NUMBER ... | --client ACCOUNTKEY) [--reason R]\n"},

@@ -556,5 +556,42 @@ TEST_F(SystemMenuReportsTest, AFailingCommandDestinationIsAPrinterFaultOfEachPri
   EXPECT_TRUE(RowHas(snap("menu"), 11, "Reports")) << snap("menu");
 }
 
+// Every print-out of the system menu goes to a PDF folder as to any
+// printer: one PDF each, its pages read back as text, the message line
+// naming it.
+TEST_F(SystemMenuReportsTest, EveryPrintOutPrintsToAPdfFolder) {
+  if (std::system("pdftotext -v >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  }
+  const struct {
+    const char* keys;
+    void (*run)(SystemMenuContext&);
+    const char* text;
+    bool names_job;  // the blank forms clear the message line at their end
+  } kCases[] = {
+      {"C<Enter>", ClientListReport, "CLIENT LIST REPORT", true},
+      {"C<Enter>", SummaryOfContactsReport, "SUMMARY OF CONTACTS-STATISTICS SECTION", true},
+      {"6<Enter>A<Enter>", MailingLabels, "ADAMS;JOHN", true},
+      {"1<Enter><Enter>", BlankForms, "CLIENT INFORMATION AS OF:", false},
+  };
+  int n = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    const std::string folder = "PDF" + std::to_string(++n);
+    devices_.Set("LPT1", "pdf:" + folder);
+    RunMenu(c.keys, c.run);
+    const auto names = ListFolder(dir_.Path(folder));
+    ASSERT_TRUE(names && names->size() == 1u);
+    EXPECT_TRUE(names->front().ends_with(".PDF")) << names->front();
+    if (c.names_job) {
+      EXPECT_EQ(TrimRight(Row(final_screen(), 25)), "Printed: " + folder + "/" + names->front());
+    }
+    const std::string pdf = dir_.Path(folder + "/" + names->front());
+    ASSERT_EQ(std::system(("pdftotext -layout '" + pdf + "' '" + pdf + ".txt'").c_str()), 0);
+    EXPECT_NE(FileContents(pdf + ".txt").find(c.text), std::string::npos)
+        << FileContents(pdf + ".txt");
+  }
+}
+
 }  // namespace
 }  // namespace orv

@@ -1,17 +1,21 @@
 #pragma once
 // Helpers shared by the tests: a fresh temporary directory removed at the
-// end of the test, a locale with a decimal comma, stations killed in the
-// middle of their work and stations that act at the same moment.
+// end of the test, a file's bytes and a folder's names, a locale with a
+// decimal comma, stations killed in the middle of their work and stations
+// that act at the same moment.
 
 #include <locale.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +43,24 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Every byte of the file at `path` ("" when it cannot be read).
+inline std::string FileContents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every name in folder `dir`, sorted.
+inline std::vector<std::string> FolderNames(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // The locale de_DE.UTF-8, which writes numbers with a decimal comma, for
 // the tests that show the programs' numbers read and write the same under

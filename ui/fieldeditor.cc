@@ -1,6 +1,7 @@
 #include "ui/fieldeditor.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "client/clientrecord.h"
@@ -311,6 +312,36 @@ void Tab(EditState& st) {
   }
 }
 
+// The field of first..last whose cells hold the cell `k` clicked on; when
+// fields of several pages share the cell, the one nearest the current
+// field (a page's fields are numbered together). Nullopt for none.
+std::optional<int> ClickedField(const EditState& st, Key k) {
+  std::optional<int> found;
+  for (int n = st.first; n <= st.last; ++n) {
+    const FieldSpec& f = st.screen.table[static_cast<size_t>(n)];
+    if (f.cell < 0 || f.cell >= kScreenCells || f.width <= 0) continue;
+    if (!k.ClickedIn(f.cell / kScreenCols + 1, f.cell % kScreenCols + 1, f.width)) continue;
+    if (!found || std::abs(n - st.field) < std::abs(*found - st.field)) found = n;
+  }
+  return found;
+}
+
+// A click on a field moves the cursor there, at the clicked column but
+// never past the end of the text; a click beside every field does
+// nothing. Clicks never reach a screen's key hook.
+void Click(EditState& st, Key k) {
+  const std::optional<int> n = ClickedField(st, k);
+  if (!n) return;
+  if (*n != st.field) {
+    StoreEditText(st);
+    ChangeField(st, *n);
+    if (st.field != *n) return;  // the page check sent the cursor elsewhere
+  }
+  const int clicked = CellNumber(k.row, k.col) - st.start_cell;
+  st.position = std::clamp(clicked, 0, Length(st));
+  PlaceCursor(st);
+}
+
 // The keys a screen's key hook sees first.
 bool OfferedToHook(Key k) {
   if (k.IsExtended()) {
@@ -336,6 +367,10 @@ Outcome Dispatch(EditState& st, Key k) {
   if (k == Key::Extended(scan::kNotInCodePage)) {
     // Typed, but there is no byte of the file's code page to store it as.
     if (!ReadOnly(st)) Warn(st, kNotInCodePageMessage);
+    return Outcome::kContinue;
+  }
+  if (k.IsClick()) {
+    Click(st, k);
     return Outcome::kContinue;
   }
   if (OfferedToHook(k)) {

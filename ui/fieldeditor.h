@@ -8,7 +8,10 @@
 // indexed by field number, and a few options. EditFields moves the cursor
 // from field to field with Enter and the cursor keys and edits one field at
 // a time with a single-line editor that only takes the characters of the
-// field's class. LineInput is the same engine on field 0 alone, quiet.
+// field's class. A mouse click on a field moves the cursor into it at the
+// clicked column (never past the end of its text); a click beside the
+// fields does nothing. LineInput is the same engine on field 0 alone,
+// quiet.
 //
 // The editor reads keys only through the station's key reader, so that
 // keystroke macros see every key, and a screen that takes the program's

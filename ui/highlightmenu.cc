@@ -19,6 +19,13 @@ void HighlightBar::Leave() {
   saved_.clear();
 }
 
+int ClickedItem(Key k, std::span<const int> rows, int column, int width) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (k.ClickedIn(rows[i], column, width)) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
 MenuChoice HighlightMenu(Station& station, const MenuLayout& spec, int initial, bool keep_message) {
   const int n = static_cast<int>(spec.rows.size());
   int s = initial >= 1 && initial <= n ? initial : 1;
@@ -41,6 +48,17 @@ MenuChoice HighlightMenu(Station& station, const MenuLayout& spec, int initial, 
     station.help_place = {spec.help_menu, s};
     if (station.HelpInMenus()) ShowHelpLine(station, spec.help_menu, s);
   };
+  auto move_to = [&](int item) {
+    paint(spec.normal_attr);
+    s = item;
+    paint(spec.bar_attr);
+  };
+  // Enter: the item under the bar, by the first item of its letter.
+  auto choose_current = [&] {
+    const char letter = spec.hot_keys[static_cast<size_t>(s - 1)];
+    return leave(MenuChoice{static_cast<int>(spec.hot_keys.find(letter)) + 1,
+                            Key::Char(static_cast<uint8_t>(letter)), s});
+  };
   station.help_place = {spec.help_menu, s};
   station.video.SetCursorVisible(false);
   paint(spec.bar_attr);
@@ -58,24 +76,28 @@ MenuChoice HighlightMenu(Station& station, const MenuLayout& spec, int initial, 
       help();
       continue;
     }
+    if (k.IsClick()) {
+      // A click on an item's line moves the bar there; the second press
+      // of a double click chooses it as Enter does.
+      const int hit = ClickedItem(k, spec.rows, spec.column, spec.width);
+      if (hit == 0) continue;
+      if (hit != s) {
+        move_to(hit);
+        help();
+      }
+      if (!k.IsDoubleClick()) continue;
+      return choose_current();
+    }
     if (!k.IsExtended() && k.ch != 0) {
       const size_t at = spec.hot_keys.find(static_cast<char>(k.ch));
       if (at != std::string::npos) {
         station.line.ClearMessageLine();
         const int p = static_cast<int>(at) + 1;
-        if (p <= n) {
-          paint(spec.normal_attr);
-          s = p;
-          paint(spec.bar_attr);
-        }
+        if (p <= n) move_to(p);
         return leave(MenuChoice{p, k, s});
       }
     }
-    if (k == Key::Char(kEnterChar) && n > 0) {
-      const char letter = spec.hot_keys[static_cast<size_t>(s - 1)];
-      return leave(MenuChoice{static_cast<int>(spec.hot_keys.find(letter)) + 1,
-                              Key::Char(static_cast<uint8_t>(letter)), s});
-    }
+    if (k == Key::Char(kEnterChar) && n > 0) return choose_current();
     if (k == Key::Char(kEscChar) || k == Key::Char('/')) {
       station.line.ClearMessageLine();
       return leave(MenuChoice{0, k, s});

@@ -59,8 +59,14 @@ class HighlightBar {
   std::vector<uint8_t> saved_;
 };
 
+// The item (from 1) whose bar `k` clicked on: item i's bar is the `width`
+// cells of row rows[i - 1] from `column`. 0 for a key that is no click or
+// a click beside every bar.
+int ClickedItem(Key k, std::span<const int> rows, int column, int width);
+
 // The bar over `layout` (its window already drawn), from item `initial`,
-// until Esc, "/", Enter or a hot key. With `keep_message` the message line
+// until Esc, "/", Enter or a hot key. A click on an item's bar moves the
+// bar there, a double click chooses the item as Enter would. With `keep_message` the message line
 // keeps what it shows (a boundary message) until the first key, instead of
 // showing the item's help line at once.
 MenuChoice HighlightMenu(Station& station, const MenuLayout& layout, int initial,

@@ -73,6 +73,26 @@ TEST(RunMenuTest, ItemsRunUntilOneLeavesAndTheItemChosenIsKept) {
   }
 }
 
+TEST(RunMenuTest, AClickMovesTheBarAndADoubleClickChoosesTheItem) {
+  // The bars: rows 5 to 7, columns 10 to 15.
+  const struct {
+    std::string_view keys;
+    std::string ran;
+    int item;
+  } cases[] = {
+      {"<click 6 10><Enter>", "B", 2},             // moved by the click, chosen by Enter
+      {"<click 7 15><dclick 7 15><Esc>", "C", 3},  // a double click chooses
+      {"<click 5 12><click 5 12><Esc>", "", 1},    // a second plain click does not
+      // Beside the bars, and below the last item: the bar stays on item 2.
+      {"<click 6 9><click 6 16><dclick 8 10><Enter>", "B", 2},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = RunKeys(kMenu, c.keys, 2);
+    EXPECT_EQ(r.ran, c.ran) << c.keys;
+    EXPECT_EQ(r.item, c.item) << c.keys;
+  }
+}
+
 TEST(RunMenuTest, AMenuThatIgnoresEscOrReopensAtTheFirstItem) {
   Menu<Counts> stays = kMenu;
   stays.stay_on_esc = true;

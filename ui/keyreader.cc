@@ -5,12 +5,18 @@
 namespace orv {
 
 Key KeyReader::ReadKey() {
-  if (!pending_.empty()) {
-    const Key k = pending_.front();
-    pending_.pop_front();
-    return k;
+  for (;;) {
+    Key k;
+    if (!pending_.empty()) {
+      k = pending_.front();
+      pending_.pop_front();
+    } else {
+      k = macros_ ? macros_->ReadKey() : source_.ReadKey();
+    }
+    const bool dropped = drop_double_ && k == *drop_double_;
+    drop_double_.reset();
+    if (!dropped) return k;
   }
-  return macros_ ? macros_->ReadKey() : source_.ReadKey();
 }
 
 std::optional<Key> KeyReader::PollKey() {

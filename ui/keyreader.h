@@ -47,6 +47,11 @@ class KeyReader : public Keyboard {
   std::optional<Key> PollKey() override;
   // The next read returns `key` first.
   void Unget(Key key) { pending_.push_front(key); }
+  // A screen acted on the single click `click` (a pull-down item chosen by
+  // a click on its highlight): when the next key is the second press of a
+  // double click on the same cell, it is dropped, so that it never answers
+  // whatever the choice asks next.
+  void DropSecondPressOf(Key click) { drop_double_ = Key::Click(click.row, click.col, true); }
   // The characters of `text` are read next, as if typed (through the macro
   // machine when there is one, so that a recording keeps the key that
   // queued them, not the text).
@@ -70,6 +75,7 @@ class KeyReader : public Keyboard {
   Keyboard& source_;
   Macros* macros_ = nullptr;
   std::deque<Key> pending_;
+  std::optional<Key> drop_double_;
   std::vector<GlobalKey> global_keys_;
 };
 

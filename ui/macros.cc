@@ -144,6 +144,11 @@ std::optional<Key> Macros::Record() {
     state_.menu_requested = true;
     return k;
   }
+  // A record holds two key bytes, no screen cell: a click is passed on to
+  // the screen but not recorded, so the macro never holds a click that
+  // would land nowhere when played. (A played record of a click scan code
+  // carries no cell and hits nothing.)
+  if (k.IsClick()) return k;
   int64_t waited = clock_.MillisecondsOfDay() - start;
   if (waited < 0) waited += kDayMs;  // the key came after midnight
   const std::string record = MacroRecord(k, static_cast<double>(waited) / 1000);

@@ -18,6 +18,8 @@
 //
 // While the macro menu or one of the machine's own questions is up, keys
 // come straight from the keyboard: they are neither recorded nor played.
+// Mouse clicks are never recorded (a record has no room for the cell): a
+// macro is made with keys.
 
 #include <deque>
 #include <functional>

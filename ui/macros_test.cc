@@ -165,6 +165,21 @@ TEST_F(MacrosTest, RecordsEachKeyWithThePauseBeforeIt) {
   EXPECT_EQ(macros_.state().position, 3);
 }
 
+TEST_F(MacrosTest, ClicksReachTheScreenButAreNotRecorded) {
+  Choose(MacroMode::kRecord);
+  keys_.Type(Key::Char('a'), 500);
+  keys_.Type(Key::Click(10, 40), 300);
+  keys_.Type(Key::Click(10, 40, true), 100);
+  keys_.Type(kEnter, 200);
+  EXPECT_EQ(macros_.ReadKey(), Key::Char('a'));
+  EXPECT_EQ(macros_.ReadKey(), Key::Click(10, 40));
+  EXPECT_EQ(macros_.ReadKey(), Key::Click(10, 40, true));
+  EXPECT_EQ(macros_.ReadKey(), kEnter);
+  // Two records, each a key: no record without its screen cell.
+  EXPECT_EQ(FileText(), "a .5  \r .2  ");
+  EXPECT_EQ(macros_.state().position, 2);
+}
+
 TEST_F(MacrosTest, RecordingFromAPositionWritesOverTheRestAndExtends) {
   WriteMacro("a 1   b 1   c 1   ");
   Choose(MacroMode::kRecord, 1);

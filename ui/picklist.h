@@ -3,8 +3,10 @@
 // the pages of a longer list: a bar over one of a column of items already
 // drawn on the screen, moved with Up and Down (wrapping round), chosen by
 // Enter or an item's key letter, left with Esc; a paged list also ends on
-// PgUp and PgDn, for its caller to draw the next page. The bar is painted
-// by recolouring the item's cells; no other key does anything.
+// PgUp and PgDn, for its caller to draw the next page (the mouse wheel
+// too). A click on an item's bar moves the bar there, a double click
+// chooses the item as Enter does. The bar is painted by recolouring the
+// item's cells; no other key does anything.
 
 #include <cstdint>
 #include <string_view>

@@ -85,6 +85,28 @@ TEST(PickListTest, KeysMoveTheBarAndChooseAnItem) {
   EXPECT_EQ(RunList("q", 1).result.Letter(), 'Q');
 }
 
+TEST(PickListTest, AClickMovesTheBarAndADoubleClickChooses) {
+  // Items on rows 10 to 12, their bars on columns 26 to 30.
+  const struct {
+    std::string_view keys;
+    int item;
+    Key last;
+    std::string bars;
+  } cases[] = {
+      {"<click 12 26><Enter>", 3, Key::Char('Q'), "ooC"},
+      {"<click 11 30><dclick 11 30>", 2, Key::Char('E'), "oCo"},
+      {"<dclick 12 28>", 3, Key::Char('Q'), "ooC"},  // the second press alone chooses too
+      // Beside the bars, and on a row without an item: nothing moves.
+      {"<click 11 25><click 11 31><click 13 26><dclick 9 27><Enter>", 1, Key::Char('S'), "Coo"},
+  };
+  for (const auto& c : cases) {
+    const PickRun r = RunList(c.keys, 1);
+    EXPECT_EQ(r.result.item, c.item) << c.keys;
+    EXPECT_EQ(r.result.last_key, c.last) << c.keys;
+    EXPECT_EQ(r.bars, c.bars) << c.keys;
+  }
+}
+
 TEST(PickListTest, APagedListEndsOnThePageKeys) {
   PickListLayout paged = kList;
   paged.paged = true;

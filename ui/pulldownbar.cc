@@ -27,7 +27,7 @@ char ChoosePullDownKey(Station& station, const PullDownLayout& layout,
   };
   auto open = [&] {
     const PullDownColumn& c = open_column();
-    if (c.name_width > 0)
+    if (layout.mark_open_name && c.name_width > 0)
       name_bar.Paint(layout.name_row, c.name_column, c.name_width, layout.name_attr);
     kit.ShowWindow(c.window);
     paint();
@@ -39,6 +39,30 @@ char ChoosePullDownKey(Station& station, const PullDownLayout& layout,
     column = next;
     item = 1;
     open();
+  };
+  auto move_to = [&](int next) {
+    item_bar.Leave();
+    item = next;
+    paint();
+  };
+  auto choose = [&] {
+    if (layout.help_lines) station.line.ClearMessageLine();
+    return keys()[static_cast<size_t>(item - 1)];
+  };
+  // The rows of the open column's items, for ClickedItem.
+  std::vector<int> rows;
+  auto item_rows = [&]() -> std::span<const int> {
+    rows.clear();
+    for (int i = 0; i < items(); ++i) rows.push_back(layout.first_item_row + i);
+    return rows;
+  };
+  // The column whose name `k` clicked on; 0 for none.
+  auto clicked_name = [&](Key k) {
+    for (int c = 1; c <= columns; ++c) {
+      const PullDownColumn& p = layout.columns[static_cast<size_t>(c - 1)];
+      if (p.name_width > 0 && k.ClickedIn(layout.name_row, p.name_column, p.name_width)) return c;
+    }
+    return 0;
   };
   auto help = [&] {
     if (!layout.help_lines) return;
@@ -63,23 +87,28 @@ char ChoosePullDownKey(Station& station, const PullDownLayout& layout,
     } else if (k == Key::Extended(scan::kLeft) || k == Key::Char(',')) {
       switch_to(column == 1 ? columns : column - 1);
     } else if (k == Key::Extended(scan::kDown) || k == Key::Extended(scan::kUp)) {
-      item_bar.Leave();
       if (k.scan == scan::kDown) {
-        item = item == items() ? 1 : item + 1;
+        move_to(item == items() ? 1 : item + 1);
       } else {
-        item = item == 1 ? items() : item - 1;
+        move_to(item == 1 ? items() : item - 1);
       }
-      paint();
+    } else if (k.IsClick()) {
+      const int named = clicked_name(k);
+      const int hit = ClickedItem(k, item_rows(), open_column().item_column, layout.bar_width);
+      if (named != 0 && named != column) {
+        switch_to(named);
+      } else if (hit != 0 && (hit == item || k.IsDoubleClick())) {
+        move_to(hit);
+        if (!k.IsDoubleClick()) station.reader.DropSecondPressOf(k);
+        return choose();
+      } else if (hit != 0) {
+        move_to(hit);
+      }
     } else if (layout.help_lines && k == Key::Char(kAlt205Char)) {
       EditHelpLine(station, column, item);
     } else if (k == Key::Char(kEnterChar) || hot != std::string_view::npos) {
-      if (k != Key::Char(kEnterChar)) {
-        item_bar.Leave();
-        item = static_cast<int>(hot) + 1;
-        paint();
-      }
-      if (layout.help_lines) station.line.ClearMessageLine();
-      return keys()[static_cast<size_t>(item - 1)];
+      if (k != Key::Char(kEnterChar)) move_to(static_cast<int>(hot) + 1);
+      return choose();
     }
     help();
   }

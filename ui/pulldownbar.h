@@ -28,8 +28,9 @@ namespace orv {
 struct PullDownColumn {
   int item_column = 1;  // the screen column the highlight of every item starts at
   int window = 0;       // the pull-down window, shown while the column is open
-  // Where the bar names the column: these cells of the bar's name row take
-  // the name colour while the column is open. Width 0: not marked.
+  // Where the bar names the column: these cells of the bar's name row. A
+  // click there opens the column; with PullDownLayout::mark_open_name they
+  // take the name colour while the column is open. Width 0: no name.
   int name_column = 0;
   int name_width = 0;
 };
@@ -37,10 +38,11 @@ struct PullDownColumn {
 // The constant part of a bar.
 struct PullDownLayout {
   std::span<const PullDownColumn> columns;
-  int first_item_row = 1;    // screen row of item 1; item k stands k - 1 rows lower
-  int bar_width = 20;        // cells the highlight covers
-  uint8_t item_attr = 0x70;  // the highlighted item
-  int name_row = 0;          // the row of the column names (PullDownColumn::name_*)
+  int first_item_row = 1;       // screen row of item 1; item k stands k - 1 rows lower
+  int bar_width = 20;           // cells the highlight covers
+  uint8_t item_attr = 0x70;     // the highlighted item
+  int name_row = 0;             // the row of the column names (PullDownColumn::name_*)
+  bool mark_open_name = false;  // the open column's name takes name_attr
   uint8_t name_attr = 0;
   // F1 shows this window until a key is pressed (0: F1 does nothing).
   int help_window = 0;
@@ -65,7 +67,11 @@ struct PullDownPlace {
 
 // Opens the bar at `place` (column within the bar; an item outside the
 // column becomes 1) and runs it until an item is chosen: returns its hot
-// key, `place` standing on it. `hot_keys` holds each column's keys, one
+// key, `place` standing on it. The mouse: a click on a column's name opens
+// it, a click on an item moves the highlight there, a double click (or a
+// click on the item highlighted already) chooses it; a click elsewhere
+// does what Esc does there, which is nothing, since one column is always
+// open. `hot_keys` holds each column's keys, one
 // per item in screen order. The chosen column's window stays up.
 char ChoosePullDownKey(Station& station, const PullDownLayout& layout,
                        std::span<const std::string> hot_keys, PullDownPlace& place,

@@ -31,6 +31,7 @@ const Family kFamilies[] = {
      {&kExportCsvCommand, &kImportCsvCommand, &kExportVcardCommand, &kImportVcardCommand,
       &kUndoCommand}},
     {"The data directory", {&kSetupCommand, &kSwitchCommand}},
+    {"The call archive", {&kArchiveImportCommand, &kStatsCommand}},
     {"The database server", {&kMigrateCommand}},
     {"Calling", {&kPhonesCommand, &kFindCommand, &kDncCommand}},
     {"Help", {&kHelpCommand}},

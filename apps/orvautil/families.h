@@ -35,6 +35,10 @@ extern const Command kMigrateCommand;
 extern const Command kSetupCommand;
 extern const Command kSwitchCommand;
 
+// archive.cc: the call archive.
+extern const Command kArchiveImportCommand;
+extern const Command kStatsCommand;
+
 // calling.cc: numbers in standard form and the do-not-call list.
 extern const Command kPhonesCommand;
 extern const Command kFindCommand;
