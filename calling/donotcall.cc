@@ -71,6 +71,13 @@ std::optional<DoNotCallEntry> DoNotCallList::Find(std::string_view e164) {
   return DoNotCallEntry::FromBytes(file_.record());
 }
 
+std::optional<DoNotCallEntry> DoNotCallList::FindAccount(std::string_view account) {
+  if (TrimRight(account).empty()) return std::nullopt;
+  file_.Refresh();
+  if (file_.GetEqual(1, account) != rm::kOk) return std::nullopt;
+  return DoNotCallEntry::FromBytes(file_.record());
+}
+
 int DoNotCallList::Add(const DoNotCallEntry& entry, bool* added_now) {
   if (added_now) *added_now = false;
   file_.Refresh();
