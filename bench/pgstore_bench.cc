@@ -456,6 +456,17 @@ void EndPlainWalk(benchmark::State& state, int64_t walked, PGconn* monitor) {
   SetMemory(state, monitor);
 }
 
+// A connection to the run's server; none, with the run skipped, when
+// there is no server.
+Conn ConnectOrSkip(benchmark::State& state) {
+  Server& s = TheServer();
+  if (s.conninfo.empty()) {
+    state.SkipWithError(s.why.c_str());
+    return nullptr;
+  }
+  return Connect(s.conninfo);
+}
+
 // --- lone reads -------------------------------------------------------------------------
 
 // A lone read along the name key, as a screen makes one and then waits for
@@ -498,12 +509,8 @@ void RecordManagerLoneRead(benchmark::State& state, bool server, int op) {
 // SELECT ... LIMIT 1 on the collated key column, outside any transaction.
 void PlainLoneRead(benchmark::State& state, bool equal) {
   const int64_t n = state.range(0);
-  Server& s = TheServer();
-  if (s.conninfo.empty()) {
-    state.SkipWithError(s.why.c_str());
-    return;
-  }
-  Conn c = Connect(s.conninfo);
+  Conn c = ConnectOrSkip(state);
+  if (!c) return;
   const std::string table = WalkSources()[n].table;
   const FileParam file(n);
   Result keys(PQexecParams(
@@ -751,12 +758,8 @@ constexpr int64_t kPlainFile = 1000000;
 
 void PlainImport(benchmark::State& state, PlainWay way) {
   const int64_t n = state.range(0);
-  Server& s = TheServer();
-  if (s.conninfo.empty()) {
-    state.SkipWithError(s.why.c_str());
-    return;
-  }
-  Conn c = Connect(s.conninfo);
+  Conn c = ConnectOrSkip(state);
+  if (!c) return;
   Result has_store(PQexec(c.get(), "SELECT to_regclass('orvantis.records') IS NOT NULL"));
   const bool in_store = way != PlainWay::kNarrow && PQntuples(has_store.get()) == 1 &&
                         PQgetvalue(has_store.get(), 0, 0)[0] == 't';
@@ -785,7 +788,7 @@ void PlainImport(benchmark::State& state, PlainWay way) {
   }
   state.SetItemsProcessed(state.iterations() * n);
   state.counters["maxrss_MB"] = peak;
-  Conn monitor = Connect(s.conninfo);
+  Conn monitor = Connect(TheServer().conninfo);
   state.counters["server_MB"] = ServerPrivateMb(monitor.get());
   if (in_store) Exec(c.get(), clear);
 }
