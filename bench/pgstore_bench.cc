@@ -456,6 +456,122 @@ void EndPlainWalk(benchmark::State& state, int64_t walked, PGconn* monitor) {
   SetMemory(state, monitor);
 }
 
+// A connection to the run's server; none, with the run skipped, when
+// there is no server.
+Conn ConnectOrSkip(benchmark::State& state) {
+  Server& s = TheServer();
+  if (s.conninfo.empty()) {
+    state.SkipWithError(s.why.c_str());
+    return nullptr;
+  }
+  return Connect(s.conninfo);
+}
+
+// --- lone reads -------------------------------------------------------------------------
+
+// A lone read along the name key, as a screen makes one and then waits for
+// a key: Get Equal (or Get Greater or Equal) of one of the first 1,000
+// names, then the end of the read snapshot. The names go round.
+constexpr int kLoneNames = 1000;
+
+void RecordManagerLoneRead(benchmark::State& state, bool server, int op) {
+  const int64_t n = state.range(0);
+  Server& s = TheServer();
+  if (server && !s.store_works) {
+    state.SkipWithError((s.conninfo.empty() ? s.why : s.store_problem).c_str());
+    return;
+  }
+  Handle h(server ? RecordManager::Options{.database = s.conninfo} : RecordManager::Options{});
+  if (const int st = h.Open(server ? ServerPath(n) : SqlitePath(n)); st != rm::kOk) {
+    state.SkipWithError(("open: status " + std::to_string(st)).c_str());
+    return;
+  }
+  std::vector<std::string> names;
+  for (RecordStatus st = h.file.First(0); st.ok() && names.size() < kLoneNames;
+       st = h.file.Next(0)) {
+    names.emplace_back(h.file.key());
+  }
+  h.rm.EndReadSnapshot();
+  size_t i = 0;
+  for (auto _ : state) {
+    const std::string& name = names[i++ % names.size()];
+    const RecordStatus st =
+        op == rm::kGetEqual ? h.file.Equal(0, name) : h.file.GreaterOrEqual(0, name);
+    if (!st.ok()) {
+      state.SkipWithError(("lone read: status " + std::to_string(st.code())).c_str());
+      break;
+    }
+    h.rm.EndReadSnapshot();
+    benchmark::DoNotOptimize(h.file.record()[0]);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The same reads as a careful libpq program makes them: one prepared
+// SELECT ... LIMIT 1 on the collated key column, outside any transaction.
+void PlainLoneRead(benchmark::State& state, bool equal) {
+  const int64_t n = state.range(0);
+  Conn c = ConnectOrSkip(state);
+  if (!c) return;
+  const std::string table = WalkSources()[n].table;
+  const FileParam file(n);
+  Result keys(PQexecParams(
+      c.get(),
+      ("SELECT k0 FROM " + table + " WHERE file = $1 AND k0 IS NOT NULL ORDER BY k0, pos LIMIT " +
+       std::to_string(kLoneNames))
+          .c_str(),
+      1, nullptr, file.values, nullptr, nullptr, 1));
+  std::vector<std::string> names;
+  for (int r = 0; r < PQntuples(keys.get()); ++r) {
+    names.emplace_back(PQgetvalue(keys.get(), r, 0), PQgetlength(keys.get(), r, 0));
+  }
+  if (names.empty()) {
+    state.SkipWithError("no names");
+    return;
+  }
+  const std::string sql = "SELECT pos, ver, data FROM " + table + " WHERE file = $1 AND " +
+                          (equal ? "k0 = $2 ORDER BY pos" : "k0 >= $2 ORDER BY k0, pos") +
+                          " LIMIT 1";
+  Result prepared(PQprepare(c.get(), "lone", sql.c_str(), 2, nullptr));
+  if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) {
+    state.SkipWithError(PQresultErrorMessage(prepared.get()));
+    return;
+  }
+  PlainRow row;
+  size_t i = 0;
+  for (auto _ : state) {
+    const std::string& name = names[i++ % names.size()];
+    const char* values[2] = {file.text.c_str(), name.data()};
+    const int lengths[2] = {0, static_cast<int>(name.size())};
+    const int formats[2] = {0, 1};
+    Result r(PQexecPrepared(c.get(), "lone", 2, values, lengths, formats, 1));
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1) {
+      state.SkipWithError(PQresultErrorMessage(r.get()));
+      break;
+    }
+    row.Take(r.get(), 0);
+    benchmark::DoNotOptimize(row.data[0]);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_SqliteEqual(benchmark::State& state) { RecordManagerLoneRead(state, false, rm::kGetEqual); }
+void BM_SqliteGe(benchmark::State& state) {
+  RecordManagerLoneRead(state, false, rm::kGetGreaterOrEqual);
+}
+void BM_ServerEqual(benchmark::State& state) { RecordManagerLoneRead(state, true, rm::kGetEqual); }
+void BM_ServerGe(benchmark::State& state) {
+  RecordManagerLoneRead(state, true, rm::kGetGreaterOrEqual);
+}
+void BM_PlainEqual(benchmark::State& state) { PlainLoneRead(state, true); }
+void BM_PlainGe(benchmark::State& state) { PlainLoneRead(state, false); }
+BENCHMARK(BM_SqliteEqual)->ArgsProduct({kSizes})->Name("SQLite/GetEqual")->UseRealTime();
+BENCHMARK(BM_SqliteGe)->ArgsProduct({kSizes})->Name("SQLite/GetGE")->UseRealTime();
+BENCHMARK(BM_ServerEqual)->ArgsProduct({kSizes})->Name("Postgres/GetEqual")->UseRealTime();
+BENCHMARK(BM_ServerGe)->ArgsProduct({kSizes})->Name("Postgres/GetGE")->UseRealTime();
+BENCHMARK(BM_PlainEqual)->ArgsProduct({kSizes})->Name("Libpq/Equal")->UseRealTime();
+BENCHMARK(BM_PlainGe)->ArgsProduct({kSizes})->Name("Libpq/GE")->UseRealTime();
+
 // The walk as one query in single-row mode: the rows stream in as the
 // server sends them; at the end the query is sent again.
 void BM_PlainSingle(benchmark::State& state) {
@@ -644,12 +760,8 @@ constexpr int64_t kPlainFile = 1000000;
 
 void PlainImport(benchmark::State& state, PlainWay way) {
   const int64_t n = state.range(0);
-  Server& s = TheServer();
-  if (s.conninfo.empty()) {
-    state.SkipWithError(s.why.c_str());
-    return;
-  }
-  Conn c = Connect(s.conninfo);
+  Conn c = ConnectOrSkip(state);
+  if (!c) return;
   Result has_store(PQexec(c.get(), "SELECT to_regclass('orvantis.records') IS NOT NULL"));
   const bool in_store = way != PlainWay::kNarrow && PQntuples(has_store.get()) == 1 &&
                         PQgetvalue(has_store.get(), 0, 0)[0] == 't';
@@ -678,7 +790,7 @@ void PlainImport(benchmark::State& state, PlainWay way) {
   }
   state.SetItemsProcessed(state.iterations() * n);
   state.counters["maxrss_MB"] = peak;
-  Conn monitor = Connect(s.conninfo);
+  Conn monitor = Connect(TheServer().conninfo);
   state.counters["server_MB"] = ServerPrivateMb(monitor.get());
   if (in_store) Exec(c.get(), clear);
 }

@@ -7,6 +7,33 @@
 #include "platform/files.h"
 
 namespace orv::calling {
+namespace {
+
+constexpr std::pair<std::string_view, ResultMeaning> kMeaningNames[] = {
+    {"contact", ResultMeaning::kContact},
+    {"no-contact", ResultMeaning::kNoContact},
+    {"sale", ResultMeaning::kSale},
+    {"meeting", ResultMeaning::kMeeting},
+    {"call-back", ResultMeaning::kCallBack},
+    {"do-not-call", ResultMeaning::kDoNotCall},
+    {"bad-number", ResultMeaning::kBadNumber},
+    {"final", ResultMeaning::kFinal},
+};
+
+}  // namespace
+
+std::optional<ResultMeaning> ResultMeaningNamed(std::string_view text) {
+  for (const auto& [name, meaning] : kMeaningNames) {
+    if (UpperAscii(Trim(text)) == UpperAscii(name)) return meaning;
+  }
+  return std::nullopt;
+}
+
+ResultMeaning CallingSettings::MeaningOf(std::string_view code) const {
+  const std::string c = Trim(code);
+  if (c.size() != 1 || c[0] < '1' || c[0] > '9') return ResultMeaning::kNone;
+  return results[static_cast<size_t>(c[0] - '1')];
+}
 
 CallingSettings CallingSettings::Load(const std::string& path, std::vector<std::string>* problems) {
   CallingSettings s;
@@ -32,6 +59,17 @@ CallingSettings CallingSettings::Load(const std::string& path, std::vector<std::
         problem("unknown country " + value);
       } else {
         s.default_region = region;
+      }
+    } else if (key.rfind("RESULT.", 0) == 0) {
+      const std::string code = key.substr(7);
+      const auto meaning = ResultMeaningNamed(value);
+      if (code.size() != 1 || code[0] < '1' || code[0] > '9') {
+        problem("result code " + code + " is not 1 to 9");
+      } else if (!meaning) {
+        problem("unknown result meaning " + value +
+                " (contact, no-contact, sale, meeting, call-back, do-not-call, bad-number, final)");
+      } else {
+        s.results[static_cast<size_t>(code[0] - '1')] = *meaning;
       }
     } else {
       problem("unknown setting " + key);

@@ -1,7 +1,9 @@
 #pragma once
-// The last check before a number is dialled, made at the moment of
-// dialling so that a number another station put on the do-not-call list a
-// moment ago is refused even for a client already on a call list.
+// The do-not-call checks made at every step that leads to a call: when a
+// client goes onto a call list, when Call List Control comes to it, when
+// a single call begins, and the last one at the moment of dialling, so
+// that a number another station put on the list a moment ago is refused
+// even for a client already on a call list.
 
 #include <string>
 #include <string_view>
@@ -16,5 +18,13 @@ namespace orv::calling {
 // be read refuses too: no call is made unchecked.
 std::string DialRefusal(RecordManager& rm, const std::string& client_file_path,
                         std::string_view client, std::string_view written);
+
+// Why the client record `client` may not be called now, or "" when it
+// may: its account key is listed (the whole client), or one of its three
+// phones is. The phones are normalised from the record itself, so a phone
+// changed since the client's side record was written is caught too. The
+// list is read afresh; a list that cannot be read refuses.
+std::string ClientRefusal(RecordManager& rm, const std::string& client_file_path,
+                          std::string_view client);
 
 }  // namespace orv::calling

@@ -71,6 +71,13 @@ std::optional<DoNotCallEntry> DoNotCallList::Find(std::string_view e164) {
   return DoNotCallEntry::FromBytes(file_.record());
 }
 
+std::optional<DoNotCallEntry> DoNotCallList::FindAccount(std::string_view account) {
+  if (TrimRight(account).empty()) return std::nullopt;
+  file_.manager().EndReadSnapshot();
+  if (!file_.Equal(1, account).ok()) return std::nullopt;
+  return DoNotCallEntry::FromBytes(file_.record());
+}
+
 int DoNotCallList::Add(const DoNotCallEntry& entry, bool* added_now) {
   if (added_now) *added_now = false;
   file_.manager().EndReadSnapshot();

@@ -49,6 +49,10 @@ class DoNotCallList {
   // The entry of `e164`, read afresh (what another station added a moment
   // ago included); nullopt when it is not listed.
   std::optional<DoNotCallEntry> Find(std::string_view e164);
+  // The first entry added for the client `account` as a whole (`orvautil
+  // dnc add --client`, a do-not-call result): such a client stays listed
+  // whatever numbers it has later. Read afresh.
+  std::optional<DoNotCallEntry> FindAccount(std::string_view account);
   // Adds `entry`; kOk also when the number was listed already (the entry
   // there stays), `added_now` telling which.
   int Add(const DoNotCallEntry& entry, bool* added_now = nullptr);

@@ -95,6 +95,43 @@ TEST_P(DoNotCallTest, ANumberListedByOneStationStopsAnothersDialAtOnce) {
   EXPECT_EQ(DialRefusal(rm, client_file_, client, "212-555-0124"), "");
 }
 
+// A client is listed when its account key was listed as a whole or any of
+// its phones is, in whatever form it is written now: a phone typed since
+// the client's side record was made counts, with no side record at all.
+TEST_P(DoNotCallTest, AClientIsListedByItsAccountOrAnyOfItsPhones) {
+  RecordManager rm(options());
+  {
+    DoNotCallList list(rm);
+    ASSERT_EQ(list.OpenOrMake(list_path_), rm::kOk);
+    ASSERT_EQ(list.Add({"+12125550123", "", Stamp(now_), "AB", "orvautil", ""}), rm::kOk);
+    ASSERT_EQ(list.Add({"+13125550100", "W1", Stamp(now_), "AB", "result 07", ""}), rm::kOk);
+  }
+  const struct {
+    const char* account;
+    const char* phone1;
+    const char* phone3;
+    const char* country;
+    const char* refusal;
+  } kCases[] = {
+      {"C1", "", "", "", ""},
+      {"C2", "415-555-0101", "", "", ""},
+      {"C3", "415-555-0101", "(212)5550123", "", "Do Not Call -- +12125550123 is on the list"},
+      {"C4", "+12125550123", "", "DE", "Do Not Call -- +12125550123 is on the list"},
+      {"C5", "212-555-0123", "", "DE", ""},  // a German number, not the listed one
+      {"W1", "415-555-0101", "", "", "Do Not Call -- client W1 is on the list"},
+      {"C6", "not a number", "", "", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.account);
+    std::string client = BlankClientRecord();
+    SetField(client, field::kAccountKey, c.account);
+    SetField(client, field::kPhone1, c.phone1);
+    SetField(client, field::kPhone3, c.phone3);
+    SetField(client, field::kCountry1, c.country);
+    EXPECT_EQ(ClientRefusal(rm, client_file_, client), c.refusal);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, DoNotCallTest, ::testing::Values(kSqlite, kPostgres), StoreName);
 
 }  // namespace

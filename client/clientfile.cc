@@ -96,6 +96,10 @@ int ClientFile::CallClientFile(int slot, int op, int key_number, std::string_vie
       (op == rm::kInsert || op == rm::kUpdate || op == rm::kDelete)) {
     RecordHistory(op);
   }
+  if (status == rm::kOk && slot == kClientSlot && after_write_ &&
+      (op == rm::kInsert || op == rm::kUpdate)) {
+    after_write_(record());
+  }
   if (status == rm::kOk) return status;
   // No message waits for a key while this station holds the file; a
   // duplicate key is retried at once and may keep it.

@@ -107,6 +107,14 @@ class ClientFile {
   // Delete of a client with the current source (change_source::kScreen
   // unless set otherwise).
   void SetHistory(ClientHistory* history) { history_ = history; }
+  // What follows every successful Insert and Update of a client, with the
+  // record as written: the calling room keeps the client's side record
+  // (its numbers in standard form) in step through it, so a number typed
+  // a moment ago is found and checked. The client file knows nothing of
+  // what it does.
+  void SetAfterWrite(std::function<void(std::string_view record)> after) {
+    after_write_ = std::move(after);
+  }
   ClientHistory* history() const { return history_; }
   void set_change_source(std::string_view source) { source_ = source; }
   const std::string& change_source() const { return source_; }
@@ -214,6 +222,7 @@ class ClientFile {
   ClientFileSettings settings_;
   ClientFileLog* log_ = nullptr;
   ClientHistory* history_ = nullptr;
+  std::function<void(std::string_view record)> after_write_;
   std::string source_{change_source::kScreen};
   std::string today_;
   Slot slots_[2];

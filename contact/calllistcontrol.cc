@@ -166,6 +166,15 @@ void CallFromList(ContactContext& ctx) {
       control.NextEntry();
       continue;
     }
+    // Listed since the list was made (here or at another station): the
+    // client is skipped, marked so, and the list saved.
+    if (const std::string refused = DoNotCallRefusal(ctx); !refused.empty()) {
+      ctx.line.LongNotice("Skipped: " + refused + "--");
+      MarkDoNotCall(ctx, *entry);
+      SaveCallLists(ctx, false);
+      control.NextEntry();
+      continue;
+    }
     ctx.title = "Call List Control";
     ShowClient(ctx);
     RunMenu(ctx.station, kControlMenu, control, &ctx.call.control_item);

@@ -26,11 +26,13 @@ inline constexpr std::string_view kStatusUnmarked = "      ";
 inline constexpr std::string_view kStatusNext = "Next  ";
 inline constexpr std::string_view kStatusCalled = "Called";
 inline constexpr std::string_view kDateDeleted = "Deleted";
+inline constexpr std::string_view kDateDoNotCall =
+    "DoNotCall";  // the client is on the do-not-call list
 
 struct CallListEntry {
   std::string number;       // position, 2 characters left-justified ("1 ", "12")
   std::string client_name;  // client field 1, 30 characters with its blanks
-  std::string date_column;  // last call "MM/DD/YY ", today + "n", today, or "Deleted"
+  std::string date_column;  // last call "MM/DD/YY ", today + "n", today, "Deleted" or "DoNotCall"
   std::string status;       // six blanks, "Next  ", "Called", or "C" + HH:MM
   std::string account_key;  // client field 95, 20 characters (key 1)
 

@@ -1,5 +1,6 @@
 #include "contact/calllists.h"
 
+#include "calling/dialcheck.h"
 #include "client/clientrecord.h"
 #include "formats/errors.h"
 #include "formats/text.h"
@@ -82,18 +83,24 @@ void SaveCallLists(ContactContext& ctx, bool clear) {
 
 // --- Entries ------------------------------------------------------------------------
 
-void AddClientToList(ContactContext& ctx, bool from_recall_search) {
+std::string DoNotCallRefusal(ContactContext& ctx) {
+  if (!ctx.rm) return "Can't call -- no client file open";
+  return calling::ClientRefusal(*ctx.rm, ctx.config.client_file_path, ctx.file->record());
+}
+
+std::string AddClientToList(ContactContext& ctx, bool from_recall_search) {
   CallListState& calls = ctx.calls;
   const std::string& rec = ctx.file->record();
-  if (rec.size() < static_cast<size_t>(kClientRecordLength)) return;  // no client read
+  if (rec.size() < static_cast<size_t>(kClientRecordLength)) return "";  // no client read
   if (!calls.active.active()) {
     ctx.line.Notice("No Call List is active--");
-    return;
+    return "";
   }
   if (calls.active.full) {
     ctx.line.Notice(kLimitMessage);
-    return;
+    return "";
   }
+  if (std::string refused = DoNotCallRefusal(ctx); !refused.empty()) return refused;
   CallListEntry e;
   e.client_name = GetField(rec, field::kName);
   const int calls_made = HistoryCountValue(rec);
@@ -108,6 +115,7 @@ void AddClientToList(ContactContext& ctx, bool from_recall_search) {
   e.account_key = GetField(rec, field::kAccountKey);
   AppendEntry(calls.active, std::move(e));
   UpdateShownCount(calls);
+  return "";
 }
 
 std::optional<int> FindNextToCall(ContactContext& ctx) {
@@ -136,6 +144,17 @@ void MarkClientMissing(ContactContext& ctx, int entry) {
   e.date_column = std::string(kDateDeleted);
 }
 
-void AddShownClientToList(ContactContext& ctx) { AddClientToList(ctx, false); }
+void MarkDoNotCall(ContactContext& ctx, int entry) {
+  if (!ValidEntry(ctx, entry)) return;
+  CallListEntry& e = ctx.calls.active.entry(entry);
+  e.status = std::string(kStatusCalled);
+  e.date_column = std::string(kDateDoNotCall);
+}
+
+void AddShownClientToList(ContactContext& ctx) {
+  if (const std::string refused = AddClientToList(ctx, false); !refused.empty()) {
+    ctx.line.LongNotice("Not added: " + refused + "--");
+  }
+}
 
 }  // namespace orv

@@ -25,13 +25,22 @@ void LoadCallListsAtStartUp(ContactContext& ctx);
 // master list. The program's exit saves with clearing.
 void SaveCallLists(ContactContext& ctx, bool clear);
 
+// Why the client of the record buffer (ctx.file->record()) may not be
+// called, or "" when it may: the do-not-call list beside the client file,
+// read afresh, holds its account key or one of its phones (calling's
+// ClientRefusal).
+std::string DoNotCallRefusal(ContactContext& ctx);
+
 // Appends the client of the record buffer (ctx.file->record(), as last
 // read) to the active list: its name, the date of its latest history line
 // (today's date + "n" when it has none), its account key; the status is
 // six blanks, or with `from_recall_search` the call-back mark made from
 // the client's recall time. A full list shows the limit message, waits for
-// a key and adds nothing; so does a missing active list.
-void AddClientToList(ContactContext& ctx, bool from_recall_search);
+// a key and adds nothing; so does a missing active list. A client on the
+// do-not-call list is left out without a word: the reason is returned
+// ("" when the client was added or the list refused it for its own
+// reasons), and the caller says it in its own way.
+std::string AddClientToList(ContactContext& ctx, bool from_recall_search);
 
 // The entry (1-based) to call next at the time of ctx.clock; nullopt, with
 // the message line cleared, when every entry is called.
@@ -44,9 +53,13 @@ void MarkCalled(ContactContext& ctx, int entry);
 void MarkCallBack(ContactContext& ctx, int entry, std::string_view time);
 // Status "Called", date column "Deleted": the client is not in the file.
 void MarkClientMissing(ContactContext& ctx, int entry);
+// Status "Called", date column "DoNotCall": the client is on the
+// do-not-call list.
+void MarkDoNotCall(ContactContext& ctx, int entry);
 
 // What A of the client browse does: the client shown onto the active list
-// (AddClientToList without the recall mark).
+// (AddClientToList without the recall mark); a client on the do-not-call
+// list is not added, with the reason and a key wait.
 void AddShownClientToList(ContactContext& ctx);
 
 // The files of the state. Each failure leaves as a RunError.

@@ -1,5 +1,7 @@
 #include "contact/clientcall.h"
 
+#include "calling/resultmeanings.h"
+#include "contact/calllists.h"
 #include "contact/clientadd.h"
 #include "contact/clientedit.h"
 #include "contact/clientpage.h"
@@ -90,8 +92,30 @@ char TalkToClient(ContactContext& ctx) {
   }
 }
 
+namespace {
+
+// What the call's results mean (CALLING.DAT): a do-not-call result lists
+// the client's numbers at once, as the client is stored (a cold call's
+// client has its account key only now). A list that cannot be written is
+// said, with a key wait: the user must know the client is not listed.
+void ApplyCallResults(ContactContext& ctx, const std::vector<std::string>& results) {
+  if (!ctx.rm) return;
+  const int st =
+      calling::ApplyResultMeanings(*ctx.rm, ctx.config.client_file_path, ctx.file->record(),
+                                   results, ctx.config.initials, ctx.clock.Now());
+  if (st != rm::kOk) {
+    ctx.line.LongNotice("Do-not-call list not written (" + std::to_string(st) +
+                        "): add the client with orvautil dnc add --client--");
+  }
+}
+
+}  // namespace
+
 void SaveCall(ContactContext& ctx, CallKind kind) {
   ctx.call.in_call = false;
+  // The call's result codes, as the wrap-up left them in the edit copy.
+  std::vector<std::string> results;
+  for (int f = field::kResult1; f < field::kComment; ++f) results.push_back(ctx.file->edit()[f]);
   // A call whose record was not stored (the client-file routine has said
   // why: a server that went away, a full disk) is not dropped without a
   // word: the edit copy still holds it, and the user may save it again,
@@ -113,6 +137,7 @@ void SaveCall(ContactContext& ctx, CallKind kind) {
     }
     ctx.line.ClearMessageLine();
   }
+  if (ctx.call.entry_made) ApplyCallResults(ctx, results);
   if (!ctx.call.no_log && ctx.call.entry_made) {
     AppendDailyLog(ctx);
     AppendCallToArchive(ctx, kind == CallKind::kFromList ? ctx.calls.active.name : "");
@@ -126,6 +151,10 @@ void CallSingle(ContactContext& ctx) {
   ctx.title = "Search and Call    ";
   ShowClientPage(ctx, ctx.title);
   if (!ChooseClientByKey(ctx)) return;
+  if (const std::string refused = DoNotCallRefusal(ctx); !refused.empty()) {
+    ctx.line.LongNotice("No call: " + refused + "--");
+    return;
+  }
   ctx.line.Say("Press [Any Key] to begin the call or [ESC] to abort ");
   if (ctx.keys.ReadKey() == Key::Char(kEscChar)) {
     ctx.line.ClearMessageLine();

@@ -24,6 +24,7 @@
 #include "contact/options.h"
 #include "contact/schedulereports.h"
 #include "contact/scriptview.h"
+#include "contact/siderecords.h"
 #include "contact/windows.h"
 #include "contact/workingdate.h"
 #include "formats/errors.h"
@@ -339,6 +340,7 @@ bool StartContactManager(ContactContext& ctx) {
       std::make_unique<ClientHistory>(*ctx.rm, ClientHistoryPath(cfg.client_file_path),
                                       cfg.initials, [&ctx] { return ctx.file->Timestamp(); });
   ctx.file->SetHistory(ctx.history.get());
+  KeepSideRecordsInStep(ctx);
 
   ctx.line.ClearMessageLine();
   // A missing file ends the program with its own message; a file that

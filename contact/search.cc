@@ -414,15 +414,29 @@ class Search {
       const bool recall = (test_.first.InForce() && test_.first.field == field::kRecallDate) ||
                           (test_.second.InForce() && test_.second.field == field::kRecallDate);
       const int before = ctx_.calls.active.count();
-      AddClientToList(ctx_, recall);
+      const std::string refused = AddClientToList(ctx_, recall);
       if (ctx_.calls.active.count() > before) ++added_;
       WriteScreenHeader(ctx_);
+      if (!refused.empty()) {
+        // Left out, and said so: on the message line now, in the report at the end.
+        ++left_out_;
+        ctx_.line.ShowMessage(refused + " -- left out");
+      }
       return added_ < LeadingValue(Value(sf::kFillCount)) && !ctx_.calls.active.full;
     }
     if (Upper1(Value(sf::kPause)) != "N" && !listing_) {
       if (ctx_.line.Notice("") == kEsc) return false;
     }
     return true;
+  }
+
+  // What the fill's end says of the clients it left out for the
+  // do-not-call list (each was named on the message line as it went); ""
+  // for none.
+  std::string LeftOutReport() const {
+    if (left_out_ == 0) return "";
+    return std::to_string(left_out_) + (left_out_ == 1 ? " client" : " clients") +
+           " left out: on the do-not-call list--";
   }
 
   // The end: the report's eject, or a key to go on; then the client file
@@ -434,7 +448,7 @@ class Search {
       scope_->Done();
       scope_.reset();
     } else {
-      ctx_.line.Notice("");
+      ctx_.line.Notice(LeftOutReport());
     }
     export_.Close();
     if (file_.RememberPosition() == rm::kOk) {
@@ -463,6 +477,7 @@ class Search {
   int listing_row_ = 1;
   long long counter_ = 1;
   int added_ = 0;
+  int left_out_ = 0;
   PageState page_;
   std::string column_line_;
   std::optional<PrintoutScope> scope_;

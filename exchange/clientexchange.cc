@@ -717,6 +717,12 @@ class ImportWriter {
         batch_(rm, {.batch = options.batch,
                     .journal = [this](long long) { return Journal(); },
                     .progress = [this](long long) { Committed(); }}) {}
+  // A batch still open when the import is stopped by an error thrown
+  // while writing is dropped, as its journal entries are (the batch
+  // writer alone would commit it).
+  ~ImportWriter() { Abandon(); }
+  ImportWriter(const ImportWriter&) = delete;
+  ImportWriter& operator=(const ImportWriter&) = delete;
 
   // Writes the client the plan of `line` left in the client file; kOk or
   // the status that stopped the import, with `*why`.

@@ -83,6 +83,28 @@ std::string LineWidthFilter::Apply(std::string_view bytes) {
 
 namespace {
 
+// The bytes of a job gathered into writes of about 64 KiB: a report is
+// thousands of short lines, and one write(2) a line costs more than making
+// them.
+class JobBuffer {
+ public:
+  // Adds `bytes`; true when the buffer is full enough to be written.
+  bool Add(std::string_view bytes) {
+    if (data_.capacity() < kSize) data_.reserve(kSize);
+    data_ += bytes;
+    return data_.size() >= kSize;
+  }
+  // The bytes gathered, which the caller writes before calling Clear.
+  std::string_view pending() const { return data_; }
+  void Clear() { data_.clear(); }
+  // Frees the memory too, at the end of a job.
+  void Drop() { std::string().swap(data_); }
+
+ private:
+  static constexpr size_t kSize = 64 * 1024;
+  std::string data_;
+};
+
 // --- A destination that does not exist ------------------------------------
 
 class UnavailablePrinter final : public PrinterDevice {
@@ -142,8 +164,8 @@ class SpoolPrinter final : public PrinterDevice {
       if (const int e = pdf_->Feed(filter_.Apply(bytes)); e != 0) {
         return job_error_ = PrinterErrorForErrno(e);
       }
-    } else if (!WriteAll(fd_, filter_.Apply(bytes))) {
-      return job_error_ = PrinterErrorForErrno(errno);
+    } else if (buffer_.Add(filter_.Apply(bytes))) {
+      return job_error_ = Flush();
     }
     return 0;
   }
@@ -182,6 +204,8 @@ class SpoolPrinter final : public PrinterDevice {
         } else if (::fsync(fd_) != 0) {
           result = PrinterErrorForErrno(errno);
         }
+      } else if (job_error_ == 0) {
+        result = Flush();
       }
       pdf_.reset();
       if (::close(fd_) != 0 && job_error_ == 0 && result == 0) result = PrinterErrorForErrno(errno);
@@ -196,11 +220,20 @@ class SpoolPrinter final : public PrinterDevice {
     }
     job_open_ = false;
     job_error_ = 0;
+    buffer_.Drop();
     filter_.Reset();
     return result;
   }
 
  private:
+  // Writes the gathered bytes to the temporary file; 0 or the printer
+  // error number.
+  int Flush() {
+    const bool written = WriteAll(fd_, buffer_.pending());
+    buffer_.Clear();
+    return written ? 0 : PrinterErrorForErrno(errno);
+  }
+
   // Creates the folder (and its parents); 0 or the printer error number.
   int MakeFolder() {
     std::error_code ec;
@@ -296,6 +329,7 @@ class SpoolPrinter final : public PrinterDevice {
   const JobFormat format_;
   std::unique_ptr<PdfJob> pdf_;
   LineWidthFilter filter_;
+  JobBuffer buffer_;
   bool job_open_ = false;
   int job_error_ = 0;
   int fd_ = -1;
@@ -403,7 +437,7 @@ class CommandPrinter final : public PrinterDevice {
       if (const int e = Start(); e != 0) return job_error_ = e;
     }
     if (fd_ < 0) return 0;  // the command ended well before the end of its input
-    if (const int e = Send(filter_.Apply(bytes)); e != 0) return job_error_ = e;
+    if (buffer_.Add(filter_.Apply(bytes))) return job_error_ = Flush();
     return 0;
   }
 
@@ -418,6 +452,7 @@ class CommandPrinter final : public PrinterDevice {
 
   int EndJob() override {
     int result = 0;
+    if (fd_ >= 0 && job_error_ == 0) job_error_ = result = Flush();
     if (fd_ >= 0) {
       ::close(fd_);
       fd_ = -1;
@@ -430,6 +465,7 @@ class CommandPrinter final : public PrinterDevice {
     job_done_ = job_open_ && job_error_ == 0 && result == 0;
     job_open_ = false;
     job_error_ = 0;
+    buffer_.Drop();
     filter_.Reset();
     return result;
   }
@@ -447,6 +483,14 @@ class CommandPrinter final : public PrinterDevice {
     fd_ = fds[1];
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
     return 0;
+  }
+
+  // Sends the gathered bytes to the command; 0 or the printer error
+  // number.
+  int Flush() {
+    const int e = fd_ >= 0 ? Send(buffer_.pending()) : 0;
+    buffer_.Clear();
+    return e;
   }
 
   int Send(std::string_view data) {
@@ -505,6 +549,7 @@ class CommandPrinter final : public PrinterDevice {
   const std::string command_;
   const int timeout_ms_;
   LineWidthFilter filter_;
+  JobBuffer buffer_;
   bool job_open_ = false;
   bool job_done_ = false;  // the last EndJob ended a job that went well
   int job_error_ = 0;

@@ -227,20 +227,28 @@ TEST_F(SpoolPrinterTest, FolderRemovedDuringAJobFailsAtItsEnd) {
   EXPECT_EQ(printer->Status(), kPrinterReady);  // created again
 }
 
-TEST_F(SpoolPrinterTest, JobThatFailsMidwayLeavesNoJobFile) {
-  const std::string spool = dir_.Path("PRINT");
-  auto printer = Open(spool);
-  ASSERT_EQ(printer->Write("first page\r\n"), 0);
-  // The file may not grow past 64 bytes: the next write fails half done.
+// What `run` returns while no file of this process may grow past `bytes`.
+template <typename Run>
+int WithFileSizeLimit(rlim_t bytes, Run run) {
   ::signal(SIGXFSZ, SIG_IGN);
   rlimit old{};
   ::getrlimit(RLIMIT_FSIZE, &old);
   rlimit small = old;
-  small.rlim_cur = 64;
+  small.rlim_cur = bytes;
   ::setrlimit(RLIMIT_FSIZE, &small);
-  const int error = printer->Write(std::string(200, 'x'));
+  const int result = run();
   ::setrlimit(RLIMIT_FSIZE, &old);
   ::signal(SIGXFSZ, SIG_DFL);
+  return result;
+}
+
+TEST_F(SpoolPrinterTest, JobThatFailsMidwayLeavesNoJobFile) {
+  const std::string spool = dir_.Path("PRINT");
+  auto printer = Open(spool);
+  ASSERT_EQ(printer->Write("first page\r\n"), 0);
+  // The file may not grow past 64 bytes: the next write, more than the
+  // printer gathers before writing, fails half done.
+  const int error = WithFileSizeLimit(64, [&] { return printer->Write(std::string(200000, 'x')); });
   EXPECT_EQ(error, kErrDeviceIo);
   EXPECT_EQ(printer->EndJob(), 0) << "the failure was already reported";
   EXPECT_EQ(printer->LastJob().where, "") << "a failed job went nowhere";
@@ -249,6 +257,17 @@ TEST_F(SpoolPrinterTest, JobThatFailsMidwayLeavesNoJobFile) {
   ASSERT_EQ(printer->Write("again"), 0);
   ASSERT_EQ(printer->EndJob(), 0);
   EXPECT_EQ(FolderNames(spool).size(), 1u);
+}
+
+// A short job is written whole when it ends: a failure then is the end's.
+TEST_F(SpoolPrinterTest, JobThatFailsAtItsEndLeavesNoJobFile) {
+  const std::string spool = dir_.Path("PRINT");
+  auto printer = Open(spool);
+  ASSERT_EQ(printer->Write("first page\r\n"), 0);
+  ASSERT_EQ(printer->Write(std::string(200, 'x')), 0);
+  EXPECT_EQ(WithFileSizeLimit(64, [&] { return printer->EndJob(); }), kErrDeviceIo);
+  EXPECT_EQ(printer->LastJob().where, "");
+  EXPECT_TRUE(FolderNames(spool).empty()) << "neither a job file nor its temporary file";
 }
 
 TEST_F(SpoolPrinterTest, StatusByteSetInTheDeviceSettings) {

@@ -57,9 +57,11 @@ namespace {
 // file id (0 for the making of the tables).
 constexpr int kLockSpace = 0x4F52564E;  // "ORVN"
 constexpr int kKeyColumns = 24;
-// Rows fetched per round trip of a scan: few for the first page (a Get
-// Equal needs one), more as the caller keeps stepping.
+// Rows fetched per round trip of a scan: few for the first page (one for
+// a Get Equal or Get Greater or Equal), more as the caller keeps stepping.
 constexpr int kFirstPage = 8;
+// The read snapshot, begun with the first read inside it.
+constexpr const char* kReadSnapshot = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
 constexpr int kSecondPage = 64;
 constexpr int kPage = 256;
 // Connections kept for the next Open.
@@ -182,6 +184,8 @@ class Link {
   // Connects again after the connection was lost; false while the server
   // cannot be had.
   bool Reconnect() {
+    Settle();
+    begin_ = nullptr;
     prepared_.clear();
     PQreset(pg_);
     if (PQstatus(pg_) != CONNECTION_OK || !Setup()) {
@@ -197,10 +201,43 @@ class Link {
   // The server's words about this connection's last failure, once: the
   // next caller gets "" unless a new failure came.
   std::string TakeMessage() { return std::exchange(message_, std::string()); }
-  bool Idle() const { return !broken_ && PQtransactionStatus(pg_) == PQTRANS_IDLE; }
+  bool Idle() {
+    Settle();
+    return !broken_ && PQtransactionStatus(pg_) == PQTRANS_IDLE;
+  }
+
+  // The transaction `sql` opens begins with the next statement run through
+  // Run, sent with it in one round trip; a read snapshot that reads nothing
+  // costs none.
+  void BeginWithNext(const char* sql) { begin_ = sql; }
+  // Whether a transaction was waiting to begin with the next statement (it
+  // no longer is).
+  bool DropBegin() { return std::exchange(begin_, nullptr) != nullptr; }
+  // Whether a transaction waits to begin with the next statement.
+  bool BeginPending() const { return begin_ != nullptr; }
+
+  // Ends the open read-only transaction without waiting for the server's
+  // answer, which the next statement collects (a COMMIT that fails has
+  // nothing of this station's to lose).
+  void CommitWithoutWaiting() {
+    Settle();
+    if (broken_) return;
+    if (PQenterPipelineMode(pg_) == 1 &&
+        PQsendQueryParams(pg_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+        PQpipelineSync(pg_) == 1) {
+      commit_sent_ = true;
+      return;
+    }
+    Settle();
+    Exec("COMMIT");
+  }
 
   // Runs a statement of fixed text without parameters.
   int Exec(const char* sql, Result* out = nullptr) {
+    Settle();
+    if (const char* begin = std::exchange(begin_, nullptr)) {
+      if (const int st = Exec(begin); st != rm::kOk) return st;
+    }
     Result r(PQexec(pg_, sql));
     const int st = Judge(r.get());
     if (out) *out = std::move(r);
@@ -213,11 +250,13 @@ class Link {
           Result* out = nullptr) {
     if (broken_) return rm::kIoError;
     if (!prepared_.count(name)) {
+      Settle();
       Result p(PQprepare(pg_, name.c_str(), sql.c_str(), args.size(), args.types()));
       const int st = Judge(p.get());
       if (st != rm::kOk) return st;
       prepared_.insert(name);
     }
+    if (begin_ || commit_sent_) return RunPipelined(name, args, out);
     Result r(PQexecPrepared(pg_, name.c_str(), args.size(), args.values(), args.lengths(),
                             args.formats(), 1));
     const int st = Judge(r.get());
@@ -228,7 +267,11 @@ class Link {
   // A statement run once (the admin work of Create, Open, Remove and
   // Rename): parameters bound, text results.
   int Once(const char* sql, const Args& args, Result* out = nullptr) {
+    Settle();
     if (broken_) return rm::kIoError;
+    if (const char* begin = std::exchange(begin_, nullptr)) {
+      if (const int st = Exec(begin); st != rm::kOk) return st;
+    }
     Result r(PQexecParams(pg_, sql, args.size(), args.types(), args.values(), args.lengths(),
                           args.formats(), 0));
     const int st = Judge(r.get());
@@ -237,6 +280,87 @@ class Link {
   }
 
  private:
+  // The answers of a COMMIT sent without waiting, collected; the
+  // connection leaves pipeline mode.
+  void Settle() {
+    if (!commit_sent_) return;
+    commit_sent_ = false;
+    // The COMMIT's result, a null, then the sync.
+    for (bool after_null = false;;) {
+      PGresult* r = PQgetResult(pg_);
+      if (!r) {
+        // Two nulls in a row: nothing more is coming (the connection went).
+        if (after_null || PQstatus(pg_) == CONNECTION_BAD) break;
+        after_null = true;
+        continue;
+      }
+      after_null = false;
+      const ExecStatusType s = PQresultStatus(r);
+      if (s != PGRES_PIPELINE_SYNC) Judge(r);
+      PQclear(r);
+      if (s == PGRES_PIPELINE_SYNC) break;
+    }
+    if (PQexitPipelineMode(pg_) != 1) {
+      broken_ = true;
+      prepared_.clear();
+    }
+  }
+
+  // The pending COMMIT's answers, the pending BEGIN and the prepared
+  // statement `name` in one round trip.
+  int RunPipelined(const std::string& name, const Args& args, Result* out) {
+    const char* begin = std::exchange(begin_, nullptr);
+    const bool committing = std::exchange(commit_sent_, false);
+    bool sent = committing || PQenterPipelineMode(pg_) == 1;
+    if (sent && begin)
+      sent = PQsendQueryParams(pg_, begin, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    sent = sent && PQsendQueryPrepared(pg_, name.c_str(), args.size(), args.values(),
+                                       args.lengths(), args.formats(), 1) == 1;
+    sent = sent && PQpipelineSync(pg_) == 1;
+    // The answers in the order sent: each statement's result and a null,
+    // a sync after each sync.
+    int st = rm::kOk;
+    const int syncs = committing ? 2 : 1;
+    const int statements = (committing ? 1 : 0) + (begin ? 1 : 0) + 1;
+    int seen_syncs = 0, seen_statements = 0;
+    Result last;
+    for (bool after_null = false; sent && seen_syncs < syncs;) {
+      PGresult* raw = PQgetResult(pg_);
+      if (!raw) {
+        // The end of one statement's results; two nulls in a row: nothing
+        // more is coming (the connection went).
+        if (after_null || PQstatus(pg_) == CONNECTION_BAD) break;
+        after_null = true;
+        continue;
+      }
+      after_null = false;
+      Result r(raw);
+      const ExecStatusType s = PQresultStatus(raw);
+      if (s == PGRES_PIPELINE_SYNC) {
+        ++seen_syncs;
+        continue;
+      }
+      ++seen_statements;
+      // The COMMIT of the snapshot before says nothing about this read.
+      const bool commit_answer = committing && seen_statements == 1;
+      if (!commit_answer && st == rm::kOk) st = Judge(raw);
+      if (seen_statements == statements) last = std::move(r);
+    }
+    if (!sent || seen_syncs < syncs) {
+      message_ = PQerrorMessage(pg_);
+      broken_ = true;
+      prepared_.clear();
+      st = rm::kIoError;
+    }
+    if (PQpipelineStatus(pg_) != PQ_PIPELINE_OFF && PQexitPipelineMode(pg_) != 1) {
+      broken_ = true;
+      prepared_.clear();
+      st = rm::kIoError;
+    }
+    if (out) *out = std::move(last);
+    return st;
+  }
+
   // Session settings of every connection: no schema searched but the
   // system's (so no object someone else made can stand in for ours or for
   // a built-in), lock waits bounded by the busy timeout, and no notices
@@ -280,6 +404,8 @@ class Link {
   bool broken_ = false;
   std::string message_;
   std::set<std::string> prepared_;
+  const char* begin_ = nullptr;  // the begin sent with the next Run
+  bool commit_sent_ = false;     // a COMMIT whose answers are not collected
 };
 
 // The connections a backend keeps for its next Opens, shared with the open
@@ -484,20 +610,24 @@ class PgFile : public FileStore {
 
   ~PgFile() override {
     StopScan();
-    if (!link_->broken() && (in_read_ || in_write_)) link_->Exec("ROLLBACK");
+    const bool unsent = link_->DropBegin();
+    if (!link_->broken() && !unsent && (in_read_ || in_write_)) link_->Exec("ROLLBACK");
     pool_->GiveBack(std::move(link_), id_);
   }
 
   void EnsureRead() override {
     if (in_read_ || in_write_) return;
-    if (Begin("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") == rm::kOk) in_read_ = true;
+    if (Ready() != rm::kOk) return;
+    link_->BeginWithNext(kReadSnapshot);
+    in_read_ = true;
   }
 
   void EndRead() override {
     StopScan();
     if (!in_read_) return;
     in_read_ = false;
-    if (!link_->broken()) link_->Exec("COMMIT");
+    if (link_->DropBegin() || link_->broken()) return;
+    link_->CommitWithoutWaiting();
   }
 
   int StartScan(int k, Scan scan, const std::string& value, int64_t from_pos) override {
@@ -512,7 +642,9 @@ class PgFile : public FileStore {
     scan_.pos = from_pos;
     scan_.started = false;
     scan_.last_page = false;
-    scan_.limit = kFirstPage;
+    // A Get Equal or Get Greater or Equal is most often a lone read: its
+    // first page is the one row it needs.
+    scan_.limit = scan == kFromKey ? 1 : kFirstPage;
     return rm::kOk;
   }
 
@@ -553,9 +685,9 @@ class PgFile : public FileStore {
     if (st != rm::kOk) return st;
     Args a;
     a.Int(id_).Int(pos);
-    st = link_->Run("read_at",
-                    "SELECT pos, ver, data FROM orvantis.records WHERE file = $1 AND pos = $2", a,
-                    &read_);
+    st = ReadRun("read_at",
+                 "SELECT pos, ver, data FROM orvantis.records WHERE file = $1 AND pos = $2", a,
+                 &read_);
     if (st != rm::kOk) return Failed(st);
     if (PQntuples(read_.get()) == 0) return rm::kBadRecordAddress;
     row->pos = Int8At(read_.get(), 0, 0);
@@ -571,7 +703,7 @@ class PgFile : public FileStore {
       Args a;
       a.Int(id_);
       Result r;
-      st = link_->Run("count", "SELECT count FROM orvantis.files WHERE id = $1", a, &r);
+      st = ReadRun("count", "SELECT count FROM orvantis.files WHERE id = $1", a, &r);
       if (st == rm::kOk && PQntuples(r.get()) == 1) return Int8At(r.get(), 0, 0) + count_change_;
       if (st == rm::kOk) st = rm::kFileNotFound;
       Failed(st);
@@ -769,6 +901,19 @@ class PgFile : public FileStore {
     return st;
   }
 
+  // A read. The first of a snapshot that finds the connection lost held
+  // nothing yet: the connection is made again and the read runs once more
+  // in a snapshot of its own.
+  int ReadRun(const std::string& name, const std::string& sql, const Args& args, Result* out) {
+    const bool first = link_->BeginPending();
+    int st = link_->Run(name, sql, args, out);
+    if (st != rm::kOk && first && link_->broken() && Ready() == rm::kOk) {
+      link_->BeginWithNext(kReadSnapshot);
+      st = link_->Run(name, sql, args, out);
+    }
+    return st;
+  }
+
   // A failed read: a lost connection ends the snapshot (it is gone).
   int Failed(int st) {
     Tell();
@@ -814,7 +959,7 @@ class PgFile : public FileStore {
     Args a;
     a.Int(id_).Bytes(scan_.value).Int(scan_.pos).Int(scan_.limit);
     Result r;
-    st = link_->Run(name, sql, a, &r);
+    st = ReadRun(name, sql, a, &r);
     if (st != rm::kOk) return Failed(st);
     scan_.page = std::move(r);
     scan_.rows = PQntuples(scan_.page.get());

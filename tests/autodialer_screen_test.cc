@@ -248,28 +248,35 @@ TEST_F(AutodialTest, ANumberIsDialledAfterTheEndOfTheOptionsAndOnlyWhenItIsOne) 
   EXPECT_TRUE(modem_->Received(0).empty()) << "nothing reached the modem";
 }
 
-// A number on the do-not-call list, in whatever form the client has it,
-// is refused at the moment of dialling, by the command and by the modem;
-// another number of the same client is dialled.
+// A number put on the do-not-call list while Call List Control shows the
+// client (as another station would), in whatever form the client has it,
+// is refused at the moment of dialling; Call List Control then skips the
+// client, saying why, and goes on to the next one.
 TEST_F(AutodialTest, ANumberOnTheDoNotCallListIsNotDialled) {
   const std::string script = DiallerScript();
   devices_.Set("DIALER", "command:" + script);
   SetSwitch36("T");
   Settings({"", "000", "000", "2", "", ""});
   SetPhones("(212)5550123", "212 555 0142", "");
-  {
-    RecordManager rm;
-    calling::DoNotCallList list(rm);
-    ASSERT_EQ(list.OpenOrMake(dir_.Path("DONOTCAL.BTR")), rm::kOk);
-    ASSERT_EQ(list.Add({"+12125550123", "A1", "20270101000000", "AB", "test", "asked"}), rm::kOk);
-  }
-  const auto snaps = Run(std::string(kToAutodial) + "1<snap>x<snap>A2<snap>x<snap>");
-  ASSERT_GE(snaps.size(), 3u);
-  EXPECT_EQ(Row(snaps[0], 25).rfind("Do Not Call -- +12125550123 is on the list", 0), 0u)
-      << Row(snaps[0], 25);
-  EXPECT_NE(snaps[1].find("Call List Control"), std::string::npos) << snaps[1];
-  EXPECT_EQ(snaps[1].find("Calling the Client"), std::string::npos);
-  EXPECT_EQ(Lines("dial.sh.out"), (std::vector<std::string>{"[--]", "[212 555 0142;]"}));
+  after_snap_ = [&](std::string_view latest) {
+    if (latest == "shown") ListDoNotCall("+12125550123");
+  };
+  Run("<Left><Left>B<snap shown>A1<snap refused>x<snap skipped>x<snap next>");
+  EXPECT_NE(snap("shown").find("BAKER;ANNA"), std::string::npos) << snap("shown");
+  EXPECT_EQ(Row(snap("refused"), 25).rfind("Do Not Call -- +12125550123 is on the list", 0), 0u)
+      << Row(snap("refused"), 25);
+  EXPECT_EQ(snap("refused").find("Calling the Client"), std::string::npos);
+  EXPECT_EQ(
+      Row(snap("skipped"), 25).rfind("Skipped: Do Not Call -- +12125550123 is on the list--", 0),
+      0u)
+      << Row(snap("skipped"), 25);
+  EXPECT_NE(snap("next").find("Call List Control"), std::string::npos) << snap("next");
+  EXPECT_NE(snap("next").find("Carter Tools Inc"), std::string::npos) << snap("next");
+  EXPECT_TRUE(Lines("dial.sh.out").empty()) << "nothing was dialled";
+  const auto list = Lines("TODAY.CL");
+  ASSERT_GE(list.size(), 4u);
+  EXPECT_EQ(TrimRight(list[2]), "DoNotCall");
+  EXPECT_EQ(list[3], "Called");
 }
 
 // The dialling command of a device file that other users may change is not

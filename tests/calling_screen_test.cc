@@ -6,6 +6,9 @@
 
 #include <tuple>
 
+#include "calling/callingsettings.h"
+#include "calling/dialcheck.h"
+#include "calling/donotcall.h"
 #include "client/callarchive.h"
 #include "client/clientfile.h"
 #include "contact/calllistcontrol.h"
@@ -187,6 +190,55 @@ TEST_F(CallingTest, SingleCallEndedWithEIsSavedButNotLogged) {
   EXPECT_TRUE(LogRecords().empty());
 }
 
+// A client listed as a whole: a single call to it is refused before it
+// begins, and the client browse does not add it to the active list.
+TEST_F(CallingTest, AClientOnTheDoNotCallListIsNeitherCalledNorAdded) {
+  MakeList();
+  ListDoNotCall("+13125550100", "A1");
+  Run("<Left><Left>S"
+      "C"
+      "baker<Enter>"
+      "<snap no call>x<snap after>");
+  EXPECT_EQ(TrimRight(Row(snap("no call"), 25)),
+            "No call: Do Not Call -- client A1 is on the list--Press <anykey> to continue")
+      << snap("no call");
+  EXPECT_EQ(snap("after").find("Calling the Client"), std::string::npos) << snap("after");
+  StoredNames();
+  EXPECT_EQ(HistoryCount(records_["BAKER;ANNA"]), "00");
+  EXPECT_TRUE(LogRecords().empty());
+
+  // Column 3, S: the browse, ADAMS first; N: BAKER; A: onto the list.
+  Run("SN<snap shown>A<snap not added>x");
+  EXPECT_NE(Row(snap("shown"), 10).find("BAKER;ANNA"), std::string::npos) << snap("shown");
+  EXPECT_EQ(TrimRight(Row(snap("not added"), 25)),
+            "Not added: Do Not Call -- client A1 is on the list--Press <anykey> to continue")
+      << snap("not added");
+  EXPECT_EQ(Lines("TODAY.CL").size(), 3u * 5 + 1) << "the list keeps its three entries";
+}
+
+// A number typed on the client page is in the client's side record once
+// the client is saved: orvautil's find --phone finds it at once, and the
+// number it replaced no longer finds the client.
+TEST_F(CallingTest, FindByPhoneFindsANumberTypedJustNow) {
+  const auto find = [&](const std::string& number) {
+    const std::string cmd = "cd '" + dir_.path() + "' && '" + std::string(ORV_BINARY_DIR) +
+                            "/apps/orvautil' find CLIENTS.BTR --phone '" + number + "' 2>&1";
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    ::pclose(p);
+    return out;
+  };
+  const char* const kSingleCallTyping = "<Left><Left>SCbaker<Enter> <Enter>";
+  Run(std::string(kSingleCallTyping) + "212-555-0142<Esc>E");
+  EXPECT_EQ(find("(212) 555-0142").substr(0, 3), "A1\t") << find("(212) 555-0142");
+  Run(std::string(kSingleCallTyping) + "312-555-0100<Esc>E");
+  EXPECT_EQ(find("+13125550100").substr(0, 3), "A1\t") << find("+13125550100");
+  EXPECT_EQ(find("2125550142").find("A1\t"), std::string::npos) << find("2125550142");
+}
+
 TEST_F(CallingTest, ColdCallInsertsANewClientWithOneHistoryLine) {
   Run("<Left><Left>N"
       "ZENITH;ZOE<Esc>S"
@@ -241,6 +293,32 @@ TEST_F(CallingTest, TheEleventhCallDropsTheOldest) {
 namespace orv {
 namespace {
 
+// Station B answers every question at once and shows nothing.
+class QuietUi : public ClientFileUi {
+ public:
+  void ClearMessageLine() override {}
+  void ShowMessage(std::string_view) override {}
+  Key WaitKey() override { return Key::Char(' '); }
+  void ErrorTone() override {}
+  void ClearScreenWith(std::string_view) override {}
+};
+
+// A station's save of client `account` through the client file at `when`:
+// `change` on the edit copy. False when it could not be read or saved.
+bool SaveAt(const RecordManager::Options& store, const std::string& path, const char* account,
+            const DateTime& when, const std::function<void(ClientFile&, RecordManager&)>& change) {
+  RecordManager rm(store);
+  QuietUi ui;
+  auto clock = MakeFixedClock(when);
+  ClientFileSettings s;
+  s.path = path;
+  ClientFile f(rm, ui, *clock, s);
+  if (f.Open() != rm::kOk || f.ReadByAccount(account) != rm::kOk) return false;
+  f.LoadEditCopy();
+  change(f, rm);
+  return f.SaveEdited() == rm::kOk;
+}
+
 // Calling with the client file on either store.
 using CallingOnEitherStoreTest = OnEitherStore<CallingTest>;
 
@@ -254,22 +332,14 @@ TEST_P(CallingOnEitherStoreTest, TwoStationsRecordCallsOnOneClient) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::usleep(200 * 1000);
-    RecordManager rm(store_);
-    QuietUi ui;
-    auto clock = MakeFixedClock(DateTime{2026, 12, 22, 10, 20, 0});
-    ClientFileSettings s;
-    s.path = path;
-    ClientFile f(rm, ui, *clock, s);
-    int bad = f.Open() != rm::kOk || f.ReadByAccount("A1") != rm::kOk;
-    if (!bad) {
-      f.LoadEditCopy();
-      f.edit()[2] = "999-0000";
-      f.edit()[55] = "12/22/26  10:20   003 XY  call from station B";
-      SetHistoryCount(f.record(), 1);
-      rm.EndReadSnapshot();
-      bad = f.SaveEdited() != rm::kOk;
-    }
-    _exit(bad);
+    const bool saved = SaveAt(store_, path, "A1", DateTime{2026, 12, 22, 10, 20, 0},
+                              [](ClientFile& f, RecordManager& rm) {
+                                f.edit()[2] = "999-0000";
+                                f.edit()[55] = "12/22/26  10:20   003 XY  call from station B";
+                                SetHistoryCount(f.record(), 1);
+                                rm.EndReadSnapshot();
+                              });
+    _exit(!saved);
   }
   // Contact 1 is field 4: three Enters from the name.
   Run(std::string("<Left><Left>B"
@@ -291,6 +361,106 @@ TEST_P(CallingOnEitherStoreTest, TwoStationsRecordCallsOnOneClient) {
   EXPECT_EQ(HistoryCount(rec), "2 ");
   EXPECT_EQ(TrimRight(GetField(rec, 55)), "12/22/26  10:20   003 XY  call from station B");
   EXPECT_EQ(GetField(rec, 56).substr(17, 3), "005") << "this station's call of five minutes";
+}
+
+// Station A has the list TODAY and is calling BAKER;ANNA when station B
+// (another process) puts the number of Carter Tools, as B's list has it,
+// on the do-not-call list. When A's call ends, Call List Control skips
+// Carter Tools, saying why, marks its entry and comes to ADAMS;JOHN.
+TEST_P(CallingOnEitherStoreTest, ANumberListedAtAnotherStationSkipsTheNextClient) {
+  MakeList();
+  const std::string path = StoredClientFile();
+  ASSERT_TRUE(
+      SaveAt(store_, path, "A2", DateTime{2026, 12, 22, 10, 0, 0},
+             [](ClientFile& f, RecordManager&) { f.edit()[field::kPhone1] = "212.555.0123"; }));
+  int go[2], done[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t station_b = fork();
+  ASSERT_GE(station_b, 0);
+  if (station_b == 0) {
+    RecordManager rm(store_);
+    calling::DoNotCallList list(rm);
+    char c = 0;
+    if (read(go[0], &c, 1) != 1) _exit(1);
+    int st = list.OpenOrMake(calling::CallingPaths::Beside(path).do_not_call);
+    if (st == rm::kOk) st = list.Add({"+12125550123", "", "20261222101000", "XY", "caller", ""});
+    list.Close();
+    if (write(done[1], "x", 1) != 1) _exit(1);
+    _exit(st == rm::kOk ? 0 : 2);
+  }
+  bool listed = false;
+  after_snap_ = [&](std::string_view latest) {
+    if (latest != "calling" || listed) return;
+    listed = true;
+    char c = 0;
+    ASSERT_EQ(write(go[1], "x", 1), 1);
+    ASSERT_EQ(read(done[0], &c, 1), 1);
+  };
+  Run("<Left><Left>BC<snap calling><Esc>E<Enter><snap skipped>x<snap next>R");
+  int status = 0;
+  ASSERT_EQ(waitpid(station_b, &status, 0), station_b);
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "station B could not list the number";
+  EXPECT_NE(snap("calling").find("BAKER;ANNA"), std::string::npos) << snap("calling");
+  EXPECT_EQ(TrimRight(Row(snap("skipped"), 25)),
+            "Skipped: Do Not Call -- +12125550123 is on the list--Press <anykey> to continue")
+      << snap("skipped");
+  EXPECT_NE(snap("next").find("Call List Control"), std::string::npos) << snap("next");
+  EXPECT_NE(snap("next").find("ADAMS;JOHN"), std::string::npos) << snap("next");
+  const auto list = Lines("TODAY.CL");
+  ASSERT_GE(list.size(), 10u);
+  EXPECT_EQ(TrimRight(list[7]), "DoNotCall") << "Carter Tools' entry";
+  EXPECT_EQ(list[8], "Called");
+}
+
+// Result 2 means do-not-call. Station A records a call of BAKER;ANNA
+// with result 2; station B (another process), which had the list open
+// before, refuses its very next dial of her number and the client as a
+// whole. The entry tells the result, the station and the client.
+TEST_P(CallingOnEitherStoreTest, ADoNotCallResultAtOneStationStopsAnothersNextDial) {
+  MakeList();
+  const std::string path = StoredClientFile();
+  ASSERT_TRUE(WriteTextLines(calling::CallingPaths::Beside(dir_.Path("CLIENTS.BTR")).settings,
+                             {"RESULT.2=do-not-call", "RESULT.3=sale"}));
+  ASSERT_TRUE(
+      SaveAt(store_, path, "A1", DateTime{2026, 12, 22, 10, 0, 0},
+             [](ClientFile& f, RecordManager&) { f.edit()[field::kPhone1] = "212-555-0123"; }));
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t station_b = fork();
+  ASSERT_GE(station_b, 0);
+  if (station_b == 0) {
+    RecordManager rm(store_);
+    QuietUi ui;
+    auto clock = MakeFixedClock(DateTime{2026, 12, 22, 10, 0, 0});
+    ClientFileSettings s;
+    s.path = path;
+    ClientFile f(rm, ui, *clock, s);
+    if (f.Open() != rm::kOk || f.ReadByAccount("A1") != rm::kOk) _exit(1);
+    if (!calling::DialRefusal(rm, path, f.record(), "212-555-0123").empty()) _exit(2);
+    char c = 0;
+    if (read(go[0], &c, 1) != 1) _exit(1);
+    const bool refused =
+        calling::DialRefusal(rm, path, f.record(), "(212)5550123") ==
+            "Do Not Call -- +12125550123 is on the list" &&
+        calling::ClientRefusal(rm, path, f.record()) == "Do Not Call -- client A1 is on the list";
+    _exit(refused ? 0 : 3);
+  }
+  Run(kCallFromList);
+  ASSERT_EQ(write(go[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(station_b, &status, 0), station_b);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: B could not read, 2: listed too early, 3: not refused";
+  RecordManager rm(store_);
+  calling::DoNotCallList list(rm);
+  ASSERT_EQ(list.OpenOrMake(calling::CallingPaths::Beside(path).do_not_call), rm::kOk);
+  const auto entry = list.Find("+12125550123");
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_EQ(entry->source, "result 2");
+  EXPECT_EQ(entry->initials, "DS");
+  EXPECT_EQ(entry->account, "A1");
+  EXPECT_EQ(entry->added, "20261222104700");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, CallingOnEitherStoreTest, ::testing::Values(kSqlite, kPostgres),

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "calling/callingsettings.h"
+#include "calling/donotcall.h"
 #include "client/clientrecord.h"
 #include "contact/context.h"
 #include "contact/main.h"
@@ -272,6 +274,15 @@ class ContactScreenTest : public ::testing::Test {
   // directory, or on a server the name the program opens there.
   std::string StoredClientFile() const {
     return store_.database.empty() ? dir_.Path("CLIENTS.BTR") : "CLIENTS.BTR";
+  }
+  // Puts `e164` on the do-not-call list beside the client file, as another
+  // station would; with `account` the client is listed as a whole.
+  void ListDoNotCall(const std::string& e164, const std::string& account = "") {
+    RecordManager rm(store_);
+    calling::DoNotCallList list(rm);
+    ASSERT_EQ(list.OpenOrMake(calling::CallingPaths::Beside(StoredClientFile()).do_not_call),
+              rm::kOk);
+    ASSERT_EQ(list.Add({e164, account, "20261222100000", "XY", "test", "asked"}), rm::kOk);
   }
   // Called by Run whenever the program waits for a key, with the number of
   // snapshots taken so far: a test acts between two keys (a <snap> in the

@@ -315,5 +315,32 @@ TEST_F(MigrateTest, AKilledMigrationNeverLeavesTheTargetLookingComplete) {
   EXPECT_FALSE(FileExists(dir_.Path("B.BTR.MIGRATING")));
 }
 
+// An import into a server file whose name holds a folder this station does
+// not have: the change log beside it cannot be written, and the import says
+// so and fails instead of ending the program, leaving the file unchanged.
+TEST_F(MigrateTest, ImportOntoAServerFileWhoseLogFolderIsMissingFailsWithAMessage) {
+  testing::TestDatabase db;
+  if (!db.Available()) GTEST_SKIP() << db.Why();
+  Devices({"DATABASE=" + db.Conninfo()});
+  const std::string file = dir_.Path("NO-SUCH-FOLDER") + "/CLIENTS.BTR";
+  ASSERT_EQ(Util("demo " + file + " 3").status, 0) << Err();
+  const auto before = Walk(db.Conninfo(), file, 0);
+  ASSERT_EQ(before.size(), 3u);
+  std::istringstream walk(Util("walk " + file + " A").out);
+  std::string account;
+  std::getline(walk, account);
+  account = TrimRight(account.substr(0, 20));
+  Write("IN.CSV", "Company,Account\r\nRenamed Firm," + account + "\r\nNew Firm,NEW1\r\n");
+  Write("IN.MAP", "Company = Client Name\nAccount = 12\n");
+  const Outcome r = Util("import-csv " + file + " IN.CSV --map IN.MAP --journal J");
+  EXPECT_EQ(r.status, 1) << Err();
+  EXPECT_NE(
+      Err().find("orvautil: cannot append to " + dir_.Path("NO-SUCH-FOLDER") + "/CLIENTS.CHG"),
+      std::string::npos)
+      << Err();
+  EXPECT_EQ(Err().find("terminate"), std::string::npos) << Err();
+  EXPECT_TRUE(Walk(db.Conninfo(), file, 0) == before);
+}
+
 }  // namespace
 }  // namespace orv

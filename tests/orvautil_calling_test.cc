@@ -53,6 +53,26 @@ TEST_F(OrvautilCallingTest, TheDefaultCountryComesFromTheSettings) {
             "orvautil: CALLING.DAT line 2: unknown setting SPEED\n");
 }
 
+TEST_F(OrvautilCallingTest, DuplicatesListsTheSameClientTypedAgainWithItsReasons) {
+  EXPECT_EQ(Util("duplicates CLIENTS.BTR").out, "0 possible duplicate pairs\n") << Err();
+  // D000001 is "Heritage Tools Inc", 229-555-0829, "Heidi Rossi".
+  ASSERT_EQ(Util("set CLIENTS.BTR D000003 '1=HERITAGE TOOLS, INCORPORATED' 2=+12295550829 "
+                 "'4=Heidi Rosi'")
+                .status,
+            0)
+      << Err();
+  const std::string pair =
+      "D000001\tD000003\t95\tsame phone +12295550829; same company \"heritage tools\"; near "
+      "contact \"heidi rosi\"\n";
+  EXPECT_EQ(Util("duplicates CLIENTS.BTR").out, pair + "1 possible duplicate pairs\n");
+  ASSERT_EQ(Util("duplicates CLIENTS.BTR --csv PAIRS.CSV").status, 0) << Err();
+  EXPECT_EQ(File("PAIRS.CSV"),
+            "first,second,score,reasons\r\n"
+            "D000001,D000003,95,\"same phone +12295550829; same company \"\"heritage tools\"\"; "
+            "near contact \"\"heidi rosi\"\"\"\r\n");
+  EXPECT_EQ(Util("duplicates NOPE.BTR").status, 1);
+}
+
 TEST_F(OrvautilCallingTest, TheDoNotCallListIsAddedToRemovedWithAReasonAndExchanged) {
   Outcome one = Util("dnc add --file CLIENTS.BTR '(212) 555-0142' --reason 'asked on the phone'");
   ASSERT_EQ(one.status, 0) << Err();

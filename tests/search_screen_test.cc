@@ -749,6 +749,25 @@ TEST_F(SearchScreenTest, FillAddsTheSelectedClientsUpToTheNumberAsked) {
   EXPECT_EQ(accounts.size(), 5u);
 }
 
+// A fill leaves out the clients on the do-not-call list, one listed as a
+// whole and one by a phone typed in its own way, says so on the message
+// line as it goes and in its report at the end, and fills on past them.
+TEST_F(SearchScreenTest, FillLeavesOutClientsOnTheDoNotCallList) {
+  MakeList(0);
+  SetStored("A6", field::kPhone1, "212.555.0123");
+  ListDoNotCall("+13125550100", "A1");
+  ListDoNotCall("+12125550123");
+  std::vector<std::string> accounts;
+  Fill(FillFields("5") + "<Enter><snap fill report><Enter>", {}, &accounts);
+  // By name: ADAMS, BAKER (listed), Carter, JONES (listed), REED, SMITH.
+  EXPECT_EQ(accounts, (std::vector<std::string>{"A3", "A2", "A4", "A5"}));
+  EXPECT_EQ(TrimRight(Row(snap("fill report"), 25)),
+            "2 clients left out: on the do-not-call list--Press <anykey> to continue")
+      << snap("fill report");
+  EXPECT_NE(Row(snap("fill report"), 3).find("TODAY     [4]"), std::string::npos)
+      << snap("fill report");
+}
+
 // With the installed defaults (output P, no print list) a fill prints
 // nothing, "Most to add" 0 says why nothing was added, and an output typed
 // on the fill's form is printed; the plain search keeps its own output.

@@ -10,8 +10,10 @@
 #include "calling/callingrecord.h"
 #include "calling/callingsettings.h"
 #include "calling/donotcall.h"
+#include "calling/duplicates.h"
 #include "client/clientrecord.h"
 #include "client/config.h"
+#include "exchange/csvexchange.h"
 #include "formats/text.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -47,17 +49,35 @@ CallingSettings SettingsBeside(const std::string& client_file) {
   return s;
 }
 
+// The client file of a command that reads it whole: FILE (else the data
+// directory's) open to read, with the calling settings beside it.
+struct WholeClientFile {
+  std::string client_file;
+  CallingSettings settings;
+  RecordManager rm{Options()};
+  RecordFile clients{rm};
+
+  // kExitDone, or an exit status after the message.
+  int Open(const Arguments& args) {
+    const auto named = ClientFileOf(args.positional.empty() ? "" : args.positional[0]);
+    if (!named) return kExitFailed;
+    client_file = *named;
+    settings = SettingsBeside(client_file);
+    const int st = clients.Open(client_file, OpenMode::kReadOnly).code();
+    if (st != rm::kOk) return Fail("cannot open " + client_file + ": status " + std::to_string(st));
+    return kExitDone;
+  }
+};
+
 // phones [FILE]: the calling record of every client brought up to date.
 int CmdPhones(const Arguments& args) {
-  const auto client_file = ClientFileOf(args.positional.empty() ? "" : args.positional[0]);
-  if (!client_file) return kExitFailed;
-  const struct { const std::string& client_file; } w{*client_file};
-  const RecordManager::Options options = Options();
-  const CallingSettings settings = SettingsBeside(w.client_file);
-  RecordManager rm(options);
-  RecordFile clients(rm);
-  int st = clients.Open(w.client_file, OpenMode::kReadOnly).code();
-  if (st != rm::kOk) return Fail("cannot open " + w.client_file + ": status " + std::to_string(st));
+  WholeClientFile whole;
+  int st = whole.Open(args);
+  if (st != kExitDone) return st;
+  const WholeClientFile& w = whole;
+  const CallingSettings& settings = whole.settings;
+  RecordManager& rm = whole.rm;
+  RecordFile& clients = whole.clients;
   CallingFile side(rm);
   const std::string side_path = CallingPaths::Beside(w.client_file).side_file;
   st = side.OpenOrMake(side_path);
@@ -122,6 +142,46 @@ int CmdFind(const Arguments& args) {
     std::printf("no client has %s\n", number.e164.c_str());
     return kExitRefusals;
   }
+  return 0;
+}
+
+// duplicates [FILE] [--csv OUT]: the pairs of clients that may be one
+// client entered twice, best first, with the reasons.
+int CmdDuplicates(const Arguments& args) {
+  WholeClientFile whole;
+  int st = whole.Open(args);
+  if (st != kExitDone) return st;
+  const WholeClientFile& w = whole;
+  const CallingSettings& settings = whole.settings;
+  RecordFile& clients = whole.clients;
+  calling::DuplicateFinder finder(settings.default_region);
+  for (st = clients.First(1).code(); st == rm::kOk; st = clients.Next(1).code()) {
+    const std::string client = clients.record();
+    if (TrimRight(GetField(client, field::kAccountKey)).empty()) continue;
+    finder.Add(client);
+  }
+  if (st != rm::kEndOfFile)
+    return Fail("reading " + w.client_file + ": status " + std::to_string(st));
+  const std::vector<calling::DuplicatePair> pairs = finder.Pairs();
+  const auto reasons = [](const calling::DuplicatePair& p) {
+    std::string out;
+    for (const std::string& r : p.reasons) out += (out.empty() ? "" : "; ") + r;
+    return out;
+  };
+  const std::string csv = OptionOf(args, "--csv");
+  if (!csv.empty()) {
+    std::string bytes = CsvRow({"first", "second", "score", "reasons"}, ',');
+    for (const calling::DuplicatePair& p : pairs)
+      bytes += CsvRow({p.first, p.second, std::to_string(p.score), reasons(p)}, ',');
+    if (!WriteFileBytes(csv,
+                        std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())))
+      return Fail("cannot write " + csv + ": " + LastWriteError());
+  } else {
+    for (const calling::DuplicatePair& p : pairs)
+      std::printf("%s\t%s\t%d\t%s\n", p.first.c_str(), p.second.c_str(), p.score,
+                  reasons(p).c_str());
+  }
+  std::printf("%zu possible duplicate pairs\n", pairs.size());
   return 0;
 }
 
@@ -278,6 +338,22 @@ const Command kFindCommand = {
         "extensions all find the same client, through the calling records that phones "
         "keeps. Exit status 3 when no client has the number.",
     .run = CmdFind,
+};
+
+const Command kDuplicatesCommand = {
+    .name = "duplicates",
+    .arguments = "[FILE]",
+    .options = {{"--csv", "OUT", "write the pairs to the CSV file OUT instead"}},
+    .help =
+        "clients that may be one client entered twice\n"
+        "\n"
+        "Pairs of account keys with a score (60 to 100) and the reasons: a phone in any "
+        "written form (E.164), the company and the contact compared without case, "
+        "punctuation or the legal form (Inc., GmbH, Ltd, Co.), first names in their usual "
+        "variants (Tom, Thomas) and small typos, the zip code with the street. Only clients "
+        "sharing a phone, a zip and house number, a company or a contact are compared. "
+        "Without FILE, the client file of the data directory that is the current directory.",
+    .run = CmdDuplicates,
 };
 
 const Command kDncCommand = {

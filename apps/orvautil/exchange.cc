@@ -22,6 +22,7 @@
 #include "exchange/csvexchange.h"
 #include "exchange/importjournal.h"
 #include "exchange/vcard.h"
+#include "formats/errors.h"
 #include "formats/text.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
@@ -234,6 +235,10 @@ int RunImport(const std::string& client_path, const std::string& source,
     file.Close();
   } catch (const ProgramEnd&) {
     return 1;
+  } catch (const RunError& e) {
+    // A log beside the client file that cannot be written (its folder is
+    // missing on this station): the batch being written was dropped.
+    return Fail(std::string(e.what()) + "; the import stopped there");
   }
   for (const std::string& line : r.plan) PrintForUser(line + "\n");
   const std::string report_path = option("--report").empty() ? stem + ".RPT" : option("--report");

@@ -43,6 +43,7 @@ extern const Command kStatsCommand;
 extern const Command kPhonesCommand;
 extern const Command kFindCommand;
 extern const Command kDncCommand;
+extern const Command kDuplicatesCommand;
 
 // commands.cc: the list of commands and their help.
 extern const Command kHelpCommand;
