@@ -48,21 +48,17 @@ int CmdStats(const Arguments& args) {
     return BadValue("FROM and TO must be dates, YYYY-MM-DD or MM/DD/YY");
   }
   if (filter.to < filter.from) return BadValue("TO must not be before FROM");
-  const auto option = [&](const char* name) {
-    const auto it = args.options.find(name);
-    return it == args.options.end() ? std::string() : it->second;
-  };
   StatsBy by = StatsBy::kNone;
-  if (const std::string b = option("--by"); !b.empty() && !ParseStatsBy(b, &by)) {
+  if (const std::string b = args.Option("--by"); !b.empty() && !ParseStatsBy(b, &by)) {
     return BadValue("--by must be hour, day, week, salesperson, result or list");
   }
-  filter.initials = option("--salesperson");
-  filter.list = option("--list");
-  if (const std::string r = option("--result"); !r.empty()) {
+  filter.initials = args.Option("--salesperson");
+  filter.list = args.Option("--list");
+  if (const std::string r = args.Option("--result"); !r.empty()) {
     if (r.size() != 1) return BadValue("--result must be one result code");
     filter.result = r[0];
   }
-  std::string archive = option("--archive");
+  std::string archive = args.Option("--archive");
   if (archive.empty()) archive = "CLIENTS.ARC";
   RecordManager rm(Options());
   std::vector<ArchivedCall> calls;
@@ -70,7 +66,7 @@ int CmdStats(const Arguments& args) {
     return Fail("cannot read the call archive " + archive + ": " + StatusText(rm, st));
   }
   const CallStatistics stats = ComputeStats(calls, filter, by);
-  if (const std::string csv = option("--csv"); !csv.empty()) {
+  if (const std::string csv = args.Option("--csv"); !csv.empty()) {
     if (!WriteOut(csv, StatsCsv(stats)))
       return Fail("cannot write " + csv + ": " + LastWriteError());
     return kExitDone;
@@ -81,7 +77,7 @@ int CmdStats(const Arguments& args) {
   } kCharts[] = {
       {"--svg", ChartFormat::kSvg}, {"--png", ChartFormat::kPng}, {"--pdf", ChartFormat::kPdf}};
   for (const auto& chart : kCharts) {
-    const std::string path = option(chart.option);
+    const std::string path = args.Option(std::string(chart.option));
     if (path.empty()) continue;
     std::vector<ChartBar> bars;
     std::string title;

@@ -37,11 +37,6 @@ std::optional<std::string> ClientFileOf(const std::string& named) {
   return std::nullopt;
 }
 
-std::string OptionOf(const Arguments& args, const char* name) {
-  auto it = args.options.find(name);
-  return it == args.options.end() ? std::string() : it->second;
-}
-
 CallingSettings SettingsBeside(const std::string& client_file) {
   std::vector<std::string> problems;
   CallingSettings s = CallingSettings::Load(CallingPaths::Beside(client_file).settings, &problems);
@@ -168,7 +163,7 @@ int CmdDuplicates(const Arguments& args) {
     for (const std::string& r : p.reasons) out += (out.empty() ? "" : "; ") + r;
     return out;
   };
-  const std::string csv = OptionOf(args, "--csv");
+  const std::string csv = args.Option("--csv");
   if (!csv.empty()) {
     std::string bytes = CsvRow({"first", "second", "score", "reasons"}, ',');
     for (const calling::DuplicatePair& p : pairs)
@@ -204,14 +199,13 @@ std::string ShownStamp(const std::string& s) {
 // dnc add|remove|list|import|export [--file FILE] ...
 int CmdDnc(const Arguments& args) {
   const std::string what = args.positional[0];
-  const auto client_file = ClientFileOf(OptionOf(args, "--file"));
+  const auto client_file = ClientFileOf(args.Option("--file"));
   if (!client_file) return kExitFailed;
   const struct {
     const std::string& client_file;
     std::vector<std::string> rest;
   } w{*client_file, std::vector<std::string>(args.positional.begin() + 1, args.positional.end())};
   const RecordManager::Options options = Options();
-  const auto option = [&args](const char* name) { return OptionOf(args, name); };
   const CallingSettings settings = SettingsBeside(w.client_file);
   const CallingPaths paths = CallingPaths::Beside(w.client_file);
   RecordManager rm(options);
@@ -236,7 +230,7 @@ int CmdDnc(const Arguments& args) {
         continue;
       }
       calling::DoNotCallEntry e{n.e164,   account, calling::Stamp(clock->Now()),
-                                initials, source,  option("--reason")};
+                                initials, source,  args.Option("--reason")};
       bool now = false;
       if (list.Add(e, &now) != rm::kOk) return false;
       *added += now;
@@ -246,7 +240,7 @@ int CmdDnc(const Arguments& args) {
   long added = 0, refused = 0;
   if (what == "add") {
     std::vector<std::string> numbers = w.rest;
-    std::string account = option("--client");
+    std::string account = args.Option("--client");
     std::string region = settings.default_region;
     if (!account.empty()) {
       RecordFile clients(rm);
@@ -260,21 +254,22 @@ int CmdDnc(const Arguments& args) {
       region = calling::RegionOfClient(clients.record(), settings.default_region);
     }
     if (numbers.empty()) return Fail("dnc add takes NUMBER ... or --client ACCOUNTKEY");
-    if (!add(numbers, region, account, option("--source").empty() ? "orvautil" : option("--source"),
-             &added, &refused)) {
+    if (!add(numbers, region, account,
+             args.Option("--source").empty() ? "orvautil" : args.Option("--source"), &added,
+             &refused)) {
       return Fail("cannot write " + paths.do_not_call);
     }
     std::printf("%ld numbers added\n", added);
     return refused > 0 ? 1 : 0;
   }
   if (what == "remove") {
-    if (w.rest.size() != 1 || TrimRight(option("--reason")).empty()) {
+    if (w.rest.size() != 1 || TrimRight(args.Option("--reason")).empty()) {
       return Fail("dnc remove takes NUMBER --reason TEXT (a removal needs a reason)");
     }
     const calling::CallingNumber n =
         calling::NormaliseNumber(w.rest[0], "", settings.default_region);
     if (!n.valid) return Fail(w.rest[0] + " is not a valid telephone number");
-    st = list.Remove(n.e164, option("--reason"), initials, clock->Now());
+    st = list.Remove(n.e164, args.Option("--reason"), initials, clock->Now());
     if (st == rm::kKeyNotFound) return Fail(n.e164 + " is not on the do-not-call list");
     if (st != rm::kOk) return Fail("cannot remove " + n.e164 + ": status " + std::to_string(st));
     std::printf("%s removed\n", n.e164.c_str());
@@ -292,9 +287,9 @@ int CmdDnc(const Arguments& args) {
     const auto lines = ReadTextLines(w.rest[0]);
     if (!lines) return Fail("cannot read " + w.rest[0]);
     const std::string source =
-        option("--source").empty()
+        args.Option("--source").empty()
             ? "import " + std::filesystem::path(w.rest[0]).filename().string()
-            : option("--source");
+            : args.Option("--source");
     if (!add(*lines, settings.default_region, "", source, &added, &refused))
       return Fail("cannot write " + paths.do_not_call);
     std::printf("%ld numbers added, %ld not valid\n", added, refused);

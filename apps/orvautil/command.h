@@ -40,6 +40,12 @@ struct Arguments {
   // twice keeps its last value.
   std::map<std::string, std::string> options;
   bool help = false;  // --help was given: show the command's help instead
+
+  // The value of option `name` ("--map"), "" when it was not given.
+  std::string Option(const std::string& name) const {
+    const auto it = options.find(name);
+    return it == options.end() ? std::string() : it->second;
+  }
 };
 
 struct Command {

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 // Copies the installation data into `dir`, made when missing; a data
 // directory that is there already is set up again only with `force`.
 int CopyInstallation(const std::string& dir, bool force, int* copied) {
-  const std::string install = InstallFolder();
+  const std::string install = InstallationFolder();
   if (!FileExists(install + "/ORVANTIS.WIN") || !FileExists(install + "/ORVACNTR.DAT")) {
     return Fail(install.empty()
                     ? "no installation data beside this program (set ORVA_INSTALL to its folder)"

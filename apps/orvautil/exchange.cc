@@ -17,6 +17,7 @@
 #include "apps/orvautil/shared.h"
 #include "client/clientfile.h"
 #include "client/config.h"
+#include "client/installation.h"
 #include "contact/logs.h"
 #include "exchange/clientexchange.h"
 #include "exchange/csvexchange.h"
@@ -55,7 +56,7 @@ ExchangeFieldNames FieldNames() {
   }
   const ControlFile* labels = control ? &*control : nullptr;
   for (const std::string& path :
-       {std::string(kFieldsListName), InstallFolder() + "/" + std::string(kFieldsListName)}) {
+       {std::string(kFieldsListName), InstallationFolder() + std::string(kFieldsListName)}) {
     if (FileExists(path)) {
       if (auto list = FieldsList::Load(path)) return ExchangeFieldNames(list, labels);
     }
@@ -179,12 +180,8 @@ std::string ImportFileStem(const std::string& client_path, const std::string& st
 // --journal.
 int RunImport(const std::string& client_path, const std::string& source,
               const std::function<bool(IncomingClient*)>& next, const Arguments& args) {
-  auto option = [&](const char* name) {
-    auto it = args.options.find(name);
-    return it == args.options.end() ? std::string() : it->second;
-  };
   MatchBy match = MatchBy::kAccount;
-  if (const std::string m = option("--match"); m == "name-zip") {
+  if (const std::string m = args.Option("--match"); m == "name-zip") {
     match = MatchBy::kNameZip;
   } else if (m == "none") {
     match = MatchBy::kNone;
@@ -192,13 +189,13 @@ int RunImport(const std::string& client_path, const std::string& source,
     return BadValue("--match takes account, name-zip or none");
   }
   int batch = 1000;
-  if (const std::string b = option("--batch"); !b.empty()) {
+  if (const std::string b = args.Option("--batch"); !b.empty()) {
     const auto n = ParseCount(b);
     if (!n || *n < 1 || *n > 100000) return BadValue("--batch takes a number from 1 to 100000");
     batch = static_cast<int>(*n);
   }
   const ExchangeFieldNames names = FieldNames();
-  const bool dry_run = !option("--dry-run").empty();
+  const bool dry_run = !args.Option("--dry-run").empty();
   RecordManager rm(Options());
   ConsoleUi ui;
   auto clock = MakeClockFromEnvironment();
@@ -218,14 +215,14 @@ int RunImport(const std::string& client_path, const std::string& source,
   ImportOptions options;
   options.match = match;
   options.dry_run = dry_run;
-  options.clear_empty = !option("--clear-empty").empty();
+  options.clear_empty = !args.Option("--clear-empty").empty();
   options.batch = batch;
   options.names = &names;
   // The journal and the report go beside the client file by default, named
   // by the time of the import so that a folder lists them in order; two
   // imports within one second get names of their own.
   std::string stem = ImportFileStem(client_path, file.Timestamp());
-  options.journal_path = option("--journal");
+  options.journal_path = args.Option("--journal");
   if (options.journal_path.empty() && !dry_run) options.journal_path = stem + ".JNL";
   ImportOutcome r;
   try {
@@ -241,7 +238,8 @@ int RunImport(const std::string& client_path, const std::string& source,
     return Fail(std::string(e.what()) + "; the import stopped there");
   }
   for (const std::string& line : r.plan) PrintForUser(line + "\n");
-  const std::string report_path = option("--report").empty() ? stem + ".RPT" : option("--report");
+  const std::string report_path =
+      args.Option("--report").empty() ? stem + ".RPT" : args.Option("--report");
   const std::string report = ImportReport(source, r);
   const bool report_ok = WriteFileBytes(
       report_path, std::span(reinterpret_cast<const uint8_t*>(report.data()), report.size()));
@@ -379,24 +377,20 @@ int CmdImportCsv(const Arguments& args) {
   if (!EncodingOption(args, &encoding, &error)) return Fail(error);
   if (!DelimiterOption(args, &delimiter, &error)) return Fail(error);
   const ExchangeFieldNames names = FieldNames();
-  auto option = [&](const char* name) {
-    auto it = args.options.find(name);
-    return it == args.options.end() ? std::string() : it->second;
-  };
 
   if (auto it = args.options.find("--template"); it != args.options.end()) {
     if (!args.positional.empty())
       return UsageError(kImportCsvCommand, "import-csv --template takes IN only");
-    return WriteColumnMapTemplate(it->second, option("--map"), encoding, delimiter, names);
+    return WriteColumnMapTemplate(it->second, args.Option("--map"), encoding, delimiter, names);
   }
 
-  if (args.positional.size() != 2 || option("--map").empty()) {
+  if (args.positional.size() != 2 || args.Option("--map").empty()) {
     return UsageError(kImportCsvCommand,
                       "import-csv takes FILE, IN and --map MAP (or --template IN)");
   }
   const std::string& client_path = args.positional[0];
   const std::string& source = args.positional[1];
-  const auto map = ReadColumnMap(option("--map"), names);
+  const auto map = ReadColumnMap(args.Option("--map"), names);
   if (!map) return 1;
   const auto text = ReadCsvText(source, &encoding, &error);
   if (!text) return Fail(error);

@@ -7,7 +7,6 @@
 
 #include "client/clientrecord.h"
 #include "client/config.h"
-#include "client/installation.h"
 #include "exchange/csvexchange.h"
 #include "exchange/demodata.h"
 #include "platform/cp437.h"
@@ -135,8 +134,6 @@ int MakeDemo(RecordManager& rm, const std::string& path, long long n) {
   if (ShowProgress()) std::fprintf(stderr, "\r%-40s\r", "");
   return st;
 }
-
-std::string InstallFolder() { return InstallationFolder(); }
 
 ClientFileSettings DataDirectorySettings(const std::string& path, std::string* initials) {
   ClientFileSettings settings;

@@ -84,9 +84,6 @@ bool ShowProgress();
 // A transfer's progress line, every 1,000 records.
 void Progress(const char* verb, const TransferProgress& p);
 
-// The installation data this orvautil was installed or built with.
-std::string InstallFolder();
-
 // The client file settings of the data directory that is the current
 // directory (its control file, switches and account-number file) for the
 // client file `path`, or the plain defaults where it has none; `*initials`
