@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "calling/callingsettings.h"
+#include "client/callarchive.h"
 #include "client/clienthistory.h"
 #include "client/clientrecord.h"
 #include "platform/files.h"
@@ -242,7 +244,9 @@ TEST_F(MigrateTest, ToServerMovesTheDataDirectoryFilesUnderTheNamesTheStationsOp
 }
 
 // The change history goes to the server with the client file, so the
-// stations there see every client's changes made before.
+// stations there see every client's changes made before; so do the other
+// record files beside it: the call archive, the calling records and the
+// do-not-call list.
 TEST_F(MigrateTest, ToServerTakesTheChangeHistoryAlong) {
   testing::TestDatabase db;
   if (!db.Available()) GTEST_SKIP() << db.Why();
@@ -259,14 +263,28 @@ TEST_F(MigrateTest, ToServerTakesTheChangeHistoryAlong) {
   ASSERT_EQ(run("history " + client + " D000002"), 0) << Err();
   const std::string local = File("OUT");
   ASSERT_NE(local.find("14: "), std::string::npos) << local;
+  ASSERT_EQ(run("archive-import " + client), 0) << Err();
+  ASSERT_EQ(run("phones " + client), 0) << Err();
+  ASSERT_EQ(run("dnc add +12025550143 --reason asked"), 0) << Err();
+  ASSERT_EQ(run("dnc list"), 0) << Err();
+  const std::string listed = File("OUT");
+  ASSERT_NE(listed.find("+12025550143"), std::string::npos) << listed;
 
   Devices({"DATABASE=" + db.Conninfo()});
   ASSERT_EQ(run("migrate --to-server"), 0) << Err();
   const std::string history = ClientHistoryPath(client);
   EXPECT_NE(File("OUT").find("records of " + history + " copied to " + history), std::string::npos)
       << File("OUT");
+  const std::string copied = File("OUT");
+  const calling::CallingPaths beside = calling::CallingPaths::Beside(client);
+  for (const std::string& path : {CallArchivePath(client), beside.side_file, beside.do_not_call}) {
+    EXPECT_NE(copied.find("records of " + path + " copied to " + path), std::string::npos)
+        << copied;
+  }
   ASSERT_EQ(run("history " + client + " D000002"), 0) << Err();
   EXPECT_EQ(File("OUT"), local);
+  ASSERT_EQ(run("dnc list"), 0) << Err();
+  EXPECT_EQ(File("OUT"), listed);
 }
 
 TEST_F(MigrateTest, SetupOnAServerNamesTheFileAsTheStationsDoAndNeverReplacesIt) {

@@ -9,6 +9,8 @@
 #include "apps/orvautil/command.h"
 #include "apps/orvautil/families.h"
 #include "apps/orvautil/shared.h"
+#include "calling/callingsettings.h"
+#include "client/callarchive.h"
 #include "client/clienthistory.h"
 #include "client/config.h"
 #include "exchange/asciitransfer.h"
@@ -273,11 +275,18 @@ int CmdMigrate(const Arguments& args) {
   bool missing = false;
   int st = MigrateFile({paths->first, *from_db}, {paths->first, *to_db}, batch, false, &missing);
   if (st != 0) return st;
-  // The daily log and the change history go with it when they are there.
+  // The record files kept beside the client file go with it when they are
+  // there: the daily log, the change history, the call archive, the
+  // calling records and the do-not-call list.
+  const calling::CallingPaths calling = calling::CallingPaths::Beside(paths->first);
   const struct {
     std::string path;
     const char* what;
-  } beside[] = {{paths->second, "daily log"}, {ClientHistoryPath(paths->first), "change history"}};
+  } beside[] = {{paths->second, "daily log"},
+                {ClientHistoryPath(paths->first), "change history"},
+                {CallArchivePath(paths->first), "call archive"},
+                {calling.side_file, "calling records"},
+                {calling.do_not_call, "do-not-call list"}};
   for (const auto& [path, what] : beside) {
     missing = false;
     st = MigrateFile({path, *from_db}, {path, *to_db}, batch, true, &missing);
@@ -311,7 +320,8 @@ const Command kMigrateCommand = {
         "copy record files to or from a database server\n"
         "\n"
         "Without FROM and TO, copies the client file, the daily log and the change history "
-        "(.HST) of the data directory that is the current directory to the server (or from "
+        "(.HST), the call archive (.ARC), the calling records (.CAL) and the do-not-call list of "
+        "the data directory that is the current directory to the server (or from "
         "it), under the names the stations open. With them, copies one record file (a "
         "client file, a daily log, a change history); a plain name is a local file, the options "
         "put that side on a "
