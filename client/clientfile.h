@@ -59,6 +59,12 @@ class ClientFileLog {
   // holds a number above 0. `record` is the record as written, `as_read`
   // the copy as last read.
   virtual void OnChange(int op, std::string_view record, const FieldValues& as_read) = 0;
+  // From HoldChanges on, what OnChange writes is kept back until
+  // ReleaseChanges: written together when the stores it tells of were
+  // committed (`committed`), dropped when they were not. A run of stores
+  // in one transaction (a global change) writes its lines once a batch.
+  virtual void HoldChanges() {}
+  virtual void ReleaseChanges(bool committed) { (void)committed; }
 };
 
 struct ClientFileSettings {
@@ -103,6 +109,7 @@ class ClientFile {
   ClientFile(RecordManager& rm, ClientFileUi& ui, Clock& clock, ClientFileSettings settings);
 
   void SetLog(ClientFileLog* log) { log_ = log; }
+  ClientFileLog* log() const { return log_; }
   // The client's change history, written after every Insert, Update and
   // Delete of a client with the current source (change_source::kScreen
   // unless set otherwise).
@@ -111,10 +118,10 @@ class ClientFile {
   // record as written: the calling room keeps the client's side record
   // (its numbers in standard form) in step through it, so a number typed
   // a moment ago is found and checked. The client file knows nothing of
-  // what it does.
-  void SetAfterWrite(std::function<void(std::string_view record)> after) {
-    after_write_ = std::move(after);
-  }
+  // what it does. `before` is the client as it was read before an Update
+  // (as stored), null after an Insert.
+  using AfterWrite = std::function<void(std::string_view record, const FieldValues* before)>;
+  void SetAfterWrite(AfterWrite after) { after_write_ = std::move(after); }
   ClientHistory* history() const { return history_; }
   void set_change_source(std::string_view source) { source_ = source; }
   const std::string& change_source() const { return source_; }
@@ -158,7 +165,20 @@ class ClientFile {
   // copy against the copy it had read) goes on it, with the history lines
   // it added after the other's; the same is repeated while further
   // changes come in between.
-  int SaveEdited(int call_site = site::kSaveEdited);
+  int SaveEdited(int call_site = site::kSaveEdited) { return StoreEdited(call_site, true); }
+  // The same, without reading the client back when `read_back` is false
+  // (a run of stores that keeps its clients as read: the record buffer
+  // holds the client as written).
+  int StoreEdited(int call_site, bool read_back);
+  // The shown client as read, kept to be stored later (false when none
+  // was read); and such a client made the shown one again, record buffer
+  // and as-read copy, without reading it: its store still meets, and
+  // merges, a change another station made since (SaveEdited).
+  bool KeepShown(RecordManager::CurrentRecord* out) const;
+  int ShowKept(const RecordManager::CurrentRecord& kept);
+  // Tells of a failing status of a call made past the routine (a batch's
+  // commit) as the routine does; returns the status.
+  int ReportFailure(int op, int status, int call_site);
   // Deletes the shown client and moves to its neighbour.
   int DeleteShown();
   void Close();
@@ -222,7 +242,7 @@ class ClientFile {
   ClientFileSettings settings_;
   ClientFileLog* log_ = nullptr;
   ClientHistory* history_ = nullptr;
-  std::function<void(std::string_view record)> after_write_;
+  AfterWrite after_write_;
   std::string source_{change_source::kScreen};
   std::string today_;
   Slot slots_[2];

@@ -1,5 +1,7 @@
 #include "client/clienthistory.h"
 
+#include <sys/random.h>
+
 #include <filesystem>
 #include <map>
 #include <random>
@@ -29,13 +31,17 @@ std::string_view Part(std::string_view record, int at, int width) {
 
 // Twelve characters no other change of the same second shares: a station
 // writes many, several stations may write at once. Drawn from the system's
-// random source each time: a generator's state would be shared by the
-// processes forked after it was seeded.
+// random source each time (getrandom, no device opened per change): a
+// generator's state would be shared by the processes forked after it was
+// seeded.
 std::string NewTag() {
   static const char kDigits[] = "0123456789ABCDEF";
-  std::random_device source;
+  uint64_t bits = 0;
+  if (::getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) {
+    std::random_device source;
+    bits = (static_cast<uint64_t>(source()) << 32) ^ source();
+  }
   std::string tag;
-  uint64_t bits = (static_cast<uint64_t>(source()) << 32) ^ source();
   for (int i = 0; i < kTagWidth; ++i, bits >>= 4) tag += kDigits[bits & 15];
   return tag;
 }
@@ -71,7 +77,16 @@ FileSpec ClientHistorySpec() {
 std::vector<HistoryField> FieldDifferences(std::string_view before, std::string_view after) {
   std::vector<HistoryField> out;
   for (int n = 1; n <= kFieldCount; ++n) {
-    if (!Field(n).Stored() || n == field::kSearchValue) continue;
+    const FieldDef& f = Field(n);
+    if (!f.Stored() || n == field::kSearchValue) continue;
+    // The same bytes in both images (most fields of a change): nothing to
+    // trim and compare.
+    const auto end = static_cast<size_t>(f.offset + f.width);
+    if (!before.empty() && !after.empty() && before.size() >= end && after.size() >= end &&
+        before.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.width)) ==
+            after.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.width))) {
+      continue;
+    }
     std::string was = before.empty() ? std::string() : TrimRight(GetField(before, n));
     std::string now = after.empty() ? std::string() : TrimRight(GetField(after, n));
     if (was != now) out.push_back({n, std::move(was), std::move(now)});

@@ -141,9 +141,18 @@ void AccessLogs::OnChange(int op, std::string_view record, const FieldValues& as
   line += Text(initials_, 3);
   line += kLogSeparator;
   line += text;
+  held_changes_.push_back(std::move(line));
+  if (!holding_changes_) ReleaseChanges(true);
+}
+
+void AccessLogs::ReleaseChanges(bool committed) {
+  holding_changes_ = false;
+  std::vector<std::string> lines;
+  lines.swap(held_changes_);
+  if (!committed || lines.empty()) return;
   // Another station may hold the file for a moment: try again a few times.
   for (int attempt = 1; attempt <= kChangeLogAttempts; ++attempt) {
-    if (AppendLineLocked(change_path_, line)) return;
+    if (AppendLinesLocked(change_path_, lines)) return;
   }
   throw RunError(2302, kChangeLogError,
                  "cannot append to " + change_path_ + ": " + LastWriteError());

@@ -6,14 +6,16 @@
 // failing ones, or every call. It stays open while the log is on.
 // The change log (the client file's name with ".CHG", beside it) records
 // which clients were inserted, deleted or changed and which fields changed.
-// Every station appends to it, one line per open-append-close, under a
-// lock, so lines of several stations never tear or get lost.
+// Every station appends to it, one line per open-append-close (the lines
+// of a batch of stores together), under a lock, so lines of several
+// stations never tear or get lost.
 // Both are plain text, columns separated by B3h, lines ended by CR LF.
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "client/clientfile.h"
 #include "platform/files.h"
@@ -41,6 +43,8 @@ class AccessLogs : public ClientFileLog {
 
   void OnCall(const ClientFileCall& call) override;
   void OnChange(int op, std::string_view record, const FieldValues& as_read) override;
+  void HoldChanges() override { holding_changes_ = true; }
+  void ReleaseChanges(bool committed) override;
 
   // The error handler's line, written whenever the transaction log is on.
   void WriteErrorLine(int statement, int error, int site, int menu, int key_number,
@@ -77,6 +81,8 @@ class AccessLogs : public ClientFileLog {
   bool transaction_on_ = false;
   bool every_access_ = false;
   bool change_on_ = false;
+  bool holding_changes_ = false;
+  std::vector<std::string> held_changes_;
 };
 
 }  // namespace orv

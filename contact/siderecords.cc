@@ -24,7 +24,7 @@ struct SideRecords {
 void KeepSideRecordsInStep(ContactContext& ctx) {
   auto side = std::make_shared<SideRecords>(*ctx.rm);
   side->paths = calling::CallingPaths::Beside(ctx.config.client_file_path);
-  ctx.file->SetAfterWrite([side, &ctx](std::string_view record) {
+  ctx.file->SetAfterWrite([side, &ctx](std::string_view record, const FieldValues* before) {
     if (TrimRight(GetField(record, field::kAccountKey)).empty()) return;  // nothing to key it by
     int st = rm::kOk;
     if (!side->open) {
@@ -32,7 +32,7 @@ void KeepSideRecordsInStep(ContactContext& ctx) {
       st = side->file.OpenOrMake(side->paths.side_file);
       side->open = st == rm::kOk;
     }
-    if (st == rm::kOk) st = side->file.Refresh(record, side->region, nullptr);
+    if (st == rm::kOk) st = side->file.Refresh(record, side->region, nullptr, nullptr, before);
     if (st != rm::kOk) {
       ctx.line.ShowMessage("Calling Record Not Written (" + std::to_string(st) + ") ");
     }

@@ -458,13 +458,30 @@ bool WriteFileRecord(const std::string& path, size_t length, long long number,
   return ::close(fd.release()) == 0 || WriteFailed(errno);
 }
 
-bool AppendLineLocked(const std::string& path, std::string_view line) {
+namespace {
+
+bool AppendLockedBytes(const std::string& path, const std::string& bytes) {
   Fd fd(OpenForWriting(path, O_WRONLY | O_CREAT | O_APPEND));
   if (fd.get() < 0) return false;
   if (!LockExclusive(fd.get())) return WriteFailed(errno);
+  return WriteAll(fd.get(), bytes) || WriteFailed(errno);  // the lock goes with the descriptor
+}
+
+}  // namespace
+
+bool AppendLineLocked(const std::string& path, std::string_view line) {
   std::string bytes(line);
   bytes += "\r\n";
-  return WriteAll(fd.get(), bytes) || WriteFailed(errno);  // the lock goes with the descriptor
+  return AppendLockedBytes(path, bytes);
+}
+
+bool AppendLinesLocked(const std::string& path, const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) {
+    bytes += line;
+    bytes += "\r\n";
+  }
+  return AppendLockedBytes(path, bytes);
 }
 
 AppendFile::~AppendFile() { Close(); }

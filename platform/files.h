@@ -95,6 +95,10 @@ bool WriteFileRecord(const std::string& path, size_t length, long long number,
 // several stations appended at once never tear or get lost. The file is
 // created when missing. False when it cannot be opened or written.
 bool AppendLineLocked(const std::string& path, std::string_view line);
+// The same for several lines at once, each with its CR LF, in one write
+// under one lock: they stand together in the file, never torn apart by
+// another station's lines.
+bool AppendLinesLocked(const std::string& path, const std::vector<std::string>& lines);
 
 // A text file kept open for appending lines, such as a log written on
 // every access. Each line and its CR LF reach the end of the file in one

@@ -56,6 +56,11 @@ class BatchWriter {
     // the progress of the run, and anything that may be said only of
     // records that are in the file.
     std::function<void(long long committed)> progress;
+    // Pauses for the waiting stations after every commit, not only after
+    // kPauseEveryMs of writing: for a run beside which a station must
+    // never wait longer than one batch, whose batches are long enough for
+    // the pause to cost little.
+    bool pause_every_batch = false;
   };
 
   // Transactions through `file` (its routine, when it has one).
@@ -79,6 +84,9 @@ class BatchWriter {
   RecordStatus Wrote();
   // Commits the open batch, without the pause: the end of the run.
   RecordStatus Finish();
+  // Commits the open batch before it is full and pauses as after a full
+  // one: for a run that ends its batches itself.
+  RecordStatus EndBatch();
   // Drops the open batch: none of its writes stays, none is journalled.
   void Abort();
 

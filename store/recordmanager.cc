@@ -343,6 +343,34 @@ const FileSpec* RecordManager::Definition(const PositionBlock& block) const {
   return f ? &f->spec : nullptr;
 }
 
+bool RecordManager::TakeCurrent(const PositionBlock& block, CurrentRecord* out) const {
+  const OpenFile* f = Find(block);
+  if (!f || !f->has_record) return false;
+  out->pos = f->pos;
+  out->version = f->version;
+  out->key_number = f->key_number;
+  out->record = f->record;
+  return true;
+}
+
+int RecordManager::MakeCurrent(const PositionBlock& block, const CurrentRecord& current) {
+  OpenFile* f = Find(block);
+  if (!f) return rm::kNotOpen;
+  if (current.key_number < 0 || current.key_number >= static_cast<int>(f->spec.keys.size()) ||
+      current.record.size() != f->spec.record_length) {
+    return rm::kBadKeyNumber;
+  }
+  f->StopStream();
+  f->pos = current.pos;
+  f->version = current.version;
+  f->record = current.record;
+  f->key_number = current.key_number;
+  f->key_bytes = f->KeyOf(current.key_number, f->record);
+  f->positioned = true;
+  f->has_record = true;
+  return rm::kOk;
+}
+
 std::string RecordManager::StoreMessage() const { return backend_->Message(); }
 
 void RecordManager::PauseForWaitingStations() {
