@@ -10,7 +10,7 @@ ClientStoreRun::ClientStoreRun(ClientFile& file, RecordManager& rm, long long ba
                        [&file](long long) {
                          if (file.log()) file.log()->ReleaseChanges(true);
                        },
-                   .pause_every_batch = true}) {
+                   .pause = false}) {
   // Opened before the first transaction, so that its writes join it.
   if (file_.history()) file_.history()->Open();
 }

@@ -4,18 +4,20 @@
 // store/batchwriter instead of one each, their change history and side
 // records with them (those files join the transaction), and the change
 // log's lines of a batch are written together once it is committed. A run
-// stopped half way leaves whole batches. Between batches the run pauses
-// for the waiting stations, after every batch, so that a station's own
-// store waits for one batch at most.
+// stopped half way leaves whole batches.
 //
-// The run reads each client again inside the batch before it changes it,
-// so what it stores is the newest version; a client another station
-// changed since the run first read it gets only the run's change
-// (ClientFile::SaveMerged).
+// The run reads the clients of a batch with the file open to the other
+// stations, keeps each as read (ClientFile::KeepShown), then opens the
+// batch and stores them (ClientFile::ShowKept, StoreEdited): a client
+// another station changed in between meets a conflict and is merged as
+// every save is. The reading leaves the file to the waiting stations
+// between two batches, so the writer makes no pause of its own, and a
+// station's own store waits for one batch at most.
 //
 //   ClientStoreRun run(file, rm, kClientStoreBatch);
-//   run.Begin();                       // before the batch's first read
-//   ... read, change, file.StoreEdited(...) ...
+//   ... read the batch's clients, KeepShown each ...
+//   run.Begin();
+//   ... ShowKept, change, file.StoreEdited(...) ...
 //   if (run.Stored() != rm::kOk) ...   // a full batch is committed
 //   if (run.EndBatch() != rm::kOk) ... // the rest, at the batch's end
 //
@@ -45,7 +47,7 @@ class ClientStoreRun {
   // Counts one client stored or deleted; commits the batch when it is
   // full. Returns the status of the commit.
   int Stored();
-  // Commits the open batch and pauses for the waiting stations.
+  // Commits the open batch.
   int EndBatch();
 
   long long batch() const { return batch_size_; }

@@ -62,8 +62,8 @@ RecordStatus BatchWriter::Wrote() {
 RecordStatus BatchWriter::EndBatch() {
   if (!open_) return RecordStatus();
   const RecordStatus st = Commit(false);
-  if (st.ok() && (options_.pause_every_batch || std::chrono::steady_clock::now() - last_pause_ >=
-                                                    std::chrono::milliseconds(kPauseEveryMs))) {
+  if (st.ok() && options_.pause &&
+      std::chrono::steady_clock::now() - last_pause_ >= std::chrono::milliseconds(kPauseEveryMs)) {
     RecordManager::PauseForWaitingStations();
     last_pause_ = std::chrono::steady_clock::now();
   }

@@ -56,11 +56,10 @@ class BatchWriter {
     // the progress of the run, and anything that may be said only of
     // records that are in the file.
     std::function<void(long long committed)> progress;
-    // Pauses for the waiting stations after every commit, not only after
-    // kPauseEveryMs of writing: for a run beside which a station must
-    // never wait longer than one batch, whose batches are long enough for
-    // the pause to cost little.
-    bool pause_every_batch = false;
+    // False: no pause for the waiting stations, for a run that leaves the
+    // file to them between its batches anyway (a global change reads each
+    // batch before it opens the transaction).
+    bool pause = true;
   };
 
   // Transactions through `file` (its routine, when it has one).
