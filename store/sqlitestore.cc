@@ -169,8 +169,10 @@ std::optional<std::vector<SchemaObject>> SchemaIn(sqlite3* db) {
 
 // Opens a connection that never runs code stored in the file's schema
 // (functions in views, triggers, defaults and indexes) with side effects.
+// A connection belongs to one record manager, which one thread uses at a
+// time: it takes no lock of its own on every call (SQLITE_OPEN_NOMUTEX).
 int OpenDatabase(const std::string& path, int flags, sqlite3** db) {
-  const int rc = sqlite3_open_v2(path.c_str(), db, flags, nullptr);
+  const int rc = sqlite3_open_v2(path.c_str(), db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_db_config(*db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, static_cast<int*>(nullptr));
   }

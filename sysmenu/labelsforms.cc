@@ -53,8 +53,9 @@ WalkEnd PrintMailingLabels(ReportClients& clients, int key, LabelRun& run) {
   if (printer.settings().SendsExtraCode()) printer.SendPrinterCode(kExtraCode);
   if (!clients.Open()) return WalkEnd::kFailed;
   const long long total = clients.Count();
+  ProgressPace pace;
   return WalkClients(clients, key, [&](const std::string& record, long long n) {
-    if (run.progress) run.progress(n, total);
+    if (run.progress && pace.Due(n, total)) run.progress(n, total);
     std::string text;
     for (const std::string& line : BuildMailingLabel(record)) text += line + "\r\n";
     for (int i = kLabelTextLines; i < run.lines_per_label; ++i) text += " \r\n";
