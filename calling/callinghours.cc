@@ -621,6 +621,11 @@ std::optional<Instant> CallingHours::CallBackDue(const HoursClient& c,
   return std::nullopt;
 }
 
+DateTime CallingHours::ClientTime(const HoursClient& c, Instant t) const {
+  const date::time_zone* z = c.zone.zones.front();
+  return CivilOf(LocalSeconds(t.time_since_epoch() + z->get_info(t).offset));
+}
+
 Instant CallingHours::FromStation(const DateTime& t) const {
   return ToInstant(station_, LocalOf(t));
 }
@@ -698,10 +703,7 @@ std::string HoursRefusal(RecordManager& rm, const std::string& client_file_path,
     const auto next = hours.NextAllowed(c, t);
     *callable = next ? std::optional<DateTime>(hours.ToStation(*next)) : std::nullopt;
   }
-  // The client's own clock, in its first zone.
-  const date::time_zone* z = c.zone.zones.front();
-  const DateTime there = CivilOf(LocalSeconds(t.time_since_epoch() + z->get_info(t).offset));
-  return "Outside calling hours -- " + HHMM(there) + " " + c.zone.Describe();
+  return "Outside calling hours -- " + HHMM(hours.ClientTime(c, t)) + " " + c.zone.Describe();
 }
 
 std::optional<DateTime> RecallDue(RecordManager& rm, const std::string& client_file_path,
@@ -733,6 +735,7 @@ std::optional<DateTime> RecallDue(RecordManager& rm, const std::string& client_f
   const DateTime local{FullYear(yy), mm, dd, hour, minute, 0};
   if (!date::year_month_day(date::year(local.year) / mm / dd).ok()) return std::nullopt;
   const LoadedHours& loaded = HoursOfFolder(client_file_path);
+  if (!loaded.hours.Enforced()) return std::nullopt;
   const auto side = SideRecordOf(rm, client_file_path, client);
   const HoursClient c = loaded.hours.ClientOf(client, side ? &*side : nullptr);
   const auto due = loaded.hours.CallBackDue(c, local);

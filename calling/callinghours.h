@@ -168,6 +168,9 @@ class CallingHours {
   std::vector<const date::time_zone*> ZonesOfPostal(std::string_view region,
                                                     std::string_view postal) const;
 
+  // The client's civil clock at `t`, in its first zone.
+  DateTime ClientTime(const HoursClient& c, Instant t) const;
+
   // Conversions between the station's civil clock and instants.
   Instant FromStation(const DateTime& t) const;
   DateTime ToStation(Instant t) const;
@@ -208,7 +211,8 @@ std::string HoursRefusal(RecordManager& rm, const std::string& client_file_path,
 
 // When the recall date and time of `client` (fields 42 to 44, in the
 // client's own time) come due, in the station's time: CallBackDue. A
-// recall without a date or a time gives nullopt.
+// recall without a date or a time gives nullopt, and so does a folder
+// that sets no calling hours (its recall times are the station's).
 std::optional<DateTime> RecallDue(RecordManager& rm, const std::string& client_file_path,
                                   std::string_view client);
 

@@ -146,6 +146,8 @@ constexpr Menu<Control> kControlMenu = {
 }  // namespace
 
 void CallFromList(ContactContext& ctx) {
+  // A client closed on an earlier day or hour is looked at again.
+  ReopenClosedEntries(ctx);
   std::optional<int> entry = FindNextToCall(ctx);
   if (!entry) {
     ctx.line.Notice(kAllCalled);
@@ -171,6 +173,16 @@ void CallFromList(ContactContext& ctx) {
     if (const std::string refused = DoNotCallRefusal(ctx); !refused.empty()) {
       ctx.line.LongNotice("Skipped: " + refused + "--");
       MarkDoNotCall(ctx, *entry);
+      SaveCallLists(ctx, false);
+      control.NextEntry();
+      continue;
+    }
+    // Outside the client's hours in its own time: skipped until then.
+    std::optional<DateTime> callable;
+    if (const std::string outside = HoursRefusal(ctx, &callable); !outside.empty()) {
+      ctx.line.LongNotice("Skipped: " + outside + " -- callable " + CallableWhen(ctx, callable) +
+                          "--");
+      MarkNotBefore(ctx, *entry, callable);
       SaveCallLists(ctx, false);
       control.NextEntry();
       continue;
