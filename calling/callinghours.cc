@@ -676,6 +676,8 @@ const LoadedHours& HoursOfFolder(const std::string& client_file_path) {
 
 std::optional<CallingRecord> SideRecordOf(RecordManager& rm, const std::string& client_file_path,
                                           std::string_view client) {
+  // What another station typed a moment ago counts.
+  rm.EndReadSnapshot();
   CallingFile side(rm);
   if (side.OpenOrMake(CallingPaths::Beside(client_file_path).side_file) != rm::kOk) {
     return std::nullopt;

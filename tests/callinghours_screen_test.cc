@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "calling/callingrecord.h"
 #include "calling/callingsettings.h"
 #include "tests/contact_fixture.h"
@@ -19,9 +17,6 @@ class CallingHoursScreenTest : public ContactScreenTest {
  protected:
   void SetUp() override {
     ContactScreenTest::SetUp();
-    const char* tz = std::getenv("TZ");
-    old_tz_ = tz ? std::optional<std::string>(tz) : std::nullopt;
-    ::setenv("TZ", "America/New_York", 1);
     ASSERT_TRUE(WriteTextLines(dir_.Path("CALLING.DAT"), {"HOURS=0900-2000", "HOURS.WED=closed"}));
     RecordManager rm(store_);
     calling::CallingFile side(rm);
@@ -32,19 +27,12 @@ class CallingHoursScreenTest : public ContactScreenTest {
     // San Francisco, Tokyo, Chicago.
     WriteTodayList({{"ADAMS;JOHN", "A3"}, {"Carter Tools Inc", "A2"}, {"BAKER;ANNA", "A1"}});
   }
-  void TearDown() override {
-    if (old_tz_) {
-      ::setenv("TZ", old_tz_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-  }
   // A notice too long for the message line: its words on row 24, the
   // key prompt on row 25.
   static std::string Notice(const std::string& snap) {
     return TrimRight(Row(snap, 24)) + "\n" + TrimRight(Row(snap, 25));
   }
-  std::optional<std::string> old_tz_;
+  const ScopedStationZone station_{"America/New_York"};
 };
 
 TEST_F(CallingHoursScreenTest, CallListControlSkipsClientsOutsideTheirHoursAndSaysWhen) {
