@@ -708,6 +708,15 @@ std::string HoursRefusal(RecordManager& rm, const std::string& client_file_path,
   return "Outside calling hours -- " + HHMM(hours.ClientTime(c, t)) + " " + c.zone.Describe();
 }
 
+std::string ClientClock(RecordManager& rm, const std::string& client_file_path,
+                        std::string_view client, const DateTime& now) {
+  const CallingHours& hours = HoursOfFolder(client_file_path).hours;
+  if (!hours.Enforced()) return "";
+  const auto side = SideRecordOf(rm, client_file_path, client);
+  const HoursClient c = hours.ClientOf(client, side ? &*side : nullptr);
+  return HHMM(hours.ClientTime(c, hours.FromStation(now))) + " " + c.zone.Describe();
+}
+
 std::optional<DateTime> RecallDue(RecordManager& rm, const std::string& client_file_path,
                                   std::string_view client) {
   const std::string date_text = Trim(GetField(client, field::kRecallDate));

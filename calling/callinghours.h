@@ -209,6 +209,12 @@ std::string HoursRefusal(RecordManager& rm, const std::string& client_file_path,
                          std::string_view client, const DateTime& now,
                          std::optional<DateTime>* callable);
 
+// The client's own clock at the station's moment `now`, for the screen:
+// "09:05 America/Chicago" ("... (unsure)" with several zones, the time in
+// the first); "" when the folder sets no calling hours.
+std::string ClientClock(RecordManager& rm, const std::string& client_file_path,
+                        std::string_view client, const DateTime& now);
+
 // When the recall date and time of `client` (fields 42 to 44, in the
 // client's own time) come due, in the station's time: CallBackDue. A
 // recall without a date or a time gives nullopt, and so does a folder

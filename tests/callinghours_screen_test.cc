@@ -52,6 +52,9 @@ TEST_F(CallingHoursScreenTest, CallListControlSkipsClientsOutsideTheirHoursAndSa
       << snap("tokyo");
   EXPECT_NE(snap("control").find("Call List Control"), std::string::npos) << snap("control");
   EXPECT_NE(snap("control").find("BAKER;ANNA"), std::string::npos) << snap("control");
+  // The client's own time, on the empty row under the objectives.
+  EXPECT_EQ(Row(snap("control"), 7).rfind("║  Client's time 09:05 America/Chicago   ", 0), 0u)
+      << snap("control");
   // The list window shows each mark: the time today, or the day and time.
   const std::string& list = snap("list");
   EXPECT_NE(list.find("ADAMS;JOHN"), std::string::npos) << list;
