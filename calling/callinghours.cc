@@ -638,9 +638,10 @@ DateTime CallingHours::ToStation(Instant t) const {
 
 namespace {
 
-// The folder's hours, loaded again when one of its files changed.
+// The folder's hours, loaded again when one of its files or the station's zone changed.
 struct LoadedHours {
   std::string folder;
+  const date::time_zone* station = nullptr;
   std::vector<std::filesystem::file_time_type> stamps;
   CallingSettings settings;
   CallingHours hours;
@@ -665,11 +666,13 @@ const LoadedHours& HoursOfFolder(const std::string& client_file_path) {
   const auto stamps =
       StampsOf({paths.settings, in(kZoneTableName), in(kHolidayTableName),
                 InstallationFolder() + kZoneTableName, InstallationFolder() + kHolidayTableName});
-  if (!cached || cached->folder != folder || cached->stamps != stamps) {
+  const date::time_zone* station = StationZone();
+  if (!cached || cached->folder != folder || cached->stamps != stamps ||
+      cached->station != station) {
     CallingSettings settings = CallingSettings::Load(paths.settings, nullptr);
     CallingHours hours =
         CallingHours::Load(folder, settings.hours, settings.default_region, nullptr);
-    cached = LoadedHours{folder, stamps, std::move(settings), std::move(hours)};
+    cached = LoadedHours{folder, station, stamps, std::move(settings), std::move(hours)};
   }
   return *cached;
 }
