@@ -74,6 +74,27 @@ TEST_F(CallingHoursScreenTest, CallListControlSkipsClientsOutsideTheirHoursAndSa
   EXPECT_EQ(lines[8], "Closed");
 }
 
+// A zip code split between zones: the client is offered because both
+// candidates are inside their hours, and the screen says the zone is
+// unsure, with the time in the first.
+TEST_F(CallingHoursScreenTest, AClientInAnUnsureZoneIsShownSo) {
+  {
+    RecordManager rm(store_);
+    RecordFile file(rm);
+    ASSERT_EQ(file.Open(StoredClientFile()).code(), rm::kOk);
+    ASSERT_EQ(file.Equal(1, "A1").code(), rm::kOk);
+    std::string data = file.record();
+    SetField(data, field::kZip, "49801");  // Iron Mountain, Michigan
+    ASSERT_EQ(file.Update(data, 1).code(), rm::kOk);
+  }
+  WriteTodayList({{"BAKER;ANNA", "A1"}});
+  Run("<Left><Left>B<snap control>R");
+  EXPECT_EQ(Row(snap("control"), 7)
+                .rfind("║  Client's time 10:05 America/Detroit or America/Menominee (unsure)", 0),
+            0u)
+      << snap("control");
+}
+
 TEST_F(CallingHoursScreenTest, ASingleCallOutsideTheHoursIsMadeOnlyWhenConfirmed) {
   Run("<Left><Left>S"
       "C"
