@@ -390,36 +390,44 @@ CallingHours CallingHours::FromLines(const std::vector<std::string>& zone_table,
     const std::string line = Trim(zone_table[i]);
     if (line.empty() || line[0] == '#') continue;
     const std::vector<std::string> f = Fields(line);
-    std::string unknown;
-    if (f.size() == 4 && f[0] == "ZIP") {
-      // A prefix or a range of prefixes of one length ("850-865").
-      const std::string region = UpperAscii(f[1]);
-      const size_t dash = f[2].find('-');
-      const std::string low = UpperAscii(f[2].substr(0, dash));
-      const std::string high = dash == std::string::npos ? low : UpperAscii(f[2].substr(dash + 1));
-      const auto zones = ZoneList(f[3], &unknown);
-      const bool digits = low.find_first_not_of("0123456789") == std::string::npos &&
-                          high.find_first_not_of("0123456789") == std::string::npos;
-      if (low.empty() || low.size() != high.size() || (low != high && !digits) || high < low) {
-        problem(kZoneTableName, i, "bad postal prefix " + f[2]);
-        continue;
-      }
-      for (std::string p = low;;) {
-        h.postal_[region][p] = zones;
-        if (p == high) break;
-        p = std::to_string(std::stol(p) + 1);
-        p.insert(0, low.size() - p.size(), '0');
-      }
-      h.longest_postal_ = std::max(h.longest_postal_, low.size());
-    } else if (f.size() == 5 && f[0] == "AREA") {
-      const auto zones = ZoneList(f[4], &unknown);
-      h.areas_[UpperAscii(f[1])][UpperAscii(f[2])] = zones;
-      h.areas_[UpperAscii(f[1])][UpperAscii(f[3])] = zones;
-    } else {
+    const bool zip = f.size() == 4 && f[0] == "ZIP";
+    const bool area = f.size() == 5 && f[0] == "AREA";
+    if (!zip && !area) {
       problem(kZoneTableName, i, "expected ZIP | REGION | PREFIX | ZONES or AREA | ...");
       continue;
     }
-    if (!unknown.empty()) problem(kZoneTableName, i, "unknown time zone " + unknown);
+    // A line naming a zone tzdata does not know is left out whole: what
+    // is left of it could make a split place look sure.
+    std::string unknown;
+    const auto zones = ZoneList(f.back(), &unknown);
+    if (!unknown.empty() || zones.empty()) {
+      problem(kZoneTableName, i,
+              unknown.empty() ? std::string("no time zone") : "unknown time zone " + unknown);
+      continue;
+    }
+    const std::string region = UpperAscii(f[1]);
+    if (area) {
+      h.areas_[region][UpperAscii(f[2])] = zones;
+      h.areas_[region][UpperAscii(f[3])] = zones;
+      continue;
+    }
+    // A prefix or a range of prefixes of one length ("850-865").
+    const size_t dash = f[2].find('-');
+    const std::string low = UpperAscii(f[2].substr(0, dash));
+    const std::string high = dash == std::string::npos ? low : UpperAscii(f[2].substr(dash + 1));
+    const bool digits = low.find_first_not_of("0123456789") == std::string::npos &&
+                        high.find_first_not_of("0123456789") == std::string::npos;
+    if (low.empty() || low.size() != high.size() || (low != high && !digits) || high < low) {
+      problem(kZoneTableName, i, "bad postal prefix " + f[2]);
+      continue;
+    }
+    for (std::string p = low;;) {
+      h.postal_[region][p] = zones;
+      if (p == high) break;
+      p = std::to_string(std::stol(p) + 1);
+      p.insert(0, low.size() - p.size(), '0');
+    }
+    h.longest_postal_ = std::max(h.longest_postal_, low.size());
   }
   const auto add_rule = [&](const char* file, size_t line, std::string_view text) {
     std::string why;

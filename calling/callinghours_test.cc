@@ -201,6 +201,27 @@ TEST(CallingHoursData, SettingsThatCannotBeUsedAreNamed) {
   EXPECT_FALSE(s.set);
 }
 
+TEST(CallingHoursData, LinesOfTheTablesThatCannotBeUsedAreNamedAndSkipped) {
+  std::vector<std::string> problems;
+  const CallingHours h = CallingHours::FromLines(
+      {"# zones", "ZIP | US | 850-865 | America/Phoenix",
+       "ZIP | US | 100 | America/New_York Mars/Olympus", "ZIP | US | 12-1 | America/Chicago",
+       "ZONE 100 America/Chicago", "AREA | US | NY | New York | "},
+      {"US | 4th Thursday of November | Thanksgiving Day", "US | 5th Someday of May | Nothing"},
+      SettingsOf({{"HOURS", "0800-2100"}}), "US", &problems);
+  EXPECT_EQ(problems,
+            (std::vector<std::string>{
+                "TIMEZONE.DAT line 3: unknown time zone Mars/Olympus",
+                "TIMEZONE.DAT line 4: bad postal prefix 12-1",
+                "TIMEZONE.DAT line 5: expected ZIP | REGION | PREFIX | ZONES or AREA | ...",
+                "TIMEZONE.DAT line 6: no time zone",
+                "HOLIDAYS.DAT line 2: rule 5th Someday of May: expected MM-DD, \"4th Thursday of "
+                "November\", \"last Monday of May\", \"Monday before 05-25\" or Easter+N"}));
+  EXPECT_EQ(h.ZonesOfPostal("US", "85001").size(), 1u);
+  // Not New York alone: the line that named it was left out whole.
+  EXPECT_TRUE(h.ZonesOfPostal("US", "10001").empty());
+}
+
 // 1,000 clients over the places, the clock at 15 moments: both US
 // daylight-saving changes, both European ones, holidays, the edges of
 // the day. Nobody is offered outside their hours, in any candidate zone.
