@@ -28,7 +28,8 @@ using std::chrono::seconds;
 using LocalSeconds = date::local_seconds;
 
 constexpr int kSearchDays = 28;
-constexpr std::string_view kWeekdays[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
+constexpr std::string_view kWeekdays[] = {"SUNDAY",   "MONDAY", "TUESDAY", "WEDNESDAY",
+                                          "THURSDAY", "FRIDAY", "SATURDAY"};
 constexpr std::string_view kMonths[] = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
                                         "MAY",       "JUNE",     "JULY",     "AUGUST",
                                         "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
@@ -72,7 +73,8 @@ int IndexOf(const std::string_view (&names)[N], std::string_view word, size_t le
   return -1;
 }
 
-int WeekdayNamed(std::string_view word) { return IndexOf(kWeekdays, word.substr(0, 3), 3); }
+// A weekday by its name or the name's first three letters or more.
+int WeekdayNamed(std::string_view word) { return IndexOf(kWeekdays, word, 3); }
 int MonthNamed(std::string_view word) { return IndexOf(kMonths, word, 3); }
 
 // "MM-DD" as month and day; false when it is not one.
