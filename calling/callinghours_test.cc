@@ -383,6 +383,17 @@ TEST(CallingHours, ACallBackInTheClientsTimeComesDueAtTheStationsMoment) {
   }
 }
 
+// A station time the spring change skips is the moment the clocks jump;
+// one the fall change repeats is the first of the two.
+TEST(CallingHours, StationTimesAcrossTheChangesAreOneMomentEach) {
+  CallingHours h = HoursWith(WeekSettings());
+  h.set_station(FindZone("America/New_York"));
+  EXPECT_EQ(h.FromStation({2027, 3, 14, 2, 30, 0}), Utc(2027, 3, 14, 7, 0));
+  EXPECT_EQ(h.FromStation({2027, 3, 14, 3, 0, 0}), Utc(2027, 3, 14, 7, 0));
+  EXPECT_EQ(h.FromStation({2027, 11, 7, 1, 30, 0}), Utc(2027, 11, 7, 5, 30));
+  EXPECT_EQ(h.ToStation(Utc(2027, 11, 7, 6, 30)), (DateTime{2027, 11, 7, 1, 30, 0}));
+}
+
 TEST(CallingHours, CallableMomentsAreWrittenForTheStation) {
   const DateTime now{2027, 3, 12, 10, 0, 0};  // a Friday
   EXPECT_EQ(CallableText(now, DateTime{2027, 3, 12, 14, 5, 0}), "14:05");
