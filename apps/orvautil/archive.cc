@@ -42,12 +42,7 @@ bool WriteOut(const std::string& path, const std::string& bytes) {
 
 int CmdStats(const Arguments& args) {
   StatsFilter filter;
-  filter.from = StatsDate(args.positional[0]);
-  filter.to = StatsDate(args.positional[1]);
-  if (filter.from.empty() || filter.to.empty()) {
-    return BadValue("FROM and TO must be dates, YYYY-MM-DD or MM/DD/YY");
-  }
-  if (filter.to < filter.from) return BadValue("TO must not be before FROM");
+  if (const int st = DateRangeArguments(args, &filter.from, &filter.to); st != kExitDone) return st;
   StatsBy by = StatsBy::kNone;
   if (const std::string b = args.Option("--by"); !b.empty() && !ParseStatsBy(b, &by)) {
     return BadValue("--by must be hour, day, week, salesperson, result or list");

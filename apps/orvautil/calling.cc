@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "apps/orvautil/command.h"
 #include "apps/orvautil/families.h"
@@ -11,9 +12,12 @@
 #include "calling/callingsettings.h"
 #include "calling/donotcall.h"
 #include "calling/duplicates.h"
+#include "client/callarchive.h"
+#include "client/callstats.h"
 #include "client/clientrecord.h"
 #include "client/config.h"
 #include "exchange/csvexchange.h"
+#include "exchange/icalendar.h"
 #include "formats/text.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -180,6 +184,71 @@ int CmdDuplicates(const Arguments& args) {
   return 0;
 }
 
+// calendar FROM TO [FILE] [--out OUT] [--salesperson S]: the recalls and
+// meetings of the days as an iCalendar file.
+int CmdCalendar(const Arguments& args) {
+  CalendarRange range;
+  if (const int st = DateRangeArguments(args, &range.from, &range.to); st != kExitDone) return st;
+  range.initials = args.Option("--salesperson");
+  const auto named = ClientFileOf(args.positional.size() > 2 ? args.positional[2] : "");
+  if (!named) return kExitFailed;
+  const std::string& client_file = *named;
+  const CallingSettings settings = SettingsBeside(client_file);
+  for (int code = 1; code <= calling::kResultCodes; ++code) {
+    if (settings.MeaningOf(std::to_string(code)) == calling::ResultMeaning::kMeeting)
+      range.meeting_results += static_cast<char>('0' + code);
+  }
+  RecordManager rm(Options());
+  RecordFile clients(rm);
+  int st = clients.Open(client_file, OpenMode::kReadOnly).code();
+  if (st != rm::kOk) return Fail("cannot open " + client_file + ": " + StatusText(rm, st));
+  // One event per UID: a visit logged in the archive and still in the
+  // client's history is one visit.
+  std::vector<CalendarEvent> events;
+  std::set<std::string> uids;
+  const auto keep = [&](std::optional<CalendarEvent> e) {
+    if (e && uids.insert(e->uid).second) events.push_back(std::move(*e));
+  };
+  for (st = clients.First(1).code(); st == rm::kOk; st = clients.Next(1).code()) {
+    const std::string& client = clients.record();
+    keep(RecallEvent(client, range));
+    for (int n = 1; n <= HistoryCountValue(client) && n <= kHistoryLines; ++n) {
+      const auto call =
+          CallOfHistoryLine(client, GetField(client, kFirstHistoryField + n - 1), "", 'H');
+      if (call) keep(VisitEvent(client, *call, range));
+    }
+  }
+  if (st != rm::kEndOfFile) return Fail("reading " + client_file + ": " + StatusText(rm, st));
+  // Visits older than the ten calls a history keeps are in the archive.
+  const std::string archive = CallArchivePath(client_file);
+  if (RecordFileExists(rm, archive)) {
+    std::vector<ArchivedCall> calls;
+    st = ReadArchivedCalls(rm, archive, StatsFilter{range.from, range.to, range.initials}, &calls);
+    if (st != rm::kOk) return Fail("cannot read " + archive + ": " + StatusText(rm, st));
+    for (const ArchivedCall& call : calls) {
+      if (call.call_type != 'L') continue;
+      const bool there = clients.Equal(1, call.account).ok();
+      keep(VisitEvent(there ? clients.record() : std::string(), call, range));
+    }
+  }
+  std::stable_sort(events.begin(), events.end(),
+                   [](const CalendarEvent& a, const CalendarEvent& b) {
+                     return a.date + a.time < b.date + b.time;
+                   });
+  auto clock = MakeClockFromEnvironment();
+  const std::string text = CalendarFile(events, LocalToUtcSeconds(clock->Now()));
+  if (text.empty()) return Fail("the calendar could not be made");
+  const std::string out = args.Option("--out");
+  if (out.empty()) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return kExitDone;
+  }
+  OutputFile file;
+  if (!file.Open(out) || !file.Write(text) || !file.Finish()) return CannotWrite(out);
+  std::printf("%zu events written to %s\n", events.size(), out.c_str());
+  return kExitDone;
+}
+
 // The initials of the data directory's station (control file line 3),
 // "UTL" where there is none.
 std::string StationInitials() {
@@ -333,6 +402,32 @@ const Command kFindCommand = {
         "extensions all find the same client, through the calling records that phones "
         "keeps. Exit status 3 when no client has the number.",
     .run = CmdFind,
+};
+
+const Command kCalendarCommand = {
+    .name = "calendar",
+    .arguments = "FROM TO [FILE]",
+    .options = {{"--out", "OUT",
+                 "write the calendar to OUT (an .ics file) instead of standard "
+                 "output"},
+                {"--salesperson", "INITIALS", "only the events of calls these initials made"}},
+    .help =
+        "the call-backs and meetings of a range of days as an iCalendar file\n"
+        "\n"
+        "Every client whose recall date falls from FROM to TO (YYYY-MM-DD or MM/DD/YY, "
+        "both days included) is an event: \"Call back\", or \"Meeting\" when the call that "
+        "set the recall arranged an appointment (follow-up A, or a result code that "
+        "CALLING.DAT gives the meaning meeting). A recall with a time lasts 15 minutes (a "
+        "meeting an hour); one without a time is an all-day event. Every personal visit "
+        "(call type L) of those days, in the clients' histories and in the call archive "
+        "beside the client file, is a \"Visit\" at its time and for its length. Each event "
+        "names the client, the contact, the phones and the call with its notes (comment and "
+        "the memo pages it names); times are the station's local times, written in UTC. An "
+        "event's UID stays the same from one export to the next, so a calendar program that "
+        "reads the file again updates its events instead of adding them twice. --out "
+        "writes the file under its name only once it is complete. Without FILE, the client "
+        "file of the data directory that is the current directory.",
+    .run = CmdCalendar,
 };
 
 const Command kDuplicatesCommand = {
