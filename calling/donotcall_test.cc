@@ -10,6 +10,7 @@
 
 #include "calling/callingsettings.h"
 #include "calling/dialcheck.h"
+#include "calling/resultmeanings.h"
 #include "client/clientrecord.h"
 #include "platform/files.h"
 #include "tests/test_support.h"
@@ -130,6 +131,58 @@ TEST_P(DoNotCallTest, AClientIsListedByItsAccountOrAnyOfItsPhones) {
     SetField(client, field::kCountry1, c.country);
     EXPECT_EQ(ClientRefusal(rm, client_file_, client), c.refusal);
   }
+}
+
+// A do-not-call result on a client with no valid phone lists the client
+// by its account key: refused at once and still refused once it has a
+// valid phone. Account keys too long for the number field are listed
+// each on its own, even when they begin alike; a second such result adds
+// nothing, and a client without an account key is said to be unlisted.
+TEST_P(DoNotCallTest, ADoNotCallResultListsAClientWithoutAValidPhoneByItsAccount) {
+  ASSERT_TRUE(
+      WriteTextLines(CallingPaths::Beside(client_file_).settings, {"RESULT.7=do-not-call"}));
+  RecordManager rm(options());
+  const struct {
+    const char* account;
+    const char* phone1;
+  } kCases[] = {
+      {"N1", "555 01"},
+      {"LONGACCOUNTKEY00001A", ""},
+      {"LONGACCOUNTKEY00001B", "not a number"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.account);
+    std::string client = BlankClientRecord();
+    SetField(client, field::kAccountKey, c.account);
+    SetField(client, field::kPhone1, c.phone1);
+    ASSERT_EQ(ClientRefusal(rm, client_file_, client), "");
+    ResultListing listing;
+    ASSERT_EQ(ApplyResultMeanings(rm, client_file_, client, {"7"}, "AB", now_, &listing), rm::kOk);
+    EXPECT_TRUE(listing.whole_client);
+    EXPECT_EQ(listing.numbers, 0);
+    const std::string refusal =
+        "Do Not Call -- client " + std::string(c.account) + " is on the list";
+    EXPECT_EQ(ClientRefusal(rm, client_file_, client), refusal);
+    SetField(client, field::kPhone1, "415-555-0101");
+    EXPECT_EQ(ClientRefusal(rm, client_file_, client), refusal) << "a valid phone typed later";
+  }
+  DoNotCallList list(rm);
+  ASSERT_EQ(list.OpenOrMake(list_path_), rm::kOk);
+  std::string client = BlankClientRecord();
+  SetField(client, field::kAccountKey, "N1");
+  ASSERT_EQ(ApplyResultMeanings(rm, client_file_, client, {"7"}, "CD", now_), rm::kOk);
+  const auto all = list.All();
+  ASSERT_EQ(all.size(), 3u);
+  for (const DoNotCallEntry& e : all) {
+    EXPECT_TRUE(IsClientEntry(e)) << e.e164;
+    EXPECT_EQ(e.source, "result 7");
+    EXPECT_EQ(e.initials, "AB") << "the first entry stays";
+  }
+  ResultListing none;
+  ASSERT_EQ(ApplyResultMeanings(rm, client_file_, BlankClientRecord(), {"7"}, "AB", now_, &none),
+            rm::kOk);
+  EXPECT_TRUE(none.unlisted);
+  EXPECT_EQ(list.All().size(), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, DoNotCallTest, ::testing::Values(kSqlite, kPostgres), StoreName);

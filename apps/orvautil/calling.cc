@@ -284,6 +284,7 @@ int CmdDnc(const Arguments& args) {
     return Fail("cannot open " + paths.do_not_call + ": status " + std::to_string(st));
   auto clock = MakeClockFromEnvironment();
   const std::string initials = StationInitials();
+  long valid = 0;  // numbers that were valid, listed now or before
   // Adds the numbers `written`; counts the new ones.
   const auto add = [&](const std::vector<std::string>& written, const std::string& region,
                        const std::string& account, const std::string& source, long* added,
@@ -298,6 +299,7 @@ int CmdDnc(const Arguments& args) {
         }
         continue;
       }
+      ++valid;
       calling::DoNotCallEntry e{n.e164,   account, calling::Stamp(clock->Now()),
                                 initials, source,  args.Option("--reason")};
       bool now = false;
@@ -323,10 +325,20 @@ int CmdDnc(const Arguments& args) {
       region = calling::RegionOfClient(clients.record(), settings.default_region);
     }
     if (numbers.empty()) return Fail("dnc add takes NUMBER ... or --client ACCOUNTKEY");
-    if (!add(numbers, region, account,
-             args.Option("--source").empty() ? "orvautil" : args.Option("--source"), &added,
-             &refused)) {
+    const std::string source =
+        args.Option("--source").empty() ? "orvautil" : args.Option("--source");
+    if (!add(numbers, region, account, source, &added, &refused)) {
       return Fail("cannot write " + paths.do_not_call);
+    }
+    // A client without a valid number is listed by its account key.
+    if (!account.empty() && valid == 0) {
+      bool now = false;
+      st = list.AddClient(
+          {"", account, calling::Stamp(clock->Now()), initials, source, args.Option("--reason")},
+          &now);
+      if (st != rm::kOk) return Fail("cannot write " + paths.do_not_call);
+      std::printf("client %s has no valid number: listed by its account key\n", account.c_str());
+      return 0;
     }
     std::printf("%ld numbers added\n", added);
     return refused > 0 ? 1 : 0;
@@ -346,7 +358,8 @@ int CmdDnc(const Arguments& args) {
   }
   if (what == "list") {
     for (const auto& e : list.All()) {
-      std::printf("%s\t%s\t%s\t%s\t%s\t%s\n", e.e164.c_str(), ShownStamp(e.added).c_str(),
+      const std::string what = calling::IsClientEntry(e) ? "(client)" : e.e164;
+      std::printf("%s\t%s\t%s\t%s\t%s\t%s\n", what.c_str(), ShownStamp(e.added).c_str(),
                   e.initials.c_str(), e.source.c_str(), e.reason.c_str(), e.account.c_str());
     }
     return 0;
@@ -367,7 +380,9 @@ int CmdDnc(const Arguments& args) {
   if (what == "export") {
     if (w.rest.size() != 1) return Fail("dnc export takes one OUT file");
     std::vector<std::string> lines;
-    for (const auto& e : list.All()) lines.push_back(e.e164);
+    for (const auto& e : list.All()) {
+      if (!calling::IsClientEntry(e)) lines.push_back(e.e164);
+    }
     if (!WriteTextLines(w.rest[0], lines)) return Fail("cannot write " + w.rest[0]);
     std::printf("%zu numbers written\n", lines.size());
     return 0;
@@ -412,7 +427,7 @@ const Command kCalendarCommand = {
                  "output"},
                 {"--salesperson", "INITIALS", "only the events of calls these initials made"}},
     .help =
-        "the call-backs and meetings of a range of days as an iCalendar file\n"
+        "call-backs and meetings as an iCalendar file\n"
         "\n"
         "Every client whose recall date falls from FROM to TO (YYYY-MM-DD or MM/DD/YY, "
         "both days included) is an event: \"Call back\", or \"Meeting\" when the call that "
@@ -461,7 +476,8 @@ const Command kDncCommand = {
         "the do-not-call list beside the client file\n"
         "\n"
         "The list is DONOTCAL.BTR beside the client file. add lists numbers; a number listed "
-        "already keeps its entry. remove needs a "
+        "already keeps its entry; a client (--client) with no valid number is listed by its "
+        "account key, shown as (client) by list and left out by export. remove needs a "
         "reason and is logged in DONOTCAL.LOG. import reads a national list file, "
         "numbers one a line; export writes the listed numbers one a line. The "
         "autodialer refuses a listed number at the moment of dialling.",
