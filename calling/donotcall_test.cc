@@ -99,6 +99,49 @@ TEST_P(DoNotCallTest, ANumberListedByOneStationStopsAnothersDialAtOnce) {
 // A client is listed when its account key was listed as a whole or any of
 // its phones is, in whatever form it is written now: a phone typed since
 // the client's side record was made counts, with no side record at all.
+// The check a station keeps open from client to client (Call List Control,
+// the fill): a client another process lists after the check opened the
+// list is refused at its very next check, by a number or as a whole, and
+// a change of CALLING.DAT's country is read at the next check too.
+TEST_P(DoNotCallTest, AKeptCheckSeesAnotherStationsAdditionAndNewSettingsAtOnce) {
+  std::string client = BlankClientRecord();
+  SetField(client, field::kAccountKey, "D1");
+  SetField(client, field::kPhone1, "030 1234567");
+  RecordManager rm(options());
+  DoNotCallCheck check(rm, client_file_);
+  EXPECT_EQ(check.ClientRefusal(client), "");  // the list is open now
+  const auto other_station_adds = [&](const DoNotCallEntry& entry, bool whole) {
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+      RecordManager station(options());
+      DoNotCallList theirs(station);
+      if (theirs.OpenOrMake(list_path_) != rm::kOk) _exit(1);
+      const int st = whole ? theirs.AddClient(entry) : theirs.Add(entry);
+      theirs.Close();
+      _exit(st == rm::kOk ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+  };
+  // Read in the default region (US) the number is not the German one.
+  ASSERT_NO_FATAL_FAILURE(
+      other_station_adds({"+49301234567", "", Stamp(now_), "XY", "caller asked", ""}, false));
+  EXPECT_EQ(check.ClientRefusal(client), "");
+  ASSERT_TRUE(WriteTextLines(CallingPaths::Beside(client_file_).settings, {"COUNTRY=DE"}));
+  EXPECT_EQ(check.ClientRefusal(client), "Do Not Call -- +49301234567 is on the list");
+  // Another client, listed as a whole by the other station.
+  std::string second = BlankClientRecord();
+  SetField(second, field::kAccountKey, "D2");
+  EXPECT_EQ(check.ClientRefusal(second), "");
+  ASSERT_NO_FATAL_FAILURE(other_station_adds({"", "D2", Stamp(now_), "XY", "letter", ""}, true));
+  EXPECT_EQ(check.ClientRefusal(second), "Do Not Call -- client D2 is on the list");
+  EXPECT_EQ(check.DialRefusal(client, "+49 30 1234567"),
+            "Do Not Call -- +49301234567 is on the list");
+}
+
 TEST_P(DoNotCallTest, AClientIsListedByItsAccountOrAnyOfItsPhones) {
   RecordManager rm(options());
   {
