@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
+#include <vector>
+
 #include "calling/callingsettings.h"
 #include "calling/dialcheck.h"
 #include "calling/resultmeanings.h"
@@ -226,6 +229,50 @@ TEST_P(DoNotCallTest, ADoNotCallResultListsAClientWithoutAValidPhoneByItsAccount
             rm::kOk);
   EXPECT_TRUE(none.unlisted);
   EXPECT_EQ(list.All().size(), 3u);
+}
+
+// Four stations list the same two clients as a whole at once (one key
+// fits the number field, one is hashed): each client ends with one entry.
+TEST_P(DoNotCallTest, StationsListingOneClientAtOnceLeaveOneEntry) {
+  constexpr int kStations = 4;
+  const char* const kAccounts[] = {"N1", "LONGACCOUNTKEY00001A"};
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  std::vector<pid_t> stations;
+  for (int i = 0; i < kStations; ++i) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      RecordManager rm(options());
+      DoNotCallList list(rm);
+      char c = 0;
+      if (list.OpenOrMake(list_path_) != rm::kOk || read(go[0], &c, 1) != 1) _exit(1);
+      for (const char* account : kAccounts) {
+        if (list.AddClient({"", account, Stamp(now_), "S" + std::to_string(i), "result 7", ""}) !=
+            rm::kOk) {
+          _exit(2);
+        }
+      }
+      list.Close();
+      _exit(0);
+    }
+    stations.push_back(pid);
+  }
+  ASSERT_EQ(write(go[1], std::string(kStations, 'x').data(), kStations), kStations);
+  for (pid_t pid : stations) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "1: no list, 2: not added";
+  }
+  RecordManager rm(options());
+  DoNotCallList list(rm);
+  ASSERT_EQ(list.OpenOrMake(list_path_), rm::kOk);
+  std::map<std::string, int> entries;
+  for (const DoNotCallEntry& e : list.All()) {
+    EXPECT_TRUE(IsClientEntry(e)) << e.e164;
+    ++entries[e.account];
+  }
+  EXPECT_EQ(entries, (std::map<std::string, int>{{"LONGACCOUNTKEY00001A", 1}, {"N1", 1}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, DoNotCallTest, ::testing::Values(kSqlite, kPostgres), StoreName);
