@@ -203,65 +203,83 @@ std::optional<CalendarEvent> VisitEvent(std::string_view client, const ArchivedC
   return e;
 }
 
-std::string CalendarFile(const std::vector<CalendarEvent>& events, int64_t stamp_utc) {
-  icaltimezone* utc = icaltimezone_get_utc_timezone();
-  const auto free_component = [](icalcomponent* c) { icalcomponent_free(c); };
-  std::unique_ptr<icalcomponent, decltype(free_component)> cal(icalcomponent_new_vcalendar(),
-                                                               free_component);
-  if (!cal) return "";
-  icalcomponent_add_property(cal.get(), icalproperty_new_version("2.0"));
-  icalcomponent_add_property(cal.get(), icalproperty_new_prodid("-//Orvantis//Calls//EN"));
-  icalcomponent_add_property(cal.get(), icalproperty_new_calscale("GREGORIAN"));
-  const icaltimetype stamp = icaltime_from_timet_with_zone(static_cast<time_t>(stamp_utc), 0, utc);
-  for (const CalendarEvent& e : events) {
-    icalcomponent* ev = icalcomponent_new_vevent();
-    icalcomponent_add_property(ev, icalproperty_new_uid(e.uid.c_str()));
-    icalcomponent_add_property(ev, icalproperty_new_dtstamp(stamp));
-    DateTime day{std::atoi(e.date.substr(0, 4).c_str()),
-                 std::atoi(e.date.substr(4, 2).c_str()),
-                 std::atoi(e.date.substr(6, 2).c_str()),
-                 0,
-                 0,
-                 0};
-    if (const auto hm = HourMinute(e.time)) {
-      day.hour = hm->first;
-      day.minute = hm->second;
-      const time_t start = static_cast<time_t>(LocalToUtcSeconds(day));
-      icalcomponent_add_property(
-          ev, icalproperty_new_dtstart(icaltime_from_timet_with_zone(start, 0, utc)));
-      icalcomponent_add_property(
-          ev, icalproperty_new_duration(icaldurationtype_from_int(e.minutes * 60)));
-    } else {
-      const DateTime next = FromEpochSeconds(ToEpochSeconds(day) + 86400);
-      icaltimetype start = icaltime_null_date(), end = icaltime_null_date();
-      start.year = day.year;
-      start.month = day.month;
-      start.day = day.day;
-      end.year = next.year;
-      end.month = next.month;
-      end.day = next.day;
-      icalcomponent_add_property(ev, icalproperty_new_dtstart(start));
-      icalcomponent_add_property(ev, icalproperty_new_dtend(end));
-      icalcomponent_add_property(ev, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
-    }
-    icalcomponent_add_property(ev, icalproperty_new_summary(e.summary.c_str()));
-    if (!e.description.empty()) {
-      icalcomponent_add_property(ev, icalproperty_new_description(e.description.c_str()));
-    }
-    if (!e.location.empty()) {
-      icalcomponent_add_property(ev, icalproperty_new_location(e.location.c_str()));
-    }
-    const char* category = e.kind == CalendarEventKind::kCallBack  ? "Call back"
-                           : e.kind == CalendarEventKind::kMeeting ? "Meeting"
-                                                                   : "Visit";
-    icalcomponent_add_property(ev, icalproperty_new_categories(category));
-    icalcomponent_add_component(cal.get(), ev);
-  }
-  char* text = icalcomponent_as_ical_string_r(cal.get());
+namespace {
+
+using Component = std::unique_ptr<icalcomponent, void (*)(icalcomponent*)>;
+
+// The text libical writes for `c`; "" when it writes none.
+std::string TextOf(icalcomponent* c) {
+  char* text = c ? icalcomponent_as_ical_string_r(c) : nullptr;
   if (!text) return "";
   std::string out(text);
   icalmemory_free_buffer(text);
   return out;
+}
+
+}  // namespace
+
+std::string CalendarBegin() {
+  Component cal(icalcomponent_new_vcalendar(), icalcomponent_free);
+  if (!cal) return "";
+  icalcomponent_add_property(cal.get(), icalproperty_new_version("2.0"));
+  icalcomponent_add_property(cal.get(), icalproperty_new_prodid("-//Orvantis//Calls//EN"));
+  icalcomponent_add_property(cal.get(), icalproperty_new_calscale("GREGORIAN"));
+  // The calendar without its events is its beginning and its end line.
+  const std::string whole = TextOf(cal.get());
+  const std::string end = CalendarEnd();
+  if (whole.size() < end.size() || whole.compare(whole.size() - end.size(), end.size(), end) != 0)
+    return "";
+  return whole.substr(0, whole.size() - end.size());
+}
+
+std::string CalendarEnd() { return "END:VCALENDAR\r\n"; }
+
+std::string CalendarEventText(const CalendarEvent& e, int64_t stamp_utc) {
+  icaltimezone* utc = icaltimezone_get_utc_timezone();
+  Component ev(icalcomponent_new_vevent(), icalcomponent_free);
+  if (!ev) return "";
+  icalcomponent_add_property(ev.get(), icalproperty_new_uid(e.uid.c_str()));
+  icalcomponent_add_property(ev.get(), icalproperty_new_dtstamp(icaltime_from_timet_with_zone(
+                                           static_cast<time_t>(stamp_utc), 0, utc)));
+  DateTime day{std::atoi(e.date.substr(0, 4).c_str()),
+               std::atoi(e.date.substr(4, 2).c_str()),
+               std::atoi(e.date.substr(6, 2).c_str()),
+               0,
+               0,
+               0};
+  if (const auto hm = HourMinute(e.time)) {
+    day.hour = hm->first;
+    day.minute = hm->second;
+    const time_t start = static_cast<time_t>(LocalToUtcSeconds(day));
+    icalcomponent_add_property(
+        ev.get(), icalproperty_new_dtstart(icaltime_from_timet_with_zone(start, 0, utc)));
+    icalcomponent_add_property(
+        ev.get(), icalproperty_new_duration(icaldurationtype_from_int(e.minutes * 60)));
+  } else {
+    const DateTime next = FromEpochSeconds(ToEpochSeconds(day) + 86400);
+    icaltimetype start = icaltime_null_date(), end = icaltime_null_date();
+    start.year = day.year;
+    start.month = day.month;
+    start.day = day.day;
+    end.year = next.year;
+    end.month = next.month;
+    end.day = next.day;
+    icalcomponent_add_property(ev.get(), icalproperty_new_dtstart(start));
+    icalcomponent_add_property(ev.get(), icalproperty_new_dtend(end));
+    icalcomponent_add_property(ev.get(), icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+  }
+  icalcomponent_add_property(ev.get(), icalproperty_new_summary(e.summary.c_str()));
+  if (!e.description.empty()) {
+    icalcomponent_add_property(ev.get(), icalproperty_new_description(e.description.c_str()));
+  }
+  if (!e.location.empty()) {
+    icalcomponent_add_property(ev.get(), icalproperty_new_location(e.location.c_str()));
+  }
+  const char* category = e.kind == CalendarEventKind::kCallBack  ? "Call back"
+                         : e.kind == CalendarEventKind::kMeeting ? "Meeting"
+                                                                 : "Visit";
+  icalcomponent_add_property(ev.get(), icalproperty_new_categories(category));
+  return TextOf(ev.get());
 }
 
 }  // namespace orv

@@ -59,9 +59,12 @@ std::optional<CalendarEvent> RecallEvent(std::string_view client, const Calendar
 std::optional<CalendarEvent> VisitEvent(std::string_view client, const ArchivedCall& call,
                                         const CalendarRange& range);
 
-// The events as an iCalendar file (CR LF lines, folded, UTF-8), in the
-// order given; `stamp_utc` (seconds since 1970, UTC) is each event's
-// DTSTAMP. Empty when libical could not make it.
-std::string CalendarFile(const std::vector<CalendarEvent>& events, int64_t stamp_utc);
+// The iCalendar file (CR LF lines, folded, UTF-8) in pieces, so that any
+// number of events is written one at a time: its beginning, each event
+// (`stamp_utc`, seconds since 1970 in UTC, is its DTSTAMP), its end. ""
+// when libical could not make a piece.
+std::string CalendarBegin();
+std::string CalendarEventText(const CalendarEvent& event, int64_t stamp_utc);
+std::string CalendarEnd();
 
 }  // namespace orv

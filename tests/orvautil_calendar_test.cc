@@ -200,18 +200,9 @@ TEST_F(OrvautilCalendarTest, RecallsAndVisitsOfTheDaysAreEventsEveryReaderReads)
   EXPECT_EQ(dunn.at("SUMMARY"), "Meeting: PAT DUNN");
   EXPECT_EQ(dunn.at("DTSTART"), "20270118");
 
-  // Both Python readers see the same events with every field.
+  // Both Python readers see the same events with every field, in the
+  // order of the clients' account keys.
   EXPECT_EQ(ReadInPython("CAL.ics"),
-            "UID visit-A3-20270110T0915-DS@orvantis\n"
-            "START 20270110T141500Z\n"
-            "END 20270110T150000Z\n"
-            "SUMMARY Visit: Müller GmbH\n"
-            "DESCRIPTION Client: Müller GmbH\n"
-            "DESCRIPTION Contact: Hans Müller\n"
-            "DESCRIPTION Phone: +49 30 12345\n"
-            "DESCRIPTION Account: A3\n"
-            "DESCRIPTION Call: 01/10/27 09:15 by DS, 45 minutes\n"
-            "DESCRIPTION Notes: met the buyer\n"
             "UID recall-A1@orvantis\n"
             "START 20270115T193000Z\n"
             "END 20270115T203000Z\n"
@@ -222,14 +213,6 @@ TEST_F(OrvautilCalendarTest, RecallsAndVisitsOfTheDaysAreEventsEveryReaderReads)
             "DESCRIPTION Call: 01/05/27 10:47 by DS, 42 minutes\n"
             "DESCRIPTION Notes: bring samples\n"
             "DESCRIPTION Memo 1: Wants the 2027 catalog\n"
-            "UID recall-A4@orvantis\n"
-            "START 20270118\n"
-            "END 20270119\n"
-            "SUMMARY Meeting: PAT DUNN\n"
-            "DESCRIPTION Client: PAT DUNN\n"
-            "DESCRIPTION Phone: 303-555-0199\n"
-            "DESCRIPTION Account: A4\n"
-            "DESCRIPTION Call: 01/06/27 11:00 by DS, 12 minutes\n"
             "UID recall-A2@orvantis\n"
             "START 20270120\n"
             "END 20270121\n"
@@ -239,7 +222,25 @@ TEST_F(OrvautilCalendarTest, RecallsAndVisitsOfTheDaysAreEventsEveryReaderReads)
             "DESCRIPTION Phone: 415-555-0142\n"
             "DESCRIPTION Account: A2\n"
             "DESCRIPTION Call: 01/04/27 09:00 by XY, 5 minutes\n"
-            "DESCRIPTION Notes: call again\n");
+            "DESCRIPTION Notes: call again\n"
+            "UID visit-A3-20270110T0915-DS@orvantis\n"
+            "START 20270110T141500Z\n"
+            "END 20270110T150000Z\n"
+            "SUMMARY Visit: Müller GmbH\n"
+            "DESCRIPTION Client: Müller GmbH\n"
+            "DESCRIPTION Contact: Hans Müller\n"
+            "DESCRIPTION Phone: +49 30 12345\n"
+            "DESCRIPTION Account: A3\n"
+            "DESCRIPTION Call: 01/10/27 09:15 by DS, 45 minutes\n"
+            "DESCRIPTION Notes: met the buyer\n"
+            "UID recall-A4@orvantis\n"
+            "START 20270118\n"
+            "END 20270119\n"
+            "SUMMARY Meeting: PAT DUNN\n"
+            "DESCRIPTION Client: PAT DUNN\n"
+            "DESCRIPTION Phone: 303-555-0199\n"
+            "DESCRIPTION Account: A4\n"
+            "DESCRIPTION Call: 01/06/27 11:00 by DS, 12 minutes\n");
 }
 
 TEST_F(OrvautilCalendarTest, AMovedRecallKeepsItsUidAndOneSalespersonGetsTheirsAlone) {

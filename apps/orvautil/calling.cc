@@ -202,50 +202,65 @@ int CmdCalendar(const Arguments& args) {
   RecordFile clients(rm);
   int st = clients.Open(client_file, OpenMode::kReadOnly).code();
   if (st != rm::kOk) return Fail("cannot open " + client_file + ": " + StatusText(rm, st));
-  // One event per UID: a visit logged in the archive and still in the
-  // client's history is one visit.
-  std::vector<CalendarEvent> events;
-  std::set<std::string> uids;
-  const auto keep = [&](std::optional<CalendarEvent> e) {
-    if (e && uids.insert(e->uid).second) events.push_back(std::move(*e));
+  // The file is written as the events are found, one at a time, so any
+  // number of them takes no more memory than one: to OUT (named only once
+  // complete), else to standard output.
+  const std::string out = args.Option("--out");
+  OutputFile file;
+  if (!out.empty() && !file.Open(out)) return CannotWrite(out);
+  bool unmade = false;  // libical made no text for a piece
+  const auto write = [&](const std::string& text) {
+    if (text.empty()) return !(unmade = true);
+    if (out.empty()) return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    return file.Write(text);
   };
-  for (st = clients.First(1).code(); st == rm::kOk; st = clients.Next(1).code()) {
+  const int64_t stamp = LocalToUtcSeconds(MakeClockFromEnvironment()->Now());
+  long long events = 0;
+  bool written = write(CalendarBegin());
+  // A visit logged in the archive and still in the client's history is
+  // one visit: the UIDs of the history's visits are kept.
+  std::set<std::string> visits;
+  const auto put = [&](const std::optional<CalendarEvent>& e, bool from_history) {
+    if (!e || !written) return;
+    if (e->kind == CalendarEventKind::kVisit) {
+      if (from_history) {
+        visits.insert(e->uid);
+      } else if (visits.contains(e->uid)) {
+        return;
+      }
+    }
+    written = write(CalendarEventText(*e, stamp));
+    ++events;
+  };
+  for (st = clients.First(1).code(); st == rm::kOk && written; st = clients.Next(1).code()) {
     const std::string& client = clients.record();
-    keep(RecallEvent(client, range));
+    put(RecallEvent(client, range), true);
     for (int n = 1; n <= HistoryCountValue(client) && n <= kHistoryLines; ++n) {
       const auto call =
           CallOfHistoryLine(client, GetField(client, kFirstHistoryField + n - 1), "", 'H');
-      if (call) keep(VisitEvent(client, *call, range));
+      if (call) put(VisitEvent(client, *call, range), true);
     }
   }
-  if (st != rm::kEndOfFile) return Fail("reading " + client_file + ": " + StatusText(rm, st));
+  if (written && st != rm::kEndOfFile) {
+    return Fail("reading " + client_file + ": " + StatusText(rm, st));
+  }
   // Visits older than the ten calls a history keeps are in the archive.
   const std::string archive = CallArchivePath(client_file);
-  if (RecordFileExists(rm, archive)) {
+  if (written && RecordFileExists(rm, archive)) {
     std::vector<ArchivedCall> calls;
     st = ReadArchivedCalls(rm, archive, StatsFilter{range.from, range.to, range.initials}, &calls);
     if (st != rm::kOk) return Fail("cannot read " + archive + ": " + StatusText(rm, st));
     for (const ArchivedCall& call : calls) {
       if (call.call_type != 'L') continue;
       const bool there = clients.Equal(1, call.account).ok();
-      keep(VisitEvent(there ? clients.record() : std::string(), call, range));
+      put(VisitEvent(there ? clients.record() : std::string(), call, range), false);
     }
   }
-  std::stable_sort(events.begin(), events.end(),
-                   [](const CalendarEvent& a, const CalendarEvent& b) {
-                     return a.date + a.time < b.date + b.time;
-                   });
-  auto clock = MakeClockFromEnvironment();
-  const std::string text = CalendarFile(events, LocalToUtcSeconds(clock->Now()));
-  if (text.empty()) return Fail("the calendar could not be made");
-  const std::string out = args.Option("--out");
-  if (out.empty()) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return kExitDone;
-  }
-  OutputFile file;
-  if (!file.Open(out) || !file.Write(text) || !file.Finish()) return CannotWrite(out);
-  std::printf("%zu events written to %s\n", events.size(), out.c_str());
+  written = written && write(CalendarEnd());
+  if (unmade) return Fail("the calendar could not be made (libical)");
+  if (out.empty()) return written ? kExitDone : Fail("the calendar could not be written");
+  if (!written || !file.Finish()) return CannotWrite(out);
+  std::printf("%lld events written to %s\n", events, out.c_str());
   return kExitDone;
 }
 
