@@ -15,10 +15,10 @@
 // program reading a later export updates the events it has instead of
 // adding them again: a recall moved to another day moves its event.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "client/callarchive.h"
 
