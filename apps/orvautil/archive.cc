@@ -42,12 +42,7 @@ bool WriteOut(const std::string& path, const std::string& bytes) {
 
 int CmdStats(const Arguments& args) {
   StatsFilter filter;
-  filter.from = StatsDate(args.positional[0]);
-  filter.to = StatsDate(args.positional[1]);
-  if (filter.from.empty() || filter.to.empty()) {
-    return BadValue("FROM and TO must be dates, YYYY-MM-DD or MM/DD/YY");
-  }
-  if (filter.to < filter.from) return BadValue("TO must not be before FROM");
+  if (const int st = DateRangeArguments(args, &filter.from, &filter.to); st != kExitDone) return st;
   StatsBy by = StatsBy::kNone;
   if (const std::string b = args.Option("--by"); !b.empty() && !ParseStatsBy(b, &by)) {
     return BadValue("--by must be hour, day, week, salesperson, result or list");
@@ -57,6 +52,15 @@ int CmdStats(const Arguments& args) {
   if (const std::string r = args.Option("--result"); !r.empty()) {
     if (r.size() != 1) return BadValue("--result must be one result code");
     filter.result = r[0];
+  }
+  ChartSize size;
+  if (const std::string asked = args.Option("--size"); !asked.empty()) {
+    char x = 0, rest = 0;
+    if (std::sscanf(asked.c_str(), "%d%c%d%c", &size.width, &x, &size.height, &rest) != 3 ||
+        (x != 'x' && x != 'X') || !size.Usable()) {
+      return BadValue("--size must be WIDTHxHEIGHT, each " + std::to_string(ChartSize::kSmallest) +
+                      " to " + std::to_string(ChartSize::kLargest));
+    }
   }
   std::string archive = args.Option("--archive");
   if (archive.empty()) archive = "CLIENTS.ARC";
@@ -97,7 +101,7 @@ int CmdStats(const Arguments& args) {
       }
     }
     title += ", " + args.positional[0] + " to " + args.positional[1];
-    const std::string picture = DrawBarChart(chart.format, title, bars);
+    const std::string picture = DrawBarChart(chart.format, title, bars, size);
     if (picture.empty()) return Fail("the chart could not be drawn");
     if (!WriteOut(path, picture)) return Fail("cannot write " + path + ": " + LastWriteError());
     return kExitDone;
@@ -119,10 +123,12 @@ const Command kStatsCommand = {
                 {"--csv", "FILE", "write the figures to FILE as CSV"},
                 {"--svg", "FILE", "draw the chart into FILE as SVG"},
                 {"--png", "FILE", "draw the chart into FILE as PNG"},
-                {"--pdf", "FILE", "draw the chart into FILE as PDF"}},
+                {"--pdf", "FILE", "draw the chart into FILE as PDF"},
+                {"--size", "WxH",
+                 "the chart's width and height in pixels (PNG) or points (default 800x450)"}},
     .synopsis =
         "FROM TO [--by GROUP] [--salesperson INITIALS] [--list LIST] [--result CODE] "
-        "[--archive ARCHIVE] [--csv FILE | --svg FILE | --png FILE | --pdf FILE]",
+        "[--archive ARCHIVE] [--csv FILE | --svg FILE | --png FILE | --pdf FILE] [--size WxH]",
     .help =
         "call statistics of the call archive\n"
         "\n"
@@ -133,7 +139,7 @@ const Command kStatsCommand = {
         "for each hour, day, ISO week, salesperson, result code or call list; then the "
         "funnel from calls to sales. --csv writes the figures as CSV instead; --svg, --png "
         "and --pdf draw a bar chart of the calls of each group, or of the funnel without "
-        "--by.",
+        "--by, 800 by 450 pixels (PNG) or points unless --size asks for another size.",
     .run = CmdStats,
 };
 
