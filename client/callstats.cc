@@ -255,8 +255,7 @@ int ForEachArchivedCall(RecordManager& rm, const std::string& path, const StatsF
 
 int ReadArchivedCalls(RecordManager& rm, const std::string& path, const StatsFilter& filter,
                       std::vector<ArchivedCall>* calls) {
-  return ForEachArchivedCall(rm, path, filter,
-                             [&](const ArchivedCall& c) { calls->push_back(c); });
+  return ForEachArchivedCall(rm, path, filter, [&](const ArchivedCall& c) { calls->push_back(c); });
 }
 
 int ArchiveStatistics(RecordManager& rm, const std::string& archive_path,
@@ -264,8 +263,8 @@ int ArchiveStatistics(RecordManager& rm, const std::string& archive_path,
                       CallStatistics* out) {
   ClientRegions regions(rm, client_path);
   StatsTally tally(filter, by, &regions);
-  const int st = ForEachArchivedCall(rm, archive_path, filter,
-                                     [&](const ArchivedCall& c) { tally.Add(c); });
+  const int st =
+      ForEachArchivedCall(rm, archive_path, filter, [&](const ArchivedCall& c) { tally.Add(c); });
   if (st != rm::kOk) return st;
   if (regions.status() != rm::kOk) return regions.status();
   *out = tally.Result();

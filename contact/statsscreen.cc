@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "client/callarchive.h"
+#include "contact/frame.h"
 #include "formats/text.h"
 #include "ui/fieldeditor.h"
 
@@ -14,17 +15,14 @@ namespace {
 // Code page 437 characters of the screen.
 constexpr char kFull = '\xDB';
 constexpr char kLeftHalf = '\xDD';
-constexpr char kHorizontal = '\xC4';
-constexpr char kVertical = '\xB3';
 
 constexpr uint8_t kAttrText = 0x1F;  // bright white on blue
 constexpr uint8_t kAttrBars = 0x1E;  // yellow on blue: the bars (their numbers say the same)
 
 // Screen places (1-based).
-constexpr int kFormRow = 2;          // the range; the filters on the row below
-constexpr int kSummaryRow = 5;       // the totals of the range
-constexpr int kHeadingRow = 6;       // what the columns hold
-constexpr int kFirstBarRow = 7;      // kStatsChartRows bars from here
+constexpr int kFormRow = 2;     // the range; the filters on the row below
+constexpr int kSummaryRow = 5;  // the totals of the range, the average length below
+constexpr int kHeadingRow = 7;  // what the columns hold; kStatsChartRows bars below
 constexpr int kKeysRow = 23;
 constexpr int kInner = 76;  // columns 3 to 78
 constexpr int kLabelWidth = 11;
@@ -89,23 +87,23 @@ std::string Line(const char* format, const std::string& label, const std::string
 }
 
 constexpr const char* kBarLine = "%-11.11s %-40s%8s%8s%8s";
-
-std::string Frame(char left, char fill, char right, std::string_view title = {}) {
-  std::string row(80, fill);
-  row.front() = left;
-  row.back() = right;
-  if (!title.empty()) row.replace(2, title.size() + 2, " " + std::string(title) + " ");
-  return row;
-}
+// The funnel's bars are shorter: its rates take more room.
+constexpr int kFunnelBarWidth = 35;
+constexpr const char* kFunnelLine = "%-11.11s %-35s%8s%10s%11s";
 
 std::string Summary(const CallStatistics& s) {
   const StatsCounts& t = s.total;
-  return FitWidth("Calls " + std::to_string(t.calls) + "  Contacts " + std::to_string(t.contacts) +
-                      " " + StatsRate(t.contacts, t.calls) + "  Meetings " +
-                      std::to_string(t.meetings) + " " + StatsRate(t.meetings, t.calls) +
-                      "  Sales " + std::to_string(t.sales) + " " + StatsRate(t.sales, t.calls) +
-                      "  Avg " + StatsAverage(t.minutes, t.calls) + " min",
+  return FitWidth(std::to_string(t.calls) + " calls   " + std::to_string(t.contacts) +
+                      " contacts (" + StatsRate(t.contacts, t.calls) + ")   " +
+                      std::to_string(t.meetings) + " meetings (" + StatsRate(t.meetings, t.calls) +
+                      ")   " + std::to_string(t.sales) + " sales (" + StatsRate(t.sales, t.calls) +
+                      ")",
                   kInner);
+}
+
+std::string AverageLine(const CallStatistics& s) {
+  return FitWidth(
+      "Average length " + StatsAverage(s.total.minutes, s.total.calls) + " minutes a call", kInner);
 }
 
 // "12/01/26" for "20261201".
@@ -153,22 +151,23 @@ std::vector<std::string> StatsChartLines(const CallStatistics& stats, StatsView 
   std::vector<std::string> out;
   if (view == StatsView::kFunnel) {
     const StatsCounts& t = stats.total;
-    out.push_back(Line(kBarLine, "funnel", "", "count", "of calls", "of step"));
-    const std::array<std::pair<const char*, long long>, 4> stages = {
-        {{"calls", t.calls}, {"contacts", t.contacts}, {"meetings", t.meetings}, {"sales", t.sales}}};
-    long long before = t.calls;
+    out.push_back(Line(kFunnelLine, "funnel", "", "count", "% calls", "% contacts"));
+    const std::array<std::pair<const char*, long long>, 4> stages = {{{"calls", t.calls},
+                                                                      {"contacts", t.contacts},
+                                                                      {"meetings", t.meetings},
+                                                                      {"sales", t.sales}}};
     for (const auto& [label, n] : stages) {
-      out.push_back(Line(kBarLine, label, StatsBar(n, t.calls, kStatsBarWidth), std::to_string(n),
-                         StatsRate(n, t.calls), StatsRate(n, before)));
-      before = n;
+      out.push_back(Line(kFunnelLine, label, StatsBar(n, t.calls, kFunnelBarWidth),
+                         std::to_string(n), StatsRate(n, t.calls),
+                         n == t.calls ? "" : StatsRate(n, t.contacts)));
     }
     return out;
   }
   out.push_back(Line(kBarLine, std::string(NameOf(view)), "calls", "calls", "contact", "sale"));
   if (stats.rows.empty()) {
-    out.push_back(FitWidth("(no calls from " + ShownDay(stats.filter.from) + " to " +
-                               ShownDay(stats.filter.to) + ")",
-                           kInner));
+    out.push_back(FitWidth(
+        "(no calls from " + ShownDay(stats.filter.from) + " to " + ShownDay(stats.filter.to) + ")",
+        kInner));
     return out;
   }
   long long most = 0;
@@ -206,14 +205,10 @@ class StatsScreen {
   void Write(int row, int column, std::string_view text, uint8_t attr = kAttrText) {
     ctx_.kit.WriteAt(text, row, column, attr);
   }
-  void Blank(int row) { Write(row, 3, std::string(kInner, ' ')); }
+  void Blank(int row) { BlankBoxRow(ctx_, row, kAttrText); }
 
   void DrawFrame() {
-    Write(1, 1, Frame('\xDA', kHorizontal, '\xBF', "Call Statistics"));
-    for (int r = 2; r <= 23; ++r) Write(r, 1, Frame(kVertical, ' ', kVertical));
-    Write(4, 1, Frame('\xC3', kHorizontal, '\xB4'));
-    Write(22, 1, Frame('\xC3', kHorizontal, '\xB4'));
-    Write(24, 1, Frame('\xC0', kHorizontal, '\xD9'));
+    DrawScreenBox(ctx_, "Call Statistics", {4, 22}, kAttrText);
     for (const Labelled& l : kFormLabels) Write(l.row, l.column, l.text);
     ShowValues();
   }
@@ -222,8 +217,9 @@ class StatsScreen {
     const FieldTable table = FormTable();
     for (int n = 1; n <= kFormFields; ++n) {
       const FieldSpec& f = table[static_cast<size_t>(n)];
-      Write(RowOf(f.cell), ColOf(f.cell), FitWidth(values_[static_cast<size_t>(n)],
-                                                   static_cast<size_t>(f.width)), ctx_.data_colour);
+      Write(RowOf(f.cell), ColOf(f.cell),
+            FitWidth(values_[static_cast<size_t>(n)], static_cast<size_t>(f.width)),
+            ctx_.data_colour);
     }
   }
 
@@ -278,8 +274,8 @@ class StatsScreen {
     stats_.by = StatsByOf(view_);
     ctx_.line.Say("Counting the archived calls...");
     const std::string client_path = ctx_.config.client_file_path;
-    const int st = ArchiveStatistics(*ctx_.rm, CallArchivePath(client_path), client_path,
-                                     filter_, stats_.by, &stats_);
+    const int st = ArchiveStatistics(*ctx_.rm, CallArchivePath(client_path), client_path, filter_,
+                                     stats_.by, &stats_);
     ctx_.line.ClearMessageLine();
     if (st == rm::kFileNotFound) {
       ctx_.line.Say("No calls are archived yet");
@@ -290,6 +286,7 @@ class StatsScreen {
 
   void Draw(int page, int pages) {
     Write(kSummaryRow, 3, Summary(stats_));
+    Write(kSummaryRow + 1, 3, AverageLine(stats_));
     const std::vector<std::string> lines = StatsChartLines(stats_, view_, page);
     for (int r = kHeadingRow; r < 22; ++r) Blank(r);
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -300,17 +297,16 @@ class StatsScreen {
       if (i > 0) {
         const size_t bar = static_cast<size_t>(kLabelWidth + 1);
         const size_t end = l.find_first_not_of(std::string{kFull, kLeftHalf}, bar);
-        if (end > bar && end != std::string::npos) Write(row, 3 + int(bar), l.substr(bar, end - bar), kAttrBars);
+        if (end > bar && end != std::string::npos)
+          Write(row, 3 + int(bar), l.substr(bar, end - bar), kAttrBars);
       }
     }
     Write(kKeysRow, 3, PadRight(kKeys, kInner));
-    std::string bottom = Frame('\xC0', kHorizontal, '\xD9');
-    if (pages > 1) {
-      const std::string mark = " Page " + std::to_string(page + 1) + " of " +
-                               std::to_string(pages) + "  PgUp PgDn ";
-      bottom.replace(80 - 2 - mark.size(), mark.size(), mark);
-    }
-    Write(24, 1, bottom);
+    DrawBoxBottom(ctx_,
+                  pages > 1 ? "Page " + std::to_string(page + 1) + " of " + std::to_string(pages) +
+                                  "  PgUp PgDn"
+                            : "",
+                  kAttrText);
   }
 
   // The chart until Esc (false) or N (true: a new range).
@@ -324,7 +320,7 @@ class StatsScreen {
       const Key k = UpperKey(ctx_.keys.ReadKey());
       if (k == Key::Char(kEscChar)) return false;
       if (k == Key::Char('N')) {
-        Write(24, 1, Frame('\xC0', kHorizontal, '\xD9'));
+        DrawBoxBottom(ctx_, "", kAttrText);
         return true;
       }
       if (k == Key::Extended(scan::kPgDn)) ++page;

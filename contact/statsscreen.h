@@ -19,7 +19,7 @@ namespace orv {
 // What the chart shows: the calls of each group, or the funnel.
 enum class StatsView { kHour, kDay, kWeek, kSalesperson, kResult, kFunnel };
 
-inline constexpr int kStatsChartRows = 16;  // bars a page
+inline constexpr int kStatsChartRows = 14;  // bars a page
 inline constexpr int kStatsBarWidth = 40;   // cells of the longest bar
 
 // A bar of `value` against the longest `most`, `width` cells at most, in
@@ -30,7 +30,8 @@ std::string StatsBar(long long value, long long most, int width);
 // The chart's lines (code page 437, 76 characters each): a heading line,
 // then for page `page` (from 0) up to kStatsChartRows bars: label, bar,
 // calls, contact rate and sale rate of the group, or for the funnel each
-// stage with its count, its rate of the calls and of the stage before.
+// stage with its count and its rates of the calls and of the contacts
+// (meetings and sales are made with clients reached).
 std::vector<std::string> StatsChartLines(const CallStatistics& stats, StatsView view, int page);
 // The pages of the view (1 at least).
 int StatsChartPages(const CallStatistics& stats, StatsView view);

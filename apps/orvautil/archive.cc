@@ -133,7 +133,8 @@ const Command kStatsCommand = {
                 {"--pdf", "FILE", "draw the chart into FILE as PDF"}},
     .synopsis =
         "FROM TO [--by GROUP] [--salesperson INITIALS] [--list LIST] [--result CODE] "
-        "[--region REGION] [--archive ARCHIVE] [--clients FILE] [--csv FILE | --svg FILE | --png FILE | --pdf FILE]",
+        "[--region REGION] [--archive ARCHIVE] [--clients FILE] [--csv FILE | --svg FILE | --png "
+        "FILE | --pdf FILE]",
     .help =
         "call statistics of the call archive\n"
         "\n"
@@ -144,7 +145,8 @@ const Command kStatsCommand = {
         "for each hour, day, ISO week, salesperson, result code or call list; then the "
         "funnel from calls to sales. A region is the state of a client's first address "
         "(letters, any case) or the start of its zip code (digits), looked up in the "
-        "client file by the call's account key. --csv writes the figures as CSV instead; --svg, --png "
+        "client file by the call's account key. --csv writes the figures as CSV instead; --svg, "
+        "--png "
         "and --pdf draw a bar chart of the calls of each group, or of the funnel without "
         "--by.",
     .run = CmdStats,
