@@ -156,10 +156,13 @@ std::vector<std::string> StatsChartLines(const CallStatistics& stats, StatsView 
                                                                       {"contacts", t.contacts},
                                                                       {"meetings", t.meetings},
                                                                       {"sales", t.sales}}};
-    for (const auto& [label, n] : stages) {
+    // Meetings and sales are made with clients reached: their rate of the
+    // contacts too.
+    for (size_t i = 0; i < stages.size(); ++i) {
+      const auto& [label, n] = stages[i];
       out.push_back(Line(kFunnelLine, label, StatsBar(n, t.calls, kFunnelBarWidth),
                          std::to_string(n), StatsRate(n, t.calls),
-                         n == t.calls ? "" : StatsRate(n, t.contacts)));
+                         i < 2 ? "" : StatsRate(n, t.contacts)));
     }
     return out;
   }

@@ -87,7 +87,8 @@ TEST_F(StatsScreenTest, RangeFunnelAndEveryGrouping) {
   EXPECT_EQ(BarOf(funnel, 2), std::string(26, '#') + "|");
   EXPECT_EQ(BarOf(funnel, 3), std::string(9, '#'));
   EXPECT_EQ(BarOf(funnel, 4), std::string(17, '#') + "|");
-  EXPECT_TRUE(Has(ChartRow(funnel, 2), "3     75.0%     100.0%")) << funnel;
+  EXPECT_TRUE(Has(ChartRow(funnel, 2), "3     75.0%            \u2502")) << funnel;
+  EXPECT_TRUE(Has(ChartRow(funnel, 3), "1     25.0%      33.3%")) << funnel;
   EXPECT_TRUE(Has(ChartRow(funnel, 4), "2     50.0%      66.7%")) << funnel;
   EXPECT_TRUE(FrameFaults(funnel).empty()) << funnel;
 
@@ -132,6 +133,18 @@ TEST_F(StatsScreenTest, FiltersAndARangeWithoutCalls) {
   EXPECT_TRUE(Has(ChartRow(snap("empty by day"), 1), "(no calls from 01/01/20 to 01/31/20)"))
       << snap("empty by day");
   EXPECT_TRUE(Has(Row(snap("bad date"), 25), "Bad Date!!")) << snap("bad date");
+}
+
+TEST_F(StatsScreenTest, RegionOfTheClientsWhileTheClientFileIsOpen) {
+  FourCalls();
+  // Every client of the fixture is in IL; zip 10001 is Carter Tools (A2).
+  Run(std::string("<right>T<enter><enter><enter><enter>IL<enter><enter><snap il>N") +
+      "<enter><enter><enter><enter><f3>100<enter><enter><snap zip>N" +
+      "<enter><enter><enter><enter><f3>NY<enter><enter><snap ny><esc>");
+  EXPECT_TRUE(Has(Row(snap("il"), 5), "4 calls   3 contacts")) << snap("il");
+  EXPECT_TRUE(Has(Row(snap("zip"), 5), "1 calls   1 contacts")) << snap("zip");
+  EXPECT_TRUE(Has(Row(snap("ny"), 5), "0 calls   0 contacts")) << snap("ny");
+  EXPECT_FALSE(Has(Row(snap("ny"), 25), "cannot be read")) << snap("ny");
 }
 
 TEST_F(StatsScreenTest, PagesOfDays) {
