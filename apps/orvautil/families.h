@@ -45,6 +45,9 @@ extern const Command kFindCommand;
 extern const Command kDncCommand;
 extern const Command kDuplicatesCommand;
 
+// hours.cc: calling hours in the client's own time.
+extern const Command kZoneCommand;
+
 // commands.cc: the list of commands and their help.
 extern const Command kHelpCommand;
 
