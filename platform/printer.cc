@@ -63,7 +63,13 @@ void LineWidthFilter::AppendTo(std::string_view bytes, std::string& out) {
   const auto printable = [](uint8_t u) { return u >= 32 && u != 127; };
   for (size_t i = 0; i < bytes.size();) {
     const auto u = static_cast<uint8_t>(bytes[i]);
-    if (!after_escape_ && printable(u)) {
+    if (escape_ != Escape::kNone) {
+      escape_ = escape_ == Escape::kCommand && EscapeTakesParameter(u) ? Escape::kParameter
+                                                                       : Escape::kNone;
+      out += bytes[i++];
+      continue;
+    }
+    if (printable(u)) {
       // A run of printable bytes goes in whole, broken where the line is
       // full: the text of a line, most of what a report sends.
       size_t end = i + 1;
@@ -78,9 +84,7 @@ void LineWidthFilter::AppendTo(std::string_view bytes, std::string& out) {
       }
       continue;
     }
-    if (after_escape_) {
-      after_escape_ = false;
-    } else if (u == '\r' || u == '\n' || u == '\f') {
+    if (u == '\r' || u == '\n' || u == '\f') {
       column_ = 0;
     } else if (u == '\b') {
       if (column_ > 0) --column_;
@@ -89,7 +93,7 @@ void LineWidthFilter::AppendTo(std::string_view bytes, std::string& out) {
       column_ = (column_ / 8 + 1) * 8;
       if (width_ > 0) column_ = std::min(column_, width_);
     } else if (u == kEsc) {
-      after_escape_ = true;
+      escape_ = Escape::kCommand;
     }
     out += bytes[i++];
   }

@@ -489,6 +489,9 @@ TEST_F(OrvautilTest, HelpOfEveryCommandShowsItsSynopsis) {
       {"find", "usage: orvautil find [FILE] --phone NUMBER\n"},
       {"dnc", "usage: orvautil dnc add (NUMBER ... | --client ACCOUNTKEY) [--reason R]\n"},
       {"duplicates", "usage: orvautil duplicates [FILE] [--csv OUT]\n"},
+      {"zone", "usage: orvautil zone ACCOUNTKEY [ZONE] [--clear] [--file FILE]\n"},
+      {"calendar",
+       "usage: orvautil calendar FROM TO [FILE] [--out OUT] [--salesperson INITIALS]\n"},
       {"migrate", "usage: orvautil migrate (--to-server | --to-database CONN) [--batch N]\n"},
       {"help", "usage: orvautil help [COMMAND]\n"},
   };
