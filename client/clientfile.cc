@@ -455,6 +455,8 @@ bool ClientFile::KeepShown(RecordManager::CurrentRecord* out) const {
   return rm_.TakeCurrent(slots_[0].block, out);
 }
 
+int ClientFile::SetLongUpdate(bool on) { return rm_.SetLongUpdate(slots_[0].block, on); }
+
 int ClientFile::ShowKept(const RecordManager::CurrentRecord& kept) {
   const int st = rm_.MakeCurrent(slots_[0].block, kept);
   if (st != rm::kOk) return st;

@@ -180,6 +180,9 @@ class ClientFile {
   // and as-read copy, without reading it: its store still meets, and
   // merges, a change another station made since (SaveEdited).
   bool KeepShown(RecordManager::CurrentRecord* out) const;
+  // The client file in the record manager's setting for a long run of
+  // updates, or back in the usual one; returns the status.
+  int SetLongUpdate(bool on);
   int ShowKept(const RecordManager::CurrentRecord& kept);
   // Tells of a failing status of a call made past the routine (a batch's
   // commit) as the routine does; returns the status.

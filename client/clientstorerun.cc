@@ -13,11 +13,13 @@ ClientStoreRun::ClientStoreRun(ClientFile& file, RecordManager& rm, long long ba
                    .pause = false}) {
   // Opened before the first transaction, so that its writes join it.
   if (file_.history()) file_.history()->Open();
+  long_update_ = file_.SetLongUpdate(true) == rm::kOk;
 }
 
 ClientStoreRun::~ClientStoreRun() {
   try {
     EndBatch();
+    if (long_update_) file_.SetLongUpdate(false);
   } catch (...) {
     // Leaving already: the change log's lines of the batch are lost, the
     // clients and their history are stored.

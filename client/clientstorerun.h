@@ -58,6 +58,7 @@ class ClientStoreRun {
   int Reported(const RecordStatus& st);
 
   ClientFile& file_;
+  bool long_update_ = false;
   long long batch_size_;
   BatchWriter writer_;
 };

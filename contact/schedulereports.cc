@@ -205,8 +205,8 @@ std::string ListReportDetailLine(const CallListEntry& entry, std::string_view re
 }
 
 std::vector<std::string> LabelLinesOf(std::string_view record) {
-  const FieldValues v = FieldsOf(record);
-  const std::string choice = Trim(v[field::kAddressChoice]).substr(0, 1);
+  const FieldValues v = LabelFieldsOf(record);
+  const std::string choice = Trim(GetField(record, field::kAddressChoice)).substr(0, 1);
   std::vector<std::string> lines;
   if (choice == "T" || choice == "L") {
     for (int n = field::kLabelFirst; n <= field::kLabelLast; ++n) lines.push_back(TrimRight(v[n]));

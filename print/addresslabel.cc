@@ -39,4 +39,17 @@ FieldValues FieldsOf(std::string_view record) {
   return v;
 }
 
+FieldValues LabelFieldsOf(std::string_view record) {
+  FieldValues v;
+  const auto take = [&](int first, int last) {
+    for (int n = first; n <= last; ++n) v[static_cast<size_t>(n)] = GetField(record, n);
+  };
+  take(field::kName, field::kName);
+  take(field::kAddress1, field::kAddress1 + kAddressZip);
+  take(field::kAddress2, field::kAddress2 + kAddressZip);
+  take(field::kLabelFirst, field::kLabelLast);
+  take(field::kCountry1, field::kCountry2);
+  return v;
+}
+
 }  // namespace orv

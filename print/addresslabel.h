@@ -35,5 +35,9 @@ std::vector<std::string> AddressLabelLines(const FieldValues& v, int first_field
 
 // The fields of a record image as a FieldValues (full width, blanks kept).
 FieldValues FieldsOf(std::string_view record);
+// The same for only the fields a label is made of (the name, both
+// addresses and countries, the five label lines); the others empty. A
+// run of labels over a million clients copies no more.
+FieldValues LabelFieldsOf(std::string_view record);
 
 }  // namespace orv

@@ -808,6 +808,14 @@ int RecordManager::BeginBulkLoad(const PositionBlock& block) {
   return f->store->BeginBulkLoad();
 }
 
+int RecordManager::SetLongUpdate(const PositionBlock& block, bool on) {
+  OpenFile* f = Find(block);
+  if (!f) return rm::kNotOpen;
+  if (f->read_only) return rm::kAccessDenied;
+  if (!on && !f->store->InWrite()) f->StopStream();
+  return f->store->SetLongUpdate(on);
+}
+
 int RecordManager::EndBulkLoad(const PositionBlock& block) {
   OpenFile* f = Find(block);
   if (!f) return rm::kNotOpen;

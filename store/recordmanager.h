@@ -257,6 +257,10 @@ class RecordManager {
   // kAccessDenied for a read-only one.
   int BeginBulkLoad(const PositionBlock& block);
   int EndBulkLoad(const PositionBlock& block);
+  // The same for a long run of batches of updates (a global change), with
+  // the usual page cache: only the log is copied into the file less often.
+  // `on` false restores the usual setting and copies the log in.
+  int SetLongUpdate(const PositionBlock& block, bool on);
 
  private:
   struct OpenFile;

@@ -101,6 +101,13 @@ class FileStore {
   // Settings for a long run of committed batches, and back to the usual.
   virtual int BeginBulkLoad() = 0;
   virtual int EndBulkLoad() = 0;
+  // The same for a long run of batches of updates, with the usual memory
+  // (`on` false: back to the usual); a store without such settings
+  // ignores it.
+  virtual int SetLongUpdate(bool on) {
+    (void)on;
+    return rm::kOk;
+  }
 };
 
 // A kind of storage: makes, opens, removes and renames files by path.

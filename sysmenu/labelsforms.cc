@@ -24,7 +24,7 @@ constexpr int kNumberClass = 2;  // the editor's class of digits
 }  // namespace
 
 MailingLabel BuildMailingLabel(std::string_view record) {
-  const FieldValues v = FieldsOf(record);
+  const FieldValues v = LabelFieldsOf(record);
   const std::string choice = GetField(record, field::kAddressChoice);
   std::vector<std::string> lines;
   if (choice == "L") {
