@@ -39,16 +39,13 @@ FieldValues FieldsOf(std::string_view record) {
   return v;
 }
 
-FieldValues LabelFieldsOf(std::string_view record) {
+FieldValues LabelFieldsOf(std::string_view record, int first_field, int country) {
   FieldValues v;
-  const auto take = [&](int first, int last) {
-    for (int n = first; n <= last; ++n) v[static_cast<size_t>(n)] = GetField(record, n);
-  };
-  take(field::kName, field::kName);
-  take(field::kAddress1, field::kAddress1 + kAddressZip);
-  take(field::kAddress2, field::kAddress2 + kAddressZip);
-  take(field::kLabelFirst, field::kLabelLast);
-  take(field::kCountry1, field::kCountry2);
+  v[field::kName] = GetField(record, field::kName);
+  for (int n = first_field; n <= first_field + kAddressZip; ++n) {
+    v[static_cast<size_t>(n)] = GetField(record, n);
+  }
+  if (country != 0) v[static_cast<size_t>(country)] = GetField(record, country);
   return v;
 }
 
