@@ -38,6 +38,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <cstring>
 #include <map>
@@ -66,6 +67,8 @@ constexpr int kSecondPage = 64;
 constexpr int kPage = 256;
 // Connections kept for the next Open.
 constexpr size_t kKeptConnections = 4;
+// The bytes of COPY rows gathered before they are handed to libpq.
+constexpr size_t kCopyChunk = 256 * 1024;
 
 constexpr Oid kInt8 = 20;
 constexpr Oid kInt4 = 23;
@@ -276,6 +279,47 @@ class Link {
                           args.formats(), 0));
     const int st = Judge(r.get());
     if (out) *out = std::move(r);
+    return st;
+  }
+
+  // COPY FROM STDIN: `sql` starts it, Put sends rows (libpq gathers them
+  // into large writes), EndCopy ends it and sets `rows` to the number the
+  // server took. A server that refused a row answers at EndCopy.
+  int StartCopy(const char* sql) {
+    Settle();
+    if (broken_) return rm::kIoError;
+    if (const char* begin = std::exchange(begin_, nullptr)) {
+      if (const int st = Exec(begin); st != rm::kOk) return st;
+    }
+    Result r(PQexec(pg_, sql));
+    if (r && PQresultStatus(r.get()) == PGRES_COPY_IN) return rm::kOk;
+    return Judge(r.get());
+  }
+  bool Put(std::string_view bytes) {
+    if (PQputCopyData(pg_, bytes.data(), static_cast<int>(bytes.size())) == 1) return true;
+    message_ = PQerrorMessage(pg_);
+    broken_ = true;
+    prepared_.clear();
+    return false;
+  }
+  int EndCopy(int64_t* rows) {
+    *rows = -1;
+    if (broken_) return rm::kIoError;
+    if (PQputCopyEnd(pg_, nullptr) != 1) return Judge(nullptr);
+    int st = rm::kOk;
+    bool answered = false;
+    while (PGresult* raw = PQgetResult(pg_)) {
+      Result r(raw);
+      // A connection that went leaves libpq in the copy state.
+      if (PQresultStatus(raw) == PGRES_COPY_IN || PQresultStatus(raw) == PGRES_COPY_OUT) {
+        st = Judge(nullptr);
+        break;
+      }
+      answered = true;
+      if (st == rm::kOk) st = Judge(raw);
+      if (st == rm::kOk) *rows = std::atoll(PQcmdTuples(raw));
+    }
+    if (!answered && st == rm::kOk) st = Judge(nullptr);
     return st;
   }
 
@@ -610,6 +654,7 @@ class PgFile : public FileStore {
 
   ~PgFile() override {
     StopScan();
+    EndCopy();
     const bool unsent = link_->DropBegin();
     if (!link_->broken() && !unsent && (in_read_ || in_write_)) link_->Exec("ROLLBACK");
     pool_->GiveBack(std::move(link_), id_);
@@ -681,6 +726,7 @@ class PgFile : public FileStore {
 
   int ReadAt(int64_t pos, Row* row) override {
     StopScan();
+    EndCopy();
     int st = Ready();
     if (st != rm::kOk) return st;
     Args a;
@@ -697,6 +743,9 @@ class PgFile : public FileStore {
   }
 
   int64_t Records(int* status) override {
+    // Inside the write transaction the count is the one read as it began
+    // and this transaction's own change: no round trip.
+    if (in_write_ && !lost_) return count_at_begin_ + count_change_;
     // The count of a write transaction that was lost is no count.
     int st = lost_ ? rm::kIoError : Ready();
     if (st == rm::kOk) {
@@ -726,8 +775,8 @@ class PgFile : public FileStore {
     Result r;
     st = link_->Run("lock_file",
                     "SELECT GREATEST(f.next_pos, (SELECT COALESCE(MAX(pos), 0) + 1 FROM"
-                    " orvantis.records WHERE file = $1)) FROM orvantis.files f WHERE id = $1"
-                    " FOR NO KEY UPDATE",
+                    " orvantis.records WHERE file = $1)), f.count FROM orvantis.files f"
+                    " WHERE id = $1 FOR NO KEY UPDATE",
                     a, &r);
     if (st == rm::kOk && PQntuples(r.get()) != 1) st = rm::kFileNotFound;
     if (st != rm::kOk) {
@@ -735,6 +784,8 @@ class PgFile : public FileStore {
       return Failed(st);
     }
     next_pos_ = first_pos_ = Int8At(r.get(), 0, 0);
+    // No other station changes the count while the row is locked.
+    count_at_begin_ = Int8At(r.get(), 0, 1);
     in_write_ = true;
     lost_ = false;
     failed_ = rm::kOk;
@@ -747,6 +798,7 @@ class PgFile : public FileStore {
   int FinishWrite(bool keep_open, bool ok) override {
     if (keep_open) return rm::kOk;
     StopScan();
+    EndCopy();
     int st = rm::kOk;
     if (lost_) {
       st = rm::kIoError;
@@ -782,6 +834,7 @@ class PgFile : public FileStore {
   int Insert(std::string_view record, const std::vector<std::string>& keys, int64_t* pos) override {
     int st = WriteReady();
     if (st != rm::kOk) return st;
+    if (inserts_at_commit_) return CopyInsert(record, keys, pos);
     const std::string name = "insert" + std::to_string(keys_);
     if (!insert_sql_.count(keys_)) {
       std::string sql = "INSERT INTO orvantis.records (file, pos, ver, uniq, data";
@@ -807,6 +860,7 @@ class PgFile : public FileStore {
 
   int Update(int64_t pos, int64_t version, std::string_view record, unsigned changed_keys,
              const std::vector<std::string>& keys, bool* found) override {
+    EndCopy();
     int st = WriteReady();
     if (st != rm::kOk) return st;
     std::string& sql = update_sql_[changed_keys];
@@ -841,6 +895,7 @@ class PgFile : public FileStore {
   }
 
   int Delete(int64_t pos, int64_t version, bool* found) override {
+    EndCopy();
     int st = WriteReady();
     if (st != rm::kOk) return st;
     Args a;
@@ -854,10 +909,15 @@ class PgFile : public FileStore {
     return rm::kOk;
   }
 
-  // Each batch is one transaction of prepared inserts already; nothing to
-  // change on the server.
-  int BeginBulkLoad() override { return rm::kOk; }
+  // Each batch is one transaction already. Inserts that may answer at the
+  // commit go in as one COPY per transaction.
+  int BeginBulkLoad(bool inserts_at_commit) override {
+    inserts_at_commit_ = inserts_at_commit;
+    return rm::kOk;
+  }
   int EndBulkLoad() override {
+    EndCopy();
+    inserts_at_commit_ = false;
     if (!in_write_) EndRead();
     return rm::kOk;
   }
@@ -946,7 +1006,66 @@ class PgFile : public FileStore {
     return st;
   }
 
+  // An insert of a bulk load whose inserts answer at the commit: a row of
+  // the transaction's COPY, which begins with the first. A row the server
+  // refuses (a duplicate key) fails the whole COPY, and so the transaction.
+  int CopyInsert(std::string_view record, const std::vector<std::string>& keys, int64_t* pos) {
+    if (!copying_) {
+      std::string sql = "COPY orvantis.records (file, pos, ver, uniq, data";
+      for (int k = 0; k < keys_; ++k) sql += ", " + KeyColumn(k);
+      sql += ") FROM STDIN (FORMAT binary)";
+      if (const int st = link_->StartCopy(sql.c_str()); st != rm::kOk) return WriteFailed(st);
+      copying_ = true;
+      copy_rows_ = 0;
+      // The signature, no flags, no header extension.
+      copy_.assign("PGCOPY\n\377\r\n\0", 11);
+      PutBig(copy_, 0, 4);
+      PutBig(copy_, 0, 4);
+    }
+    PutBig(copy_, static_cast<uint64_t>(5 + keys_), 2);
+    const auto field = [this](std::string_view bytes) {
+      PutBig(copy_, bytes.size(), 4);
+      copy_.append(bytes);
+    };
+    const auto number = [this](uint64_t v, int width) {
+      PutBig(copy_, static_cast<uint64_t>(width), 4);
+      PutBig(copy_, v, width);
+    };
+    number(static_cast<uint64_t>(id_), 8);
+    number(static_cast<uint64_t>(next_pos_), 8);
+    number(1, 8);
+    number(unique_mask_, 4);
+    field(record);
+    for (int k = 0; k < keys_; ++k) field(keys[static_cast<size_t>(k)]);
+    if (copy_.size() >= kCopyChunk) {
+      if (!link_->Put(copy_)) return WriteFailed(rm::kIoError);
+      copy_.clear();
+    }
+    ++copy_rows_;
+    *pos = next_pos_++;
+    ++count_change_;
+    return rm::kOk;
+  }
+
+  // Ends the transaction's COPY, if one is open; a refused row or a lost
+  // connection fails the transaction.
+  void EndCopy() {
+    if (!copying_) return;
+    copying_ = false;
+    PutBig(copy_, 0xFFFF, 2);  // the end of the rows
+    int64_t rows = 0;
+    int st = link_->Put(copy_) ? link_->EndCopy(&rows) : rm::kIoError;
+    copy_.clear();
+    if (st == rm::kOk && rows != copy_rows_) st = rm::kIoError;
+    if (st != rm::kOk) WriteFailed(st);
+  }
+
+  static void PutBig(std::string& out, uint64_t v, int width) {
+    for (int i = width - 1; i >= 0; --i) out.push_back(static_cast<char>(v >> (8 * i)));
+  }
+
   int FetchPage() {
+    EndCopy();
     int st = Ready();
     if (st != rm::kOk) return Failed(st);
     const bool resume = scan_.started && scan_.kind != kAfterSameKey &&
@@ -992,6 +1111,11 @@ class PgFile : public FileStore {
   // Records inserted less records deleted by the open write transaction;
   // added to the kept count just before the commit.
   int64_t count_change_ = 0;
+  int64_t count_at_begin_ = 0;     // ... and the kept count as it began
+  bool inserts_at_commit_ = false;  // the bulk load's inserts answer at the commit
+  bool copying_ = false;            // ... and the transaction's COPY is open
+  int64_t copy_rows_ = 0;           // ... with this many rows
+  std::string copy_;                // ... of which these bytes are not sent yet
   Result read_;  // the row of the last ReadAt
   struct {
     bool active = false;

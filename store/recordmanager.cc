@@ -759,11 +759,11 @@ int RecordManager::WriteCurrent(Request& r, bool remove) {
   return rm::kOk;
 }
 
-int RecordManager::BeginBulkLoad(const PositionBlock& block) {
+int RecordManager::BeginBulkLoad(const PositionBlock& block, BulkInserts inserts) {
   OpenFile* f = Find(block);
   if (!f) return rm::kNotOpen;
   if (f->read_only) return rm::kAccessDenied;
-  return f->store->BeginBulkLoad();
+  return f->store->BeginBulkLoad(inserts == BulkInserts::kAtCommit);
 }
 
 int RecordManager::EndBulkLoad(const PositionBlock& block) {

@@ -99,7 +99,9 @@ class FileStore {
   virtual int Delete(int64_t pos, int64_t version, bool* found) = 0;
 
   // Settings for a long run of committed batches, and back to the usual.
-  virtual int BeginBulkLoad() = 0;
+  // With `inserts_at_commit` a failed insert may answer only at the commit
+  // of its transaction, which then fails (RecordManager::BulkInserts).
+  virtual int BeginBulkLoad(bool inserts_at_commit) = 0;
   virtual int EndBulkLoad() = 0;
 };
 
