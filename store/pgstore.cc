@@ -38,8 +38,8 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -1111,12 +1111,12 @@ class PgFile : public FileStore {
   // Records inserted less records deleted by the open write transaction;
   // added to the kept count just before the commit.
   int64_t count_change_ = 0;
-  int64_t count_at_begin_ = 0;     // ... and the kept count as it began
+  int64_t count_at_begin_ = 0;      // ... and the kept count as it began
   bool inserts_at_commit_ = false;  // the bulk load's inserts answer at the commit
   bool copying_ = false;            // ... and the transaction's COPY is open
   int64_t copy_rows_ = 0;           // ... with this many rows
   std::string copy_;                // ... of which these bytes are not sent yet
-  Result read_;  // the row of the last ReadAt
+  Result read_;                     // the row of the last ReadAt
   struct {
     bool active = false;
     int key = 0;
