@@ -252,19 +252,23 @@ class Link {
   int Run(const std::string& name, const std::string& sql, const Args& args,
           Result* out = nullptr) {
     if (broken_) return rm::kIoError;
-    if (!prepared_.count(name)) {
-      Settle();
-      Result p(PQprepare(pg_, name.c_str(), sql.c_str(), args.size(), args.types()));
-      const int st = Judge(p.get());
-      if (st != rm::kOk) return st;
-      prepared_.insert(name);
-    }
+    if (const int st = Prepare(name, sql, args); st != rm::kOk) return st;
     if (begin_ || commit_sent_) return RunPipelined(name, args, out);
     Result r(PQexecPrepared(pg_, name.c_str(), args.size(), args.values(), args.lengths(),
                             args.formats(), 1));
     const int st = Judge(r.get());
     if (out) *out = std::move(r);
     return st;
+  }
+
+  // Runs the statement `name` as Run does and then COMMIT, in one round
+  // trip; `commit` gets the COMMIT's answer.
+  int RunThenCommit(const std::string& name, const std::string& sql, const Args& args,
+                    Result* commit) {
+    if (broken_) return rm::kIoError;
+    if (const int st = Prepare(name, sql, args); st != rm::kOk) return st;
+    Settle();
+    return RunPipelined(name, args, nullptr, "COMMIT", commit);
   }
 
   // A statement run once (the admin work of Create, Open, Remove and
@@ -324,6 +328,17 @@ class Link {
   }
 
  private:
+  // Prepares the statement `name` from `sql` on its first use on this
+  // connection.
+  int Prepare(const std::string& name, const std::string& sql, const Args& args) {
+    if (prepared_.count(name)) return rm::kOk;
+    Settle();
+    Result p(PQprepare(pg_, name.c_str(), sql.c_str(), args.size(), args.types()));
+    const int st = Judge(p.get());
+    if (st == rm::kOk) prepared_.insert(name);
+    return st;
+  }
+
   // The answers of a COMMIT sent without waiting, collected; the
   // connection leaves pipeline mode.
   void Settle() {
@@ -350,9 +365,11 @@ class Link {
     }
   }
 
-  // The pending COMMIT's answers, the pending BEGIN and the prepared
-  // statement `name` in one round trip.
-  int RunPipelined(const std::string& name, const Args& args, Result* out) {
+  // The pending COMMIT's answers, the pending BEGIN, the prepared
+  // statement `name` and the statement `then` (its result in `then_out`)
+  // in one round trip.
+  int RunPipelined(const std::string& name, const Args& args, Result* out,
+                   const char* then = nullptr, Result* then_out = nullptr) {
     const char* begin = std::exchange(begin_, nullptr);
     const bool committing = std::exchange(commit_sent_, false);
     bool sent = committing || PQenterPipelineMode(pg_) == 1;
@@ -360,12 +377,15 @@ class Link {
       sent = PQsendQueryParams(pg_, begin, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
     sent = sent && PQsendQueryPrepared(pg_, name.c_str(), args.size(), args.values(),
                                        args.lengths(), args.formats(), 1) == 1;
+    if (sent && then)
+      sent = PQsendQueryParams(pg_, then, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
     sent = sent && PQpipelineSync(pg_) == 1;
     // The answers in the order sent: each statement's result and a null,
     // a sync after each sync.
     int st = rm::kOk;
     const int syncs = committing ? 2 : 1;
-    const int statements = (committing ? 1 : 0) + (begin ? 1 : 0) + 1;
+    const int named = (committing ? 1 : 0) + (begin ? 1 : 0) + 1;
+    const int statements = named + (then ? 1 : 0);
     int seen_syncs = 0, seen_statements = 0;
     Result last;
     for (bool after_null = false; sent && seen_syncs < syncs;) {
@@ -388,7 +408,11 @@ class Link {
       // The COMMIT of the snapshot before says nothing about this read.
       const bool commit_answer = committing && seen_statements == 1;
       if (!commit_answer && st == rm::kOk) st = Judge(raw);
-      if (seen_statements == statements) last = std::move(r);
+      if (seen_statements == named) {
+        last = std::move(r);
+      } else if (then && seen_statements == statements && then_out) {
+        *then_out = std::move(r);
+      }
     }
     if (!sent || seen_syncs < syncs) {
       message_ = PQerrorMessage(pg_);
@@ -764,20 +788,29 @@ class PgFile : public FileStore {
   int BeginWrite() override {
     if (in_write_) return rm::kOk;
     EndRead();
-    int st = Begin("BEGIN");
-    if (st != rm::kOk) return Failed(st);
     // The file's row is locked until the commit: no other station writes
     // the file meanwhile (a record read inside a held transaction stays as
     // it was read), and the next position is this transaction's to hand
     // out. Another station's lock is waited for up to the busy timeout.
+    // BEGIN goes with it in one round trip. A connection found lost as the
+    // transaction starts held nothing of this station's (the server ended
+    // it while the station waited, or restarted): it is made again at
+    // once, unseen.
     Args a;
     a.Int(id_);
     Result r;
-    st = link_->Run("lock_file",
-                    "SELECT GREATEST(f.next_pos, (SELECT COALESCE(MAX(pos), 0) + 1 FROM"
-                    " orvantis.records WHERE file = $1)), f.count FROM orvantis.files f"
-                    " WHERE id = $1 FOR NO KEY UPDATE",
-                    a, &r);
+    const auto lock = [&] {
+      int st = Ready();
+      if (st != rm::kOk) return st;
+      link_->BeginWithNext("BEGIN");
+      return link_->Run("lock_file",
+                        "SELECT GREATEST(f.next_pos, (SELECT COALESCE(MAX(pos), 0) + 1 FROM"
+                        " orvantis.records WHERE file = $1)), f.count FROM orvantis.files f"
+                        " WHERE id = $1 FOR NO KEY UPDATE",
+                        a, &r);
+    };
+    int st = lock();
+    if (st != rm::kOk && link_->broken() && Ready() == rm::kOk) st = lock();
     if (st == rm::kOk && PQntuples(r.get()) != 1) st = rm::kFileNotFound;
     if (st != rm::kOk) {
       if (!link_->broken()) link_->Exec("ROLLBACK");
@@ -806,23 +839,24 @@ class PgFile : public FileStore {
       if (!link_->broken()) link_->Exec("ROLLBACK");
       if (ok) st = failed_;
     } else {
+      Result r;
       if (next_pos_ != first_pos_ || count_change_ != 0) {
+        // The counters and the COMMIT in one round trip.
         Args a;
         a.Int(id_).Int(next_pos_).Int(count_change_);
-        st = link_->Run("counters",
-                        "UPDATE orvantis.files SET next_pos = GREATEST(next_pos, $2),"
-                        " count = count + $3 WHERE id = $1",
-                        a);
-      }
-      if (st == rm::kOk) {
-        Result r;
+        st = link_->RunThenCommit("counters",
+                                  "UPDATE orvantis.files SET next_pos = GREATEST(next_pos, $2),"
+                                  " count = count + $3 WHERE id = $1",
+                                  a, &r);
+      } else {
         st = link_->Exec("COMMIT", &r);
-        // A transaction the server had already given up commits as a
-        // rollback.
-        if (st == rm::kOk && std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0) st = rm::kIoError;
-      } else if (!link_->broken()) {
-        link_->Exec("ROLLBACK");
       }
+      // A transaction the server had already given up commits as a
+      // rollback; one whose counters failed is still open, to be undone.
+      if (st == rm::kOk && (!r || std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0)) {
+        st = rm::kIoError;
+      }
+      if (st != rm::kOk && !link_->broken() && !link_->Idle()) link_->Exec("ROLLBACK");
     }
     in_write_ = false;
     lost_ = false;
@@ -949,16 +983,6 @@ class PgFile : public FileStore {
       return rm::kIoError;
     }
     return PQntuples(r.get()) == 1 ? rm::kOk : rm::kFileNotFound;
-  }
-
-  // Opens a transaction. A connection found lost as it starts held
-  // nothing of this station's (the server ended it while the station
-  // waited, or restarted): it is made again at once, unseen.
-  int Begin(const char* sql) {
-    int st = Ready();
-    if (st == rm::kOk) st = link_->Exec(sql);
-    if (st != rm::kOk && link_->broken() && Ready() == rm::kOk) st = link_->Exec(sql);
-    return st;
   }
 
   // A read. The first of a snapshot that finds the connection lost held
