@@ -45,7 +45,8 @@
 //                          server, every record copied in physical order,
 //                          20,000 a transaction (CopyRecords)
 //   Postgres/ImportCsv/N   what `orvautil import-csv` does with N new
-//                          clients (the rows already read from the CSV):
+//                          clients (each row made as the CSV reader would
+//                          give it, one at a time):
 //                          each row looked up by its account, the client
 //                          made through the client file's own routine,
 //                          1,000 rows a transaction with the import journal
@@ -918,24 +919,20 @@ enum class Bulk { kMigrate, kImportCsv };
 const std::string kBulkPath = "/orvbench/BULK.BTR";
 const std::string kBulkJournal = BenchDir() + "/PGBENCH-BULK.JNL";
 
-// The demo clients as import-csv has them once the CSV is read: every
+// Demo client `i` as import-csv has it once its CSV row is read: every
 // listed field as the export writes it.
-std::vector<IncomingClient> CsvRows(int64_t n) {
+IncomingClient CsvRow(const DemoClients& demo, int64_t i) {
   static const ExchangeFieldNames names(std::nullopt);
-  DemoClients demo;
-  std::vector<IncomingClient> rows(static_cast<size_t>(n));
-  for (int64_t i = 0; i < n; ++i) {
-    const std::string record = demo.Record(static_cast<uint64_t>(i));
-    IncomingClient& in = rows[static_cast<size_t>(i)];
-    in.line = static_cast<int>(i + 2);
-    for (int target : names.Listed()) {
-      in.values.emplace_back(target, TrimRight(ExchangeValue(record, target, DateStyle::kIso)));
-    }
+  const std::string record = demo.Record(static_cast<uint64_t>(i));
+  IncomingClient in;
+  in.line = static_cast<int>(i + 2);
+  for (int target : names.Listed()) {
+    in.values.emplace_back(target, TrimRight(ExchangeValue(record, target, DateStyle::kIso)));
   }
-  return rows;
+  return in;
 }
 
-int RunBulk(Bulk way, RecordManager& rm, int64_t n, const std::vector<IncomingClient>& rows) {
+int RunBulk(Bulk way, RecordManager& rm, int64_t n) {
   if (way == Bulk::kMigrate) {
     RecordManager local;
     RecordFile from(local), to(rm);
@@ -954,12 +951,14 @@ int RunBulk(Bulk way, RecordManager& rm, int64_t n, const std::vector<IncomingCl
   ImportOptions options;
   options.journal_path = kBulkJournal;
   options.match = MatchBy::kAccount;
-  size_t at = 0;
+  // The rows made one at a time, as a CSV is read.
+  const DemoClients demo;
+  int64_t at = 0;
   const ImportOutcome out = ImportClients(
       rm, file,
       [&](IncomingClient* in) {
-        if (at == rows.size()) return false;
-        *in = rows[at++];
+        if (at == n) return false;
+        *in = CsvRow(demo, at++);
         return true;
       },
       options);
@@ -974,8 +973,6 @@ void BulkOnServer(benchmark::State& state, Bulk way) {
     state.SkipWithError((s.conninfo.empty() ? s.why : s.store_problem).c_str());
     return;
   }
-  const std::vector<IncomingClient> rows =
-      way == Bulk::kImportCsv ? CsvRows(n) : std::vector<IncomingClient>();
   Conn monitor = Connect(s.conninfo);
   double peak = 0, server_mb = 0;
   for (auto _ : state) {
@@ -986,7 +983,7 @@ void BulkOnServer(benchmark::State& state, Bulk way) {
     const RecordStatus made = CreateRecordFile(rm, kBulkPath, ClientFileSpec());
     ResetPeakMemory();
     state.ResumeTiming();
-    const int st = made.ok() ? RunBulk(way, rm, n, rows) : made.code();
+    const int st = made.ok() ? RunBulk(way, rm, n) : made.code();
     state.PauseTiming();
     if (st != rm::kOk) {
       state.SkipWithError(("bulk run: status " + std::to_string(st)).c_str());
