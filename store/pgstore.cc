@@ -279,12 +279,12 @@ class Link {
 
   // Runs the statement `name` as Run does and then COMMIT, in one round
   // trip; `commit` gets the COMMIT's answer.
-  int RunThenCommit(const std::string& name, const std::string& sql, const Args& args,
+  int RunThenCommit(const std::string& name, const std::string& sql, const Args& args, Result* out,
                     Result* commit) {
     if (broken_) return rm::kIoError;
     if (const int st = Prepare(name, sql, args); st != rm::kOk) return st;
     Settle();
-    return RunPipelined(name, args, nullptr, "COMMIT", commit);
+    return RunPipelined(name, args, out, "COMMIT", commit);
   }
 
   // A statement run once (the admin work of Create, Open, Remove and
@@ -826,7 +826,7 @@ class PgFile : public FileStore {
     return -1;
   }
 
-  int BeginWrite() override {
+  int BeginWrite(bool one_write) override {
     if (in_write_) return rm::kOk;
     EndSnapshot(false);
     // The file's row is locked until the commit: no other station writes
@@ -861,6 +861,8 @@ class PgFile : public FileStore {
     // No other station changes the count while the row is locked.
     count_at_begin_ = Int8At(r.get(), 0, 1);
     in_write_ = true;
+    one_write_ = one_write;
+    committed_ = false;
     lost_ = false;
     failed_ = rm::kOk;
     count_change_ = 0;
@@ -874,7 +876,9 @@ class PgFile : public FileStore {
     StopScan();
     EndCopy();
     int st = rm::kOk;
-    if (lost_) {
+    if (committed_) {
+      // Committed with its one write.
+    } else if (lost_) {
       st = rm::kIoError;
     } else if (!ok || failed_ != rm::kOk) {
       if (!link_->broken()) link_->Exec("ROLLBACK");
@@ -888,7 +892,7 @@ class PgFile : public FileStore {
         st = link_->RunThenCommit("counters",
                                   "UPDATE orvantis.files SET next_pos = GREATEST(next_pos, $2),"
                                   " count = count + $3 WHERE id = $1",
-                                  a, &r);
+                                  a, nullptr, &r);
       } else {
         st = link_->Exec("COMMIT", &r);
       }
@@ -900,6 +904,7 @@ class PgFile : public FileStore {
       if (st != rm::kOk && !link_->broken() && !link_->Idle()) link_->Exec("ROLLBACK");
     }
     in_write_ = false;
+    committed_ = false;
     lost_ = false;
     failed_ = rm::kOk;
     count_change_ = 0;
@@ -910,7 +915,6 @@ class PgFile : public FileStore {
     int st = WriteReady();
     if (st != rm::kOk) return st;
     if (inserts_at_commit_) return CopyInsert(record, keys, pos);
-    const std::string name = "insert" + std::to_string(keys_);
     if (!insert_sql_.count(keys_)) {
       std::string sql = "INSERT INTO orvantis.records (file, pos, ver, uniq, data";
       std::string values = ") VALUES ($1, $2, 1, $3, $4";
@@ -924,10 +928,30 @@ class PgFile : public FileStore {
     a.Int(id_).Int(next_pos_).Int4(static_cast<int32_t>(unique_mask_)).Bytes(record);
     for (int k = 0; k < keys_; ++k) a.Bytes(keys[static_cast<size_t>(k)]);
     Result r;
-    st = link_->Run(name, insert_sql_[keys_], a, &r);
-    if (st != rm::kOk) return WriteFailed(st);
+    bool inserted = false;
+    if (one_write_) {
+      // The write of its own, its counters and the COMMIT in one round
+      // trip: the counters change only when the row went in.
+      Result commit;
+      st = link_->RunThenCommit(
+          "insert_alone" + std::to_string(keys_),
+          "WITH i AS (" + insert_sql_[keys_] +
+              " RETURNING pos) UPDATE orvantis.files f SET next_pos = GREATEST(f.next_pos,"
+              " i.pos + 1), count = f.count + 1 FROM i WHERE f.id = $1 RETURNING i.pos",
+          a, &r, &commit);
+      if (st == rm::kOk && (!commit || std::strcmp(PQcmdStatus(commit.get()), "COMMIT") != 0)) {
+        st = rm::kIoError;
+      }
+      if (st != rm::kOk) return WriteFailed(st);
+      committed_ = true;
+      inserted = PQntuples(r.get()) == 1;
+    } else {
+      st = link_->Run("insert" + std::to_string(keys_), insert_sql_[keys_], a, &r);
+      if (st != rm::kOk) return WriteFailed(st);
+      inserted = std::strcmp(PQcmdTuples(r.get()), "1") == 0;
+    }
     // No row: a key without duplicates already holds the value.
-    if (std::strcmp(PQcmdTuples(r.get()), "1") != 0) return rm::kDuplicateKey;
+    if (!inserted) return rm::kDuplicateKey;
     *pos = next_pos_++;
     ++count_change_;
     return rm::kOk;
@@ -1175,12 +1199,14 @@ class PgFile : public FileStore {
   int64_t id_;
   int keys_ = 0;
   unsigned unique_mask_ = 0;
-  bool in_read_ = false;   // a read snapshot of ours is open
-  bool in_write_ = false;  // a write transaction of ours is open
-  bool lost_ = false;      // ... and the connection went with it
-  int failed_ = rm::kOk;   // ... or the server refused a write in it
-  int64_t next_pos_ = 0;   // ... the next position it hands out
-  int64_t first_pos_ = 0;  // ... and the one it began with
+  bool in_read_ = false;    // a read snapshot of ours is open
+  bool in_write_ = false;   // a write transaction of ours is open
+  bool one_write_ = false;  // ... for one write, and FinishWrite comes next
+  bool committed_ = false;  // ... which committed it already
+  bool lost_ = false;       // ... and the connection went with it
+  int failed_ = rm::kOk;    // ... or the server refused a write in it
+  int64_t next_pos_ = 0;    // ... the next position it hands out
+  int64_t first_pos_ = 0;   // ... and the one it began with
   // Records inserted less records deleted by the open write transaction;
   // added to the kept count just before the commit.
   int64_t count_change_ = 0;

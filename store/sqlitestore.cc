@@ -356,7 +356,7 @@ class SqliteFile : public FileStore {
     return n;
   }
 
-  int BeginWrite() override {
+  int BeginWrite(bool /*one_write*/) override {
     if (in_write_) return rm::kOk;
     EndRead();
     const int rc = Run(begin_immediate_);
