@@ -61,14 +61,8 @@ constexpr int kKeyColumns = 24;
 // Rows fetched per round trip of a scan: few for the first page (one for
 // a Get Equal or Get Greater or Equal), more as the caller keeps stepping.
 constexpr int kFirstPage = 8;
-// The read snapshot. PostgreSQL takes a REPEATABLE READ transaction's
-// snapshot at its first statement after the BEGIN, so the BEGIN of the
-// next snapshot is sent with the COMMIT of the last (both answered only
-// with the next statement), and the next read is one statement of its
-// own: the snapshot still shows the state as of that read.
+// The read snapshot, begun with the first read inside it.
 constexpr const char* kReadSnapshot = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
-// What BeginWithNext keeps when the snapshot's BEGIN was sent already.
-constexpr const char* kBegunAlready = "";
 constexpr int kSecondPage = 64;
 constexpr int kPage = 256;
 // Connections kept for the next Open.
@@ -195,7 +189,6 @@ class Link {
   bool Reconnect() {
     Settle();
     begin_ = nullptr;
-    ready_ = false;
     prepared_.clear();
     PQreset(pg_);
     if (PQstatus(pg_) != CONNECTION_OK || !Setup()) {
@@ -213,17 +206,13 @@ class Link {
   std::string TakeMessage() { return std::exchange(message_, std::string()); }
   bool Idle() {
     Settle();
-    if (ready_ && !broken_) Exec("ROLLBACK");
     return !broken_ && PQtransactionStatus(pg_) == PQTRANS_IDLE;
   }
 
   // The transaction `sql` opens begins with the next statement run through
   // Run, sent with it in one round trip; a read snapshot that reads nothing
-  // costs none. A read snapshot begun already with the last COMMIT is
-  // taken as it is.
-  void BeginWithNext(const char* sql) {
-    begin_ = ready_ && std::strcmp(sql, kReadSnapshot) == 0 ? kBegunAlready : sql;
-  }
+  // costs none.
+  void BeginWithNext(const char* sql) { begin_ = sql; }
   // Whether a transaction was waiting to begin with the next statement (it
   // no longer is).
   bool DropBegin() { return std::exchange(begin_, nullptr) != nullptr; }
@@ -232,18 +221,14 @@ class Link {
 
   // Ends the open read-only transaction without waiting for the server's
   // answer, which the next statement collects (a COMMIT that fails has
-  // nothing of this station's to lose); with `begin_next`, the next read
-  // snapshot's BEGIN goes with it.
-  void CommitWithoutWaiting(bool begin_next) {
+  // nothing of this station's to lose).
+  void CommitWithoutWaiting() {
     Settle();
     if (broken_) return;
     if (PQenterPipelineMode(pg_) == 1 &&
         PQsendQueryParams(pg_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
-        (!begin_next ||
-         PQsendQueryParams(pg_, kReadSnapshot, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1) &&
         PQpipelineSync(pg_) == 1) {
       commit_sent_ = true;
-      ready_ = begin_next;
       return;
     }
     Settle();
@@ -253,9 +238,8 @@ class Link {
   // Runs a statement of fixed text without parameters.
   int Exec(const char* sql, Result* out = nullptr) {
     Settle();
-    const char* before[2];
-    for (int i = 0, n = TakeBegin(before); i < n; ++i) {
-      if (const int st = Exec(before[i]); st != rm::kOk) return st;
+    if (const char* begin = std::exchange(begin_, nullptr)) {
+      if (const int st = Exec(begin); st != rm::kOk) return st;
     }
     Result r(PQexec(pg_, sql));
     const int st = Judge(r.get());
@@ -269,7 +253,7 @@ class Link {
           Result* out = nullptr) {
     if (broken_) return rm::kIoError;
     if (const int st = Prepare(name, sql, args); st != rm::kOk) return st;
-    if (begin_ || commit_sent_ || ready_) return RunPipelined(name, args, out);
+    if (begin_ || commit_sent_) return RunPipelined(name, args, out);
     Result r(PQexecPrepared(pg_, name.c_str(), args.size(), args.values(), args.lengths(),
                             args.formats(), 1));
     const int st = Judge(r.get());
@@ -292,9 +276,8 @@ class Link {
   int Once(const char* sql, const Args& args, Result* out = nullptr) {
     Settle();
     if (broken_) return rm::kIoError;
-    const char* before[2];
-    for (int i = 0, n = TakeBegin(before); i < n; ++i) {
-      if (const int st = Exec(before[i]); st != rm::kOk) return st;
+    if (const char* begin = std::exchange(begin_, nullptr)) {
+      if (const int st = Exec(begin); st != rm::kOk) return st;
     }
     Result r(PQexecParams(pg_, sql, args.size(), args.types(), args.values(), args.lengths(),
                           args.formats(), 0));
@@ -309,9 +292,8 @@ class Link {
   int StartCopy(const char* sql) {
     Settle();
     if (broken_) return rm::kIoError;
-    const char* before[2];
-    for (int i = 0, n = TakeBegin(before); i < n; ++i) {
-      if (const int st = Exec(before[i]); st != rm::kOk) return st;
+    if (const char* begin = std::exchange(begin_, nullptr)) {
+      if (const int st = Exec(begin); st != rm::kOk) return st;
     }
     Result r(PQexec(pg_, sql));
     if (r && PQresultStatus(r.get()) == PGRES_COPY_IN) return rm::kOk;
@@ -346,20 +328,6 @@ class Link {
   }
 
  private:
-  // The statements to send before the next one (at most two): the end of a
-  // read snapshot begun for a read that did not come, and the pending
-  // BEGIN. None when the next statement is the first of the snapshot
-  // begun already.
-  int TakeBegin(const char* out[2]) {
-    const char* begin = std::exchange(begin_, nullptr);
-    const bool ready = std::exchange(ready_, false);
-    if (ready && begin == kBegunAlready) return 0;
-    int n = 0;
-    if (ready) out[n++] = "ROLLBACK";
-    if (begin && begin != kBegunAlready) out[n++] = begin;
-    return n;
-  }
-
   // Prepares the statement `name` from `sql` on its first use on this
   // connection.
   int Prepare(const std::string& name, const std::string& sql, const Args& args) {
@@ -376,8 +344,7 @@ class Link {
   void Settle() {
     if (!commit_sent_) return;
     commit_sent_ = false;
-    // The COMMIT's result (and the next BEGIN's), a null after each, then
-    // the sync.
+    // The COMMIT's result, a null, then the sync.
     for (bool after_null = false;;) {
       PGresult* r = PQgetResult(pg_);
       if (!r) {
@@ -396,11 +363,6 @@ class Link {
       broken_ = true;
       prepared_.clear();
     }
-    // A snapshot begun is one the server holds, untouched.
-    if (ready_ && (broken_ || PQtransactionStatus(pg_) != PQTRANS_INTRANS)) {
-      ready_ = false;
-      if (!broken_ && PQtransactionStatus(pg_) == PQTRANS_INERROR) Exec("ROLLBACK");
-    }
   }
 
   // The pending COMMIT's answers, the pending BEGIN, the prepared
@@ -408,15 +370,11 @@ class Link {
   // in one round trip.
   int RunPipelined(const std::string& name, const Args& args, Result* out,
                    const char* then = nullptr, Result* then_out = nullptr) {
-    // The answers not collected yet: the COMMIT's, and the BEGIN's sent
-    // with it, which matters only to the read that takes its snapshot.
-    const int waiting = commit_sent_ ? (ready_ ? 2 : 1) : 0;
-    const char* before[2];
-    const int n_before = TakeBegin(before);
+    const char* begin = std::exchange(begin_, nullptr);
     const bool committing = std::exchange(commit_sent_, false);
     bool sent = committing || PQenterPipelineMode(pg_) == 1;
-    for (int i = 0; sent && i < n_before; ++i)
-      sent = PQsendQueryParams(pg_, before[i], 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    if (sent && begin)
+      sent = PQsendQueryParams(pg_, begin, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
     sent = sent && PQsendQueryPrepared(pg_, name.c_str(), args.size(), args.values(),
                                        args.lengths(), args.formats(), 1) == 1;
     if (sent && then)
@@ -426,7 +384,7 @@ class Link {
     // a sync after each sync.
     int st = rm::kOk;
     const int syncs = committing ? 2 : 1;
-    const int named = waiting + n_before + 1;
+    const int named = (committing ? 1 : 0) + (begin ? 1 : 0) + 1;
     const int statements = named + (then ? 1 : 0);
     int seen_syncs = 0, seen_statements = 0;
     Result last;
@@ -449,8 +407,6 @@ class Link {
       ++seen_statements;
       // The COMMIT of the snapshot before says nothing about this read.
       const bool commit_answer = committing && seen_statements == 1;
-      // A BEGIN sent with it that failed leaves no snapshot to read in:
-      // a read would see a state of its own.
       if (!commit_answer && st == rm::kOk) st = Judge(raw);
       if (seen_statements == named) {
         last = std::move(r);
@@ -518,7 +474,6 @@ class Link {
   std::set<std::string> prepared_;
   const char* begin_ = nullptr;  // the begin sent with the next Run
   bool commit_sent_ = false;     // a COMMIT whose answers are not collected
-  bool ready_ = false;           // ... sent with the next read snapshot's BEGIN
 };
 
 // The connections a backend keeps for its next Opens, shared with the open
@@ -736,9 +691,13 @@ class PgFile : public FileStore {
     in_read_ = true;
   }
 
-  // The program waits for the user: the next read snapshot is begun with
-  // the end of this one.
-  void EndRead() override { EndSnapshot(true); }
+  void EndRead() override {
+    StopScan();
+    if (!in_read_) return;
+    in_read_ = false;
+    if (link_->DropBegin() || link_->broken()) return;
+    link_->CommitWithoutWaiting();
+  }
 
   int StartScan(int k, Scan scan, const std::string& value, int64_t from_pos) override {
     StopScan();
@@ -828,7 +787,7 @@ class PgFile : public FileStore {
 
   int BeginWrite(bool one_write) override {
     if (in_write_) return rm::kOk;
-    EndSnapshot(false);
+    EndRead();
     // The file's row is locked until the commit: no other station writes
     // the file meanwhile (a record read inside a held transaction stays as
     // it was read), and the next position is this transaction's to hand
@@ -1022,14 +981,6 @@ class PgFile : public FileStore {
   }
 
  private:
-  void EndSnapshot(bool begin_next) {
-    StopScan();
-    if (!in_read_) return;
-    in_read_ = false;
-    if (link_->DropBegin() || link_->broken()) return;
-    link_->CommitWithoutWaiting(begin_next);
-  }
-
   // Keeps the server's words about a failure for the program to show.
   void Tell() {
     std::string m = link_->TakeMessage();

@@ -573,56 +573,6 @@ TEST(PgStore, ConnectionEndedBetweenCallsIsMadeAgainUnseen) {
   EXPECT_EQ(s.Count(), 2);
 }
 
-// The next read snapshot is begun as the last one ends, while the station
-// waits for its user; it still shows what other stations wrote meanwhile,
-// as of the read that comes after the wait, and inside it the reads stay
-// on that state. The session the server ends while the station waits is
-// made again unseen; a file closed gives back its connection clean.
-TEST(PgStore, SnapshotBegunWhileTheStationWaitsShowsTheStateOfItsFirstRead) {
-  testing::TestDatabase db;
-  if (!db.Available()) GTEST_SKIP() << db.Why();
-  TempDir dir;
-  const std::string path = dir.Path("CLIENTS.BTR");
-  Station a(db.Conninfo()), b(db.Conninfo());
-  ASSERT_EQ(a.Create(path), rm::kOk);
-  ASSERT_EQ(a.Open(path), rm::kOk);
-  ASSERT_EQ(b.Open(path), rm::kOk);
-  ASSERT_EQ(a.Insert("ANNA", "1"), rm::kOk);
-  EXPECT_EQ(a.Ids(), "1,");
-  // A waits; B writes.
-  ASSERT_EQ(b.Insert("BERT", "2"), rm::kOk);
-  EXPECT_EQ(a.Count(), 2);
-  EXPECT_EQ(a.Get(rm::kGetFirst, 1), rm::kOk);
-  // Inside the snapshot now taken, B's next write is not seen.
-  ASSERT_EQ(b.Insert("CARL", "3"), rm::kOk);
-  EXPECT_EQ(a.Count(), 2);
-  EXPECT_EQ(a.Get(rm::kGetNext, 1), rm::kOk);
-  EXPECT_EQ(a.Get(rm::kGetNext, 1), rm::kEndOfFile);
-  a.rm().EndReadSnapshot();
-  EXPECT_EQ(a.Ids(), "1,2,3,");
-  // The server ends A's session while A waits with a snapshot begun.
-  EXPECT_EQ(Value(db.Conninfo(),
-                  "SELECT count(*) FILTER (WHERE pg_terminate_backend(pid, 5000))"
-                  " FROM pg_stat_activity WHERE datname = current_database()"
-                  " AND application_name = 'orvantis' AND state = 'idle in transaction'"),
-            "1");
-  EXPECT_EQ(a.Ids(), "1,2,3,");
-  // A write after a wait, then a file closed while a snapshot is begun:
-  // the next Open takes the kept connection and writes and reads on it.
-  EXPECT_EQ(a.Insert("DORA", "4"), rm::kOk);
-  EXPECT_EQ(a.Ids(), "1,2,3,4,");
-  ASSERT_EQ(a.Close(), rm::kOk);
-  ASSERT_EQ(a.Open(path), rm::kOk);
-  EXPECT_EQ(a.Insert("EMIL", "5"), rm::kOk);
-  EXPECT_EQ(a.Ids(), "1,2,3,4,5,");
-  EXPECT_EQ(Value(db.Conninfo(),
-                  "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
-                  " AND application_name = 'orvantis' AND state = 'idle in transaction'"
-                  " AND backend_xmin IS NOT NULL"),
-            "0")
-      << "a snapshot begun holds nothing back while the station waits";
-}
-
 // A station editing a client when the server goes away: the save shows
 // the client file's message for status 2 on a server, what was typed stays in the edit
 // copy, and saving again once the server is back stores it.
