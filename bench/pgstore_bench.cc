@@ -546,17 +546,8 @@ Conn ConnectOrSkip(benchmark::State& state) {
 
 // A lone read along the name key, as a screen makes one and then waits for
 // a key: Get Equal (or Get Greater or Equal) of one of the first 1,000
-// names, then the end of the read snapshot and a wait of kThinkUs outside
-// the timing (the user's key; a person's is far longer). The names go
-// round.
+// names, then the end of the read snapshot. The names go round.
 constexpr int kLoneNames = 1000;
-constexpr int kThinkUs = 300;
-
-void Think(benchmark::State& state) {
-  state.PauseTiming();
-  ::usleep(kThinkUs);
-  state.ResumeTiming();
-}
 
 void RecordManagerLoneRead(benchmark::State& state, bool server, int op) {
   const int64_t n = state.range(0);
@@ -587,7 +578,6 @@ void RecordManagerLoneRead(benchmark::State& state, bool server, int op) {
     }
     h.rm.EndReadSnapshot();
     benchmark::DoNotOptimize(h.file.record()[0]);
-    Think(state);
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -666,7 +656,6 @@ void PlainLoneRead(benchmark::State& state, bool equal, bool in_snapshot = false
     }
     row.Take(r.get(), 0);
     benchmark::DoNotOptimize(row.data[0]);
-    Think(state);
   }
   state.SetItemsProcessed(state.iterations());
 }
