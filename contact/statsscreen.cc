@@ -57,7 +57,7 @@ FieldTable FormTable() {
 }
 
 constexpr std::string_view kKeys =
-    "H Hour  D Day  W Week  S Salesperson  R Result  F Funnel  N New range  Esc";
+    "H Hour  D Day  W Week  S Salesperson  L List  R Result  F Funnel  N New  Esc";
 static_assert(kKeys.size() <= kInner);
 
 struct ViewName {
@@ -68,7 +68,8 @@ struct ViewName {
 constexpr ViewName kViews[] = {
     {StatsView::kHour, 'H', "hour"},     {StatsView::kDay, 'D', "day"},
     {StatsView::kWeek, 'W', "week"},     {StatsView::kSalesperson, 'S', "salesperson"},
-    {StatsView::kResult, 'R', "result"}, {StatsView::kFunnel, 'F', "funnel"},
+    {StatsView::kResult, 'R', "result"}, {StatsView::kList, 'L', "call list"},
+    {StatsView::kFunnel, 'F', "funnel"},
 };
 
 std::string_view NameOf(StatsView view) {
@@ -136,6 +137,8 @@ StatsBy StatsByOf(StatsView view) {
       return StatsBy::kSalesperson;
     case StatsView::kResult:
       return StatsBy::kResult;
+    case StatsView::kList:
+      return StatsBy::kList;
     case StatsView::kFunnel:
       break;
   }

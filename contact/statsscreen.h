@@ -17,7 +17,7 @@
 namespace orv {
 
 // What the chart shows: the calls of each group, or the funnel.
-enum class StatsView { kHour, kDay, kWeek, kSalesperson, kResult, kFunnel };
+enum class StatsView { kHour, kDay, kWeek, kSalesperson, kResult, kList, kFunnel };
 
 inline constexpr int kStatsChartRows = 14;  // bars a page
 inline constexpr int kStatsBarWidth = 40;   // cells of the longest bar

@@ -39,11 +39,14 @@ class StatsScreenTest : public ContactScreenTest {
   }
   // Four calls in December: two reached by DS on the 21st (one a sale at a
   // visit), a call of MK on the 22nd that reached nobody, a sale of MK.
+  // The first three from the call list TODAY, the last a single call.
   void FourCalls() {
-    Archive({Call("20261221", "09:10", "A1", "DS", "Y  ", "1  ", 'L'),
-             Call("20261221", "09:40", "A2", "DS", "N  ", "2  ", 'O'),
-             Call("20261222", "14:05", "A3", "MK", "N  ", "   ", 'O'),
-             Call("20261222", "15:30", "A3", "MK", "Y  ", "1  ", 'O')});
+    std::vector<ArchivedCall> calls = {Call("20261221", "09:10", "A1", "DS", "Y  ", "1  ", 'L'),
+                                       Call("20261221", "09:40", "A2", "DS", "N  ", "2  ", 'O'),
+                                       Call("20261222", "14:05", "A3", "MK", "N  ", "   ", 'O'),
+                                       Call("20261222", "15:30", "A3", "MK", "Y  ", "1  ", 'O')};
+    for (int i = 0; i < 3; ++i) calls[i].list = "TODAY";
+    Archive(calls);
   }
   static bool Has(const std::string& text, std::string_view part) {
     return text.find(part) != std::string::npos;
@@ -66,7 +69,7 @@ class StatsScreenTest : public ContactScreenTest {
 TEST_F(StatsScreenTest, RangeFunnelAndEveryGrouping) {
   FourCalls();
   Run(std::string("<right>T<snap form>") + kShow + "<snap funnel>D<snap day>H<snap hour>" +
-      "S<snap salesperson>R<snap result>W<snap week>F<snap funnel again><esc>");
+      "S<snap salesperson>R<snap result>W<snap week>L<snap list>F<snap funnel again><esc>");
   const std::string& form = snap("form");
   EXPECT_TRUE(Has(Row(form, 1), "Call Statistics")) << form;
   EXPECT_TRUE(Has(Row(form, 2), "From 12/01/26  To 12/22/26")) << form;
@@ -112,6 +115,11 @@ TEST_F(StatsScreenTest, RangeFunnelAndEveryGrouping) {
   EXPECT_TRUE(Has(ChartRow(snap("result"), 2), "1 ")) << snap("result");
   EXPECT_TRUE(Has(ChartRow(snap("result"), 3), "2 ")) << snap("result");
   EXPECT_TRUE(Has(ChartRow(snap("week"), 1), "2026-W52")) << snap("week");
+  EXPECT_TRUE(Has(ChartRow(snap("list"), 0), "call list")) << snap("list");
+  EXPECT_TRUE(Has(ChartRow(snap("list"), 1), "(none)")) << snap("list");
+  EXPECT_TRUE(Has(ChartRow(snap("list"), 1), "1  100.0%  100.0%")) << snap("list");
+  EXPECT_TRUE(Has(ChartRow(snap("list"), 2), "TODAY")) << snap("list");
+  EXPECT_TRUE(Has(ChartRow(snap("list"), 2), "3   66.7%   33.3%")) << snap("list");
   EXPECT_EQ(Row(snap("funnel again"), 8), Row(funnel, 8));
 }
 
