@@ -59,6 +59,14 @@ class ClientFileLog {
   // holds a number above 0. `record` is the record as written, `as_read`
   // the copy as last read.
   virtual void OnChange(int op, std::string_view record, const FieldValues& as_read) = 0;
+  // A long run of writes in batches (an import) has the changes of each
+  // batch written together: from HoldChanges on, OnChange keeps what it
+  // would write, and WriteHeldChanges writes it, before the batch is
+  // committed, or DropHeldChanges forgets it, when the batch is dropped.
+  // Both end the holding. A log that writes nothing needs none of them.
+  virtual void HoldChanges() {}
+  virtual void WriteHeldChanges() {}
+  virtual void DropHeldChanges() {}
 };
 
 struct ClientFileSettings {
@@ -103,6 +111,7 @@ class ClientFile {
   ClientFile(RecordManager& rm, ClientFileUi& ui, Clock& clock, ClientFileSettings settings);
 
   void SetLog(ClientFileLog* log) { log_ = log; }
+  ClientFileLog* log() const { return log_; }
   // The client's change history, written after every Insert, Update and
   // Delete of a client with the current source (change_source::kScreen
   // unless set otherwise).
@@ -161,6 +170,11 @@ class ClientFile {
   int SaveEdited(int call_site = site::kSaveEdited);
   // Deletes the shown client and moves to its neighbour.
   int DeleteShown();
+  // The bulk-load setting of the client file for a long run of writes in
+  // batches (RecordManager::BeginBulkLoad); EndBulkLoad gives back the
+  // usual one.
+  int BeginBulkLoad() { return rm_.BeginBulkLoad(slots_[0].block); }
+  int EndBulkLoad() { return rm_.EndBulkLoad(slots_[0].block); }
   void Close();
 
   // Record buffer -> edit copy (trimmed; recall date in display form).

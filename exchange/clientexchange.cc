@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "client/clientrecord.h"
 #include "client/datesub.h"
@@ -702,10 +704,11 @@ class ImportPlanner {
 };
 
 // The apply step: writes the planned clients in batches of `batch`
-// clients (BatchWriter). The journal entries of a batch are written and on
-// disk before the batch is committed, and marked committed after, so that
-// a journal never lacks a client the file holds, whenever the import is
-// stopped.
+// clients (BatchWriter), the client file in the bulk-load setting. The
+// journal entries of a batch and its change-log lines are written, the
+// entries on disk, before the batch is committed, and the entries marked
+// committed after, so that a journal never lacks a client the file holds,
+// whenever the import is stopped.
 class ImportWriter {
  public:
   ImportWriter(RecordManager& rm, ClientFile& file, ImportJournalWriter& journal,
@@ -716,11 +719,16 @@ class ImportWriter {
         options_(options),
         batch_(rm, {.batch = options.batch,
                     .journal = [this](long long) { return Journal(); },
-                    .progress = [this](long long) { Committed(); }}) {}
+                    .progress = [this](long long) { Committed(); }}) {
+    bulk_ = file_.BeginBulkLoad() == rm::kOk;
+  }
   // A batch still open when the import is stopped by an error thrown
   // while writing is dropped, as its journal entries are (the batch
   // writer alone would commit it).
-  ~ImportWriter() { Abandon(); }
+  ~ImportWriter() {
+    Abandon();
+    if (bulk_) file_.EndBulkLoad();
+  }
   ImportWriter(const ImportWriter&) = delete;
   ImportWriter& operator=(const ImportWriter&) = delete;
 
@@ -735,6 +743,7 @@ class ImportWriter {
         return st.code();
       }
     }
+    if (in_batch_ == 0 && file_.log()) file_.log()->HoldChanges();
     const bool create = plan.action == RowAction::kCreate;
     const int st = create ? file_.SaveNew() : file_.SaveEdited();
     if (st != rm::kOk) {
@@ -742,49 +751,70 @@ class ImportWriter {
              (create ? " could not be added" : " could not be saved");
       return st;
     }
-    pending_.push_back({create, create ? "" : plan.before, file_.record()});
+    journal_.Add(create ? std::string_view() : std::string_view(plan.before), file_.record());
+    ++(create ? batch_created_ : batch_updated_);
+    ++in_batch_;
     return Outcome(batch_.Wrote(), line, why);
   }
 
   // Commits the open batch; kOk or the status that failed, with `*why`.
   int Commit(std::string* why) { return Outcome(batch_.Finish(), 0, why); }
 
-  // Drops the open batch: nothing of it stays in the file, and the journal
-  // has none of its entries either.
+  // Drops the open batch: nothing of it stays in the file, and neither the
+  // journal nor the change log has any of its entries.
   void Abandon() {
     batch_.Abort();
-    pending_.clear();
+    Forget();
   }
 
   long long created() const { return created_; }
   long long updated() const { return updated_; }
 
  private:
-  // Before a commit: the batch's entries go to the journal and to disk.
+  // Before a commit: the batch's change-log lines are written, and its
+  // entries go to the journal and to disk. A change log that cannot be
+  // written (it throws) drops the batch; the error goes on once the batch
+  // is dropped.
   bool Journal() {
-    if (journal_.AddBatch(pending_)) return true;
+    try {
+      if (file_.log()) file_.log()->WriteHeldChanges();
+    } catch (...) {
+      log_error_ = std::current_exception();
+      Forget();
+      return false;
+    }
+    if (journal_.WriteBatch()) return true;
     journal_failed_ = true;
+    Forget();
     return false;
   }
 
   // After a commit: the batch's clients are counted and marked committed
   // in the journal.
   void Committed() {
-    for (const JournalEntry& e : pending_) ++(e.created ? created_ : updated_);
-    pending_.clear();
+    created_ += batch_created_;
+    updated_ += batch_updated_;
+    batch_created_ = batch_updated_ = in_batch_ = 0;
     if (!journal_.MarkCommitted()) mark_failed_ = true;
+  }
+
+  // The batch's entries and change-log lines, and its counts, forgotten.
+  void Forget() {
+    journal_.DropBatch();
+    if (file_.log() && in_batch_ > 0) file_.log()->DropHeldChanges();
+    batch_created_ = batch_updated_ = in_batch_ = 0;
   }
 
   // The status of a write or commit of the batch writer, with `*why` (the
   // rows last written end at `line`, 0 for the last rows).
   int Outcome(RecordStatus st, int line, std::string* why) {
+    if (log_error_) std::rethrow_exception(std::exchange(log_error_, nullptr));
     if (st.ok() && !mark_failed_) return rm::kOk;
     const std::string where =
         line == 0 ? std::string("at the last rows") : "after line " + std::to_string(line);
     if (!st.ok()) {
       if (journal_failed_) {
         // The journal could not take the batch: the batch was dropped.
-        pending_.clear();
         *why = "the journal " + options_.journal_path + " could not be written " + where +
                "; the rows since the last batch were not written either";
       } else {
@@ -800,9 +830,11 @@ class ImportWriter {
   ClientFile& file_;
   ImportJournalWriter& journal_;
   const ImportOptions& options_;
-  std::vector<JournalEntry> pending_;
   BatchWriter batch_;
+  bool bulk_ = false;
   long long created_ = 0, updated_ = 0;
+  long long batch_created_ = 0, batch_updated_ = 0, in_batch_ = 0;
+  std::exception_ptr log_error_;
   bool journal_failed_ = false;
   bool mark_failed_ = false;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -132,17 +133,23 @@ int CmdExportCsv(const Arguments& args) {
   return 0;
 }
 
-// The text of the CSV file `path` as UTF-8 (or code page 437) text.
-std::optional<std::string> ReadCsvText(const std::string& path, ExchangeEncoding* encoding,
-                                       std::string* error) {
-  const auto bytes = ReadFileBytes(path);
-  if (!bytes) {
-    *error = "cannot read " + path;
-    return std::nullopt;
+// The rows of the CSV file `path`, read piece by piece as UTF-8 (or code
+// page 437) text; nullopt and `*error` when it cannot be read or is not
+// text of the chosen set.
+struct CsvSource {
+  ExchangeFileReader file;
+  std::optional<CsvReader> rows;
+};
+std::unique_ptr<CsvSource> OpenCsv(const std::string& path, ExchangeEncoding* encoding,
+                                   char delimiter, std::string* error) {
+  auto source = std::make_unique<CsvSource>();
+  if (!source->file.Open(path, encoding)) {
+    *error = source->file.error();
+    return nullptr;
   }
-  auto text = DecodeExchangeFile(std::string(bytes->begin(), bytes->end()), encoding);
-  if (!text) *error = path + " is not text of the chosen character set";
-  return text;
+  ExchangeFileReader& file = source->file;
+  source->rows.emplace([&file](std::string* text) { return file.Read(text); }, delimiter);
+  return source;
 }
 
 // A header cell as the map file (UTF-8) names it.
@@ -270,11 +277,11 @@ using ColumnTargets = std::vector<std::pair<size_t, int>>;
 int WriteColumnMapTemplate(const std::string& in, const std::string& out, ExchangeEncoding encoding,
                            char delimiter, const ExchangeFieldNames& names) {
   std::string error;
-  const auto text = ReadCsvText(in, &encoding, &error);
-  if (!text) return Fail(error);
-  CsvReader reader(*text, delimiter);
-  const auto first = reader.Next();
-  if (!first) return Fail(in + " holds no header row");
+  const auto csv = OpenCsv(in, &encoding, delimiter, &error);
+  if (!csv) return Fail(error);
+  const auto first = csv->rows->Next();
+  if (!first)
+    return Fail(csv->file.error().empty() ? in + " holds no header row" : csv->file.error());
   std::vector<std::string> header;
   for (const std::string& column : first->fields) {
     header.push_back(HeaderText(column, encoding));
@@ -358,14 +365,15 @@ IncomingClient RowToIncoming(const CsvRecord& row, size_t header_size, const Col
         column < row.fields.size() ? SpreadsheetCellValue(row.fields[column]) : std::string();
     std::string problem;
     std::vector<std::string> stand_ins;
-    const auto value = ExchangeToCp437(raw, encoding, &problem, &stand_ins);
-    const std::string label = Cp437ToUtf8(names.NameOf(target));
+    auto value = ExchangeToCp437(raw, encoding, &problem, &stand_ins);
+    // The field is named only where the row says something of it.
+    const auto label = [&] { return Cp437ToUtf8(names.NameOf(target)); };
     if (!value) {
-      in.refused = label + ": " + problem;
+      in.refused = label() + ": " + problem;
       break;
     }
-    for (const std::string& note : stand_ins) in.warnings.push_back(label + ": " + note);
-    in.values.emplace_back(target, *value);
+    for (const std::string& note : stand_ins) in.warnings.push_back(label() + ": " + note);
+    in.values.emplace_back(target, std::move(*value));
   }
   return in;
 }
@@ -392,11 +400,13 @@ int CmdImportCsv(const Arguments& args) {
   const std::string& source = args.positional[1];
   const auto map = ReadColumnMap(args.Option("--map"), names);
   if (!map) return 1;
-  const auto text = ReadCsvText(source, &encoding, &error);
-  if (!text) return Fail(error);
-  CsvReader reader(*text, delimiter);
+  const auto csv = OpenCsv(source, &encoding, delimiter, &error);
+  if (!csv) return Fail(error);
+  CsvReader& reader = *csv->rows;
   const auto first = reader.Next();
-  if (!first) return Fail(source + " holds no header row");
+  if (!first) {
+    return Fail(csv->file.error().empty() ? source + " holds no header row" : csv->file.error());
+  }
   const std::vector<std::string>& header = first->fields;
   const auto columns = MapColumns(*map, header, encoding, names, source);
   if (!columns) return 1;
@@ -410,6 +420,7 @@ int CmdImportCsv(const Arguments& args) {
   };
   const int status = RunImport(client_path, source, next, args);
   if (!reader.error().empty()) return Fail("reading " + source + " failed: " + reader.error());
+  if (!csv->file.error().empty()) return Fail(csv->file.error() + "; the import stopped there");
   return status;
 }
 
