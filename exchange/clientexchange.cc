@@ -455,7 +455,8 @@ CheckedClient CheckIncoming(const IncomingClient& in, const ExchangeFieldNames& 
   const std::vector<std::pair<int, std::string>> values = WithNamesCombined(in.values);
   bool has_name_column = false, names_client = false;
   for (const auto& [target, value] : values) {
-    const std::string label = Shown(names.NameOf(target));
+    // The field is named only where the row says something of it.
+    const auto label = [&] { return Shown(names.NameOf(target)); };
     if (target == field::kName) {
       has_name_column = true;
       names_client = !Trim(value).empty();
@@ -478,7 +479,7 @@ CheckedClient CheckIncoming(const IncomingClient& in, const ExchangeFieldNames& 
       continue;
     }
     if (value.find_first_of("\r\n") != std::string::npos) {
-      return refuse(label + " holds a line break");
+      return refuse(label() + " holds a line break");
     }
     std::string v = TrimRight(value);
     if (!keep_empty && v.empty()) continue;
@@ -488,7 +489,7 @@ CheckedClient CheckIncoming(const IncomingClient& in, const ExchangeFieldNames& 
       // of another tool means a day 0.
       const DateCheck c = CheckDate(v, DateForm::kDisplay, "");
       if (c.bad || c.text.substr(3, 2) == "00") {
-        return refuse(label + " \"" + Shown(v) + "\" is not a date (1980-2079)");
+        return refuse(label() + " \"" + Shown(v) + "\" is not a date (1980-2079)");
       }
       v = c.text;
     } else if (static_cast<int>(v.size()) > width && (target == field::kAddress1 + kAddressState ||
@@ -498,12 +499,12 @@ CheckedClient CheckIncoming(const IncomingClient& in, const ExchangeFieldNames& 
     } else if (static_cast<int>(v.size()) > width && IsPhoneField(target) &&
                static_cast<int>(CompactPhone(v).size()) <= width) {
       // "+44 20 7946 0958" is the same number as "+442079460958".
-      out.warnings.push_back(label + " \"" + Shown(v) + "\" written as \"" +
+      out.warnings.push_back(label() + " \"" + Shown(v) + "\" written as \"" +
                              Shown(CompactPhone(v)) + "\" to fit its " + std::to_string(width) +
                              " characters");
       v = CompactPhone(v);
     } else if (static_cast<int>(v.size()) > width) {
-      return refuse(label + " is " + std::to_string(v.size()) +
+      return refuse(label() + " is " + std::to_string(v.size()) +
                     " characters long; the field holds " + std::to_string(width));
     }
     if (target >= kFirstHistoryField && target <= kLastHistoryField) out.sets_history = true;

@@ -120,6 +120,11 @@ CheckedClient CheckIncoming(const IncomingClient& in, const ExchangeFieldNames& 
 
 enum class MatchBy { kAccount, kNameZip, kNone };
 
+// Rows per transaction of an import unless told otherwise: a batch of a
+// few tenths of a second on SQLite, whose commits then write each page of
+// the eight indexes a few times instead of once every thousand rows.
+inline constexpr int kImportBatch = 5000;
+
 struct ImportOptions {
   MatchBy match = MatchBy::kAccount;
   bool dry_run = false;
@@ -129,7 +134,7 @@ struct ImportOptions {
   std::string journal_path;  // required unless dry_run
   // Rows per record-manager transaction; 1 writes each client on its own,
   // leaving the file open to the other stations between rows.
-  int batch = 1000;
+  int batch = kImportBatch;
   // Called after a matched client has been read and before it is written
   // (and before each create), with the line.
   std::function<void(int line)> before_write;

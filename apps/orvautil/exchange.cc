@@ -195,7 +195,7 @@ int RunImport(const std::string& client_path, const std::string& source,
   } else if (!m.empty() && m != "account") {
     return BadValue("--match takes account, name-zip or none");
   }
-  int batch = 1000;
+  int batch = kImportBatch;
   if (const std::string b = args.Option("--batch"); !b.empty()) {
     const auto n = ParseCount(b);
     if (!n || *n < 1 || *n > 100000) return BadValue("--batch takes a number from 1 to 100000");
@@ -522,7 +522,7 @@ constexpr std::string_view kJournalHelp =
     "the journal orvautil undo reads (default IMPORT-<date and time>.JNL beside the client "
     "file)";
 constexpr std::string_view kImportBatchHelp =
-    "N clients per transaction, 1 to 100000 (default 1000); 1 leaves the file to other "
+    "N clients per transaction, 1 to 100000 (default 5000); 1 leaves the file to other "
     "stations between rows";
 
 const Command kExportCsvCommand = {
