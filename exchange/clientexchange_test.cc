@@ -51,7 +51,84 @@ TEST(CsvParseTest, RowsKeepTheirValuesAndTheLineTheyStartOn) {
       EXPECT_EQ((*rows)[i].line, c.rows[i].line) << "row " << i;
       EXPECT_EQ((*rows)[i].fields, c.rows[i].fields) << "row " << i;
     }
+    // The same text read piece by piece, whatever the pieces' size: a row,
+    // a field, a line break may each be split between two pieces.
+    for (size_t piece = 1; piece <= 6; ++piece) {
+      SCOPED_TRACE(piece);
+      size_t at = 0;
+      CsvReader reader(
+          [&](std::string* text) {
+            if (at >= c.text.size()) return false;
+            *text += c.text.substr(at, piece);
+            at += piece;
+            return true;
+          },
+          c.delimiter);
+      std::vector<CsvRecord> read;
+      while (auto row = reader.Next()) read.push_back(std::move(*row));
+      EXPECT_EQ(reader.error(), "");
+      ASSERT_EQ(read.size(), c.rows.size());
+      for (size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].line, c.rows[i].line) << "row " << i;
+        EXPECT_EQ(read[i].fields, c.rows[i].fields) << "row " << i;
+      }
+    }
   }
+}
+
+// An exchanged file read piece by piece gives what the whole file decoded
+// gives: a byte-order mark dropped (and the text taken as UTF-8), cp1252
+// converted, a file larger than one piece whole; a cp1252 file with a byte
+// the set leaves undefined is refused when it is opened, wherever the byte
+// is.
+TEST(ExchangeFileReaderTest, PiecesMakeTheDecodedText) {
+  TempDir dir;
+  std::string large;
+  while (large.size() < (3u << 20))
+    large += "Caf\xE9 M\xFCller," + std::to_string(large.size()) + "\r\n";
+  const struct {
+    std::string name, bytes;
+    ExchangeEncoding asked, taken;
+    bool refused;
+  } cases[] = {
+      {"utf-8", "a,b\r\n\xC3\xA9\r\n", ExchangeEncoding::kUtf8, ExchangeEncoding::kUtf8, false},
+      {"byte-order mark",
+       "\xEF\xBB\xBF"
+       "a\r\n",
+       ExchangeEncoding::kCp1252, ExchangeEncoding::kUtf8, false},
+      {"cp1252", "\x93q\x94,\x80\r\n", ExchangeEncoding::kCp1252, ExchangeEncoding::kCp1252, false},
+      {"cp437 as it is", "\x82\x81\r\n", ExchangeEncoding::kCp437, ExchangeEncoding::kCp437, false},
+      {"larger than a piece", large, ExchangeEncoding::kCp1252, ExchangeEncoding::kCp1252, false},
+      {"undefined cp1252 byte late in the file", large + "\x81\r\n", ExchangeEncoding::kCp1252,
+       ExchangeEncoding::kCp1252, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Path("IN.CSV");
+    ASSERT_TRUE(WriteFileBytes(
+        path, std::span(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size())));
+    ExchangeEncoding whole_encoding = c.asked, encoding = c.asked;
+    const auto whole = DecodeExchangeFile(c.bytes, &whole_encoding);
+    ExchangeFileReader reader;
+    const bool opened = reader.Open(path, &encoding);
+    EXPECT_EQ(opened, !c.refused) << reader.error();
+    if (c.refused) {
+      EXPECT_FALSE(whole.has_value());
+      EXPECT_EQ(reader.error(), path + " is not text of the chosen character set");
+      continue;
+    }
+    EXPECT_EQ(encoding, c.taken);
+    std::string text;
+    while (reader.Read(&text)) {
+    }
+    EXPECT_EQ(reader.error(), "");
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_TRUE(text == *whole);
+  }
+  ExchangeFileReader missing;
+  ExchangeEncoding encoding = ExchangeEncoding::kUtf8;
+  EXPECT_FALSE(missing.Open(dir.Path("NONE.CSV"), &encoding));
+  EXPECT_EQ(missing.error(), "cannot read " + dir.Path("NONE.CSV"));
 }
 
 TEST(CsvParseTest, WrittenRowsReadBackAsWritten) {
