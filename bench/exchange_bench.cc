@@ -35,6 +35,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -193,9 +194,9 @@ std::string Orvautil(bool before = false) {
 }
 
 struct ChildRun {
-  double seconds = 0;  // wall clock, start to exit
-  double cpu = 0;      // user and system
-  double max_rss_mb = 0;
+  double seconds = 0;     // wall clock, start to exit
+  double cpu = 0;         // user and system
+  double max_rss_mb = 0;  // VmHWM, read every 5 ms
   bool ok = false;
 };
 
@@ -216,11 +217,29 @@ ChildRun RunChild(const std::vector<std::string>& argv, const std::string& log,
   }
   int status = 0;
   rusage usage{};
-  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid) return out;
+  if (pid < 0) return out;
+  // The peak is read from the child's own VmHWM while it runs: the max RSS
+  // wait4 gives counts the memory this process had when it forked.
+  const std::string status_path = "/proc/" + std::to_string(pid) + "/status";
+  for (;;) {
+    const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
+    if (done == pid) break;
+    if (done < 0) return out;
+    // Until the exec the child is a copy of this process: its figures
+    // count only once it bears the program's name.
+    std::ifstream in(status_path);
+    bool program = false;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("Name:", 0) == 0) program = line.find("exchange_bench") == std::string::npos;
+      if (program && line.rfind("VmHWM:", 0) == 0) {
+        out.max_rss_mb = std::max(out.max_rss_mb, std::stod(line.substr(6)) / 1024.0);
+      }
+    }
+    ::usleep(5000);
+  }
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   out.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
             (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  out.max_rss_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
   out.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return out;
 }
