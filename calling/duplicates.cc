@@ -140,7 +140,9 @@ int EditDistance(std::string_view a, std::string_view b, int limit) {
   return std::min(row[static_cast<size_t>(m)], limit + 1);
 }
 
-void DuplicateFinder::Add(std::string_view client) {
+void DuplicateFinder::Add(std::string_view client) { clients_.push_back(Summarise(client)); }
+
+DuplicateFinder::Summary DuplicateFinder::Summarise(std::string_view client) const {
   Summary s;
   s.account = TrimRight(GetField(client, field::kAccountKey));
   s.company = NormaliseCompany(GetField(client, field::kName));
@@ -153,7 +155,40 @@ void DuplicateFinder::Add(std::string_view client) {
     if (n.valid && std::find(s.phones.begin(), s.phones.end(), n.e164) == s.phones.end())
       s.phones.push_back(n.e164);
   }
-  clients_.push_back(std::move(s));
+  return s;
+}
+
+std::vector<std::string> DuplicateFinder::BlockKeys(const Summary& s) {
+  std::vector<std::string> keys;
+  for (const std::string& phone : s.phones) keys.push_back("P" + phone);
+  if (!s.zip.empty()) {
+    const std::vector<std::string> street = Words(s.street);
+    keys.push_back("A" + s.zip + " " + (street.empty() ? "" : street[0]));
+  }
+  if (!s.company.empty()) keys.push_back("C" + s.company);
+  if (!s.contact.empty()) keys.push_back("N" + s.contact);
+  return keys;
+}
+
+std::vector<DuplicatePair> DuplicateFinder::MatchesOf(std::string_view client,
+                                                      int min_score) const {
+  const Summary c = Summarise(client);
+  const std::vector<std::string> wanted = BlockKeys(c);
+  std::vector<DuplicatePair> pairs;
+  for (const Summary& s : clients_) {
+    if (!c.account.empty() && s.account == c.account) continue;
+    const std::vector<std::string> keys = BlockKeys(s);
+    const bool shares = std::any_of(keys.begin(), keys.end(), [&](const std::string& k) {
+      return std::find(wanted.begin(), wanted.end(), k) != wanted.end();
+    });
+    if (!shares) continue;
+    DuplicatePair p = Compare(s, c);
+    if (p.score >= min_score) pairs.push_back(std::move(p));
+  }
+  std::stable_sort(pairs.begin(), pairs.end(), [](const DuplicatePair& a, const DuplicatePair& b) {
+    return a.score > b.score;
+  });
+  return pairs;
 }
 
 namespace {
@@ -202,14 +237,7 @@ std::vector<DuplicatePair> DuplicateFinder::Pairs(int min_score) const {
   // the sort.
   std::vector<std::pair<std::string, size_t>> keys;
   for (size_t i = 0; i < clients_.size(); ++i) {
-    const Summary& s = clients_[i];
-    for (const std::string& phone : s.phones) keys.emplace_back("P" + phone, i);
-    if (!s.zip.empty()) {
-      const std::vector<std::string> street = Words(s.street);
-      keys.emplace_back("A" + s.zip + " " + (street.empty() ? "" : street[0]), i);
-    }
-    if (!s.company.empty()) keys.emplace_back("C" + s.company, i);
-    if (!s.contact.empty()) keys.emplace_back("N" + s.contact, i);
+    for (std::string& k : BlockKeys(clients_[i])) keys.emplace_back(std::move(k), i);
   }
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
@@ -232,6 +260,27 @@ std::vector<DuplicatePair> DuplicateFinder::Pairs(int min_score) const {
   }
   std::stable_sort(pairs.begin(), pairs.end(), [](const DuplicatePair& a, const DuplicatePair& b) {
     return a.score > b.score;
+  });
+  return pairs;
+}
+
+std::string ReasonsText(const DuplicatePair& pair) {
+  std::string out;
+  for (const std::string& r : pair.reasons) out += (out.empty() ? "" : "; ") + r;
+  return out;
+}
+
+std::pair<std::string, std::string> DecidedPair(std::string_view a, std::string_view b) {
+  std::string x = TrimRight(a), y = TrimRight(b);
+  if (y < x) std::swap(x, y);
+  return {x, y};
+}
+
+std::vector<DuplicatePair> WithoutDecided(
+    std::vector<DuplicatePair> pairs,
+    const std::set<std::pair<std::string, std::string>>& decided) {
+  std::erase_if(pairs, [&](const DuplicatePair& p) {
+    return decided.contains(DecidedPair(p.first, p.second));
   });
   return pairs;
 }

@@ -6,8 +6,10 @@
 // clients that share a key are compared, so memory and time stay flat
 // over large files; keys shared by very many clients are skipped.
 
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orv::calling {
@@ -39,6 +41,13 @@ class DuplicateFinder {
   // The pairs scoring at least `min_score`, best first.
   std::vector<DuplicatePair> Pairs(int min_score = kDefaultMinScore) const;
 
+  // The clients added that `client` (a record image not added) may be
+  // entered twice with, scoring at least `min_score`, best first: each
+  // pair has the added client first and `client` second. A client with
+  // the same account key as `client` is not compared with it.
+  std::vector<DuplicatePair> MatchesOf(std::string_view client,
+                                       int min_score = kDefaultMinScore) const;
+
   static constexpr int kDefaultMinScore = 60;
 
  private:
@@ -46,10 +55,22 @@ class DuplicateFinder {
     std::string account, company, contact, zip, street;
     std::vector<std::string> phones;
   };
+  Summary Summarise(std::string_view client) const;
   DuplicatePair Compare(const Summary& a, const Summary& b) const;
+  static std::vector<std::string> BlockKeys(const Summary& s);
 
   std::string region_;
   std::vector<Summary> clients_;
 };
+
+// "same phone +12125550123; same company \"acme\"": a pair's reasons on
+// one line.
+std::string ReasonsText(const DuplicatePair& pair);
+
+// The pairs that are not in `decided` (pairs of account keys, the smaller
+// first, as DecidedPair makes them).
+std::vector<DuplicatePair> WithoutDecided(
+    std::vector<DuplicatePair> pairs, const std::set<std::pair<std::string, std::string>>& decided);
+std::pair<std::string, std::string> DecidedPair(std::string_view a, std::string_view b);
 
 }  // namespace orv::calling

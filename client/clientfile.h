@@ -116,6 +116,7 @@ class ClientFile {
     after_write_ = std::move(after);
   }
   ClientHistory* history() const { return history_; }
+  RecordManager& rm() const { return rm_; }
   void set_change_source(std::string_view source) { source_ = source; }
   const std::string& change_source() const { return source_; }
   // Today's date in display form (MM/DD/YY) as the program keeps it; by

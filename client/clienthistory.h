@@ -32,6 +32,8 @@ inline constexpr std::string_view kImport = "import";
 inline constexpr std::string_view kImportUndo = "import undo";
 inline constexpr std::string_view kSet = "orvautil set";
 inline constexpr std::string_view kUndo = "undo";
+inline constexpr std::string_view kMerge = "merge";
+inline constexpr std::string_view kMergeUndo = "merge undo";
 }  // namespace change_source
 
 // The history file of the client file `client_path`: its name with ".HST".
@@ -78,8 +80,8 @@ std::string ChangeHeading(const ClientChange& change, int number);
 std::string FieldChangeText(const HistoryField& field, std::string_view name = {});
 
 // The lines `orvautil history` prints for the changes, newest first and
-// numbered from the oldest (the newest has the highest number), then one line per field: its number (and its name by
-// `name_of`, when given), what it held and what it holds.
+// numbered from the oldest (the newest has the highest number), then one line per field: its number
+// (and its name by `name_of`, when given), what it held and what it holds.
 std::vector<std::string> ChangeLines(const std::vector<ClientChange>& changes,
                                      const std::function<std::string(int)>& name_of = {});
 

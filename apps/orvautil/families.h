@@ -45,6 +45,9 @@ extern const Command kFindCommand;
 extern const Command kDncCommand;
 extern const Command kDuplicatesCommand;
 
+// merge.cc: two clients made one, and the merge undone.
+extern const Command kMergeCommand;
+
 // commands.cc: the list of commands and their help.
 extern const Command kHelpCommand;
 
