@@ -241,7 +241,8 @@ bool SameAccount(std::string_view a, std::string_view b) { return TrimRight(a) =
 
 bool ChosenInMerge(int n) {
   return n >= 1 && n <= kFieldCount && Field(n).Stored() && !IsCallLine(n) &&
-         n != field::kSearchValue && n != field::kAccountKey;
+         n != field::kSearchValue && n != field::kAccountKey && n != field::kAccountNumber &&
+         n != field::kChangeNumber;
 }
 
 int MergeGroupOf(int n) {

@@ -26,8 +26,9 @@ namespace orv {
 enum class MergeSide : char { kKeep = 'K', kGone = 'G' };
 
 // Whether a person chooses field `n` in a merge: every stored field but
-// the call lines and their count (kept from both), the search scratch and
-// the account key (the survivor's own).
+// the call lines (kept from both), the search scratch, and the account
+// number, account key and change number, which stay the survivor's own
+// (the account key follows the account number when the client is saved).
 bool ChosenInMerge(int n);
 
 // Fields that go together: the recall time and its Am/Pm follow the recall
