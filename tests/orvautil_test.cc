@@ -479,7 +479,8 @@ TEST_F(OrvautilTest, HelpOfEveryCommandShowsItsSynopsis) {
       {"export-csv", "usage: orvautil export-csv FILE OUT [--fields LIST]"},
       {"import-csv", "usage: orvautil import-csv FILE IN --map MAP"},
       {"export-vcard", "usage: orvautil export-vcard FILE OUT [--version 3.0|4.0]\n"},
-      {"import-vcard", "usage: orvautil import-vcard FILE IN [--match account|name-zip|none]"},
+      {"import-vcard",
+       "usage: orvautil import-vcard FILE IN [--match account|name-zip|duplicates|none]"},
       {"undo", "usage: orvautil undo JOURNAL\n"},
       {"setup", "usage: orvautil setup DIR [--demo N] [--force]\n"},
       {"switch", "usage: orvautil switch [N [VALUE]]\n"},
@@ -489,6 +490,7 @@ TEST_F(OrvautilTest, HelpOfEveryCommandShowsItsSynopsis) {
       {"find", "usage: orvautil find [FILE] --phone NUMBER\n"},
       {"dnc", "usage: orvautil dnc add (NUMBER ... | --client ACCOUNTKEY) [--reason R]\n"},
       {"duplicates", "usage: orvautil duplicates [FILE] [--csv OUT]\n"},
+      {"merge", "usage: orvautil merge FILE KEEP GONE [--yes]\n"},
       {"migrate", "usage: orvautil migrate (--to-server | --to-database CONN) [--batch N]\n"},
       {"help", "usage: orvautil help [COMMAND]\n"},
   };
