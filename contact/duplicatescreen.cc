@@ -25,15 +25,15 @@ constexpr uint8_t kTextAttr = 0x1F;
 constexpr uint8_t kBarAttr = 0x70;
 constexpr uint8_t kHeadAttr = 0x1E;
 
-// The list: one pair a row from row 4, twenty a page.
+// The list: one pair a row from row 4, nineteen a page.
 constexpr int kFirstPairRow = 4;
-constexpr int kPairsPerPage = 18;
+constexpr int kPairsPerPage = 19;
 constexpr int kScoreColumn = 3, kFirstColumn = 8, kSecondColumn = 33, kReasonsColumn = 58;
 constexpr int kNameWidth = 24, kReasonsWidth = 21;
 
 // The pair screen: one field a row from row 5.
 constexpr int kFirstFieldRow = 5;
-constexpr int kFieldRows = 16;
+constexpr int kFieldRows = 17;
 constexpr int kLabelColumn = 3, kLabelWidth = 18;
 constexpr int kStayColumn = 22, kGoColumn = 51, kValueWidth = 27;
 
@@ -132,7 +132,7 @@ int CallLineCount(const std::string& image) {
 void DrawPair(ContactContext& ctx, const PairState& s, const calling::DuplicatePair& pair,
               const ExchangeFieldNames& names) {
   const MergeProposal& p = s.proposal;
-  DrawPanel(ctx, 1, 23, 1, 80, "Merge Two Clients");
+  DrawPanel(ctx, 1, 24, 1, 80, "Merge Two Clients");
   ctx.kit.WriteAt(
       FitWidth("Score " + std::to_string(pair.score) + ": " + calling::ReasonsText(pair), 76), 2, 3,
       kHeadAttr);
@@ -159,17 +159,18 @@ void DrawPair(ContactContext& ctx, const PairState& s, const calling::DuplicateP
         kGoColumn, gone ? kHeadAttr : kTextAttr);
   }
   const int lines = CallLineCount(p.keep) + CallLineCount(p.gone);
+  const int in_record = std::min(lines, kHistoryLines);
   ctx.kit.WriteAt(FitWidth("Call lines: " + std::to_string(CallLineCount(p.keep)) + " + " +
-                               std::to_string(CallLineCount(p.gone)) + ", all kept: the newest " +
-                               std::to_string(std::min(lines, kHistoryLines)) +
-                               " in the record, the others in the history archive",
+                               std::to_string(CallLineCount(p.gone)) +
+                               ", all kept: " + std::to_string(in_record) + " in the record, " +
+                               std::to_string(lines - in_record) + " in the history archive",
                            76),
-                  21, 3, kTextAttr);
+                  22, 3, kTextAttr);
   ctx.kit.WriteAt(
-      FitWidth("[\x18][\x19] field  [\x1B][\x1A] value kept  [S]wap  [M]erge  [N]ot one client  "
-               "[Esc] back",
-               76),
-      22, 3, kHeadAttr);
+      FitWidth(
+          "[\x18][\x19] field  [\x1B][\x1A] value  [S]wap  [M]erge  [N]ot one client  [Esc] back",
+          76),
+      23, 3, kHeadAttr);
 }
 
 MergePlaces PlacesOf(ContactContext& ctx) {
@@ -298,11 +299,12 @@ void DuplicatesScreen(ContactContext& ctx) {
     page = std::clamp(page, 0, pages - 1);
     const int first = page * kPairsPerPage;
     const int count = std::min<int>(kPairsPerPage, static_cast<int>(pairs.size()) - first);
-    DrawPanel(ctx, 1, 23, 1, 80, "Possible Duplicates");
-    ctx.kit.WriteAt(FitWidth(std::to_string(pairs.size()) + " pairs, page " +
-                                 std::to_string(page + 1) + " of " + std::to_string(pages),
-                             40),
-                    2, kScoreColumn, kTextAttr);
+    DrawPanel(ctx, 1, 24, 1, 80, "Possible Duplicates");
+    ctx.kit.WriteAt(
+        FitWidth(std::to_string(pairs.size()) + (pairs.size() == 1 ? " pair" : " pairs") +
+                     ", page " + std::to_string(page + 1) + " of " + std::to_string(pages),
+                 40),
+        2, kScoreColumn, kTextAttr);
     ctx.kit.WriteAt("Score", 3, kScoreColumn - 1, kHeadAttr);
     ctx.kit.WriteAt("First client", 3, kFirstColumn, kHeadAttr);
     ctx.kit.WriteAt("Second client", 3, kSecondColumn, kHeadAttr);
@@ -319,7 +321,7 @@ void DuplicatesScreen(ContactContext& ctx) {
     ctx.kit.WriteAt(FitWidth("[\x18][\x19] pair  [Enter] side by side  [PgUp][PgDn] page  "
                              "[Esc] back",
                              76),
-                    22, 3, kHeadAttr);
+                    23, 3, kHeadAttr);
     ctx.line.ClearMessageLine();
     const PickListLayout layout = {.items = count,
                                    .current_attr = kBarAttr,

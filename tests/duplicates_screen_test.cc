@@ -71,7 +71,7 @@ TEST_P(DuplicatesOnEitherStore, ListOpenMergeAndSeeAllTwentyCalls) {
       "<snap merged> <snap none left> ");
   const std::string& list = snap("list");
   EXPECT_NE(Row(list, 1).find("Possible Duplicates"), std::string::npos) << list;
-  EXPECT_NE(Row(list, 2).find("1 pairs, page 1 of 1"), std::string::npos) << list;
+  EXPECT_NE(Row(list, 2).find("1 pair, page 1 of 1"), std::string::npos) << list;
   EXPECT_EQ(Cells(list, 4, 3, 55), "65   BAKER;ANNA               BAKER;ANNA               ")
       << list;
   EXPECT_NE(Row(list, 4).find("same company"), std::string::npos) << list;
@@ -82,13 +82,14 @@ TEST_P(DuplicatesOnEitherStore, ListOpenMergeAndSeeAllTwentyCalls) {
       << pair;
   EXPECT_NE(Row(pair, 4).find("Stays: A1"), std::string::npos) << pair;
   EXPECT_NE(Row(pair, 4).find("Goes: A4"), std::string::npos) << pair;
-  EXPECT_NE(Row(pair, 21).find("Call lines: 10 + 10, all kept: the newest 10 in the record"),
+  EXPECT_NE(Row(pair, 22).find(
+                "Call lines: 10 + 10, all kept: 10 in the record, 10 in the history archive"),
             std::string::npos)
       << pair;
   // The contact line: A1 has none, so A4's is kept by default already.
   const std::string& chosen = snap("contact from A4");
   int contact_row = 0;
-  for (int r = 5; r <= 20; ++r) {
+  for (int r = 5; r <= 21; ++r) {
     if (Row(chosen, r).find("Anna Baker") != std::string::npos) contact_row = r;
   }
   ASSERT_GT(contact_row, 0) << chosen;
