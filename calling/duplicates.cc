@@ -172,16 +172,22 @@ std::vector<std::string> DuplicateFinder::BlockKeys(const Summary& s) {
 
 std::vector<DuplicatePair> DuplicateFinder::MatchesOf(std::string_view client,
                                                       int min_score) const {
+  for (; indexed_ < clients_.size(); ++indexed_) {
+    for (std::string& k : BlockKeys(clients_[indexed_])) index_[std::move(k)].push_back(indexed_);
+  }
   const Summary c = Summarise(client);
-  const std::vector<std::string> wanted = BlockKeys(c);
+  std::vector<size_t> candidates;
+  for (const std::string& k : BlockKeys(c)) {
+    const auto it = index_.find(k);
+    if (it == index_.end() || it->second.size() > kLargestBlock) continue;
+    candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+  }
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
   std::vector<DuplicatePair> pairs;
-  for (const Summary& s : clients_) {
+  for (size_t i : candidates) {
+    const Summary& s = clients_[i];
     if (!c.account.empty() && s.account == c.account) continue;
-    const std::vector<std::string> keys = BlockKeys(s);
-    const bool shares = std::any_of(keys.begin(), keys.end(), [&](const std::string& k) {
-      return std::find(wanted.begin(), wanted.end(), k) != wanted.end();
-    });
-    if (!shares) continue;
     DuplicatePair p = Compare(s, c);
     if (p.score >= min_score) pairs.push_back(std::move(p));
   }

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,10 @@ class DuplicateFinder {
 
   std::string region_;
   std::vector<Summary> clients_;
+  // The clients by blocking key, for MatchesOf; made as it is first
+  // needed and kept up with the clients added since.
+  mutable std::unordered_map<std::string, std::vector<size_t>> index_;
+  mutable size_t indexed_ = 0;
 };
 
 // "same phone +12125550123; same company \"acme\"": a pair's reasons on

@@ -71,6 +71,19 @@ TEST_F(DuplicatesRunTest, MatchDuplicatesUpdatesTheClientTheFinderMatches) {
   EXPECT_EQ(Util("import-csv C.BTR IN.CSV --map IN.MAP --match twins --dry-run").status, 2);
 }
 
+// The ASCII load lists the clients it added that the finder matches with
+// clients the file had, beside the account keys of DUPES.ASC.
+TEST_F(DuplicatesRunTest, AnAsciiLoadListsTheClientsItAddedThatTheFileHad) {
+  ASSERT_EQ(Util("export C.BTR C.ASC").status, 0);
+  const Outcome r = Util("import C.BTR C.ASC");
+  EXPECT_EQ(r.status, 0) << Err();
+  EXPECT_NE(r.out.find("5 clients added may be clients the file had (orvautil duplicates):\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(" may be D000001 (score 100: same phone +"), std::string::npos) << r.out;
+  EXPECT_EQ(Clients(), 10);
+}
+
 TEST_F(DuplicatesRunTest, MergeNeedsYesIsNeverProposedAgainAndIsUndone) {
   const std::string keep = File("C.BTR");
   const Outcome shown = Util("merge C.BTR D000001 D000002");
