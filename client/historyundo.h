@@ -26,7 +26,9 @@ struct UndoChangeResult {
 //   named) or when the change moved the account key;
 // - a deletion adds the client again with its last image, refused while a
 //   client with its account key is in the file;
-// - an addition deletes the client, refused when it has changed since.
+// - an addition deletes the client, refused when it has changed since;
+// - a change of a merge (source "merge" or "merge undo") is refused: a
+//   merge is undone whole (contact/clientmerge, UndoMerge).
 UndoChangeResult UndoChange(ClientFile& file, std::string_view account, int number);
 
 }  // namespace orv

@@ -15,6 +15,7 @@
 #include "calling/donotcall.h"
 #include "calling/duplicatedecisions.h"
 #include "client/historyarchive.h"
+#include "client/historyundo.h"
 #include "exchange/demodata.h"
 #include "formats/text.h"
 #include "platform/files.h"
@@ -232,6 +233,13 @@ TEST_P(ClientMergeTest, UndoIsRefusedOnceTheSurvivorChangedNamingTheChange) {
   ASSERT_EQ(s.file.Open(), rm::kOk);
   const MergeProposal p = ProposeMerge(s.Image(kKeep), s.Image(kGone), &s.history);
   ASSERT_TRUE(MergeClients(s.file, places_, p, "TST").Done());
+  // Half of a merge is never undone as a change of one client.
+  std::vector<ClientChange> changes;
+  ASSERT_EQ(s.history.Read(kGone, &changes), rm::kOk);
+  const UndoChangeResult half = UndoChange(s.file, kGone, static_cast<int>(changes.size()));
+  EXPECT_NE(half.refusal.find("is part of a merge of two clients"), std::string::npos)
+      << half.refusal;
+  EXPECT_EQ(s.Image(kGone), "");
   ASSERT_EQ(s.file.ReadByAccount(kKeep), rm::kOk);
   s.file.LoadEditCopy();
   s.file.edit()[field::kType] = "Reseller";

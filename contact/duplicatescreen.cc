@@ -265,7 +265,8 @@ bool AddDespitePossibleDuplicates(ContactContext& ctx) {
   if (pairs.empty()) return true;
   std::map<std::string, std::string> names;
   for (const std::string& c : AllClients(ctx)) names[AccountOf(c)] = NameOf(c);
-  constexpr int kTop = 9, kShown = 3;
+  // Below the name and the telephone numbers the person has just typed.
+  constexpr int kTop = 16, kShown = 3;
   const int shown = std::min<int>(kShown, static_cast<int>(pairs.size()));
   const int bottom = kTop + 2 * shown + 1;
   KeptCells under(ctx.video, kTop, bottom, 2, 79);

@@ -157,11 +157,11 @@ TEST_F(DuplicatesScreenTest, AddNamesTheClientItMayBeAndAsks) {
   Run("ACarter Tools<Enter>312 555 0100<Esc>S<snap may be>N<snap back to the edit><Esc>S"
       "<snap asked again>Y");
   const std::string& s = snap("may be");
-  EXPECT_NE(Row(s, 9).find("This client may be in the file already"), std::string::npos) << s;
-  EXPECT_NE(Row(s, 10).find("A2  Carter Tools Inc  (score"), std::string::npos) << s;
-  EXPECT_NE(Row(s, 11).find("same company \"carter tools\""), std::string::npos) << s;
+  EXPECT_NE(Row(s, 16).find("This client may be in the file already"), std::string::npos) << s;
+  EXPECT_NE(Row(s, 17).find("A2  Carter Tools Inc  (score"), std::string::npos) << s;
+  EXPECT_NE(Row(s, 18).find("same company \"carter tools\""), std::string::npos) << s;
   EXPECT_NE(Row(s, 25).find("Add it anyway (Y/N)? "), std::string::npos) << s;
-  EXPECT_EQ(Row(snap("back to the edit"), 9).find("This client may be"), std::string::npos)
+  EXPECT_EQ(Row(snap("back to the edit"), 16).find("This client may be"), std::string::npos)
       << "the panel is gone: " << snap("back to the edit");
   EXPECT_NE(Row(snap("asked again"), 25).find("Add it anyway (Y/N)? "), std::string::npos);
   const auto names = StoredNames();

@@ -71,11 +71,16 @@ TEST_F(DuplicatesRunTest, MatchDuplicatesUpdatesTheClientTheFinderMatches) {
   EXPECT_EQ(Util("import-csv C.BTR IN.CSV --map IN.MAP --match twins --dry-run").status, 2);
 }
 
-// The ASCII load lists the clients it added that the finder matches with
-// clients the file had, beside the account keys of DUPES.ASC.
+// The ASCII load with --duplicates lists the clients it added that the
+// finder matches with clients the file had, beside the account keys of
+// DUPES.ASC; without it, only DUPES.ASC.
 TEST_F(DuplicatesRunTest, AnAsciiLoadListsTheClientsItAddedThatTheFileHad) {
   ASSERT_EQ(Util("export C.BTR C.ASC").status, 0);
-  const Outcome r = Util("import C.BTR C.ASC");
+  const Outcome plain = Util("import C.BTR C.ASC");
+  EXPECT_EQ(plain.status, 0) << Err();
+  EXPECT_EQ(plain.out.find("may be clients the file had"), std::string::npos) << plain.out;
+  ASSERT_EQ(Util("demo C.BTR 5").status, 0);
+  const Outcome r = Util("import C.BTR C.ASC --duplicates");
   EXPECT_EQ(r.status, 0) << Err();
   EXPECT_NE(r.out.find("5 clients added may be clients the file had (orvautil duplicates):\n"),
             std::string::npos)

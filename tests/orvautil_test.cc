@@ -475,7 +475,7 @@ TEST_F(OrvautilTest, HelpOfEveryCommandShowsItsSynopsis) {
       {"history", "usage: orvautil history FILE ACCOUNTKEY [--undo N]\n"},
       {"demo", "usage: orvautil demo FILE N\n"},
       {"export", "usage: orvautil export FILE ASCII\n"},
-      {"import", "usage: orvautil import FILE ASCII [--batch N]\n"},
+      {"import", "usage: orvautil import FILE ASCII [--batch N] [--duplicates]\n"},
       {"export-csv", "usage: orvautil export-csv FILE OUT [--fields LIST]"},
       {"import-csv", "usage: orvautil import-csv FILE IN --map MAP"},
       {"export-vcard", "usage: orvautil export-vcard FILE OUT [--version 3.0|4.0]\n"},

@@ -76,7 +76,9 @@ int CmdImport(const Arguments& args) {
   if (!ReadBatch(args, 1000000, &batch)) return kExitUsage;
   RecordManager rm(Options());
   auto clock = MakeClockFromEnvironment();
-  const std::set<std::string> before = AccountsOf(rm, files[0]);
+  const bool find_duplicates = args.options.contains("--duplicates");
+  const std::set<std::string> before =
+      find_duplicates ? AccountsOf(rm, files[0]) : std::set<std::string>();
   ReplacementKeys keys(*clock);
   const TransferResult r = ImportAscii(
       rm, files[0], files[1], "DUPES.ASC", keys,
@@ -89,8 +91,11 @@ int CmdImport(const Arguments& args) {
                 r.duplicates);
   }
   // Beside the account keys, the duplicate finder's view: clients loaded
-  // that may be clients the file had.
-  const std::vector<std::string> likely = PossibleDuplicatesOfLoaded(rm, files[0], before);
+  // that may be clients the file had. Asked for: it costs a load three
+  // times its time (bench/README.md).
+  const std::vector<std::string> likely = find_duplicates
+                                              ? PossibleDuplicatesOfLoaded(rm, files[0], before)
+                                              : std::vector<std::string>();
   if (!likely.empty()) {
     std::printf("%zu clients added may be clients the file had (orvautil duplicates):\n",
                 likely.size());
@@ -120,14 +125,18 @@ const Command kExportCommand = {
 const Command kImportCommand = {
     .name = "import",
     .arguments = "FILE ASCII",
-    .options = {{"--batch", "N", kLoadBatchHelp}},
+    .options = {{"--batch", "N", kLoadBatchHelp},
+                {"--duplicates", "",
+                 "list the clients added that the duplicate finder matches with a client FILE "
+                 "held (orvautil duplicates)"}},
     .help =
         "load ASCII into FILE, duplicates to DUPES.ASC\n"
         "\n"
         "Adds every line of the ASCII transfer file ASCII to FILE as one client, "
         "repairing account keys and checking recall dates. A client whose key FILE "
-        "holds already is stored under a \"[D]-\" key and listed in DUPES.ASC; a client "
-        "added that the duplicate finder matches with one FILE held is listed too. Other "
+        "holds already is stored under a \"[D]-\" key and listed in DUPES.ASC; with "
+        "--duplicates a client added that the duplicate finder matches with one FILE held "
+        "is listed too. Other "
         "stations may work in FILE meanwhile; a load stopped half way leaves whole "
         "batches in FILE.",
     .run = CmdImport,
