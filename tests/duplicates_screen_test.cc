@@ -67,8 +67,8 @@ using DuplicatesOnEitherStore = OnEitherStore<DuplicatesScreenTest>;
 // merge; the list has no pair left. Then the survivor's history window
 // pages through all twenty calls.
 TEST_P(DuplicatesOnEitherStore, ListOpenMergeAndSeeAllTwentyCalls) {
-  Run("OD<snap list><Enter><snap pair><Down><Right><snap contact from A4>M<snap confirm>Y"
-      "<snap merged> <snap none left> ");
+  Run("OD<snap list><Enter><snap pair>S<snap swapped>S<Down><Down><Down><Down><Down><Down><Right>"
+      "<snap recall from A4>M<snap confirm>Y<snap merged> <snap none left> ");
   const std::string& list = snap("list");
   EXPECT_NE(Row(list, 1).find("Possible Duplicates"), std::string::npos) << list;
   EXPECT_NE(Row(list, 2).find("1 pair, page 1 of 1"), std::string::npos) << list;
@@ -86,14 +86,17 @@ TEST_P(DuplicatesOnEitherStore, ListOpenMergeAndSeeAllTwentyCalls) {
                 "Call lines: 10 + 10, all kept: 10 in the record, 10 in the history archive"),
             std::string::npos)
       << pair;
-  // The contact line: A1 has none, so A4's is kept by default already.
-  const std::string& chosen = snap("contact from A4");
-  int contact_row = 0;
-  for (int r = 5; r <= 21; ++r) {
-    if (Row(chosen, r).find("Anna Baker") != std::string::npos) contact_row = r;
-  }
-  ASSERT_GT(contact_row, 0) << chosen;
-  EXPECT_NE(Row(chosen, contact_row).find("\u25BAAnna Baker"), std::string::npos) << chosen;
+  // S swaps which client stays; S again swaps back.
+  EXPECT_NE(Row(snap("swapped"), 4).find("Stays: A4"), std::string::npos) << snap("swapped");
+  // The fields: A1 has no contact, so A4's is kept by default; A4 has no
+  // recall date, and the person chose that (Right on its row).
+  EXPECT_EQ(Cells(pair, 6, 3, 18), "Contact 1         ") << pair;
+  EXPECT_EQ(Cells(pair, 6, 51, 11), "\u25BAAnna Baker") << pair;
+  EXPECT_EQ(Cells(pair, 11, 3, 11), "Recall Date") << pair;
+  EXPECT_EQ(Cells(pair, 11, 22, 9), "\u25BA12/24/26") << pair;
+  const std::string& chosen = snap("recall from A4");
+  EXPECT_EQ(Cells(chosen, 11, 22, 9), " 12/24/26") << chosen;
+  EXPECT_EQ(Cells(chosen, 11, 51, 2), "\u25BA ") << chosen;
   EXPECT_NE(Row(snap("confirm"), 25).find("Merge BAKER;ANNA into BAKER;ANNA (Y/N)? "),
             std::string::npos)
       << snap("confirm");
@@ -107,6 +110,7 @@ TEST_P(DuplicatesOnEitherStore, ListOpenMergeAndSeeAllTwentyCalls) {
   const std::string& survivor = records_["BAKER;ANNA"];
   EXPECT_EQ(TrimRight(GetField(survivor, field::kAccountKey)), "A1");
   EXPECT_EQ(TrimRight(GetField(survivor, field::kContact1)), "Anna Baker");
+  EXPECT_EQ(TrimRight(GetField(survivor, field::kRecallDate)), "") << "the value the person chose";
   EXPECT_EQ(TrimRight(GetField(survivor, kFirstHistoryField)).substr(0, 8), "11/11/26");
 
   // The history window of the survivor: the newest ten, then PgUp to the
