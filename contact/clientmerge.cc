@@ -24,7 +24,11 @@ namespace {
 //   D  a do-not-call entry given to the survivor (its number)
 //   U  the merge was undone
 constexpr int kAccountWidth = 20;
-constexpr int kStampWidth = 12;
+// The merge's time (YYMMDDHHMMSS) and a number that tells merges into the
+// same client within one second apart.
+constexpr int kTimeWidth = 12;
+constexpr int kSerialWidth = 4;
+constexpr int kStampWidth = kTimeWidth + kSerialWidth;
 constexpr int kPartAt = kAccountWidth + kStampWidth;
 constexpr int kNumberAt = kPartAt + 1;
 constexpr int kNumberWidth = 4;
@@ -313,7 +317,15 @@ MergeResult MergeClients(ClientFile& file, const MergePlaces& places, const Merg
   const ChangeSourceScope source(file, change_source::kMerge);
   std::vector<std::string> archived;
   const std::string merged = MergedImage(p, &archived);
-  const std::string stamp = file.Timestamp();
+  // The merge's place in the log: after every merge into the survivor
+  // before it, however many came within this second.
+  const std::string now = file.Timestamp();
+  LoggedMerge last;
+  if ((r.status = log.Newest(keep, &last)) != rm::kOk) return r;
+  const bool same_second = last.stamp.substr(0, kTimeWidth) == now;
+  const std::string stamp =
+      now +
+      ZeroPad(same_second ? LeadingValue(last.stamp.substr(kTimeWidth)) + 1 : 0, kSerialWidth);
   rm.EndReadSnapshot();
   r = InOneTransaction(rm, [&]() -> MergeResult {
     MergeResult in;
@@ -357,10 +369,9 @@ MergeResult MergeClients(ClientFile& file, const MergePlaces& places, const Merg
 
   // What lives outside the client file follows: the pair's decision, the
   // do-not-call mark and the call-list entries.
-  const std::string now = "20" + stamp;
   calling::DuplicateDecisions decisions(rm);
   if (decisions.OpenOrMake(calling::DuplicateDecisionsPath(places.client_file)) == rm::kOk) {
-    decisions.Set(keep, gone, calling::PairDecision::kMerged, now, initials);
+    decisions.Set(keep, gone, calling::PairDecision::kMerged, "20" + now, initials);
   }
   const std::string dnc_path = calling::CallingPaths::Beside(places.client_file).do_not_call;
   if (RecordFileExists(rm, dnc_path)) {

@@ -70,7 +70,7 @@ struct MergeResult {
   long long archived = 0;
   int list_entries = 0;  // call-list entries moved
   int do_not_call = 0;   // do-not-call entries given to the survivor
-  std::string stamp;     // the merge's time, YYMMDDHHMMSS
+  std::string stamp;     // the merge in the log: its time (YYMMDDHHMMSS) and a serial
   std::string survivor;  // the survivor as written
   bool Done() const { return status == rm::kOk && refusal.empty(); }
 };

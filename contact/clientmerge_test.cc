@@ -254,6 +254,26 @@ TEST_P(ClientMergeTest, UndoIsRefusedOnceTheSurvivorChangedNamingTheChange) {
   EXPECT_EQ(s.Image(kGone), "");
 }
 
+// The merge's change of the survivor, undone from the change history,
+// undoes the merge whole through the file's merge undo.
+TEST_P(ClientMergeTest, UndoingTheMergesChangeInTheHistoryUndoesTheMerge) {
+  Station s(path_, options(), *clock_);
+  ASSERT_EQ(s.file.Open(), rm::kOk);
+  s.file.SetMergeUndo([&](std::string_view keep) {
+    const MergeResult r = UndoMerge(s.file, places_, keep);
+    return std::make_pair(r.status, r.refusal);
+  });
+  const std::string keep = s.Image(kKeep), gone = s.Image(kGone);
+  ASSERT_TRUE(MergeClients(s.file, places_, ProposeMerge(keep, gone, &s.history), "TST").Done());
+  std::vector<ClientChange> changes;
+  ASSERT_EQ(s.history.Read(kKeep, &changes), rm::kOk);
+  ASSERT_FALSE(changes.empty());
+  const UndoChangeResult r = UndoChange(s.file, kKeep, static_cast<int>(changes.size()));
+  EXPECT_TRUE(r.Done()) << r.status << " " << r.refusal;
+  EXPECT_EQ(s.Image(kKeep), keep);
+  EXPECT_EQ(s.Image(kGone), gone);
+}
+
 TEST_P(ClientMergeTest, AClientChangedSinceItWasShownIsNotMerged) {
   Station s(path_, options(), *clock_);
   ASSERT_EQ(s.file.Open(), rm::kOk);

@@ -173,20 +173,13 @@ void DrawPair(ContactContext& ctx, const PairState& s, const calling::DuplicateP
       23, 3, kHeadAttr);
 }
 
-MergePlaces PlacesOf(ContactContext& ctx) {
-  return MergePlaces{.client_file = ctx.config.client_file_path,
-                     .call_list_directory = ctx.calls.directory,
-                     .master_list = ctx.calls.master_path,
-                     .active_list = &ctx.calls.active};
-}
-
 bool Merge(ContactContext& ctx, const MergeProposal& p) {
   const std::string question = "Merge " + NameOf(p.gone) + " into " + NameOf(p.keep) + " (Y/N)? ";
   if (!ctx.line.AskYesNo(FitWidth(question, 79), ctx.data_colour)) {
     ctx.line.ClearMessageLine();
     return false;
   }
-  const MergeResult r = MergeClients(*ctx.file, PlacesOf(ctx), p, ctx.config.initials);
+  const MergeResult r = MergeClients(*ctx.file, MergePlacesOf(ctx), p, ctx.config.initials);
   if (!r.Done()) {
     ctx.line.Notice(r.status != rm::kOk ? "Not merged (status " + std::to_string(r.status) + ") "
                                         : "Not merged: " + r.refusal + " ");
@@ -198,6 +191,20 @@ bool Merge(ContactContext& ctx, const MergeProposal& p) {
 }
 
 }  // namespace
+
+MergePlaces MergePlacesOf(ContactContext& ctx) {
+  return MergePlaces{.client_file = ctx.config.client_file_path,
+                     .call_list_directory = ctx.calls.directory,
+                     .master_list = ctx.calls.master_path,
+                     .active_list = &ctx.calls.active};
+}
+
+void UndoMergesFromTheHistory(ContactContext& ctx) {
+  ctx.file->SetMergeUndo([&ctx](std::string_view keep) {
+    const MergeResult r = UndoMerge(*ctx.file, MergePlacesOf(ctx), keep);
+    return std::make_pair(r.status, r.refusal);
+  });
+}
 
 PairOutcome PairScreen(ContactContext& ctx, const std::string& first, const std::string& second,
                        const calling::DuplicatePair& pair) {

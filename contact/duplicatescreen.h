@@ -11,11 +11,20 @@
 #include <vector>
 
 #include "calling/duplicates.h"
+#include "contact/clientmerge.h"
 #include "contact/context.h"
 
 namespace orv {
 
 void DuplicatesScreen(ContactContext& ctx);
+
+// What a merge at this station moves: the client file's, and the call
+// lists of the run (the active list in memory).
+MergePlaces MergePlacesOf(ContactContext& ctx);
+
+// Lets the undo of a merge's change in the client's history undo the
+// merge whole (ClientFile::SetMergeUndo).
+void UndoMergesFromTheHistory(ContactContext& ctx);
 
 // The clients of the file that the client of record image `image` may
 // be, best first; pairs a person has decided are left out.

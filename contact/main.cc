@@ -342,6 +342,7 @@ bool StartContactManager(ContactContext& ctx) {
       std::make_unique<ClientHistory>(*ctx.rm, ClientHistoryPath(cfg.client_file_path),
                                       cfg.initials, [&ctx] { return ctx.file->Timestamp(); });
   ctx.file->SetHistory(ctx.history.get());
+  UndoMergesFromTheHistory(ctx);
   KeepSideRecordsInStep(ctx);
 
   ctx.line.ClearMessageLine();

@@ -109,6 +109,13 @@ TEST_F(DuplicatesRunTest, MergeNeedsYesIsNeverProposedAgainAndIsUndone) {
   EXPECT_EQ(Clients(), 5);
   EXPECT_EQ(FieldOf("D000002", 1), name2);
   EXPECT_EQ(FieldOf("D000001", 1), name1);
+  // Merged again and undone from the change history this time.
+  ASSERT_EQ(Util("merge C.BTR D000001 D000002 --yes").status, 0) << Err();
+  const Outcome history = Util("history C.BTR D000001");
+  const std::string newest = history.out.substr(0, history.out.find(' '));
+  EXPECT_NE(history.out.find(" UTL merge: changed"), std::string::npos) << history.out;
+  EXPECT_EQ(Util("history C.BTR D000001 --undo " + newest).status, 0) << Err();
+  EXPECT_EQ(FieldOf("D000002", 1), name2);
   const Outcome twice = Util("merge C.BTR D000001 --undo");
   EXPECT_EQ(twice.status, 3);
   EXPECT_NE(Err().find("the last merge into client D000001 is undone"), std::string::npos) << Err();

@@ -173,17 +173,11 @@ int UndoHistoryChange(const std::string& path, const std::string& account,
       return Fail("cannot open " + path + ": " + StatusText(rm, st));
     }
     // A merge is undone whole: both clients come back.
-    std::vector<ClientChange> changes;
-    history.Read(account, &changes);
-    const size_t index = changes.size() - static_cast<size_t>(*number);
-    if (*number <= static_cast<long long>(changes.size()) &&
-        changes[index].source == change_source::kMerge &&
-        changes[index].kind == ChangeKind::kChanged) {
-      const MergeResult m = UndoMerge(file, MergePlacesOf(path), account);
-      r = {m.status, m.refusal};
-    } else {
-      r = UndoChange(file, account, static_cast<int>(*number));
-    }
+    file.SetMergeUndo([&file, &path](std::string_view keep) {
+      const MergeResult m = UndoMerge(file, MergePlacesOf(path), keep);
+      return std::make_pair(m.status, m.refusal);
+    });
+    r = UndoChange(file, account, static_cast<int>(*number));
     file.Close();
   } catch (const ProgramEnd&) {
     return kExitFailed;
