@@ -568,7 +568,7 @@ TEST_F(OrvautilTest, UsageErrorsNameTheCommandAndItsSynopsis) {
        "orvautil: demo: unknown option --fast\nusage: orvautil demo FILE N\n"},
       {"import NEW.BTR A.ASC --batch",
        "orvautil: import: --batch needs a value (--batch N)\n"
-       "usage: orvautil import FILE ASCII [--batch N]\n"},
+       "usage: orvautil import FILE ASCII [--batch N] [--duplicates]\n"},
       {"setup NEWDIR --force=yes",
        "orvautil: setup: --force takes no value\n"
        "usage: orvautil setup DIR [--demo N] [--force]\n"},
