@@ -71,6 +71,8 @@ CallingSettings CallingSettings::Load(const std::string& path, std::vector<std::
       } else {
         s.results[static_cast<size_t>(code[0] - '1')] = *meaning;
       }
+    } else if (std::string why; ReadHoursSetting(key, value, s.hours, &why)) {
+      if (!why.empty()) problem(why);
     } else {
       problem("unknown setting " + key);
     }

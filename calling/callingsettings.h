@@ -8,12 +8,17 @@
 //   RESULT.n=M     what result code n (1 to 9, the wrap-up's result
 //                  fields) means: contact, no-contact, sale, meeting,
 //                  call-back, do-not-call, bad-number or final
+//   HOURS=, HOURS.MON= ... HOURS.SUN=, HOLIDAY=, NOHOLIDAY=
+//                  the calling hours in the client's own time and the
+//                  site's holiday rules (calling/callinghours)
 
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "calling/callinghours.h"
 
 namespace orv::calling {
 
@@ -41,6 +46,7 @@ struct CallingSettings {
   std::string default_region = "US";
   // The meaning of result codes 1 to 9 (index 0 is code 1).
   std::array<ResultMeaning, kResultCodes> results{};
+  HoursSettings hours;
 
   // The meaning of the result code `code` as a result field holds it
   // ("7"); kNone for a blank or unknown code.

@@ -112,6 +112,10 @@ class ClientHistory {
   // Returns the status (kOk also for a client without changes, and when
   // there is no history file yet).
   int Read(std::string_view account, std::vector<ClientChange>* out);
+  // The last `most` deletions of the whole file (each with the deleted
+  // client's last image), newest first: a walk through every record, in
+  // the order written. Returns the status.
+  int ReadDeletions(size_t most, std::vector<ClientChange>* out);
 
   const std::string& path() const { return path_; }
   const std::string& initials() const { return initials_; }

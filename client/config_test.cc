@@ -601,6 +601,8 @@ TEST(SystemFileNameTest, TheSystemsOwnFilesByNameAndKind) {
                            "CLIENTS.MRG",
                            "CLIENTS.DUP",
                            "calling.dat",
+                           "TIMEZONE.DAT",
+                           "holidays.dat",
                            "DS.LOG",
                            "DS.OLD",
                            "TODAY.CL",

@@ -53,6 +53,47 @@ TEST_F(OrvautilCallingTest, TheDefaultCountryComesFromTheSettings) {
             "orvautil: CALLING.DAT line 2: unknown setting SPEED\n");
 }
 
+// zone shows where a client's zone comes from and whether it may be
+// called now in its own time; a zone typed for the client wins until it is
+// cleared. The station is in New York at 10:00 on a Tuesday.
+TEST_F(OrvautilCallingTest, ZoneShowsTypesAndClearsTheClientsZone) {
+  env_ = "TZ=America/New_York ";
+  ASSERT_EQ(Util("set CLIENTS.BTR D000001 24=IL 25=60601").status, 0) << Err();
+  EXPECT_EQ(Util("zone D000001 --file CLIENTS.BTR").out,
+            "D000001\tAmerica/Chicago\tfrom the zip code\n"
+            "no calling hours set (HOURS= in CALLING.DAT)\n")
+      << Err();
+  Write("CALLING.DAT", "HOURS=0900-2000\r\n");
+  const struct {
+    const char* args;
+    int status;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {"D000001", 0, "D000001\tAmerica/Chicago\tfrom the zip code\n09:00 there: callable now\n",
+       ""},
+      {"D000001 Asia/Tokyo", 0,
+       "D000001\tAsia/Tokyo\ttyped for the client\n"
+       "00:00 there: outside calling hours; callable 19:00 (the station's time)\n",
+       ""},
+      {"D000001", 0,
+       "D000001\tAsia/Tokyo\ttyped for the client\n"
+       "00:00 there: outside calling hours; callable 19:00 (the station's time)\n",
+       ""},
+      {"D000001 Mars/Olympus", 2, "",
+       "orvautil: Mars/Olympus is not a time zone of tzdata (such as America/Chicago)\n"},
+      {"D000001 --clear", 0,
+       "D000001\tAmerica/Chicago\tfrom the zip code\n09:00 there: callable now\n", ""},
+      {"NOSUCH", 1, "", "orvautil: no client has the account key NOSUCH\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = Util(std::string("zone ") + c.args + " --file CLIENTS.BTR");
+    EXPECT_EQ(o.status, c.status) << c.args;
+    EXPECT_EQ(o.out, c.out) << c.args;
+    EXPECT_EQ(Err(), c.err) << c.args;
+  }
+}
+
 TEST_F(OrvautilCallingTest, DuplicatesListsTheSameClientTypedAgainWithItsReasons) {
   EXPECT_EQ(Util("duplicates CLIENTS.BTR").out, "0 possible duplicate pairs\n") << Err();
   // D000001 is "Heritage Tools Inc", 229-555-0829, "Heidi Rossi".
@@ -99,6 +140,17 @@ TEST_F(OrvautilCallingTest, TheDoNotCallListIsAddedToRemovedWithAReasonAndExchan
   EXPECT_EQ(Util("dnc remove --file CLIENTS.BTR 2125550142 --reason again").status, 1);
   ASSERT_EQ(Util("dnc export --file CLIENTS.BTR OUT.TXT").out, "3 numbers written\n");
   EXPECT_EQ(File("OUT.TXT"), "+12125550177\r\n+492125550123\r\n+49301234567\r\n");
+}
+
+// A client without a valid number is listed by its account key: the
+// list shows it, the export of numbers leaves it out.
+TEST_F(OrvautilCallingTest, AClientWithoutAValidNumberIsListedByItsAccountKey) {
+  const Outcome r = Util("dnc add --file CLIENTS.BTR --client D000004 --reason letter");
+  ASSERT_EQ(r.status, 0) << Err();
+  EXPECT_EQ(r.out, "client D000004 has no valid number: listed by its account key\n");
+  EXPECT_EQ(Util("dnc list --file CLIENTS.BTR").out,
+            "(client)\t2026-12-22 10:00:00\tUTL\torvautil\tletter\tD000004\n");
+  EXPECT_EQ(Util("dnc export --file CLIENTS.BTR OUT.TXT").out, "0 numbers written\n");
 }
 
 }  // namespace

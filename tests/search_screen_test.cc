@@ -351,7 +351,8 @@ TEST_F(SearchScreenTest, TabOnAFieldNumberOpensTheFieldNumbersToPageAndChooseFro
   const std::string& last = snap("page 7");
   EXPECT_EQ(Cells(last, 10, 3, 34), "│ 86 Custom Window Line 1        │") << last;
   EXPECT_EQ(Cells(last, 19, 3, 34), "│ 95 Account Key                 │");
-  EXPECT_EQ(Cells(last, 20, 3, 34), "│                                │");
+  EXPECT_EQ(Cells(last, 20, 3, 34), "│ 96 Any Phone, Any Form         │");
+  EXPECT_EQ(Cells(last, 21, 3, 34), "│                                │");
   EXPECT_EQ(Cells(last, 23, 3, 34), "└─ Page 7 of 7  PgUp PgDn ───────┘");
   // Esc: the screen as it was, the field's help line again.
   EXPECT_EQ(snap("after Esc"), form);
@@ -368,11 +369,12 @@ TEST_F(SearchScreenTest, FieldNumbersOutsideTheRecordAreRefusedBeforeTheWalk) {
     std::map<int, std::string> form;
     std::string keys;
   } kCases[] = {
-      {"condition 1", {{sf::kField1, "96"}, {sf::kValue1, "x"}}, "<Enter>"},
+      {"condition 1", {{sf::kField1, "97"}, {sf::kValue1, "x"}}, "<Enter>"},
       {"condition 2",
        {{sf::kField1, "1"}, {sf::kValue1, "R"}, {sf::kValue2, "x"}, {sf::kField2, "99"}},
        "<Enter>"},
       {"search list", {}, "O97<Enter>,x<Enter>"},
+      {"search list of phones", {}, "O96<Enter>,x<Enter>"},
       {"print list", {{sf::kPrintList, "1/31"}}, "<Enter>"},
       {"screen list", {{sf::kScreenList, "0"}}, "<Enter>"},
   };
@@ -766,6 +768,23 @@ TEST_F(SearchScreenTest, FillLeavesOutClientsOnTheDoNotCallList) {
       << snap("fill report");
   EXPECT_NE(Row(snap("fill report"), 3).find("TODAY     [4]"), std::string::npos)
       << snap("fill report");
+}
+
+// With calling hours set, a fill adds a client outside its hours with
+// the station's time it may be called as its call-back mark.
+TEST_F(SearchScreenTest, AFillMarksClientsOutsideTheirHoursWithWhenTheyMayBeCalled) {
+  const ScopedStationZone station("America/New_York");
+  ASSERT_TRUE(WriteTextLines(dir_.Path("CALLING.DAT"), {"HOURS=0900-2000"}));
+  MakeList(0);
+  std::vector<std::string> accounts;
+  Fill(FillFields("3") + "<Enter><snap filled><Enter>", {}, &accounts);
+  // By name: ADAMS (San Francisco, 07:05 there), BAKER (Chicago), Carter (New York).
+  EXPECT_EQ(accounts, (std::vector<std::string>{"A3", "A1", "A2"}));
+  const auto lines = Lines("TODAY.CL");
+  ASSERT_EQ(lines.size(), 3u * 5 + 1);
+  EXPECT_EQ(lines[3], "C12:00");
+  EXPECT_EQ(lines[8], "      ");
+  EXPECT_EQ(lines[13], "      ");
 }
 
 // With the installed defaults (output P, no print list) a fill prints

@@ -39,14 +39,19 @@ extern const Command kSwitchCommand;
 extern const Command kArchiveImportCommand;
 extern const Command kStatsCommand;
 
-// calling.cc: numbers in standard form and the do-not-call list.
+// calling.cc: numbers in standard form, the do-not-call list and the
+// calendar of recalls and meetings.
 extern const Command kPhonesCommand;
 extern const Command kFindCommand;
+extern const Command kCalendarCommand;
 extern const Command kDncCommand;
 extern const Command kDuplicatesCommand;
 
 // merge.cc: two clients made one, and the merge undone.
 extern const Command kMergeCommand;
+
+// hours.cc: calling hours in the client's own time.
+extern const Command kZoneCommand;
 
 // commands.cc: the list of commands and their help.
 extern const Command kHelpCommand;

@@ -44,6 +44,10 @@ std::string ForUser(std::string_view cp437, bool raw);
 
 void PrintForUser(std::string_view utf8);
 
+// The days FROM and TO of the first two positional arguments (YYYY-MM-DD
+// or MM/DD/YY) as YYYYMMDD; kExitDone, or kExitUsage after the message.
+int DateRangeArguments(const Arguments& args, std::string* from, std::string* to);
+
 // A file that could not be written, with the reason the writing call gave.
 int CannotWrite(const std::string& path);
 
@@ -125,5 +129,10 @@ class ConsoleUi : public ClientFileUi {
 // directory that is the current directory (files table and control file);
 // nullopt when the current directory is none.
 std::optional<std::pair<std::string, std::string>> DataDirectoryFiles();
+
+// The client file a calling command works on: `named` (FILE or --file
+// FILE), else the one of the data directory that is the current
+// directory; nullopt after a message when there is neither.
+std::optional<std::string> ClientFileOf(const std::string& named);
 
 }  // namespace orv::util
