@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "contact/clientbrowse.h"
+#include "contact/clientmerge.h"
 #include "contact/clientpage.h"
+#include "contact/duplicatescreen.h"
 #include "contact/history.h"
 #include "exchange/demodata.h"
 #include "tests/contact_fixture.h"
@@ -140,6 +143,34 @@ TEST_P(DuplicatesOnEitherStore, ListOpenMergeAndSeeAllTwentyCalls) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, DuplicatesOnEitherStore, ::testing::Values(kSqlite, kPostgres),
                          StoreName);
+
+// The merge undone from the change history screen (the browse menu's E,
+// U on the survivor's merge change): both clients come back byte for
+// byte. The merged-away client's deletion is not restored on its own.
+TEST_F(DuplicatesScreenTest, AMergeIsUndoneFromTheChangeHistory) {
+  std::string a1, a4, a1_after, a4_after;
+  Run("ED<snap deleted><enter>Y<snap refused><esc><esc>NE<snap survivor>UY<snap undone><esc><esc>",
+      [&](ContactContext& ctx) {
+        ASSERT_EQ(ctx.file->ReadByAccount("A1"), rm::kOk);
+        a1 = ctx.file->record();
+        ASSERT_EQ(ctx.file->ReadByAccount("A4"), rm::kOk);
+        a4 = ctx.file->record();
+        ASSERT_TRUE(MergeClients(*ctx.file, MergePlacesOf(ctx),
+                                 ProposeMerge(a1, a4, ctx.history.get()), "DS")
+                        .Done());
+        ctx.file->First();
+        BrowseClients(ctx, {});
+        a1_after = ctx.file->ReadByAccount("A1") == rm::kOk ? ctx.file->record() : "";
+        a4_after = ctx.file->ReadByAccount("A4") == rm::kOk ? ctx.file->record() : "";
+      });
+  EXPECT_NE(Row(snap("deleted"), 3).find("A4"), std::string::npos) << snap("deleted");
+  EXPECT_NE(snap("refused").find("part of a merge of two clients"), std::string::npos)
+      << snap("refused");
+  EXPECT_NE(Row(snap("survivor"), 1).find("(A1)"), std::string::npos) << snap("survivor");
+  EXPECT_NE(Row(snap("survivor"), 3).find("merge"), std::string::npos) << snap("survivor");
+  EXPECT_EQ(a1_after, a1);
+  EXPECT_EQ(a4_after, a4);
+}
 
 // N and Y: the pair is not one client and never proposed again.
 TEST_F(DuplicatesScreenTest, NotOneClientIsNeverProposedAgain) {
