@@ -5,11 +5,14 @@
 #include <map>
 #include <set>
 
+#include "calling/callingrecord.h"
 #include "calling/callingsettings.h"
 #include "calling/duplicatedecisions.h"
+#include "calling/phonenumbers.h"
 #include "contact/clientmerge.h"
 #include "exchange/clientexchange.h"
 #include "formats/text.h"
+#include "store/recordfile.h"
 #include "ui/picklist.h"
 
 namespace orv {
@@ -88,6 +91,57 @@ std::vector<calling::DuplicatePair> Undecided(ContactContext& ctx,
   std::set<std::pair<std::string, std::string>> decided;
   calling::ReadDecidedPairs(*ctx.rm, ctx.config.client_file_path, &decided);
   return calling::WithoutDecided(std::move(pairs), decided);
+}
+
+// The clients a new client may be, found through the keys instead of a
+// walk of the whole file: those whose name begins with its name's first
+// word (key 0), those of its zip code (key 2), and those with one of its
+// telephone numbers (the calling records, kept in step with every save).
+// At most kCandidatesPerKey by each way.
+std::vector<std::string> CandidatesFor(ContactContext& ctx, const std::string& image) {
+  constexpr int kCandidatesPerKey = 200;
+  std::map<std::string, std::string> found;  // by account key
+  ctx.rm->EndReadSnapshot();
+  RecordFile clients(*ctx.rm);
+  if (!clients.Open(ctx.config.client_file_path, OpenMode::kReadOnly).ok()) return {};
+  const auto take = [&](int key, const std::string& from, size_t match) {
+    RecordStatus st = clients.GreaterOrEqual(key, from);
+    for (int n = 0; st.ok() && n < kCandidatesPerKey; ++n, st = clients.Next(key)) {
+      const std::string r = clients.record();
+      const int field = key == 0 ? field::kName : field::kZip;
+      if (UpperAscii(TrimRight(GetField(r, field))).substr(0, match) != from.substr(0, match)) {
+        break;
+      }
+      found[AccountOf(r)] = r;
+    }
+  };
+  const std::string name = UpperAscii(TrimRight(GetField(image, field::kName)));
+  const std::string first_word = name.substr(0, name.find_first_of(" ;,."));
+  if (first_word.size() >= 2) take(0, first_word, first_word.size());
+  const std::string zip = TrimRight(GetField(image, field::kZip));
+  if (!zip.empty()) take(2, zip, zip.size());
+  const calling::CallingPaths paths = calling::CallingPaths::Beside(ctx.config.client_file_path);
+  if (RecordFileExists(*ctx.rm, paths.side_file)) {
+    std::vector<std::string> problems;
+    const std::string region = calling::RegionOfClient(
+        image, calling::CallingSettings::Load(paths.settings, &problems).default_region);
+    calling::CallingFile side(*ctx.rm);
+    if (side.OpenOrMake(paths.side_file) == rm::kOk) {
+      for (int f : {field::kPhone1, field::kPhone2, field::kPhone3}) {
+        const calling::CallingNumber n = calling::NormaliseNumber(GetField(image, f), "", region);
+        if (!n.valid) continue;
+        for (const std::string& account : side.FindNumber(n.e164)) {
+          if (found.size() > 3 * kCandidatesPerKey) break;
+          if (clients.Equal(1, account).ok()) found[account] = clients.record();
+        }
+      }
+      side.Close();
+    }
+  }
+  clients.Close();
+  std::vector<std::string> out;
+  for (auto& [account, record] : found) out.push_back(std::move(record));
+  return out;
 }
 
 // --- The pair screen ---------------------------------------------------------------
@@ -260,7 +314,7 @@ PairOutcome PairScreen(ContactContext& ctx, const std::string& first, const std:
 
 std::vector<calling::DuplicatePair> PossibleDuplicatesOf(ContactContext& ctx,
                                                          const std::string& image) {
-  const std::vector<std::string> clients = AllClients(ctx);
+  const std::vector<std::string> clients = CandidatesFor(ctx, image);
   return Undecided(ctx, FinderOf(ctx, clients).MatchesOf(image));
 }
 
@@ -271,7 +325,7 @@ bool AddDespitePossibleDuplicates(ContactContext& ctx) {
   const std::vector<calling::DuplicatePair> pairs = PossibleDuplicatesOf(ctx, image);
   if (pairs.empty()) return true;
   std::map<std::string, std::string> names;
-  for (const std::string& c : AllClients(ctx)) names[AccountOf(c)] = NameOf(c);
+  for (const std::string& c : CandidatesFor(ctx, image)) names[AccountOf(c)] = NameOf(c);
   // Below the name and the telephone numbers the person has just typed.
   constexpr int kTop = 16, kShown = 3;
   const int shown = std::min<int>(kShown, static_cast<int>(pairs.size()));
