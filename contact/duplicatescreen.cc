@@ -322,10 +322,12 @@ bool AddDespitePossibleDuplicates(ContactContext& ctx) {
   std::string image = BlankClientRecord();
   for (int n = 1; n <= kFieldCount; ++n)
     SetField(image, n, ctx.file->edit()[static_cast<size_t>(n)]);
-  const std::vector<calling::DuplicatePair> pairs = PossibleDuplicatesOf(ctx, image);
+  const std::vector<std::string> candidates = CandidatesFor(ctx, image);
+  const std::vector<calling::DuplicatePair> pairs =
+      Undecided(ctx, FinderOf(ctx, candidates).MatchesOf(image));
   if (pairs.empty()) return true;
   std::map<std::string, std::string> names;
-  for (const std::string& c : CandidatesFor(ctx, image)) names[AccountOf(c)] = NameOf(c);
+  for (const std::string& c : candidates) names[AccountOf(c)] = NameOf(c);
   // Below the name and the telephone numbers the person has just typed.
   constexpr int kTop = 16, kShown = 3;
   const int shown = std::min<int>(kShown, static_cast<int>(pairs.size()));
