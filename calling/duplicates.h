@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "calling/callingrecord.h"
+#include "store/recordmanager.h"
+
 namespace orv::calling {
 
 struct DuplicatePair {
@@ -38,6 +41,10 @@ class DuplicateFinder {
 
   // Adds one client record image (its account key field 95 names it).
   void Add(std::string_view client);
+  // The same with the client's calling record: a number still written as
+  // the record has it is taken in the standard form kept there instead of
+  // being parsed again (the parse is most of the finder's time).
+  void Add(std::string_view client, const CallingRecord& known);
 
   // The pairs scoring at least `min_score`, best first.
   std::vector<DuplicatePair> Pairs(int min_score = kDefaultMinScore) const;
@@ -56,7 +63,7 @@ class DuplicateFinder {
     std::string account, company, contact, zip, street;
     std::vector<std::string> phones;
   };
-  Summary Summarise(std::string_view client) const;
+  Summary Summarise(std::string_view client, const CallingRecord* known = nullptr) const;
   DuplicatePair Compare(const Summary& a, const Summary& b) const;
   static std::vector<std::string> BlockKeys(const Summary& s);
 
@@ -66,7 +73,16 @@ class DuplicateFinder {
   // needed and kept up with the clients added since.
   mutable std::unordered_map<std::string, std::vector<size_t>> index_;
   mutable size_t indexed_ = 0;
+  // The client MatchesOf summarised last: added next as it is (an import
+  // adds the row it has just looked up), it is not summarised again.
+  mutable std::string last_image_;
+  mutable Summary last_summary_;
 };
+
+// Adds every client of the client file `client_path` to `finder`, with the
+// calling records beside it where there are any. Returns the status of a
+// read that failed, else kOk.
+int AddClientsOfFile(RecordManager& rm, const std::string& client_path, DuplicateFinder* finder);
 
 // "same phone +12125550123; same company \"acme\"": a pair's reasons on
 // one line.

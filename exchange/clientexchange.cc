@@ -652,6 +652,7 @@ struct RowPlan {
   std::string account;               // the matched client's account key
   std::string name;                  // the client's name, as the dry run shows it
   std::string duplicate;             // what the duplicate finder said of the row, "" for nothing
+  std::string candidate;             // kCreate: the row as the duplicate finder saw it
 };
 
 // The plan step: reads a row's client, checks its values and decides what
@@ -683,8 +684,8 @@ class ImportPlanner {
     if (st == rm::kOk && found)
       plan.duplicate = "matched by the duplicate finder with " + DuplicateText(*found);
     if (st != rm::kOk && options_.find_duplicate && !planned) {
-      if (options_.match != MatchBy::kDuplicates)
-        found = options_.find_duplicate(CandidateImage(c));
+      plan.candidate = CandidateImage(c);
+      if (options_.match != MatchBy::kDuplicates) found = options_.find_duplicate(plan.candidate);
       if (found) plan.duplicate = "possible duplicate of " + DuplicateText(*found);
     }
     if (st == rm::kOk) {
@@ -932,11 +933,9 @@ ImportOutcome ImportClients(RecordManager& rm, ClientFile& file,
       ++out.unchanged;
       continue;
     }
-    if (plan.action == RowAction::kCreate && options.created) {
-      // The client as it is to be stored: a later row may be the same.
-      std::string image = BlankClientRecord();
-      for (int n = 1; n <= kFieldCount; ++n) SetField(image, n, file.edit()[n]);
-      options.created(image);
+    // A later row may be the same client as one this import adds.
+    if (plan.action == RowAction::kCreate && options.created && !plan.candidate.empty()) {
+      options.created(plan.candidate);
     }
     if (options.dry_run) {
       ++(plan.action == RowAction::kCreate ? out.created : out.updated);

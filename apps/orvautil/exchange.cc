@@ -238,12 +238,7 @@ int RunImport(const std::string& client_path, const std::string& source,
   calling::DuplicateFinder finder(
       calling::CallingSettings::Load(calling::CallingPaths::Beside(client_path).settings, &problems)
           .default_region);
-  if (FileExists(client_path) || rm.OnServer()) {
-    ForEachClient(rm, client_path, [&finder](const std::string& record) {
-      finder.Add(record);
-      return true;
-    });
-  }
+  if (RecordFileExists(rm, client_path)) calling::AddClientsOfFile(rm, client_path, &finder);
   options.find_duplicate = [&finder](std::string_view record) -> std::optional<PossibleDuplicate> {
     const auto pairs = finder.MatchesOf(record);
     if (pairs.empty()) return std::nullopt;
