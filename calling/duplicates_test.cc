@@ -98,6 +98,24 @@ TEST(Duplicates, MatchesOfOneClientAgainstTheClientsAdded) {
   EXPECT_EQ(DecidedPair("B", "A"), std::make_pair(std::string("A"), std::string("B")));
 }
 
+// A client's calling record gives the standard form of a number still
+// written as the record has it; a number written otherwise since is
+// parsed again.
+TEST(Duplicates, NumbersComeFromTheCallingRecordWhileWrittenTheSame) {
+  CallingRecord known;
+  known.account = "A1";
+  known.phones[0].number = {.written = "212-555-0123", .e164 = "+13125550188", .valid = true};
+  for (const char* written : {"212-555-0123", "212-555-0124"}) {
+    DuplicateFinder finder("US");
+    finder.Add(Client("A1", "Acme", "Ann Lee", written, "", ""), known);
+    const auto by_record = finder.MatchesOf(Client("", "Acme", "", "+13125550188", "", ""));
+    const auto by_parse = finder.MatchesOf(Client("", "Acme", "", written, "", ""));
+    const bool same = std::string(written) == "212-555-0123";
+    EXPECT_EQ(by_record.size(), same ? 1u : 0u) << written;
+    EXPECT_EQ(by_parse.size(), same ? 0u : 1u) << written;
+  }
+}
+
 // A generated client file: originals with made-up names, duplicates of
 // some of them written differently, and look-alikes that share one thing
 // with an original (the company, a branch of it; the contact's name) but
