@@ -227,7 +227,16 @@ void DrawPair(ContactContext& ctx, const PairState& s, const calling::DuplicateP
       23, 3, kHeadAttr);
 }
 
+// A station whose client file is read only changes nothing here, and says
+// so as every save of it does.
+bool ReadOnly(ContactContext& ctx) {
+  if (!ctx.file->settings().read_only) return false;
+  ctx.line.Notice("Read Only - Changes not saved--");
+  return true;
+}
+
 bool Merge(ContactContext& ctx, const MergeProposal& p) {
+  if (ReadOnly(ctx)) return false;
   const std::string question = "Merge " + NameOf(p.gone) + " into " + NameOf(p.keep) + " (Y/N)? ";
   if (!ctx.line.AskYesNo(FitWidth(question, 79), ctx.data_colour)) {
     ctx.line.ClearMessageLine();
@@ -296,6 +305,7 @@ PairOutcome PairScreen(ContactContext& ctx, const std::string& first, const std:
     } else if (c == 'M') {
       if (Merge(ctx, s.proposal)) return PairOutcome::kMerged;
     } else if (c == 'N') {
+      if (ReadOnly(ctx)) continue;
       if (!ctx.line.AskYesNo("Not one client: never propose this pair again (Y/N)? ",
                              ctx.data_colour)) {
         continue;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "contact/clientbrowse.h"
 #include "contact/clientmerge.h"
 #include "contact/clientpage.h"
@@ -12,6 +14,7 @@
 #include "contact/history.h"
 #include "exchange/demodata.h"
 #include "tests/contact_fixture.h"
+#include "tests/headless_program.h"
 
 namespace orv {
 namespace {
@@ -170,6 +173,21 @@ TEST_F(DuplicatesScreenTest, AMergeIsUndoneFromTheChangeHistory) {
   EXPECT_NE(Row(snap("survivor"), 3).find("merge"), std::string::npos) << snap("survivor");
   EXPECT_EQ(a1_after, a1);
   EXPECT_EQ(a4_after, a4);
+}
+
+// A read-only station (switch 14 "N") merges nothing and marks nothing.
+TEST_F(DuplicatesScreenTest, AReadOnlyStationMergesNothing) {
+  ASSERT_EQ(RunShell("cd '" + dir_.path() + "' && '" + BuiltProgram("orvautil") +
+                     "' switch 14 N >/dev/null"),
+            0);
+  Run("OD<Enter>M<snap merge> N<snap mark> <Esc><Esc> ");
+  for (const char* name : {"merge", "mark"}) {
+    EXPECT_EQ(TrimRight(Row(snap(name), 25)),
+              "Read Only - Changes not saved--Press <anykey> to continue")
+        << snap(name);
+  }
+  EXPECT_EQ(StoredNames().size(), 4u);
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path("CLIENTS.DUP")));
 }
 
 // N and Y: the pair is not one client and never proposed again.
