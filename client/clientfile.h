@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "client/clienthistory.h"
@@ -125,6 +126,15 @@ class ClientFile {
     after_write_ = std::move(after);
   }
   ClientHistory* history() const { return history_; }
+  RecordManager& rm() const { return rm_; }
+  // How a merge of two clients is undone, given the account key of the
+  // client that stayed: its status and why it was refused ("" when it was
+  // undone). The merge itself lives above the client file
+  // (contact/clientmerge); the undo of a change of the history reaches it
+  // through this.
+  using MergeUndo = std::function<std::pair<int, std::string>(std::string_view account)>;
+  void SetMergeUndo(MergeUndo undo) { merge_undo_ = std::move(undo); }
+  const MergeUndo& merge_undo() const { return merge_undo_; }
   void set_change_source(std::string_view source) { source_ = source; }
   const std::string& change_source() const { return source_; }
   // A client stored under an account key another client has gets a fresh
@@ -242,6 +252,7 @@ class ClientFile {
   ClientFileLog* log_ = nullptr;
   ClientHistory* history_ = nullptr;
   std::function<void(std::string_view record)> after_write_;
+  MergeUndo merge_undo_;
   std::string source_{change_source::kScreen};
   std::string today_;
   Slot slots_[2];

@@ -537,10 +537,36 @@ std::string ValueOf(const CheckedClient& c, int n) {
   return "";
 }
 
+// The record image a checked row would be stored as, for the duplicate
+// finder.
+std::string CandidateImage(const CheckedClient& c) {
+  std::string record = BlankClientRecord();
+  for (const auto& [n, v] : c.fields) {
+    SetField(record, n, n == field::kRecallDate ? RecallDateForKey(v, "").text : v);
+  }
+  return record;
+}
+
+std::string DuplicateText(const PossibleDuplicate& d) {
+  // A client a dry run would add has no account key yet.
+  const std::string who = d.account.empty() ? "a client this import adds" : Shown(d.account);
+  return who + " (score " + std::to_string(d.score) + ": " + Shown(d.reasons) + ")";
+}
+
 // Finds the client a checked row means; kOk with the file on it,
-// kKeyNotFound when there is none, kDuplicateKey when several fit.
-int FindMatch(ClientFile& file, const CheckedClient& c, MatchBy match) {
+// kKeyNotFound when there is none, kDuplicateKey when several fit. With
+// MatchBy::kDuplicates `*found` says whom the finder matched.
+int FindMatch(ClientFile& file, const CheckedClient& c, const ImportOptions& options,
+              std::optional<PossibleDuplicate>* matched) {
+  const MatchBy match = options.match;
   if (match == MatchBy::kNone) return rm::kKeyNotFound;
+  if (match == MatchBy::kDuplicates) {
+    if (!options.find_duplicate) return rm::kKeyNotFound;
+    *matched = options.find_duplicate(CandidateImage(c));
+    if (!*matched || (*matched)->score < options.duplicate_score) return rm::kKeyNotFound;
+    file.set_key_number(1);
+    return file.ReadByAccount((*matched)->account);
+  }
   if (match == MatchBy::kAccount) {
     const std::string account = MatchAccount(c);
     if (account.empty()) return rm::kKeyNotFound;
@@ -628,6 +654,8 @@ struct RowPlan {
   std::string before;                // kUpdate: the record as read
   std::string account;               // the matched client's account key
   std::string name;                  // the client's name, as the dry run shows it
+  std::string duplicate;             // what the duplicate finder said of the row, "" for nothing
+  std::string candidate;             // kCreate: the row as the duplicate finder saw it
 };
 
 // The plan step: reads a row's client, checks its values and decides what
@@ -642,7 +670,8 @@ class ImportPlanner {
     const CheckedClient c = CheckIncoming(in, names_, options_.clear_empty);
     plan.warnings = c.warnings;
     if (!c.refused.empty()) return Refuse(plan, c.refused);
-    const int st = FindMatch(file_, c, options_.match);
+    std::optional<PossibleDuplicate> found;
+    const int st = FindMatch(file_, c, options_, &found);
     if (st == rm::kDuplicateKey) return Refuse(plan, "several clients have this name and zip code");
     if (st != rm::kOk && st != rm::kKeyNotFound) {
       plan.action = RowAction::kStop;
@@ -655,6 +684,13 @@ class ImportPlanner {
     const std::string account = MatchAccount(c);
     const bool planned = options_.dry_run && options_.match == MatchBy::kAccount &&
                          !account.empty() && planned_accounts_.count(account) > 0;
+    if (st == rm::kOk && found)
+      plan.duplicate = "matched by the duplicate finder with " + DuplicateText(*found);
+    if (st != rm::kOk && options_.find_duplicate && !planned) {
+      plan.candidate = CandidateImage(c);
+      if (options_.match != MatchBy::kDuplicates) found = options_.find_duplicate(plan.candidate);
+      if (found) plan.duplicate = "possible duplicate of " + DuplicateText(*found);
+    }
     if (st == rm::kOk) {
       file_.LoadEditCopy();
       plan.before = file_.record();
@@ -850,12 +886,14 @@ std::string PlanLine(int line, const RowPlan& plan, const ExchangeFieldNames& na
     case RowAction::kUnchanged:
       return "unchanged" + at + Shown(plan.account);
     case RowAction::kCreate:
-      return "create" + at + Shown(plan.name);
+      return "create" + at + Shown(plan.name) +
+             (plan.duplicate.empty() ? "" : "\n  " + plan.duplicate);
     case RowAction::kUpdate:
       break;
   }
   if (plan.account.empty()) return "update" + at + Shown(plan.name);
   std::string out = "update" + at + Shown(plan.account) + " " + Shown(plan.name);
+  if (!plan.duplicate.empty()) out += "\n  " + plan.duplicate;
   for (const FieldChange& c : plan.changes) {
     out += "\n  " + Shown(names.NameOf(c.field)) + ": \"" + Shown(TrimRight(c.before)) +
            "\" -> \"" + Shown(TrimRight(c.after)) + "\"";
@@ -918,6 +956,7 @@ ImportOutcome ImportClients(RecordManager& rm, ClientFile& file,
     if (options.dry_run) out.plan.push_back(PlanLine(in.line, plan, names));
     if (plan.action == RowAction::kCreate || plan.action == RowAction::kUpdate) {
       for (const std::string& w : plan.warnings) out.warnings.emplace_back(in.line, w);
+      if (!plan.duplicate.empty()) out.duplicates.emplace_back(in.line, plan.duplicate);
     }
     if (plan.action == RowAction::kRefuse) {
       out.refused.emplace_back(in.line, plan.reason);
@@ -926,6 +965,10 @@ ImportOutcome ImportClients(RecordManager& rm, ClientFile& file,
     if (plan.action == RowAction::kUnchanged) {
       ++out.unchanged;
       continue;
+    }
+    // A later row may be the same client as one this import adds.
+    if (plan.action == RowAction::kCreate && options.created && !plan.candidate.empty()) {
+      options.created(plan.candidate);
     }
     if (options.dry_run) {
       ++(plan.action == RowAction::kCreate ? out.created : out.updated);
@@ -959,6 +1002,12 @@ std::string ImportReport(const std::string& source, const ImportOutcome& outcome
   if (!outcome.stopped.empty()) out += "Stopped: " + outcome.stopped + "\r\n";
   for (const auto& [line, reason] : outcome.refused) {
     out += "line " + std::to_string(line) + ": " + reason + "\r\n";
+  }
+  if (!outcome.duplicates.empty()) {
+    out += "Possible duplicates found by the duplicate finder:\r\n";
+    for (const auto& [line, what] : outcome.duplicates) {
+      out += "line " + std::to_string(line) + ": " + what + "\r\n";
+    }
   }
   if (!outcome.warnings.empty()) {
     out += "Imported with changes to fit the client file:\r\n";

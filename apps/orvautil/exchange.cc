@@ -16,6 +16,8 @@
 #include "apps/orvautil/command.h"
 #include "apps/orvautil/families.h"
 #include "apps/orvautil/shared.h"
+#include "calling/callingsettings.h"
+#include "calling/duplicates.h"
 #include "client/clientfile.h"
 #include "client/config.h"
 #include "client/installation.h"
@@ -182,6 +184,10 @@ std::string ImportFileStem(const std::string& client_path, const std::string& st
   return stem;
 }
 
+// The score from which --match duplicates takes the finder's match for
+// the client a row means.
+constexpr int kDuplicateMatchScore = 80;
+
 // Loads `clients` into the client file and writes the report (UTF-8);
 // the options --match, --batch, --dry-run, --clear-empty, --report and
 // --journal.
@@ -192,8 +198,10 @@ int RunImport(const std::string& client_path, const std::string& source,
     match = MatchBy::kNameZip;
   } else if (m == "none") {
     match = MatchBy::kNone;
+  } else if (m == "duplicates") {
+    match = MatchBy::kDuplicates;
   } else if (!m.empty() && m != "account") {
-    return BadValue("--match takes account, name-zip or none");
+    return BadValue("--match takes account, name-zip, duplicates or none");
   }
   int batch = kImportBatch;
   if (const std::string b = args.Option("--batch"); !b.empty()) {
@@ -231,6 +239,21 @@ int RunImport(const std::string& client_path, const std::string& source,
   std::string stem = ImportFileStem(client_path, file.Timestamp());
   options.journal_path = args.Option("--journal");
   if (options.journal_path.empty() && !dry_run) options.journal_path = stem + ".JNL";
+  // The duplicate finder knows every client of the file, and every client
+  // the import adds as it goes.
+  std::vector<std::string> problems;
+  calling::DuplicateFinder finder(
+      calling::CallingSettings::Load(calling::CallingPaths::Beside(client_path).settings, &problems)
+          .default_region);
+  if (RecordFileExists(rm, client_path)) calling::AddClientsOfFile(rm, client_path, &finder);
+  options.find_duplicate = [&finder](std::string_view record) -> std::optional<PossibleDuplicate> {
+    const auto pairs = finder.MatchesOf(record);
+    if (pairs.empty()) return std::nullopt;
+    return PossibleDuplicate{pairs.front().first, pairs.front().score,
+                             calling::ReasonsText(pairs.front())};
+  };
+  options.created = [&finder](std::string_view record) { finder.Add(record); };
+  options.duplicate_score = kDuplicateMatchScore;
   ImportOutcome r;
   try {
     const int st = file.Open();
@@ -256,6 +279,10 @@ int RunImport(const std::string& client_path, const std::string& source,
   if (!r.refused.empty()) std::printf("Refused rows are listed in %s\n", report_path.c_str());
   if (!r.warnings.empty()) {
     std::printf("%zu changes made to fit the client file are listed in %s\n", r.warnings.size(),
+                report_path.c_str());
+  }
+  if (!r.duplicates.empty()) {
+    std::printf("%zu possible duplicates are listed in %s\n", r.duplicates.size(),
                 report_path.c_str());
   }
   if (!dry_run && r.status == rm::kOk) {
@@ -510,7 +537,10 @@ constexpr std::string_view kDelimiterHelp =
 // The options import-csv and import-vcard share.
 constexpr std::string_view kMatchHelp =
     "how a row finds its client: by account number, else account key (the default); by "
-    "name and zip code, refusing a row that fits several clients; or not at all";
+    "name and zip code, refusing a row that fits several clients; by the duplicate finder "
+    "(orvautil duplicates), its best match scoring 80 or more; or not at all. Whatever the "
+    "match, a row that is added although the finder matches it with a client is listed as "
+    "a possible duplicate in the dry run and the report";
 constexpr std::string_view kDryRunHelp =
     "change nothing; list what the import would do, with the old and new values";
 constexpr std::string_view kClearEmptyHelp =
@@ -559,7 +589,7 @@ const Command kImportCsvCommand = {
           "written to (default standard output)"},
          {"--encoding", "utf-8|cp1252|cp437", kEncodingHelp},
          {"--delimiter", "C", kDelimiterHelp},
-         {"--match", "account|name-zip|none", kMatchHelp},
+         {"--match", "account|name-zip|duplicates|none", kMatchHelp},
          {"--dry-run", "", kDryRunHelp},
          {"--clear-empty", "", kClearEmptyHelp},
          {"--report", "R", kReportHelp},
@@ -570,7 +600,8 @@ const Command kImportCsvCommand = {
           "Outlook, Google Contacts and common spreadsheets) instead of importing"}},
     .synopsis =
         "FILE IN --map MAP [--encoding utf-8|cp1252|cp437] [--delimiter C] "
-        "[--match account|name-zip|none] [--dry-run] [--clear-empty] [--report R] [--journal J] "
+        "[--match account|name-zip|duplicates|none] [--dry-run] [--clear-empty] [--report R] "
+        "[--journal J] "
         "[--batch N]\n"
         "--template IN [--map MAP] [--encoding utf-8|cp1252|cp437] [--delimiter C]",
     .help =
@@ -604,7 +635,7 @@ const Command kExportVcardCommand = {
 const Command kImportVcardCommand = {
     .name = "import-vcard",
     .arguments = "FILE IN",
-    .options = {{"--match", "account|name-zip|none", kMatchHelp},
+    .options = {{"--match", "account|name-zip|duplicates|none", kMatchHelp},
                 {"--dry-run", "", kDryRunHelp},
                 {"--clear-empty", "", kClearEmptyHelp},
                 {"--report", "R", kReportHelp},
