@@ -8,7 +8,7 @@ ClientStoreRun::ClientStoreRun(ClientFile& file, RecordManager& rm, long long ba
       writer_(rm, {.batch = batch_size_,
                    .progress =
                        [&file](long long) {
-                         if (file.log()) file.log()->ReleaseChanges(true);
+                         if (file.log()) file.log()->WriteHeldChanges();
                        },
                    .pause = false}) {
   // Opened before the first transaction, so that its writes join it.
@@ -28,7 +28,7 @@ ClientStoreRun::~ClientStoreRun() {
 
 int ClientStoreRun::Reported(const RecordStatus& st) {
   if (st.ok()) return rm::kOk;
-  if (file_.log()) file_.log()->ReleaseChanges(false);
+  if (file_.log()) file_.log()->DropHeldChanges();
   return file_.ReportFailure(rm::kEndTransaction, st.code(), site::kSaveEdited);
 }
 

@@ -6,16 +6,14 @@
 // failing ones, or every call. It stays open while the log is on.
 // The change log (the client file's name with ".CHG", beside it) records
 // which clients were inserted, deleted or changed and which fields changed.
-// Every station appends to it, one line per open-append-close (the lines
-// of a batch of stores together), under a lock, so lines of several
-// stations never tear or get lost.
+// Every station appends to it, one line per open-append-close, under a
+// lock, so lines of several stations never tear or get lost.
 // Both are plain text, columns separated by B3h, lines ended by CR LF.
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "client/clientfile.h"
 #include "platform/files.h"
@@ -43,8 +41,12 @@ class AccessLogs : public ClientFileLog {
 
   void OnCall(const ClientFileCall& call) override;
   void OnChange(int op, std::string_view record, const FieldValues& as_read) override;
-  void HoldChanges() override { holding_changes_ = true; }
-  void ReleaseChanges(bool committed) override;
+  // The change log's lines of a batch go in one locked append, the file
+  // kept open from the first batch on; a log that cannot be written
+  // throws as OnChange does.
+  void HoldChanges() override { holding_ = true; }
+  void WriteHeldChanges() override;
+  void DropHeldChanges() override;
 
   // The error handler's line, written whenever the transaction log is on.
   void WriteErrorLine(int statement, int error, int site, int menu, int key_number,
@@ -71,6 +73,9 @@ class AccessLogs : public ClientFileLog {
 
  private:
   void AppendTransaction(const std::string& line);
+  // Appends `lines` (each with CR LF) to the change log, trying again a
+  // few times while another station holds it.
+  void AppendChanges(std::string_view lines);
   void OpenTransactionLog();
 
   std::string initials_;
@@ -81,8 +86,9 @@ class AccessLogs : public ClientFileLog {
   bool transaction_on_ = false;
   bool every_access_ = false;
   bool change_on_ = false;
-  bool holding_changes_ = false;
-  std::vector<std::string> held_changes_;
+  bool holding_ = false;
+  std::string held_;   // the lines kept while holding
+  AppendFile change_;  // the change log, open while batches are written
 };
 
 }  // namespace orv

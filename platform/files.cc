@@ -466,30 +466,13 @@ bool WriteFileRecord(const std::string& path, size_t length, long long number,
   return ::close(fd.release()) == 0 || WriteFailed(errno);
 }
 
-namespace {
-
-bool AppendLockedBytes(const std::string& path, const std::string& bytes) {
+bool AppendLineLocked(const std::string& path, std::string_view line) {
   Fd fd(OpenForWriting(path, O_WRONLY | O_CREAT | O_APPEND));
   if (fd.get() < 0) return false;
   if (!LockExclusive(fd.get())) return WriteFailed(errno);
-  return WriteAll(fd.get(), bytes) || WriteFailed(errno);  // the lock goes with the descriptor
-}
-
-}  // namespace
-
-bool AppendLineLocked(const std::string& path, std::string_view line) {
   std::string bytes(line);
   bytes += "\r\n";
-  return AppendLockedBytes(path, bytes);
-}
-
-bool AppendLinesLocked(const std::string& path, const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) {
-    bytes += line;
-    bytes += "\r\n";
-  }
-  return AppendLockedBytes(path, bytes);
+  return WriteAll(fd.get(), bytes) || WriteFailed(errno);  // the lock goes with the descriptor
 }
 
 AppendFile::~AppendFile() { Close(); }
@@ -505,6 +488,15 @@ bool AppendFile::AppendLine(std::string_view line) {
   std::string bytes(line);
   bytes += "\r\n";
   return WriteAll(fd_, bytes) || WriteFailed(errno);
+}
+
+bool AppendFile::AppendLocked(std::string_view bytes) {
+  if (fd_ < 0) return WriteFailed(EBADF);
+  if (!LockExclusive(fd_)) return WriteFailed(errno);
+  const bool written = WriteAll(fd_, bytes);
+  const int error = errno;
+  Flock(fd_, LOCK_UN);
+  return written || WriteFailed(error);
 }
 
 void AppendFile::Close() {

@@ -106,10 +106,6 @@ bool WriteFileRecord(const std::string& path, size_t length, long long number,
 // several stations appended at once never tear or get lost. The file is
 // created when missing. False when it cannot be opened or written.
 bool AppendLineLocked(const std::string& path, std::string_view line);
-// The same for several lines at once, each with its CR LF, in one write
-// under one lock: they stand together in the file, never torn apart by
-// another station's lines.
-bool AppendLinesLocked(const std::string& path, const std::vector<std::string>& lines);
 
 // A text file kept open for appending lines, such as a log written on
 // every access. Each line and its CR LF reach the end of the file in one
@@ -127,6 +123,10 @@ class AppendFile {
   bool is_open() const { return fd_ >= 0; }
   // False when the file is not open or the line cannot be written whole.
   bool AppendLine(std::string_view line);
+  // Appends `bytes` (whole lines with their CR LF) in one write under an
+  // exclusive lock, as AppendLineLocked does, so that a file shared with
+  // other stations can stay open for a run of appends.
+  bool AppendLocked(std::string_view bytes);
   void Close();
 
  private:
