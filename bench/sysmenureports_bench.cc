@@ -136,53 +136,21 @@ void BM_Walk(benchmark::State& state) {
   state.counters["peak_MB"] = PeakMemoryMb();
 }
 
-void BM_ClientListInProgram(benchmark::State& state) {
+// The client list and mailing labels (6 lines each) through the station
+// into a spool folder, and the client list into a command printer (`cat`
+// writing to /dev/null), as the program runs them.
+enum class InProgram { kClientList, kLabels, kClientListToCommand };
+
+void BM_InProgram(benchmark::State& state, InProgram what) {
   const long long n = state.range(0);
   const std::string path = ClientFilePath(n);
   const std::string spool = BenchDir() + "/SPOOL-REPORTS";
   auto clock = MakeFixedClock(DateTime{2026, 12, 22, 10, 5, 0});
   HeadlessTerminal terminal(ParseKeyScript("", "bench"), *clock);
-  SystemMenuContext ctx(terminal, *clock, DeviceSettings::FromText("LPT1=spool:" + spool));
-  PrinterUiOver<ScreenPrinterUi> ui(ctx.kit, ctx.keys);
-  Printer printer(kSystemMenuPrinter, PrinterSettings{"1", "27:15", "27:64", "12", "", "N"}, ui,
-                  Printer::DevicesOf(ctx.devices));
-  long long records = 0;
-  ResetPeakMemory();
-  for (auto _ : state) {
-    std::filesystem::remove_all(spool);
-    DirectClients clients(path);
-    ClientListRun run{.printer = printer,
-                      .titles = kTitles,
-                      .progress =
-                          [&ctx, &records](long long k, long long total) {
-                            records = k;
-                            ctx.line.Say(PrintingRecordText(k, total));
-                          },
-                      .on_bad_date = {}};
-    PrintClientList(clients, kNameKey, run);
-    printer.EndJob();
-  }
-  std::filesystem::remove_all(spool);
-  state.SetItemsProcessed(state.iterations() * records);
-  state.counters["records"] = static_cast<double>(records);
-  state.counters["peak_MB"] = PeakMemoryMb();
-}
-
-// Mailing labels (6 lines each) and the client list through the station
-// into a spool folder or into a command printer (`cat` writing to
-// /dev/null), as the program runs them.
-enum class InProgram { kLabels, kClientListToCommand };
-
-void BM_InProgram(benchmark::State& state, InProgram what) {
-  const long long n = state.range(0);
-  const std::string path = ClientFilePath(n);
-  const std::string spool = BenchDir() + "/SPOOL-LABELS";
-  auto clock = MakeFixedClock(DateTime{2026, 12, 22, 10, 5, 0});
-  HeadlessTerminal terminal(ParseKeyScript("", "bench"), *clock);
-  SystemMenuContext ctx(
-      terminal, *clock,
-      DeviceSettings::FromText(what == InProgram::kLabels ? "LPT1=spool:" + spool
-                                                          : "LPT1=command:cat > /dev/null"));
+  SystemMenuContext ctx(terminal, *clock,
+                        DeviceSettings::FromText(what == InProgram::kClientListToCommand
+                                                     ? "LPT1=command:cat > /dev/null"
+                                                     : "LPT1=spool:" + spool));
   PrinterUiOver<ScreenPrinterUi> ui(ctx.kit, ctx.keys);
   Printer printer(kSystemMenuPrinter, PrinterSettings{"1", "27:15", "27:64", "12", "", "N"}, ui,
                   Printer::DevicesOf(ctx.devices));
@@ -219,7 +187,9 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Walk)->Name("Walk")->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Report, client_list, Report::kClientList)->Name("ClientList")->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Report, summary, Report::kSummary)->Name("Summary")->Apply(Sizes);
-BENCHMARK(BM_ClientListInProgram)->Name("ClientListInProgram")->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_InProgram, client_list, InProgram::kClientList)
+    ->Name("ClientListInProgram")
+    ->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_InProgram, labels, InProgram::kLabels)->Name("LabelsInProgram")->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_InProgram, command, InProgram::kClientListToCommand)
     ->Name("ClientListToCommand")
