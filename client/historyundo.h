@@ -19,13 +19,17 @@ struct UndoChangeResult {
 };
 
 // Undoes change `number` (counted from the oldest: 1 is the client's first
-// change, so a change keeps its number as later ones are added) of the client with account key `account`, through `file` (open,
-// its history set):
+// change, so a change keeps its number as later ones are added) of the client with account key
+// `account`, through `file` (open, its history set):
 // - a change of fields puts their old values back, refused when one of
 //   them holds another value now (the later change that wrote it is
 //   named) or when the change moved the account key;
 // - a deletion adds the client again with its last image, refused while a
 //   client with its account key is in the file;
+// - a change from before the client's account key changed (filed under
+//   the old key, ClientHistory::Read) is undone on the client under its
+//   key now, by the same rules: an addition under the old key is refused,
+//   the key having changed since;
 // - an addition deletes the client, refused when it has changed since.
 UndoChangeResult UndoChange(ClientFile& file, std::string_view account, int number);
 
