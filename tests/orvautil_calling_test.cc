@@ -76,6 +76,10 @@ TEST_F(OrvautilCallingTest, ZoneShowsTypesAndClearsTheClientsZone) {
        "D000001\tAsia/Tokyo\ttyped for the client\n"
        "00:00 there: outside calling hours; callable 19:00 (the station's time)\n",
        ""},
+      {"D000001 asia/TOKYO", 0,
+       "D000001\tAsia/Tokyo\ttyped for the client\n"
+       "00:00 there: outside calling hours; callable 19:00 (the station's time)\n",
+       ""},
       {"D000001", 0,
        "D000001\tAsia/Tokyo\ttyped for the client\n"
        "00:00 there: outside calling hours; callable 19:00 (the station's time)\n",
