@@ -30,7 +30,11 @@ struct UndoChangeResult {
 //   the old key, ClientHistory::Read) is undone on the client under its
 //   key now, by the same rules: an addition under the old key is refused,
 //   the key having changed since;
-// - an addition deletes the client, refused when it has changed since.
+// - an addition deletes the client, refused when it has changed since;
+// - the change a merge made to the client that stayed undoes the merge
+//   whole, through the file's merge undo (ClientFile::SetMergeUndo); any
+//   other change of a merge (the deletion of the client merged away, a
+//   merge's undo) is refused.
 UndoChangeResult UndoChange(ClientFile& file, std::string_view account, int number);
 
 }  // namespace orv

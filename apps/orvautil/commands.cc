@@ -34,8 +34,8 @@ const Family kFamilies[] = {
     {"The call archive", {&kArchiveImportCommand, &kStatsCommand}},
     {"The database server", {&kMigrateCommand}},
     {"Calling",
-     {&kPhonesCommand, &kFindCommand, &kDncCommand, &kDuplicatesCommand, &kZoneCommand,
-      &kCalendarCommand}},
+     {&kPhonesCommand, &kFindCommand, &kDncCommand, &kDuplicatesCommand, &kMergeCommand,
+      &kZoneCommand, &kCalendarCommand}},
     {"Help", {&kHelpCommand}},
 };
 

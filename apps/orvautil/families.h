@@ -47,6 +47,9 @@ extern const Command kCalendarCommand;
 extern const Command kDncCommand;
 extern const Command kDuplicatesCommand;
 
+// merge.cc: two clients made one, and the merge undone.
+extern const Command kMergeCommand;
+
 // hours.cc: calling hours in the client's own time.
 extern const Command kZoneCommand;
 
