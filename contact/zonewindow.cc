@@ -63,7 +63,7 @@ class ZoneWindow {
     zones.resize(2);
     Row(1, Labelled("Zone in use:", zones[0]));
     Row(2, Labelled("", zones[1]));
-    Row(3, Labelled("Comes:", calling::ZoneSourceText(zone.source)));
+    Row(3, Labelled("Found:", calling::ZoneSourceText(zone.source)));
     Row(4, Labelled("Typed zone:", typed.empty() ? "(none)" : typed));
     Row(5, Labelled("Client's time:",
                     clock.empty() ? "(no calling hours set)" : clock.substr(0, clock.find(' '))));

@@ -142,7 +142,7 @@ TEST_F(CallingHoursScreenTest, TheZoneWindowShowsTypesAndClearsTheClientsZone) {
   EXPECT_NE(row("shown", 8).find("Time Zone: BAKER;ANNA (A1)"), std::string::npos) << snap("shown");
   EXPECT_NE(row("shown", 9).find("Zone in use:   America/Chicago"), std::string::npos)
       << snap("shown");
-  EXPECT_NE(row("shown", 11).find("Comes:         from the zip code"), std::string::npos)
+  EXPECT_NE(row("shown", 11).find("Found:         from the zip code"), std::string::npos)
       << snap("shown");
   EXPECT_NE(row("shown", 12).find("Typed zone:    (none)"), std::string::npos) << snap("shown");
   EXPECT_NE(row("shown", 13).find("Client's time: 09:05"), std::string::npos) << snap("shown");
@@ -152,7 +152,7 @@ TEST_F(CallingHoursScreenTest, TheZoneWindowShowsTypesAndClearsTheClientsZone) {
   EXPECT_EQ(row("typed", 25), "The zone America/Denver is typed for the client") << snap("typed");
   EXPECT_NE(row("typed", 9).find("Zone in use:   America/Denver"), std::string::npos)
       << snap("typed");
-  EXPECT_NE(row("typed", 11).find("Comes:         typed for the client"), std::string::npos)
+  EXPECT_NE(row("typed", 11).find("Found:         typed for the client"), std::string::npos)
       << snap("typed");
   EXPECT_NE(row("typed", 12).find("Typed zone:    America/Denver"), std::string::npos)
       << snap("typed");
@@ -163,6 +163,24 @@ TEST_F(CallingHoursScreenTest, TheZoneWindowShowsTypesAndClearsTheClientsZone) {
   EXPECT_EQ(snap("closed").find("Time Zone:"), std::string::npos) << snap("closed");
   EXPECT_NE(snap("closed").find("Browse"), std::string::npos) << snap("closed");
   EXPECT_EQ(typed_at_end, "");
+}
+
+// A zip code split between zones: the window names every candidate,
+// unsure, and where they come from.
+TEST_F(CallingHoursScreenTest, TheZoneWindowNamesTheCandidatesOfAnUnsureZone) {
+  Run("Z<snap unsure><Esc><Esc>", [&](ContactContext& ctx) {
+    ASSERT_EQ(ctx.file->ReadByAccount("A1"), rm::kOk);
+    ctx.file->LoadEditCopy();
+    ctx.file->edit()[field::kZip] = "49801";  // Iron Mountain, Michigan
+    ASSERT_EQ(ctx.file->SaveEdited(), rm::kOk);
+    ctx.file->RememberPosition();
+    BrowseClients(ctx, {});
+  });
+  const std::string& unsure = snap("unsure");
+  EXPECT_NE(Row(unsure, 9).find("Zone in use:   America/Detroit or America/Menominee (unsure)"),
+            std::string::npos)
+      << unsure;
+  EXPECT_NE(Row(unsure, 11).find("Found:         from the zip code"), std::string::npos) << unsure;
 }
 
 }  // namespace
