@@ -325,7 +325,9 @@ const Command kHistoryCommand = {
         "change): when, who (the "
         "station's initials), from where (screen, global change, call list, import, import "
         "undo, orvautil set) and whether the client was added, changed or deleted; then one "
-        "line per field with its number, the old and the new value.",
+        "line per field with its number, the old and the new value. A client whose account key "
+        "was changed has with them the changes filed under the keys it had before, up to each "
+        "change of key.",
     .run = CmdHistory,
 };
 
