@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "tests/orvautil_fixture.h"
 
 namespace orv {
@@ -172,6 +174,48 @@ TEST_F(OrvautilCallingTest, AClientWithoutAValidNumberIsListedByItsAccountKey) {
   EXPECT_EQ(Util("dnc list --file CLIENTS.BTR").out,
             "(client)\t2026-12-22 10:00:00\tUTL\torvautil\tletter\tD000004\n");
   EXPECT_EQ(Util("dnc export --file CLIENTS.BTR OUT.TXT").out, "0 numbers written\n");
+}
+
+// A thousand clients, their numbers imported, a hundred of their numbers listed, each
+// written national, with +1 or with dots: importing the same clients
+// again, twice, and merging a listed client into an unlisted one leave all
+// hundred on the list; the merged client's numbers are refused in the kept one.
+TEST_F(OrvautilCallingTest, ImportsAndAMergeTakeNoNumberOffTheList) {
+  ASSERT_EQ(Util("demo S.BTR 1000").status, 0) << Err();
+  std::string csv = "Company,Phone1,Phone2,Phone3,Account\r\n", numbers, listed;
+  const auto ten = [](int n, int p) {
+    char out[16];
+    std::snprintf(out, sizeof out, "%d55%05d", (p == 0 ? 212 : p == 1 ? 312 : 415), n);
+    return std::string(out);
+  };
+  for (int n = 0; n < 1000; ++n) {
+    csv += "Company " + std::to_string(n);
+    for (int p = 0; p < 3; ++p) {
+      const std::string t = ten(n, p);
+      const int way = (n / 10 + p) % 3;
+      csv += "," + (way == 0   ? t.substr(0, 3) + "-" + t.substr(3, 3) + "-" + t.substr(6)
+                    : way == 1 ? "+1" + t
+                               : t.substr(0, 3) + "." + t.substr(3, 3) + "." + t.substr(6));
+    }
+    char account[16];
+    std::snprintf(account, sizeof account, "D%06d", n + 1);
+    csv += std::string(",") + account + "\r\n";
+    if (n % 10 == 3) numbers += "+1" + ten(n, (n / 10) % 3) + "\r\n";
+  }
+  Write("S.CSV", csv);
+  Write("S.MAP", "Company = 1\nPhone1 = 2\nPhone2 = 6\nPhone3 = 10\nAccount = 95\n");
+  Write("LISTED.TXT", numbers);
+  ASSERT_EQ(Util("import-csv S.BTR S.CSV --map S.MAP").status, 0) << Err();
+  EXPECT_EQ(Util("dnc import --file S.BTR LISTED.TXT").out, "100 numbers added, 0 not valid\n")
+      << Err();
+  ASSERT_EQ(Util("dnc export --file S.BTR BEFORE.TXT").out, "100 numbers written\n");
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(Util("import-csv S.BTR S.CSV --map S.MAP").status, 0) << Err();
+  }
+  // D000004 is listed by its phone 1; D000001 is not listed.
+  ASSERT_EQ(Util("merge S.BTR D000001 D000004 --yes").status, 0) << Err();
+  ASSERT_EQ(Util("dnc export --file S.BTR AFTER.TXT").out, "100 numbers written\n");
+  EXPECT_EQ(File("AFTER.TXT"), File("BEFORE.TXT"));
 }
 
 }  // namespace
