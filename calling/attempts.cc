@@ -27,26 +27,32 @@ std::string ShownMinute(std::string_view stamp) {
 
 // The earliest a call is allowed by one set of limits, and why: kept as
 // the latest of the waits found.
+using Reason = AttemptCheck::Reason;
 struct Wait {
   int64_t at = 0;  // epoch seconds; a call is allowed from here on
   bool never = false;
   std::string why;
+  Reason reason = Reason::kNone;
 
-  void Until(int64_t when, std::string reason) {
+  void Until(int64_t when, std::string text, Reason r = Reason::kLimit) {
     if (!never && when > at) {
       at = when;
-      why = std::move(reason);
+      why = std::move(text);
+      reason = r;
     }
   }
-  void Never(std::string reason) {
-    if (!never) why = std::move(reason);
+  void Never(std::string text, Reason r = Reason::kLimit) {
+    if (!never) {
+      why = std::move(text);
+      reason = r;
+    }
     never = true;
   }
   void Add(const Wait& other) {
     if (other.never) {
-      Never(other.why);
+      Never(other.why, other.reason);
     } else {
-      Until(other.at, other.why);
+      Until(other.at, other.why, other.reason);
     }
   }
 };
@@ -98,6 +104,7 @@ Counts NumberCounts(const CallingRecord& r, int phone, bool today) {
 AttemptCheck Refused(const Wait& w, int phone) {
   AttemptCheck c;
   c.phone = phone;
+  c.reason = w.reason;
   std::string why = w.why;
   if (!why.empty()) why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
   if (w.never) {
@@ -144,14 +151,14 @@ AttemptCheck CheckAttempt(const CallingRecord& r, const CallingSettings& s, cons
   const int64_t t = ToEpochSeconds(now);
   Wait client;
   client.at = t;
-  if (r.final) client.Never("final result recorded");
+  if (r.final) client.Never("final result recorded", Reason::kFinal);
   bool any_bad = false, any_valid = false;
   for (const CallingPhone& p : r.phones) {
     any_bad |= p.state == NumberState::kBad;
     any_valid |= p.state == NumberState::kValid;
   }
-  if (any_bad && !any_valid) client.Never("every number marked bad");
-  if (!r.next_allowed.empty()) client.Until(Seconds(r.next_allowed), "retry delay");
+  if (any_bad && !any_valid) client.Never("every number marked bad", Reason::kBadNumbers);
+  if (!r.next_allowed.empty()) client.Until(Seconds(r.next_allowed), "retry delay", Reason::kRetryDelay);
   const bool today = r.day == Stamp(now).substr(0, 8);
   Counts mine{r.lifetime_attempts, today ? r.day_attempts : 0, {}};
   for (const std::string& stamp : r.recent) mine.recent.push_back(stamp);
@@ -165,7 +172,7 @@ AttemptCheck CheckAttempt(const CallingRecord& r, const CallingSettings& s, cons
     const std::string name = "phone " + std::to_string(phone + 1) + " ";
     chosen = phone;
     if (p.state == NumberState::kBad) {
-      client.Never(name + "marked bad");
+      client.Never(name + "marked bad", Reason::kBadNumbers);
     } else if (p.state == NumberState::kValid) {
       client.Add(WaitOf(s.number_limits, NumberCounts(r, phone, today), t, name));
     }

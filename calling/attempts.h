@@ -27,6 +27,7 @@ namespace orv::calling {
 
 // What the limits say of a call at a given moment.
 struct AttemptCheck {
+  enum class Reason { kNone, kFinal, kBadNumbers, kRetryDelay, kLimit };
   // Why no call may begin now ("Day limit of 3 calls reached -- callable
   // again 2027-01-03 00:00"); "" when it may.
   std::string refusal;
@@ -37,6 +38,9 @@ struct AttemptCheck {
   // The phone (0 to 2) to call: the first valid number not marked bad
   // whose own limits allow a call; -1 when none does or none is on file.
   int phone = -1;
+  // What keeps the call back (the latest of the waits found; kFinal and
+  // kBadNumbers end calling).
+  Reason reason = Reason::kNone;
   bool ok() const { return refusal.empty(); }
 };
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "calling/attempts.h"
 #include "calling/dialcheck.h"
 #include "client/clientrecord.h"
 #include "formats/errors.h"
@@ -98,6 +99,7 @@ Sent SendToDialler(ContactContext& ctx, const std::string& dial) {
 // string sent, the wait, the hang-up. True when the call is to begin.
 bool Dial(ContactContext& ctx, std::string number) {
   const AutodialSettings& s = ctx.autodial;
+  const std::string chosen = number;  // as on file, before an area code is dropped
   const std::string head = number.substr(0, 3);
   // An empty area-code setting names no area code: it never asks.
   const auto ignored = [&head](const std::string& area) { return !area.empty() && head == area; };
@@ -120,6 +122,15 @@ bool Dial(ContactContext& ctx, std::string number) {
     Fail(ctx, refused + "  ");
     return false;
   }
+  // The call counts against the limits as it is dialled: a number marked
+  // bad, or a client or number at its limits, is not dialled.
+  if (const calling::AttemptCheck claim = calling::ClaimDialledAttempt(
+          *ctx.rm, ctx.config.client_file_path, ctx.file->record(), chosen, ctx.clock.Now());
+      !claim.ok()) {
+    Fail(ctx, claim.refusal + "  ");
+    return false;
+  }
+  ctx.call.attempt_counted = true;
   ctx.line.ClearMessageLine();
   ctx.line.ShowMessage("Dialing... " + dial);
 

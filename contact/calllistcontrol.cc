@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "client/clientrecord.h"
 #include "client/datesub.h"
 #include "contact/autodialer.h"
 #include "contact/calllists.h"
@@ -26,6 +27,17 @@ const char* const kAllCalled = "All Clients in Call List called--";
 // The call of the client shown, from Call List Control. Returns the next
 // entry to call, or nullopt when all are called.
 std::optional<int> CallListClient(ContactContext& ctx, int entry) {
+  // The call counts against the limits as it begins, unless the
+  // autodialer counted it as it dialled; another station may have taken
+  // the client's last call since the client was shown.
+  const bool counted = ctx.call.attempt_counted;
+  ctx.call.attempt_counted = false;
+  if (!counted) {
+    if (const std::string refused = ClaimCall(ctx); !refused.empty()) {
+      ctx.line.LongNotice("No call: " + refused + "--");
+      return entry;
+    }
+  }
   StartCall(ctx);
   ShowClientPage(ctx, "Calling the Client");
   std::optional<int> next;
@@ -56,6 +68,9 @@ struct Control {
   ContactContext& ctx;
   std::optional<int>& entry;
   bool done = false;
+  // The number to call when it is not phone 1 (phone 1 marked bad or at
+  // its limits), shown on the message line under the menu.
+  std::string offer;
 
   // The next entry to call; when every one is called, says so and ends.
   void NextEntry() {
@@ -123,7 +138,17 @@ MenuNext Return(Control& c, char) {
 
 bool ClearLine(Control& c) {
   c.ctx.line.ClearMessageLine();
+  if (!c.offer.empty()) c.ctx.line.ShowMessage(c.offer);
   return false;
+}
+
+// What the message line offers for the client's phone `phone` (0 to 2):
+// "" for phone 1 or none.
+std::string NumberOffered(ContactContext& ctx, int phone) {
+  static constexpr int kPhoneFields[] = {field::kPhone1, field::kPhone2, field::kPhone3};
+  if (phone <= 0 || phone > 2) return "";
+  return "Call Phone" + std::to_string(phone + 1) + ": " +
+         TrimRight(GetField(ctx.file->record(), kPhoneFields[phone]));
 }
 
 constexpr int kControlRows[] = {11, 12, 13, 15, 16, 18, 19, 21};
@@ -175,6 +200,19 @@ void CallFromList(ContactContext& ctx) {
       control.NextEntry();
       continue;
     }
+    // Kept from a call now by its results or limits: skipped, showing
+    // when it is callable again, and marked so (a call-back at that time
+    // today, else "Called" with the reason in the date column).
+    if (const calling::AttemptCheck limits = CheckCallLimits(ctx); !limits.ok()) {
+      ctx.line.LongNotice("Skipped: " + limits.refusal + "--");
+      MarkOverLimits(ctx, *entry, limits);
+      SaveCallLists(ctx, false);
+      control.NextEntry();
+      continue;
+    } else {
+      control.offer = NumberOffered(ctx, limits.phone);
+    }
+    ctx.call.attempt_counted = false;
     ctx.title = "Call List Control";
     ShowClient(ctx);
     RunMenu(ctx.station, kControlMenu, control, &ctx.call.control_item);

@@ -1,5 +1,6 @@
 #include "contact/clientcall.h"
 
+#include "calling/attempts.h"
 #include "calling/resultmeanings.h"
 #include "contact/calllists.h"
 #include "contact/clientadd.h"
@@ -28,6 +29,7 @@ void ResetCall(ContactContext& ctx) {
   c.memo_pages = "----";
   c.call_type = ' ';
   c.entry_made = false;
+  c.cold = false;
 }
 
 // The call menu over the client page of a call; every choice leaves it:
@@ -109,6 +111,21 @@ void ApplyCallResults(ContactContext& ctx, const std::vector<std::string>& resul
   }
 }
 
+// The call's results in the client's side record: a bad number marked,
+// a final result, the retry delay of a no-contact result. A cold call is
+// counted now: its client had no account key when it began.
+void RecordResultsForLimits(ContactContext& ctx, const std::vector<std::string>& results,
+                            CallKind kind) {
+  if (!ctx.rm) return;
+  const int st =
+      calling::RecordCallResults(*ctx.rm, ctx.config.client_file_path, ctx.file->record(),
+                                 results, ctx.clock.Now(), kind == CallKind::kCold);
+  if (st != rm::kOk) {
+    ctx.line.LongNotice("Calling record not written (" + std::to_string(st) +
+                        "): the call's results do not count for its limits--");
+  }
+}
+
 }  // namespace
 
 void SaveCall(ContactContext& ctx, CallKind kind) {
@@ -137,7 +154,10 @@ void SaveCall(ContactContext& ctx, CallKind kind) {
     }
     ctx.line.ClearMessageLine();
   }
-  if (ctx.call.entry_made) ApplyCallResults(ctx, results);
+  if (ctx.call.entry_made) {
+    ApplyCallResults(ctx, results);
+    RecordResultsForLimits(ctx, results, kind);
+  }
   if (!ctx.call.no_log && ctx.call.entry_made) {
     AppendDailyLog(ctx);
     AppendCallToArchive(ctx, kind == CallKind::kFromList ? ctx.calls.active.name : "");
@@ -155,12 +175,22 @@ void CallSingle(ContactContext& ctx) {
     ctx.line.LongNotice("No call: " + refused + "--");
     return;
   }
+  if (const calling::AttemptCheck limits = CheckCallLimits(ctx); !limits.ok()) {
+    ctx.line.LongNotice("No call: " + limits.refusal + "--");
+    return;
+  }
   ctx.line.Say("Press [Any Key] to begin the call or [ESC] to abort ");
   if (ctx.keys.ReadKey() == Key::Char(kEscChar)) {
     ctx.line.ClearMessageLine();
     return;
   }
   ctx.line.ClearMessageLine();
+  // Counted as it begins: another station may have taken the last call
+  // allowed while this one waited for the key.
+  if (const std::string refused = ClaimCall(ctx); !refused.empty()) {
+    ctx.line.LongNotice("No call: " + refused + "--");
+    return;
+  }
   StartCall(ctx);
   ctx.title = "Calling the Client";
   ShowClientPage(ctx, ctx.title);
@@ -173,6 +203,7 @@ void ColdCall(ContactContext& ctx) {
   ClientFile& f = *ctx.file;
   f.NewClient();
   StartCall(ctx);
+  ctx.call.cold = true;
   ctx.title = "Cold Call to Client";
   SetHistoryCount(f.record(), 0);
   ShowClientPage(ctx, ctx.title);
