@@ -118,8 +118,8 @@ void RecordResultsForLimits(ContactContext& ctx, const std::vector<std::string>&
                             CallKind kind) {
   if (!ctx.rm) return;
   const int st =
-      calling::RecordCallResults(*ctx.rm, ctx.config.client_file_path, ctx.file->record(),
-                                 results, ctx.clock.Now(), kind == CallKind::kCold);
+      calling::RecordCallResults(*ctx.rm, ctx.config.client_file_path, ctx.file->record(), results,
+                                 ctx.clock.Now(), kind == CallKind::kCold);
   if (st != rm::kOk) {
     ctx.line.LongNotice("Calling record not written (" + std::to_string(st) +
                         "): the call's results do not count for its limits--");

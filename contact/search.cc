@@ -436,7 +436,9 @@ class Search {
   // for none.
   // The clients its call limits kept from a call now are counted apart.
   std::string LeftOutReport() const {
-    const auto clients = [](int n) { return std::to_string(n) + (n == 1 ? " client" : " clients"); };
+    const auto clients = [](int n) {
+      return std::to_string(n) + (n == 1 ? " client" : " clients");
+    };
     if (left_out_ == 0 && over_limits_ == 0) return "";
     if (over_limits_ == 0) return clients(left_out_) + " left out: on the do-not-call list--";
     if (left_out_ == 0) return clients(over_limits_) + " left out: over their call limits--";

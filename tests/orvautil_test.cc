@@ -489,6 +489,7 @@ TEST_F(OrvautilTest, HelpOfEveryCommandShowsItsSynopsis) {
       {"find", "usage: orvautil find [FILE] --phone NUMBER\n"},
       {"dnc", "usage: orvautil dnc add (NUMBER ... | --client ACCOUNTKEY) [--reason R]\n"},
       {"duplicates", "usage: orvautil duplicates [FILE] [--csv OUT]\n"},
+      {"recycle", "usage: orvautil recycle LIST [--dry-run]\n"},
       {"migrate", "usage: orvautil migrate (--to-server | --to-database CONN) [--batch N]\n"},
       {"help", "usage: orvautil help [COMMAND]\n"},
   };

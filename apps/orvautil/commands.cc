@@ -33,7 +33,7 @@ const Family kFamilies[] = {
     {"The data directory", {&kSetupCommand, &kSwitchCommand}},
     {"The call archive", {&kArchiveImportCommand, &kStatsCommand}},
     {"The database server", {&kMigrateCommand}},
-    {"Calling", {&kPhonesCommand, &kFindCommand, &kDncCommand, &kDuplicatesCommand}},
+    {"Calling", {&kPhonesCommand, &kFindCommand, &kDncCommand, &kDuplicatesCommand, &kRecycleCommand}},
     {"Help", {&kHelpCommand}},
 };
 

@@ -44,6 +44,7 @@ extern const Command kPhonesCommand;
 extern const Command kFindCommand;
 extern const Command kDncCommand;
 extern const Command kDuplicatesCommand;
+extern const Command kRecycleCommand;
 
 // commands.cc: the list of commands and their help.
 extern const Command kHelpCommand;
