@@ -158,7 +158,8 @@ AttemptCheck CheckAttempt(const CallingRecord& r, const CallingSettings& s, cons
     any_valid |= p.state == NumberState::kValid;
   }
   if (any_bad && !any_valid) client.Never("every number marked bad", Reason::kBadNumbers);
-  if (!r.next_allowed.empty()) client.Until(Seconds(r.next_allowed), "retry delay", Reason::kRetryDelay);
+  if (!r.next_allowed.empty())
+    client.Until(Seconds(r.next_allowed), "retry delay", Reason::kRetryDelay);
   const bool today = r.day == Stamp(now).substr(0, 8);
   Counts mine{r.lifetime_attempts, today ? r.day_attempts : 0, {}};
   for (const std::string& stamp : r.recent) mine.recent.push_back(stamp);
@@ -199,16 +200,20 @@ AttemptCheck CheckAttempt(const CallingRecord& r, const CallingSettings& s, cons
 
 void CountAttempt(CallingRecord& r, const DateTime& now, int phone) {
   const std::string stamp = Stamp(now);
-  if (r.day != stamp.substr(0, 8)) {
-    r.day = stamp.substr(0, 8);
+  const std::string today = stamp.substr(0, 8);
+  if (r.day < today) {
+    r.day = today;
     r.day_attempts = 0;
     for (CallingPhone& p : r.phones) p.day_attempts = 0;
   }
+  // A station whose clock is still on the day before counts no day: the
+  // counts of the record's day stay whole.
+  const bool on_day = r.day == today;
   ++r.lifetime_attempts;
-  ++r.day_attempts;
+  r.day_attempts += on_day;
   if (phone >= 0 && phone < kPhones) {
     ++r.phones[static_cast<size_t>(phone)].lifetime_attempts;
-    ++r.phones[static_cast<size_t>(phone)].day_attempts;
+    r.phones[static_cast<size_t>(phone)].day_attempts += on_day;
   }
   r.last_attempt = stamp;
   r.recent_phones.resize(r.recent.size(), ' ');

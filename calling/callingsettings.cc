@@ -123,7 +123,8 @@ CallingSettings CallingSettings::Load(const std::string& path, std::vector<std::
       } else if (limit->field == &AttemptLimits::rolling && *count > kMaxRollingLimit) {
         problem(key + " " + value + " is more than " + std::to_string(kMaxRollingLimit));
       } else {
-        (number ? s.number_limits : s.client_limits).*(limit->field) = *count;
+        AttemptLimits& limits = number ? s.number_limits : s.client_limits;
+        limits.*(limit->field) = *count;
       }
     } else {
       problem("unknown setting " + key);
