@@ -226,7 +226,7 @@ void CountAttempt(CallingRecord& r, const DateTime& now, int phone) {
 }
 
 void ApplyResults(CallingRecord& r, const CallingSettings& s,
-                  const std::vector<std::string>& results, const DateTime& now) {
+                  const std::vector<std::string>& results, const DateTime& now, int phone) {
   ResultMeaning strongest = ResultMeaning::kNone;
   int retry = 0;
   for (const std::string& code : results) {
@@ -234,17 +234,27 @@ void ApplyResults(CallingRecord& r, const CallingSettings& s,
     if (Strength(m) > Strength(strongest)) strongest = m;
     if (m == ResultMeaning::kNoContact) retry = std::max(retry, s.RetryMinutesOf(code));
     if (m == ResultMeaning::kFinal) r.final = true;
-    if (m == ResultMeaning::kBadNumber && !r.recent_phones.empty()) {
-      const char mark = r.recent_phones[0];
-      if (mark >= '1' && mark < '1' + kPhones) {
-        CallingPhone& p = r.phones[static_cast<size_t>(mark - '1')];
+    if (m == ResultMeaning::kBadNumber) {
+      const int called = phone >= 0                ? phone
+                         : r.recent_phones.empty() ? -1
+                                                   : r.recent_phones[0] - '1';
+      if (called >= 0 && called < kPhones) {
+        CallingPhone& p = r.phones[static_cast<size_t>(called)];
         if (p.state == NumberState::kValid) p.state = NumberState::kBad;
       }
     }
   }
-  r.last_meaning = strongest;
-  r.next_allowed = retry > 0 ? Stamp(FromEpochSeconds(ToEpochSeconds(now) + int64_t{retry} * 60))
-                             : std::string();
+  const std::string next =
+      retry > 0 ? Stamp(FromEpochSeconds(ToEpochSeconds(now) + int64_t{retry} * 60)) : "";
+  if (r.last_attempt <= Stamp(now)) {
+    r.last_meaning = strongest;
+    r.next_allowed = next;
+  } else {
+    // The result of a call older than the latest one counted (another
+    // station called meanwhile): it never shortens the wait the later
+    // call's result set.
+    r.next_allowed = std::max(r.next_allowed, next);
+  }
 }
 
 int PhoneOfNumber(const CallingRecord& r, std::string_view written, std::string_view region) {
@@ -311,20 +321,20 @@ AttemptCheck CallingLimits::Claim(std::string_view client, const DateTime& now, 
 }
 
 int CallingLimits::Record(std::string_view client, const std::vector<std::string>& results,
-                          const DateTime& now, bool count_now) {
+                          const DateTime& now, bool count_now, int phone) {
   const std::string account = TrimRight(GetField(client, field::kAccountKey));
   if (account.empty()) return rm::kOk;
   if (!open_refusal_.empty()) return rm::kNotOpen;
   return file_.Change(account, [&](CallingRecord& r) {
     r = CallingRecordOfClient(client, settings_.default_region, &r);
+    int called = phone;
     if (count_now) {
-      int phone = -1;
-      for (int p = 0; p < kPhones && phone < 0; ++p) {
-        if (r.phones[static_cast<size_t>(p)].state == NumberState::kValid) phone = p;
+      for (int p = 0; p < kPhones && called < 0; ++p) {
+        if (r.phones[static_cast<size_t>(p)].state == NumberState::kValid) called = p;
       }
-      CountAttempt(r, now, phone);
+      CountAttempt(r, now, called);
     }
-    ApplyResults(r, settings_, results, now);
+    ApplyResults(r, settings_, results, now, called);
   });
 }
 
@@ -351,9 +361,9 @@ AttemptCheck ClaimDialledAttempt(RecordManager& rm, const std::string& client_fi
 
 int RecordCallResults(RecordManager& rm, const std::string& client_file_path,
                       std::string_view client, const std::vector<std::string>& results,
-                      const DateTime& now, bool count_now) {
+                      const DateTime& now, bool count_now, int phone) {
   CallingLimits limits(rm, client_file_path);
-  return limits.Record(client, results, now, count_now);
+  return limits.Record(client, results, now, count_now, phone);
 }
 
 }  // namespace orv::calling

@@ -63,14 +63,17 @@ AttemptCheck CheckAttempt(const CallingRecord& r, const CallingSettings& s, cons
 // the client's and the number's counts, the day, the latest attempts.
 void CountAttempt(CallingRecord& r, const DateTime& now, int phone);
 
-// What the result codes `results` of the call counted last mean for the
-// next one: a bad-number result marks the number of that call bad (it is
+// What the result codes `results` of a call on `phone` (0 to 2; -1: the
+// phone of the call counted last) mean for the next one: a bad-number
+// result marks that number bad (it is
 // never called again until the client's number changes), a final result
 // ends calling, a no-contact result with a retry delay keeps the client
 // from being called before the delay has run out (the longest delay of
-// the call's results). The strongest meaning is kept as the latest.
+// the call's results). The strongest meaning is kept as the latest. The
+// results of a call older than the latest counted one never shorten the
+// retry delay the later call set.
 void ApplyResults(CallingRecord& r, const CallingSettings& s,
-                  const std::vector<std::string>& results, const DateTime& now);
+                  const std::vector<std::string>& results, const DateTime& now, int phone = -1);
 
 // The phone (0 to 2) of `r` that the number `written` is, in any written
 // form; -1 for none.
@@ -92,11 +95,12 @@ class CallingLimits {
   AttemptCheck Check(std::string_view client, const DateTime& now, int phone = -1);
   // The check and, when it allows the call, the call counted: one write.
   AttemptCheck Claim(std::string_view client, const DateTime& now, int phone = -1);
-  // The call's results written (see ApplyResults); `count_now` counts the
-  // call first, for a call that was not counted when it began (a cold
-  // call's client has its account key only once it is stored).
+  // The results of the call on `phone` (as its claim gave it; -1 when
+  // not known) written (see ApplyResults); `count_now` counts the call
+  // first, for a call that was not counted when it began (a cold call's
+  // client has its account key only once it is stored).
   int Record(std::string_view client, const std::vector<std::string>& results, const DateTime& now,
-             bool count_now);
+             bool count_now, int phone = -1);
   // The client's side record as the checks see it (in step with `client`).
   CallingRecord Current(std::string_view client, int* status = nullptr);
 
@@ -119,6 +123,6 @@ AttemptCheck ClaimDialledAttempt(RecordManager& rm, const std::string& client_fi
                                  const DateTime& now);
 int RecordCallResults(RecordManager& rm, const std::string& client_file_path,
                       std::string_view client, const std::vector<std::string>& results,
-                      const DateTime& now, bool count_now);
+                      const DateTime& now, bool count_now, int phone = -1);
 
 }  // namespace orv::calling

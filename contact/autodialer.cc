@@ -124,13 +124,14 @@ bool Dial(ContactContext& ctx, std::string number) {
   }
   // The call counts against the limits as it is dialled: a number marked
   // bad, or a client or number at its limits, is not dialled.
-  if (const calling::AttemptCheck claim = calling::ClaimDialledAttempt(
-          *ctx.rm, ctx.config.client_file_path, ctx.file->record(), chosen, ctx.clock.Now());
-      !claim.ok()) {
+  const calling::AttemptCheck claim = calling::ClaimDialledAttempt(
+      *ctx.rm, ctx.config.client_file_path, ctx.file->record(), chosen, ctx.clock.Now());
+  if (!claim.ok()) {
     Fail(ctx, claim.refusal + "  ");
     return false;
   }
   ctx.call.attempt_counted = true;
+  ctx.call.attempt_phone = claim.phone;
   ctx.line.ClearMessageLine();
   ctx.line.ShowMessage("Dialing... " + dial);
 

@@ -97,9 +97,10 @@ calling::AttemptCheck CheckCallLimits(ContactContext& ctx) {
 
 std::string ClaimCall(ContactContext& ctx) {
   if (!ctx.rm) return "Can't call -- no client file open";
-  return calling::ClaimAttempt(*ctx.rm, ctx.config.client_file_path, ctx.file->record(),
-                               ctx.clock.Now())
-      .refusal;
+  const calling::AttemptCheck claim = calling::ClaimAttempt(*ctx.rm, ctx.config.client_file_path,
+                                                            ctx.file->record(), ctx.clock.Now());
+  ctx.call.attempt_phone = claim.phone;
+  return claim.refusal;
 }
 
 std::string AddClientToList(ContactContext& ctx, bool from_recall_search, bool* over_limits) {
