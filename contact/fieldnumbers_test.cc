@@ -6,9 +6,11 @@ namespace orv {
 namespace {
 
 TEST(FieldNumbersTest, NamesComeFromTheFieldListAndTheCustomLabels) {
-  const FieldsList fields = FieldsList::FromLines(
-      {"Client Name                 01", "Custom Field 1              15",
-       "Custom Field 2              16", "no number here", "Search Value                91"});
+  const FieldsList fields = FieldsList::FromLines({"Client Name                 01",
+                                                   "Custom Field 1              15",
+                                                   "Custom Field 2              16",
+                                                   "no number here",
+                                                   "Search Value                91"});
   ControlFile control;
   control.SetLine(kControlCustomFieldLabel, "  Region ");
   control.SetLine(kControlCustomFieldLabel + 2, "   ");
