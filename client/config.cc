@@ -350,7 +350,7 @@ constexpr std::string_view kSystemFileNames[] = {
     kAccountFileName, kFormListName,    kDeviceFileName,  "AUTODIAL.DAT",     "FORML.DAT",
     "ORVANTIS.WIN",   "ORVAMENU.WIN",   "ORVANTIS.R5",    "HELPLINE.DAT",     "HELPLINE.DOC",
     "MESSAGE.DAT",    "TRANS.LOG",      "DUPES.ASC",      "ASCII.SM",         "DUMP.SM",
-    "AUTOORVA.DAT",   "ADDRESS.DAT",    "DUMMY",          "IMPORT.RPT",
+    "AUTOORVA.DAT",   "ADDRESS.DAT",    "DUMMY",          "IMPORT.RPT",       "CALLING.DAT",
 };
 constexpr std::string_view kSystemFileStarts[] = {
     "SCRIPT99.",  // the script list and the scripts
@@ -358,7 +358,7 @@ constexpr std::string_view kSystemFileStarts[] = {
     "IMPORT-",    // import journals
 };
 constexpr std::string_view kSystemFileEnds[] = {
-    ".BTR", ".LOG", ".OLD", ".CHG", ".HST", ".ARC",     ".CL",
+    ".BTR", ".LOG", ".OLD", ".CHG", ".HST", ".ARC",     ".CAL",       ".CL",
     ".CLM", ".JNL", ".NEW", "-WAL", "-SHM", "-JOURNAL", ".MIGRATING",
 };
 

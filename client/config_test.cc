@@ -596,6 +596,8 @@ TEST(SystemFileNameTest, TheSystemsOwnFilesByNameAndKind) {
                            "CLIENTS.CHG",
                            "CLIENTS.HST",
                            "CLIENTS.ARC",
+                           "CLIENTS.CAL",
+                           "calling.dat",
                            "DS.LOG",
                            "DS.OLD",
                            "TODAY.CL",

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/printer.h"
 
 namespace orv {
 
@@ -239,12 +240,8 @@ struct PdfJob::State {
         compressed = false;
         style = 0;
         break;
-      case '-':
-      case '!':
-      case 'W':
-        escape = c;
-        break;
       default:
+        if (EscapeTakesParameter(c)) escape = c;
         break;
     }
   }

@@ -57,8 +57,9 @@ std::string LineWidthFilter::Apply(std::string_view bytes) {
   };
   for (const char c : bytes) {
     const auto u = static_cast<uint8_t>(c);
-    if (after_escape_) {
-      after_escape_ = false;
+    if (escape_ != Escape::kNone) {
+      escape_ = escape_ == Escape::kCommand && EscapeTakesParameter(u) ? Escape::kParameter
+                                                                       : Escape::kNone;
       out += c;
       continue;
     }
@@ -71,7 +72,7 @@ std::string LineWidthFilter::Apply(std::string_view bytes) {
       column_ = (column_ / 8 + 1) * 8;
       if (width_ > 0) column_ = std::min(column_, width_);
     } else if (u == kEsc) {
-      after_escape_ = true;
+      escape_ = Escape::kCommand;
     } else if (u >= 32 && u != 127) {
       break_line_if_full();
       ++column_;

@@ -109,6 +109,13 @@ inline constexpr int kErrDeviceUnavailable = 68;
 // ENOTDIR -> 68; anything else -> 57.
 int PrinterErrorForErrno(int error);
 
+// Whether ESC `command` is followed by a parameter byte that is part of
+// the code, not a character on the paper: ESC - n (underline), ESC ! n
+// (print mode), ESC W n (double width).
+constexpr bool EscapeTakesParameter(unsigned char command) {
+  return command == '-' || command == '!' || command == 'W';
+}
+
 // Keeps the printer's column and inserts CR LF where a printer of the
 // given width would break the line (rules above).
 class LineWidthFilter {
@@ -122,7 +129,7 @@ class LineWidthFilter {
   // Column back to 0 (a new job).
   void Reset() {
     column_ = 0;
-    after_escape_ = false;
+    escape_ = Escape::kNone;
   }
 
   // `bytes` as the printer puts them on paper, with the inserted line ends.
@@ -131,7 +138,10 @@ class LineWidthFilter {
  private:
   int width_ = kDefaultWidth;
   int column_ = 0;
-  bool after_escape_ = false;
+  // Where the filter is in an escape code: the command letter or its
+  // parameter byte comes next.
+  enum class Escape { kNone, kCommand, kParameter };
+  Escape escape_ = Escape::kNone;
 };
 
 // Where a finished print job went: the job file of a spool folder (the

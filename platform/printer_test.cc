@@ -52,6 +52,13 @@ TEST(PrinterLineWidthTest, BreaksLinesAsAPrinterOfThatWidth) {
        "Eabcd",
        "\x1b"
        "Eabc\r\nd"},
+      // The parameter byte of ESC - n, ESC ! n and ESC W n takes no column.
+      {3, "\x1b-1ab\x1b-0c", "\x1b-1ab\x1b-0c"},
+      {3,
+       "\x1b!\x08"
+       "abc\x1bW1d",
+       "\x1b!\x08"
+       "abc\x1bW1\r\nd"},
       // Backspace goes back one column; a tab to the next multiple of 8.
       {3, "ab\bcd", "ab\bcd"},
       {3, "ab\bcde", "ab\bcd\r\ne"},

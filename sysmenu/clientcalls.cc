@@ -1,6 +1,7 @@
 #include "sysmenu/clientcalls.h"
 
 #include "client/clientrecord.h"
+#include "client/replaceclientfile.h"
 #include "formats/errors.h"
 #include "formats/text.h"
 #include "platform/files.h"
@@ -118,12 +119,15 @@ int ClientCalls::Create(const std::string& path) {
   // A failing Create reports itself; a new file that cannot take the old
   // one's name (another station has that open) is reported here.
   bool made = false;
-  const int st = ReplaceRecordFile(*ctx_.rm, path, [&](const std::string& at) {
-    std::string key = at + '\0';
-    const int created = Call(menusite::kCreateClientFile, rm::kCreate, none, spec, len, key, 0);
-    made = created == rm::kOk;
-    return created;
-  });
+  const int st = ReplaceClientFile(
+      *ctx_.rm, path,
+      [&](const std::string& at) {
+        std::string key = at + '\0';
+        const int created = Call(menusite::kCreateClientFile, rm::kCreate, none, spec, len, key, 0);
+        made = created == rm::kOk;
+        return created;
+      },
+      ctx_.clock.Now());
   if (st == rm::kOk || !made) return st;
   return Report(menusite::kCreateClientFile, rm::kCreate, st, 0);
 }

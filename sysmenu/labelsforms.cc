@@ -134,8 +134,10 @@ void BlankForms(SystemMenuContext& ctx) {
       if (*waiting == kEsc) break;
     }
   }
-  job.Done();
+  // The progress goes before the job ends, so that the notice of where
+  // the job went stays on the message line.
   ctx.line.ClearMessageLine();
+  job.Done();
 }
 
 }  // namespace orv

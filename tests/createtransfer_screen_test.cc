@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "client/clienthistory.h"
 #include "formats/errors.h"
 #include "formats/text.h"
 #include "store/recordfile.h"
@@ -206,10 +207,25 @@ TEST_F(CreateTransferScreenTest, OverwritingANonEmptyFileIsAskedFirst) {
   EXPECT_EQ(Records("CLIENTS.BTR")->size(), 3u);
   Transfer("CYCLIENTS<Enter>YN");
   EXPECT_EQ(Records("CLIENTS.BTR")->size(), 3u);
+  {
+    // The old clients' change history, which must not become the history
+    // of new clients given the same account keys.
+    RecordManager rm;
+    RecordFile history(rm);
+    ASSERT_EQ(history.OpenOrMake(dir_.Path("CLIENTS.HST"), ClientHistorySpec()).code(), rm::kOk);
+    ASSERT_EQ(history.Insert(std::string(kHistoryRecordLength, 'h')).code(), rm::kOk);
+  }
   Transfer("CYCLIENTS<Enter>YY");
   ASSERT_TRUE(Records("CLIENTS.BTR"));
   EXPECT_TRUE(Records("CLIENTS.BTR")->empty());
   EXPECT_FALSE(fs::exists(dir_.Path("CLIENTS.BTR.NEW")));
+  EXPECT_FALSE(fs::exists(dir_.Path("CLIENTS.HST")));
+  int set_aside = 0;
+  for (const auto& entry : fs::directory_iterator(dir_.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("CLIENTS-") && name.ends_with(".HST")) ++set_aside;
+  }
+  EXPECT_EQ(set_aside, 1);
   // An empty file of the name is made again without the question.
   ASSERT_TRUE(WriteFileBytes(dir_.Path("EMPTY.BTR"), {}));
   const auto screens = Transfer("CYEMPTY<Enter><snap after the name>Y");

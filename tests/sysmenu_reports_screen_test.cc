@@ -554,12 +554,11 @@ TEST_F(SystemMenuReportsTest, EveryPrintOutPrintsToAPdfFolder) {
     const char* keys;
     void (*run)(SystemMenuContext&);
     const char* text;
-    bool names_job;  // the blank forms clear the message line at their end
   } kCases[] = {
-      {"C<Enter>", ClientListReport, "CLIENT LIST REPORT", true},
-      {"C<Enter>", SummaryOfContactsReport, "SUMMARY OF CONTACTS-STATISTICS SECTION", true},
-      {"6<Enter>A<Enter>", MailingLabels, "ADAMS;JOHN", true},
-      {"1<Enter><Enter>", BlankForms, "CLIENT INFORMATION AS OF:", false},
+      {"C<Enter>", ClientListReport, "CLIENT LIST REPORT"},
+      {"C<Enter>", SummaryOfContactsReport, "SUMMARY OF CONTACTS-STATISTICS SECTION"},
+      {"6<Enter>A<Enter>", MailingLabels, "ADAMS;JOHN"},
+      {"1<Enter><Enter>", BlankForms, "CLIENT INFORMATION AS OF:"},
   };
   int n = 0;
   for (const auto& c : kCases) {
@@ -570,9 +569,7 @@ TEST_F(SystemMenuReportsTest, EveryPrintOutPrintsToAPdfFolder) {
     const auto names = ListFolder(dir_.Path(folder));
     ASSERT_TRUE(names && names->size() == 1u);
     EXPECT_TRUE(names->front().ends_with(".PDF")) << names->front();
-    if (c.names_job) {
-      EXPECT_EQ(TrimRight(Row(final_screen(), 25)), "Printed: " + folder + "/" + names->front());
-    }
+    EXPECT_EQ(TrimRight(Row(final_screen(), 25)), "Printed: " + folder + "/" + names->front());
     const std::string pdf = dir_.Path(folder + "/" + names->front());
     ASSERT_EQ(std::system(("pdftotext -layout '" + pdf + "' '" + pdf + ".txt'").c_str()), 0);
     EXPECT_NE(FileContents(pdf + ".txt").find(c.text), std::string::npos)

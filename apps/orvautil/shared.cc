@@ -7,6 +7,7 @@
 
 #include "client/clientrecord.h"
 #include "client/config.h"
+#include "client/replaceclientfile.h"
 #include "exchange/csvexchange.h"
 #include "exchange/demodata.h"
 #include "platform/cp437.h"
@@ -76,9 +77,10 @@ int CannotWrite(const std::string& path) {
 }
 
 int CreateClientFile(RecordManager& rm, const std::string& path) {
-  return ReplaceRecordFile(rm, path, [&rm](const std::string& at) {
-    return CreateRecordFile(rm, at, ClientFileSpec()).code();
-  });
+  return ReplaceClientFile(
+      rm, path,
+      [&rm](const std::string& at) { return CreateRecordFile(rm, at, ClientFileSpec()).code(); },
+      MakeClockFromEnvironment()->Now());
 }
 
 const StationStore& Station() {
@@ -126,11 +128,14 @@ void Progress(const char* verb, const TransferProgress& p) {
 }
 
 int MakeDemo(RecordManager& rm, const std::string& path, long long n) {
-  const int st = ReplaceRecordFile(rm, path, [&rm, n](const std::string& at) {
-    return MakeDemoFile(rm, at, n, [n](long long done) {
-      if (ShowProgress()) std::fprintf(stderr, "\r%lld of %lld clients", done, n);
-    });
-  });
+  const int st = ReplaceClientFile(
+      rm, path,
+      [&rm, n](const std::string& at) {
+        return MakeDemoFile(rm, at, n, [n](long long done) {
+          if (ShowProgress()) std::fprintf(stderr, "\r%lld of %lld clients", done, n);
+        });
+      },
+      MakeClockFromEnvironment()->Now());
   if (ShowProgress()) std::fprintf(stderr, "\r%-40s\r", "");
   return st;
 }
