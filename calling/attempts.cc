@@ -19,10 +19,10 @@ int64_t Seconds(std::string_view stamp) { return ToEpochSeconds(StampTime(stamp)
 // allowed again is shown, and compared, to the minute.
 std::string MinuteStamp(int64_t t) { return Stamp(FromEpochSeconds((t + 59) / 60 * 60)); }
 
+// As the screens show a date and time: MM/DD/YY HH:MM.
 std::string ShownMinute(std::string_view stamp) {
-  return std::string(stamp.substr(0, 4)) + "-" + std::string(stamp.substr(4, 2)) + "-" +
-         std::string(stamp.substr(6, 2)) + " " + std::string(stamp.substr(8, 2)) + ":" +
-         std::string(stamp.substr(10, 2));
+  const auto part = [&](size_t at, size_t n) { return std::string(stamp.substr(at, n)); };
+  return part(4, 2) + "/" + part(6, 2) + "/" + part(2, 2) + " " + part(8, 2) + ":" + part(10, 2);
 }
 
 // The earliest a call is allowed by one set of limits, and why: kept as

@@ -29,7 +29,7 @@ namespace orv::calling {
 struct AttemptCheck {
   enum class Reason { kNone, kFinal, kBadNumbers, kRetryDelay, kLimit };
   // Why no call may begin now ("Day limit of 3 calls reached -- callable
-  // again 2027-01-03 00:00"); "" when it may.
+  // again 01/03/27 00:00"); "" when it may.
   std::string refusal;
   // When refused: the first moment (YYYYMMDDHHMMSS) the limits allow a
   // call; "" when none ever will (a final result, every number bad, the

@@ -68,9 +68,8 @@ struct Control {
   ContactContext& ctx;
   std::optional<int>& entry;
   bool done = false;
-  // The number to call when it is not phone 1 (phone 1 marked bad or at
-  // its limits), shown on the message line under the menu.
-  std::string offer;
+  // The entry whose number to call was said last (when it is not phone 1).
+  int offered = 0;
 
   // The next entry to call; when every one is called, says so and ends.
   void NextEntry() {
@@ -138,7 +137,6 @@ MenuNext Return(Control& c, char) {
 
 bool ClearLine(Control& c) {
   c.ctx.line.ClearMessageLine();
-  if (!c.offer.empty()) c.ctx.line.ShowMessage(c.offer);
   return false;
 }
 
@@ -147,8 +145,8 @@ bool ClearLine(Control& c) {
 std::string NumberOffered(ContactContext& ctx, int phone) {
   static constexpr int kPhoneFields[] = {field::kPhone1, field::kPhone2, field::kPhone3};
   if (phone <= 0 || phone > 2) return "";
-  return "Call Phone" + std::to_string(phone + 1) + ": " +
-         TrimRight(GetField(ctx.file->record(), kPhoneFields[phone]));
+  return "Phone1 not to call -- call Phone" + std::to_string(phone + 1) + ": " +
+         TrimRight(GetField(ctx.file->record(), kPhoneFields[phone])) + "--";
 }
 
 constexpr int kControlRows[] = {11, 12, 13, 15, 16, 18, 19, 21};
@@ -203,18 +201,24 @@ void CallFromList(ContactContext& ctx) {
     // Kept from a call now by its results or limits: skipped, showing
     // when it is callable again, and marked so (a call-back at that time
     // today, else "Called" with the reason in the date column).
-    if (const calling::AttemptCheck limits = CheckCallLimits(ctx); !limits.ok()) {
+    const calling::AttemptCheck limits = CheckCallLimits(ctx);
+    if (!limits.ok()) {
       ctx.line.LongNotice("Skipped: " + limits.refusal + "--");
       MarkOverLimits(ctx, *entry, limits);
       SaveCallLists(ctx, false);
       control.NextEntry();
       continue;
-    } else {
-      control.offer = NumberOffered(ctx, limits.phone);
     }
     ctx.call.attempt_counted = false;
     ctx.title = "Call List Control";
     ShowClient(ctx);
+    // Once for each entry: the number to call when phone 1 is marked bad
+    // or at its limits.
+    if (const std::string offer = NumberOffered(ctx, limits.phone);
+        !offer.empty() && control.offered != *entry) {
+      control.offered = *entry;
+      ctx.line.LongNotice(offer);
+    }
     RunMenu(ctx.station, kControlMenu, control, &ctx.call.control_item);
   }
 }

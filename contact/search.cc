@@ -442,7 +442,7 @@ class Search {
     if (left_out_ == 0 && over_limits_ == 0) return "";
     if (over_limits_ == 0) return clients(left_out_) + " left out: on the do-not-call list--";
     if (left_out_ == 0) return clients(over_limits_) + " left out: over their call limits--";
-    return clients(left_out_ + over_limits_) + " left out: " + std::to_string(left_out_) +
+    return std::to_string(left_out_ + over_limits_) + " left out: " + std::to_string(left_out_) +
            " do-not-call, " + std::to_string(over_limits_) + " over their call limits--";
   }
 
