@@ -353,7 +353,7 @@ const Command kRecycleCommand = {
     .arguments = "LIST",
     .options = {{"--dry-run", "", "show what would go back, writing nothing"}},
     .help =
-        "put clients back on call list LIST once they may be called again\n"
+        "put clients that may be called back on LIST\n"
         "\n"
         "An entry called without reaching the client (a no-contact result, RESULT.n= in "
         "CALLING.DAT) or skipped for its call limits goes back to calling when its retry "
