@@ -325,7 +325,7 @@ void CheckColdCallNumber(ContactContext& ctx, int field_no) {
   if (written.empty()) return;
   const std::string refused =
       calling::DialRefusal(*ctx.rm, ctx.config.client_file_path, ctx.file->record(), written);
-  if (!refused.empty()) ctx.line.LongNotice(refused + ": do not dial--");
+  if (!refused.empty()) ctx.line.LongNotice(refused + "--");
 }
 
 ClientEditResult EditRange(EditSession& s, int first, int last, int start, uint8_t attr) {

@@ -90,5 +90,19 @@ TEST_F(CallLimitsScreenTest, ASingleCallWithinTheGapIsRefused) {
   EXPECT_EQ(snap("after").find("Calling the Client"), std::string::npos) << snap("after");
 }
 
+// A cold call's number is typed in during the call: once its field is
+// left it is checked against the do-not-call list, before it is dialled
+// by hand. A number not listed says nothing.
+TEST_F(CallLimitsScreenTest, AColdCallsListedNumberIsSaidBeforeItIsDialled) {
+  ListDoNotCall("+12125550123");
+  Run("<Left><Left>NZENITH;ZOE<Enter>212-555-0123<Enter><snap warned>x<snap on>"
+      "212-555-0177<Enter><snap quiet><Esc>E");
+  EXPECT_EQ(TrimRight(Row(snap("warned"), 25)),
+            "Do Not Call -- +12125550123 is on the list--Press <anykey> to continue")
+      << snap("warned");
+  EXPECT_NE(snap("on").find("Cold Call to Client"), std::string::npos) << snap("on");
+  EXPECT_EQ(snap("quiet").find("Do Not Call"), std::string::npos) << snap("quiet");
+}
+
 }  // namespace
 }  // namespace orv
