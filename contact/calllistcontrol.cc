@@ -5,6 +5,7 @@
 #include "client/clientrecord.h"
 #include "client/datesub.h"
 #include "contact/autodialer.h"
+#include "contact/calllistrecycle.h"
 #include "contact/calllists.h"
 #include "contact/calllistwindow.h"
 #include "contact/clientcall.h"
@@ -130,6 +131,22 @@ MenuNext Marks(Control& c, char) {
   return MenuNext::kLeave;
 }
 
+// List recycling: the entries called without contact, or skipped for
+// their limits, that may be called now go back on the list (as orvautil
+// recycle does); then the next entry to call.
+MenuNext Recycle(Control& c, char) {
+  ContactContext& ctx = c.ctx;
+  if (!ctx.rm) return MenuNext::kLeave;
+  const std::vector<RecycledEntry> plan =
+      PlanRecycle(*ctx.rm, ctx.config.client_file_path, ctx.calls.active, ctx.clock.Now());
+  ApplyRecycle(ctx.calls.active, plan);
+  if (!plan.empty()) SaveCallLists(ctx, false);
+  ctx.line.Notice(std::to_string(plan.size()) + (plan.size() == 1 ? " client" : " clients") +
+                  " back on the list--");
+  c.NextEntry();
+  return MenuNext::kLeave;
+}
+
 MenuNext Return(Control& c, char) {
   c.done = true;
   return MenuNext::kLeave;
@@ -149,17 +166,19 @@ std::string NumberOffered(ContactContext& ctx, int phone) {
          TrimRight(GetField(ctx.file->record(), kPhoneFields[phone])) + "--";
 }
 
-constexpr int kControlRows[] = {11, 12, 13, 15, 16, 18, 19, 21};
+// Item 9 (recycling) is on row 20, between items 7 and 8, where no item
+// had to move for it.
+constexpr int kControlRows[] = {11, 12, 13, 15, 16, 18, 19, 21, 20};
 constexpr MenuItem<Control> kControlItems[] = {
-    {'V', View}, {'S', SetObjectives}, {'D', Bulletin}, {'C', Call},
-    {'A', Dial}, {'L', List},          {'M', Marks},    {'R', Return},
+    {'V', View}, {'S', SetObjectives}, {'D', Bulletin}, {'C', Call},    {'A', Dial},
+    {'L', List}, {'M', Marks},         {'R', Return},   {'P', Recycle},
 };
 constexpr Menu<Control> kControlMenu = {
     .layout = {.window = win::kCallListControl,
                .rows = kControlRows,
                .column = 51,
                .width = 24,
-               .hot_keys = "VSDCALMR",
+               .hot_keys = "VSDCALMRP",
                .help_menu = help_menu::kCallListControl},
     .items = kControlItems,
     .stay_on_esc = true,

@@ -20,13 +20,17 @@ class CallLimitsScreenTest : public ContactScreenTest {
  protected:
   void SetUp() override {
     ContactScreenTest::SetUp();
-    ASSERT_TRUE(WriteTextLines(calling::CallingPaths::Beside(StoredClientFile()).settings,
-                               {"LIMIT.GAP=60", "RESULT.4=bad-number", "RESULT.5=final"}));
+    ASSERT_TRUE(WriteTextLines(
+        calling::CallingPaths::Beside(StoredClientFile()).settings,
+        {"LIMIT.GAP=60", "RESULT.2=no-contact,120", "RESULT.4=bad-number", "RESULT.5=final"}));
     SetPhones("A1", "312 555 0100", "");
     SetPhones("A2", "212 555 0101", "");
     SetPhones("A3", "212 555 0102", "212 555 0199");
-    // A1 called half an hour ago; A2's call ended calling; A3's first
-    // number was found bad.
+  }
+
+  // A1 called half an hour ago; A2's call ended calling; A3's first
+  // number was found bad. The list has them in that order, to call.
+  void SeedCalls() {
     Called("A1", {2026, 12, 22, 9, 35, 0}, {});
     Called("A2", {2026, 12, 22, 8, 0, 0}, {"5"});
     Called("A3", {2026, 12, 22, 8, 0, 0}, {"4"});
@@ -61,6 +65,7 @@ class CallLimitsScreenTest : public ContactScreenTest {
 };
 
 TEST_F(CallLimitsScreenTest, CallListControlSkipsWhomItMayNotCallAndOffersTheNextNumber) {
+  SeedCalls();
   Run("<Left><Left>B<snap gap>x<snap final>x<snap next number>x<snap menu>R");
   EXPECT_EQ(TrimRight(Row(snap("gap"), 24)),
             "Skipped: Gap of 60 min -- callable again 12/22/26 10:35--")
@@ -83,6 +88,7 @@ TEST_F(CallLimitsScreenTest, CallListControlSkipsWhomItMayNotCallAndOffersTheNex
 }
 
 TEST_F(CallLimitsScreenTest, ASingleCallWithinTheGapIsRefused) {
+  SeedCalls();
   Run("<Left><Left>SCbaker<Enter><snap no call>x<snap after>");
   EXPECT_NE(snap("no call").find("No call: Gap of 60 min -- callable again 12/22/26 10:35--"),
             std::string::npos)
@@ -102,6 +108,29 @@ TEST_F(CallLimitsScreenTest, AColdCallsListedNumberIsSaidBeforeItIsDialled) {
       << snap("warned");
   EXPECT_NE(snap("on").find("Cold Call to Client"), std::string::npos) << snap("on");
   EXPECT_EQ(snap("quiet").find("Do Not Call"), std::string::npos) << snap("quiet");
+}
+
+// P of Call List Control puts back on the list the clients called
+// without contact whose retry delay has run out: BAKER, called at 7:00
+// with no contact (two hours), goes back; Carter, at 9:00, waits.
+TEST_F(CallLimitsScreenTest, PutBackTheCallableRecyclesTheListFromCallListControl) {
+  Called("A1", {2026, 12, 22, 7, 0, 0}, {"2"});
+  Called("A2", {2026, 12, 22, 9, 0, 0}, {"2"});
+  WriteTodayList({{"BAKER;ANNA", "A1", "12/22/26 ", "Called"},
+                  {"Carter Tools Inc", "A2", "12/22/26 ", "Called"},
+                  {"ADAMS;JOHN", "A3"}});
+  Run("<Left><Left>B<snap menu>P<snap recycled>x<snap next>R");
+  EXPECT_NE(snap("menu").find("│ Put Back the Callable    │"), std::string::npos) << snap("menu");
+  EXPECT_NE(snap("menu").find("ADAMS;JOHN"), std::string::npos) << snap("menu");
+  EXPECT_EQ(TrimRight(Row(snap("recycled"), 25)),
+            "1 client back on the list--Press <anykey> to continue")
+      << snap("recycled");
+  EXPECT_NE(snap("next").find("BAKER;ANNA"), std::string::npos) << "the first entry to call\n"
+                                                                << snap("next");
+  const auto list = Lines("TODAY.CL");
+  ASSERT_GE(list.size(), 15u);
+  EXPECT_EQ(list[3], "      ");
+  EXPECT_EQ(list[8], "Called");
 }
 
 }  // namespace
