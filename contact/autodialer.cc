@@ -127,7 +127,16 @@ bool Dial(ContactContext& ctx, std::string number) {
   const calling::AttemptCheck claim = calling::ClaimDialledAttempt(
       *ctx.rm, ctx.config.client_file_path, ctx.file->record(), chosen, ctx.clock.Now());
   if (!claim.ok()) {
-    Fail(ctx, claim.refusal + "  ");
+    // A number marked bad: the client's next number is named instead.
+    const calling::AttemptCheck next =
+        claim.reason == calling::AttemptCheck::Reason::kBadNumbers && claim.phone >= 0
+            ? calling::AttemptRefusal(*ctx.rm, ctx.config.client_file_path, ctx.file->record(),
+                                      ctx.clock.Now())
+            : calling::AttemptCheck{.refusal = "no next number"};
+    Fail(ctx, next.ok() && next.phone >= 0
+                  ? "Phone" + std::to_string(claim.phone + 1) + " marked bad -- dial Phone" +
+                        std::to_string(next.phone + 1) + "  "
+                  : claim.refusal + "  ");
     return false;
   }
   ctx.call.attempt_counted = true;
