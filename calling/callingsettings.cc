@@ -126,6 +126,8 @@ CallingSettings CallingSettings::Load(const std::string& path, std::vector<std::
         AttemptLimits& limits = number ? s.number_limits : s.client_limits;
         limits.*(limit->field) = *count;
       }
+    } else if (std::string why; ReadHoursSetting(key, value, s.hours, &why)) {
+      if (!why.empty()) problem(why);
     } else {
       problem("unknown setting " + key);
     }

@@ -22,12 +22,17 @@
 //                  when it begins (the autodialer dials, a call from the
 //                  call list or a single call starts), so two stations
 //                  never both take a client's last call.
+//   HOURS=, HOURS.MON= ... HOURS.SUN=, HOLIDAY=, NOHOLIDAY=
+//                  the calling hours in the client's own time and the
+//                  site's holiday rules (calling/callinghours)
 
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "calling/callinghours.h"
 
 namespace orv::calling {
 
@@ -73,6 +78,7 @@ struct CallingSettings {
 
   // The retry delay of the result code `code` ("3"); 0 for none.
   int RetryMinutesOf(std::string_view code) const;
+  HoursSettings hours;
 
   // The meaning of the result code `code` as a result field holds it
   // ("7"); kNone for a blank or unknown code.

@@ -351,6 +351,7 @@ constexpr std::string_view kSystemFileNames[] = {
     "ORVANTIS.WIN",   "ORVAMENU.WIN",   "ORVANTIS.R5",    "HELPLINE.DAT",     "HELPLINE.DOC",
     "MESSAGE.DAT",    "TRANS.LOG",      "DUPES.ASC",      "ASCII.SM",         "DUMP.SM",
     "AUTOORVA.DAT",   "ADDRESS.DAT",    "DUMMY",          "IMPORT.RPT",       "CALLING.DAT",
+    "TIMEZONE.DAT",   "HOLIDAYS.DAT",
 };
 constexpr std::string_view kSystemFileStarts[] = {
     "SCRIPT99.",  // the script list and the scripts

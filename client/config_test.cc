@@ -598,6 +598,8 @@ TEST(SystemFileNameTest, TheSystemsOwnFilesByNameAndKind) {
                            "CLIENTS.ARC",
                            "CLIENTS.CAL",
                            "calling.dat",
+                           "TIMEZONE.DAT",
+                           "holidays.dat",
                            "DS.LOG",
                            "DS.OLD",
                            "TODAY.CL",

@@ -27,8 +27,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The PDF printer's monospaced font.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+# The PDF printer's monospaced font; the time zones and their rules that
+# the date library reads (calling hours in the client's own time).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, tzdata")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "A salesperson keeps a file of clients, builds call lists, calls clients one\n after another, records every call and prints reports, labels and form\n letters from the same data; several people may share the data at once.\n orvantis is the contact manager, orva the system menu, orvautil the\n maintenance command for the data files.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -5,6 +5,7 @@
 #include "calling/attempts.h"
 #include "calling/dialcheck.h"
 #include "client/clientrecord.h"
+#include "contact/calllists.h"
 #include "formats/errors.h"
 #include "formats/text.h"
 #include "platform/files.h"
@@ -120,6 +121,13 @@ bool Dial(ContactContext& ctx, std::string number) {
           calling::DialRefusal(*ctx.rm, ctx.config.client_file_path, ctx.file->record(), number);
       !refused.empty()) {
     Fail(ctx, refused + "  ");
+    return false;
+  }
+  // And the client's hours, in its own time, at the same moment.
+  std::optional<DateTime> callable;
+  if (const std::string outside = HoursRefusal(ctx, &callable); !outside.empty()) {
+    ctx.line.LongNotice("Can't dial -- " + outside + " -- callable " + CallableWhen(ctx, callable) +
+                        "  ");
     return false;
   }
   // The call counts against the limits as it is dialled: a number marked

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "calling/callinghours.h"
 #include "client/clientrecord.h"
 #include "client/datesub.h"
 #include "contact/autodialer.h"
@@ -24,6 +25,20 @@ namespace orv {
 namespace {
 
 const char* const kAllCalled = "All Clients in Call List called--";
+
+// The client's own time and zone on the client page's empty row under the
+// objectives, when the folder sets calling hours.
+constexpr int kClientClockRow = 7;
+constexpr int kClientClockColumn = 4;
+
+void ShowClientClock(ContactContext& ctx) {
+  if (!ctx.rm) return;
+  const std::string clock = calling::ClientClock(*ctx.rm, ctx.config.client_file_path,
+                                                 ctx.file->record(), ctx.clock.Now());
+  if (clock.empty()) return;
+  ctx.kit.WriteAt(FitWidth("Client's time " + clock, 74), kClientClockRow, kClientClockColumn,
+                  ctx.data_colour);
+}
 
 // The call of the client shown, from Call List Control. Returns the next
 // entry to call, or nullopt when all are called.
@@ -188,6 +203,8 @@ constexpr Menu<Control> kControlMenu = {
 }  // namespace
 
 void CallFromList(ContactContext& ctx) {
+  // A client closed on an earlier day or hour is looked at again.
+  ReopenClosedEntries(ctx);
   std::optional<int> entry = FindNextToCall(ctx);
   if (!entry) {
     ctx.line.Notice(kAllCalled);
@@ -217,6 +234,16 @@ void CallFromList(ContactContext& ctx) {
       control.NextEntry();
       continue;
     }
+    // Outside the client's hours in its own time: skipped until then.
+    std::optional<DateTime> callable;
+    if (const std::string outside = HoursRefusal(ctx, &callable); !outside.empty()) {
+      ctx.line.LongNotice("Skipped: " + outside + " -- callable " + CallableWhen(ctx, callable) +
+                          "--");
+      MarkNotBefore(ctx, *entry, callable);
+      SaveCallLists(ctx, false);
+      control.NextEntry();
+      continue;
+    }
     // Kept from a call now by its results or limits: skipped, showing
     // when it is callable again, and marked so (a call-back at that time
     // today, else "Called" with the reason in the date column).
@@ -231,6 +258,7 @@ void CallFromList(ContactContext& ctx) {
     ctx.call.attempt_counted = false;
     ctx.title = "Call List Control";
     ShowClient(ctx);
+    ShowClientClock(ctx);
     // Once for each entry: the number to call when phone 1 is marked bad
     // or at its limits.
     if (const std::string offer = NumberOffered(ctx, limits.phone);

@@ -25,15 +25,22 @@ inline constexpr std::string_view kEmptyListName = ".";
 inline constexpr std::string_view kStatusUnmarked = "      ";
 inline constexpr std::string_view kStatusNext = "Next  ";
 inline constexpr std::string_view kStatusCalled = "Called";
+// Outside the client's calling hours for the rest of the station's day;
+// the date column says when it may be called.
+inline constexpr std::string_view kStatusClosed = "Closed";
 inline constexpr std::string_view kDateDeleted = "Deleted";
 inline constexpr std::string_view kDateDoNotCall =
     "DoNotCall";  // the client is on the do-not-call list
+inline constexpr std::string_view kDateNoHours = "NoHours";  // no allowed hour in 28 days
 
 struct CallListEntry {
   std::string number;       // position, 2 characters left-justified ("1 ", "12")
   std::string client_name;  // client field 1, 30 characters with its blanks
-  std::string date_column;  // last call "MM/DD/YY ", today + "n", today, "Deleted" or "DoNotCall"
-  std::string status;       // six blanks, "Next  ", "Called", or "C" + HH:MM
+  // Last call "MM/DD/YY ", today + "n", today, "Deleted" or "DoNotCall";
+  // with status "Closed", when the client may be called ("Tue 09:00",
+  // "03/22/27 ") or "NoHours".
+  std::string date_column;
+  std::string status;       // six blanks, "Next  ", "Called", "Closed" or "C" + HH:MM
   std::string account_key;  // client field 95, 20 characters (key 1)
 
   bool operator==(const CallListEntry&) const = default;

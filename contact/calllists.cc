@@ -1,8 +1,10 @@
 #include "contact/calllists.h"
 
+#include "calling/callinghours.h"
 #include "calling/dialcheck.h"
 #include "calling/donotcall.h"
 #include "client/clientrecord.h"
+#include "client/datesub.h"
 #include "formats/errors.h"
 #include "formats/text.h"
 
@@ -89,6 +91,39 @@ std::string DoNotCallRefusal(ContactContext& ctx) {
   return calling::ClientRefusal(*ctx.rm, ctx.config.client_file_path, ctx.file->record());
 }
 
+std::string HoursRefusal(ContactContext& ctx, std::optional<DateTime>* callable) {
+  if (!ctx.rm) return "";
+  return calling::HoursRefusal(*ctx.rm, ctx.config.client_file_path, ctx.file->record(),
+                               ctx.clock.Now(), callable);
+}
+
+std::string CallableWhen(ContactContext& ctx, const std::optional<DateTime>& callable) {
+  return calling::CallableText(ctx.clock.Now(), callable);
+}
+
+namespace {
+
+bool SameDay(const DateTime& a, const DateTime& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day;
+}
+
+std::string HHMMOf(const DateTime& t) { return SystemTimeText(t).substr(0, 5); }
+
+// The status of a client added from a search on the recall date: "C" and
+// the time of day the recall comes due at the station (the client's own
+// time, when the folder sets calling hours), else the recall time as
+// written.
+void SetRecallMark(ContactContext& ctx, int entry) {
+  const std::string& rec = ctx.file->record();
+  const std::optional<DateTime> due =
+      ctx.rm ? calling::RecallDue(*ctx.rm, ctx.config.client_file_path, rec) : std::nullopt;
+  ctx.calls.active.entry(entry).status =
+      due ? "C" + HHMMOf(*due)
+          : RecallStatus(GetField(rec, field::kRecallTime), GetField(rec, field::kRecallAmPm));
+}
+
+}  // namespace
+
 calling::AttemptCheck CheckCallLimits(ContactContext& ctx) {
   if (!ctx.rm) return {.refusal = "Can't call -- no client file open"};
   return calling::AttemptRefusal(*ctx.rm, ctx.config.client_file_path, ctx.file->record(),
@@ -129,12 +164,22 @@ std::string AddClientToList(ContactContext& ctx, bool from_recall_search, bool* 
   } else {
     e.date_column = GetField(rec, kFirstHistoryField + calls_made - 1).substr(0, 8) + " ";
   }
-  e.status = from_recall_search ? RecallStatus(GetField(rec, field::kRecallTime),
-                                               GetField(rec, field::kRecallAmPm))
-                                : std::string(kStatusUnmarked);
+  e.status = std::string(kStatusUnmarked);
   e.account_key = GetField(rec, field::kAccountKey);
   AppendEntry(calls.active, std::move(e));
   UpdateShownCount(calls);
+  const int entry = calls.active.count();
+  if (from_recall_search) SetRecallMark(ctx, entry);
+  std::optional<DateTime> callable;
+  if (const std::string outside = HoursRefusal(ctx, &callable); !outside.empty()) {
+    // A call-back mark later than the client's opening stays as it is.
+    const std::string& status = calls.active.entry(entry).status;
+    const bool later_call_back = status.find(':') != std::string::npos && callable &&
+                                 SameDay(*callable, ctx.clock.Now()) &&
+                                 status.substr(1, 5) >= HHMMOf(*callable);
+    if (!later_call_back && status != kStatusClosed) MarkNotBefore(ctx, entry, callable);
+    ctx.line.ShowMessage(outside + " -- callable " + CallableWhen(ctx, callable));
+  }
   return "";
 }
 
@@ -155,6 +200,30 @@ void MarkCalled(ContactContext& ctx, int entry) {
 void MarkCallBack(ContactContext& ctx, int entry, std::string_view time) {
   if (!ValidEntry(ctx, entry)) return;
   ctx.calls.active.entry(entry).status = "C" + std::string(time);
+}
+
+void MarkNotBefore(ContactContext& ctx, int entry, const std::optional<DateTime>& callable) {
+  if (!ValidEntry(ctx, entry)) return;
+  CallListEntry& e = ctx.calls.active.entry(entry);
+  const DateTime now = ctx.clock.Now();
+  if (callable && SameDay(*callable, now)) {
+    e.status = "C" + HHMMOf(*callable);
+    return;
+  }
+  e.status = std::string(kStatusClosed);
+  if (!callable) {
+    e.date_column = std::string(kDateNoHours);
+  } else if (ToEpochSeconds(*callable) - ToEpochSeconds(now) < 6 * 86400) {
+    e.date_column = calling::CallableText(now, callable);
+  } else {
+    e.date_column = DisplayDate(*callable) + " ";
+  }
+}
+
+void ReopenClosedEntries(ContactContext& ctx) {
+  for (CallListEntry& e : ctx.calls.active.entries) {
+    if (e.status == kStatusClosed) e.status = std::string(kStatusUnmarked);
+  }
 }
 
 void MarkClientMissing(ContactContext& ctx, int entry) {

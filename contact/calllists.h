@@ -44,12 +44,25 @@ std::string ClaimCall(ContactContext& ctx);
 inline constexpr std::string_view kDateFinal = "Final";
 inline constexpr std::string_view kDateBadNumbers = "BadNumber";
 inline constexpr std::string_view kDateLimit = "Limit";
+// Why the client of the record buffer may not be called at this moment of
+// the station's clock: outside its calling hours in its own time (calling's
+// HoursRefusal), or "" when it may. `callable` gets the next moment it
+// may, in the station's time (nullopt: none in 28 days).
+std::string HoursRefusal(ContactContext& ctx, std::optional<DateTime>* callable);
+
+// The callable moment as the station's messages say it: "14:05", "Tue
+// 09:00", "03/22 09:00" or "none in 28 days".
+std::string CallableWhen(ContactContext& ctx, const std::optional<DateTime>& callable);
 
 // Appends the client of the record buffer (ctx.file->record(), as last
 // read) to the active list: its name, the date of its latest history line
 // (today's date + "n" when it has none), its account key; the status is
 // six blanks, or with `from_recall_search` the call-back mark made from
-// the client's recall time. A full list shows the limit message, waits for
+// the client's recall time (when the folder sets calling hours: the
+// moment the recall date and time in the client's own time come due at
+// the station, moved off holidays and closed days). A client outside its
+// calling hours is added with the mark of the moment it may be called
+// (MarkNotBefore), said on the message line. A full list shows the limit message, waits for
 // a key and adds nothing; so does a missing active list. A client on the
 // do-not-call list is left out without a word: the reason is returned
 // ("" when the client was added or the list refused it for its own
@@ -69,6 +82,14 @@ std::optional<int> FindNextToCall(ContactContext& ctx);
 void MarkCalled(ContactContext& ctx, int entry);
 // Status "C" + `time` as typed.
 void MarkCallBack(ContactContext& ctx, int entry, std::string_view time);
+// The client of `entry` is outside its hours until `callable` (station
+// time): status "C" + HH:MM when that is later today; else status "Closed"
+// with the date column "Tue 09:00" within six days, the display date
+// after that, "NoHours" for none.
+void MarkNotBefore(ContactContext& ctx, int entry, const std::optional<DateTime>& callable);
+// Every "Closed" entry back to six blanks, so that its hours are checked
+// again when Call List Control comes to it.
+void ReopenClosedEntries(ContactContext& ctx);
 // Status "Called", date column "Deleted": the client is not in the file.
 void MarkClientMissing(ContactContext& ctx, int entry);
 // Status "Called", date column "DoNotCall": the client is on the

@@ -90,6 +90,30 @@ TEST_F(CallListsTest, StartUpCreatesTheMasterListAndLoadsTheActiveList) {
   EXPECT_TRUE(FileExists(dir_.Path("EAST.CL")));
 }
 
+// With calling hours set, a client added from a search on the recall date
+// is marked with the moment its recall, in the client's own time, comes
+// due at the station: 2 p.m. in Chicago on the Monday after the US change
+// to summer time is 20:00 in Berlin, where the change is two weeks later;
+// the week before, 21:00. Being outside its hours now (03:05 there) does
+// not move a later call-back.
+TEST_F(CallListsTest, ARecallInTheClientsTimeIsMarkedInTheStationsTime) {
+  const ScopedStationZone station("Europe/Berlin");
+  ASSERT_TRUE(WriteTextLines(dir_.Path("CALLING.DAT"), {"HOURS=0900-2000"}));
+  WriteLists("WEST", {{"WEST", {}}});
+  std::vector<std::string> marks;
+  RunLists("", [&](ContactContext& c) {
+    for (const char* date : {"27/03/15", "27/03/08"}) {
+      Read(c, "A1");  // zip 60601
+      SetField(c.file->record(), field::kRecallDate, date);
+      SetField(c.file->record(), field::kRecallTime, "02:00");
+      SetField(c.file->record(), field::kRecallAmPm, "P");
+      AddClientToList(c, true);
+    }
+    for (const auto& e : c.calls.active.entries) marks.push_back(e.status);
+  });
+  EXPECT_EQ(marks, (std::vector<std::string>{"C20:00", "C21:00"}));
+}
+
 TEST_F(CallListsTest, AddTakesNameLastCallDateAndAccountOfTheRecordRead) {
   WriteLists("WEST", {{"WEST", {}}});
   std::vector<CallListEntry> entries;

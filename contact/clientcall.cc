@@ -179,6 +179,17 @@ void CallSingle(ContactContext& ctx) {
     ctx.line.LongNotice("No call: " + limits.refusal + "--");
     return;
   }
+  // A single call is the salesperson's own choice (the client may have
+  // asked for this hour): outside the client's hours it is said, with the
+  // client's time, and made only when confirmed.
+  std::optional<DateTime> callable;
+  if (const std::string outside = HoursRefusal(ctx, &callable); !outside.empty()) {
+    ctx.line.LongNotice(outside + " -- callable " + CallableWhen(ctx, callable) + "--");
+    if (ctx.line.Ask("Call outside the client's hours (Y/N)? ") != Key::Char('Y')) {
+      ctx.line.ClearMessageLine();
+      return;
+    }
+  }
   ctx.line.Say("Press [Any Key] to begin the call or [ESC] to abort ");
   if (ctx.keys.ReadKey() == Key::Char(kEscChar)) {
     ctx.line.ClearMessageLine();

@@ -319,6 +319,27 @@ TEST_F(AutodialTest, ANumberFoundBadIsNotDialledAndTheNextOneIs) {
   EXPECT_EQ(r.phones[1].lifetime_attempts, 1);
 }
 
+// The client's calling hours are checked again at the moment of dialling:
+// shown at 10:05 in Chicago, dialled after its hours ended at 10:10, the
+// number is refused with when it may be called, and nothing is dialled.
+TEST_F(AutodialTest, ANumberIsNotDialledOutsideTheClientsHours) {
+  const ScopedStationZone station("America/Chicago");
+  ASSERT_TRUE(WriteTextLines(dir_.Path("CALLING.DAT"), {"HOURS=0900-1010"}));
+  const std::string script = DiallerScript();
+  devices_.Set("DIALER", "command:" + script);
+  SetSwitch36("T");
+  Settings({"", "000", "000", "2", "", ""});
+  Run("<Left><Left>B<snap shown><wait 600>A1<snap refused>");
+  EXPECT_NE(snap("shown").find("BAKER;ANNA"), std::string::npos) << snap("shown");
+  // The words over the rows above the message line, then the key prompt.
+  EXPECT_EQ(TrimRight(Row(snap("refused"), 23)) + " " + TrimRight(Row(snap("refused"), 24)),
+            "Can't dial -- Outside calling hours -- 10:15 America/Chicago -- callable Wed 09:00")
+      << snap("refused");
+  EXPECT_EQ(TrimRight(Row(snap("refused"), 25)), "Press <anykey> to continue");
+  EXPECT_EQ(snap("refused").find("Calling the Client"), std::string::npos);
+  EXPECT_TRUE(Lines("dial.sh.out").empty()) << "nothing was dialled";
+}
+
 // The dialling command of a device file that other users may change is not
 // run, with what to do about it; the same file made the user's own runs it.
 TEST_F(AutodialTest, ADiallerFromADeviceFileOthersMayChangeIsNotRun) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -34,6 +35,29 @@
 namespace orv {
 
 namespace fs = std::filesystem;
+
+// The station's time zone ($TZ, which calling hours read) set to `zone`
+// for the life of the object, then put back.
+class ScopedStationZone {
+ public:
+  explicit ScopedStationZone(const char* zone) {
+    const char* old = std::getenv("TZ");
+    if (old) old_ = old;
+    ::setenv("TZ", zone, 1);
+  }
+  ~ScopedStationZone() {
+    if (old_) {
+      ::setenv("TZ", old_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+  }
+  ScopedStationZone(const ScopedStationZone&) = delete;
+  ScopedStationZone& operator=(const ScopedStationZone&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
 
 // Three clients with known names, zip codes and recall dates, in a data
 // directory made from this build's installation data.

@@ -62,6 +62,47 @@ TEST_F(OrvautilCallingTest, TheDefaultCountryComesFromTheSettings) {
             "orvautil: CALLING.DAT line 2: unknown setting SPEED\n");
 }
 
+// zone shows where a client's zone comes from and whether it may be
+// called now in its own time; a zone typed for the client wins until it is
+// cleared. The station is in New York at 10:00 on a Tuesday.
+TEST_F(OrvautilCallingTest, ZoneShowsTypesAndClearsTheClientsZone) {
+  env_ = "TZ=America/New_York ";
+  ASSERT_EQ(Util("set CLIENTS.BTR D000001 24=IL 25=60601").status, 0) << Err();
+  EXPECT_EQ(Util("zone D000001 --file CLIENTS.BTR").out,
+            "D000001\tAmerica/Chicago\tfrom the zip code\n"
+            "no calling hours set (HOURS= in CALLING.DAT)\n")
+      << Err();
+  Write("CALLING.DAT", "HOURS=0900-2000\r\n");
+  const struct {
+    const char* args;
+    int status;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {"D000001", 0, "D000001\tAmerica/Chicago\tfrom the zip code\n09:00 there: callable now\n",
+       ""},
+      {"D000001 Asia/Tokyo", 0,
+       "D000001\tAsia/Tokyo\ttyped for the client\n"
+       "00:00 there: outside calling hours; callable 19:00 (the station's time)\n",
+       ""},
+      {"D000001", 0,
+       "D000001\tAsia/Tokyo\ttyped for the client\n"
+       "00:00 there: outside calling hours; callable 19:00 (the station's time)\n",
+       ""},
+      {"D000001 Mars/Olympus", 2, "",
+       "orvautil: Mars/Olympus is not a time zone of tzdata (such as America/Chicago)\n"},
+      {"D000001 --clear", 0,
+       "D000001\tAmerica/Chicago\tfrom the zip code\n09:00 there: callable now\n", ""},
+      {"NOSUCH", 1, "", "orvautil: no client has the account key NOSUCH\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = Util(std::string("zone ") + c.args + " --file CLIENTS.BTR");
+    EXPECT_EQ(o.status, c.status) << c.args;
+    EXPECT_EQ(o.out, c.out) << c.args;
+    EXPECT_EQ(Err(), c.err) << c.args;
+  }
+}
+
 TEST_F(OrvautilCallingTest, DuplicatesListsTheSameClientTypedAgainWithItsReasons) {
   EXPECT_EQ(Util("duplicates CLIENTS.BTR").out, "0 possible duplicate pairs\n") << Err();
   // D000001 is "Heritage Tools Inc", 229-555-0829, "Heidi Rossi".

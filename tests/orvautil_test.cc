@@ -490,6 +490,7 @@ TEST_F(OrvautilTest, HelpOfEveryCommandShowsItsSynopsis) {
       {"dnc", "usage: orvautil dnc add (NUMBER ... | --client ACCOUNTKEY) [--reason R]\n"},
       {"duplicates", "usage: orvautil duplicates [FILE] [--csv OUT]\n"},
       {"recycle", "usage: orvautil recycle LIST [--dry-run]\n"},
+      {"zone", "usage: orvautil zone ACCOUNTKEY [ZONE] [--clear] [--file FILE]\n"},
       {"migrate", "usage: orvautil migrate (--to-server | --to-database CONN) [--batch N]\n"},
       {"help", "usage: orvautil help [COMMAND]\n"},
   };

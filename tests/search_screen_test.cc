@@ -799,6 +799,23 @@ TEST_F(SearchScreenTest, FillLeavesOutClientsOverTheirCallLimitsAndCountsThemApa
       << snap("fill report");
 }
 
+// With calling hours set, a fill adds a client outside its hours with
+// the station's time it may be called as its call-back mark.
+TEST_F(SearchScreenTest, AFillMarksClientsOutsideTheirHoursWithWhenTheyMayBeCalled) {
+  const ScopedStationZone station("America/New_York");
+  ASSERT_TRUE(WriteTextLines(dir_.Path("CALLING.DAT"), {"HOURS=0900-2000"}));
+  MakeList(0);
+  std::vector<std::string> accounts;
+  Fill(FillFields("3") + "<Enter><snap filled><Enter>", {}, &accounts);
+  // By name: ADAMS (San Francisco, 07:05 there), BAKER (Chicago), Carter (New York).
+  EXPECT_EQ(accounts, (std::vector<std::string>{"A3", "A1", "A2"}));
+  const auto lines = Lines("TODAY.CL");
+  ASSERT_EQ(lines.size(), 3u * 5 + 1);
+  EXPECT_EQ(lines[3], "C12:00");
+  EXPECT_EQ(lines[8], "      ");
+  EXPECT_EQ(lines[13], "      ");
+}
+
 // With the installed defaults (output P, no print list) a fill prints
 // nothing, "Most to add" 0 says why nothing was added, and an output typed
 // on the fill's form is printed; the plain search keeps its own output.

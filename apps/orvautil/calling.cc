@@ -29,16 +29,6 @@ using calling::CallingRecord;
 using calling::CallingSettings;
 using calling::NumberState;
 
-// The client file a calling command works on: FILE (or --file FILE), else
-// the one of the data directory that is the current directory; nullopt
-// after a message when there is neither.
-std::optional<std::string> ClientFileOf(const std::string& named) {
-  if (!named.empty()) return named;
-  if (auto paths = DataDirectoryFiles()) return paths->first;
-  Fail("no data directory here (ORVAFILE.DAT and ORVACNTR.DAT); name the client FILE");
-  return std::nullopt;
-}
-
 CallingSettings SettingsBeside(const std::string& client_file) {
   std::vector<std::string> problems;
   CallingSettings s = CallingSettings::Load(CallingPaths::Beside(client_file).settings, &problems);

@@ -33,7 +33,9 @@ const Family kFamilies[] = {
     {"The data directory", {&kSetupCommand, &kSwitchCommand}},
     {"The call archive", {&kArchiveImportCommand, &kStatsCommand}},
     {"The database server", {&kMigrateCommand}},
-    {"Calling", {&kPhonesCommand, &kFindCommand, &kDncCommand, &kDuplicatesCommand, &kRecycleCommand}},
+    {"Calling",
+     {&kPhonesCommand, &kFindCommand, &kDncCommand, &kDuplicatesCommand, &kRecycleCommand,
+      &kZoneCommand}},
     {"Help", {&kHelpCommand}},
 };
 

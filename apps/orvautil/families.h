@@ -46,6 +46,9 @@ extern const Command kDncCommand;
 extern const Command kDuplicatesCommand;
 extern const Command kRecycleCommand;
 
+// hours.cc: calling hours in the client's own time.
+extern const Command kZoneCommand;
+
 // commands.cc: the list of commands and their help.
 extern const Command kHelpCommand;
 

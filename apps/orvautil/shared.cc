@@ -180,4 +180,11 @@ std::optional<std::pair<std::string, std::string>> DataDirectoryFiles() {
       files->PathOf(FilesTable::kDailyLog, TrimRight(control->Line(kControlInitials)) + ".LOG"));
 }
 
+std::optional<std::string> ClientFileOf(const std::string& named) {
+  if (!named.empty()) return named;
+  if (auto paths = DataDirectoryFiles()) return paths->first;
+  Fail("no data directory here (ORVAFILE.DAT and ORVACNTR.DAT); name the client FILE");
+  return std::nullopt;
+}
+
 }  // namespace orv::util

@@ -121,4 +121,9 @@ class ConsoleUi : public ClientFileUi {
 // nullopt when the current directory is none.
 std::optional<std::pair<std::string, std::string>> DataDirectoryFiles();
 
+// The client file a calling command works on: `named` (FILE or --file
+// FILE), else the one of the data directory that is the current
+// directory; nullopt after a message when there is neither.
+std::optional<std::string> ClientFileOf(const std::string& named);
+
 }  // namespace orv::util
