@@ -65,8 +65,8 @@ std::string Client(int i) {
 }
 
 // One call a station made: when, to whom, on which phone, with what
-// result, and the order of its claim and of its result's write among all
-// the stations' writes.
+// result, and the order among all the stations' steps of its claim's
+// beginning and of its result's write.
 struct Call {
   int64_t at;
   int client;
@@ -108,12 +108,14 @@ class CallingLimitsRunTest : public StoreTest {
       if (t > start + 60 * 86400) return 3;  // stuck: the limits never allowed enough calls
       const int i = 1 + static_cast<int>(rng() % (kClients - 1));
       const std::string client = Client(i);
+      // Taken before the claim reads the record: a claim begun after a
+      // result was written has seen it.
+      const int64_t claimed = order->fetch_add(1);
       const AttemptCheck claim = limits.Claim(client, FromEpochSeconds(t));
       if (!claim.ok()) {
         if (claim.refusal.starts_with("Can't")) return 4;
         continue;
       }
-      const int64_t claimed = order->fetch_add(1);
       const unsigned roll = rng() % 1000;
       const char code = roll < 3 ? '5' : roll < 8 ? '4' : roll < 300 ? '1' : roll < 650 ? '2' : '3';
       if (limits.Record(client, {std::string(1, code)}, FromEpochSeconds(t), false, claim.phone) !=
@@ -201,7 +203,7 @@ TEST_P(CallingLimitsRunTest, ThreeStationsNeverPassALimitAndRecyclingPutsBackOnl
       EXPECT_FALSE(bad.contains(c.phone)) << what << ": a bad number called again at " << c.at;
       if (c.code == '4') bad.insert(c.phone);
       if (k + 1 == mine.size()) break;
-      // A result counts from its write: a station that claimed the client
+      // A result counts from its write: a station whose claim began
       // while this call was still going on (the gap allowed it; a
       // station held up in a lock wait lets the simulated clock run on)
       // did not know it yet.
