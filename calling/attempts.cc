@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "calling/callinghours.h"
 #include "calling/donotcall.h"
 #include "client/clientrecord.h"
 #include "formats/text.h"
@@ -18,12 +19,6 @@ int64_t Seconds(std::string_view stamp) { return ToEpochSeconds(StampTime(stamp)
 // `t` rounded up to a whole minute, as a stamp: the moment a call is
 // allowed again is shown, and compared, to the minute.
 std::string MinuteStamp(int64_t t) { return Stamp(FromEpochSeconds((t + 59) / 60 * 60)); }
-
-// As the screens show a date and time: MM/DD/YY HH:MM.
-std::string ShownMinute(std::string_view stamp) {
-  const auto part = [&](size_t at, size_t n) { return std::string(stamp.substr(at, n)); };
-  return part(4, 2) + "/" + part(6, 2) + "/" + part(2, 2) + " " + part(8, 2) + ":" + part(10, 2);
-}
 
 // The earliest a call is allowed by one set of limits, and why: kept as
 // the latest of the waits found.
@@ -101,7 +96,7 @@ Counts NumberCounts(const CallingRecord& r, int phone, bool today) {
   return c;
 }
 
-AttemptCheck Refused(const Wait& w, int phone) {
+AttemptCheck Refused(const Wait& w, int phone, const DateTime& now) {
   AttemptCheck c;
   c.phone = phone;
   c.reason = w.reason;
@@ -111,7 +106,8 @@ AttemptCheck Refused(const Wait& w, int phone) {
     c.refusal = why + " -- not called again";
   } else {
     c.callable_at = MinuteStamp(w.at);
-    c.refusal = why + " -- callable again " + ShownMinute(c.callable_at);
+    // As the calling hours say theirs: "14:05", "Tue 09:00", "01/12 09:00".
+    c.refusal = why + " -- callable " + CallableText(now, StampTime(c.callable_at));
   }
   return c;
 }
@@ -192,7 +188,7 @@ AttemptCheck CheckAttempt(const CallingRecord& r, const CallingSettings& s, cons
     }
     client.Add(*best);
   }
-  if (client.never || client.at > t) return Refused(client, chosen);
+  if (client.never || client.at > t) return Refused(client, chosen, now);
   AttemptCheck ok;
   ok.phone = chosen;
   return ok;

@@ -28,8 +28,8 @@ namespace orv::calling {
 // What the limits say of a call at a given moment.
 struct AttemptCheck {
   enum class Reason { kNone, kFinal, kBadNumbers, kRetryDelay, kLimit };
-  // Why no call may begin now ("Day limit of 3 calls reached -- callable
-  // again 01/03/27 00:00"); "" when it may.
+  // Why no call may begin now ("Day limit (3) -- callable Sun 00:00", the
+  // moment as the calling hours' messages say it); "" when it may.
   std::string refusal;
   // When refused: the first moment (YYYYMMDDHHMMSS) the limits allow a
   // call; "" when none ever will (a final result, every number bad, the

@@ -74,14 +74,14 @@ TEST(CheckAttempt, EachLimitSaysWhenTheClientIsCallableAgain) {
        {0, 0, 0, 30},
        Record({"20270102095000"}),
        "2027-01-02 10:00:00",
-       "Gap of 30 min -- callable again 01/02/27 10:20",
+       "Gap of 30 min -- callable 10:20",
        0},
       {"gap over", {0, 0, 0, 30}, Record({"20270102093000"}), "2027-01-02 10:00:00", "", 0},
       {"two in 24 hours",
        {0, 0, 2, 0},
        Record({"20270102080000", "20270101120000"}, "21"),
        "2027-01-02 10:00:00",
-       "24-hour limit (2) -- callable again 01/02/27 12:00",
+       "24-hour limit (2) -- callable 12:00",
        0},
       {"the older one out of the 24 hours",
        {0, 0, 2, 0},
@@ -93,7 +93,7 @@ TEST(CheckAttempt, EachLimitSaysWhenTheClientIsCallableAgain) {
        {0, 3, 0, 0},
        Record({"20270102090000", "20270102060000", "20270102010000"}, "212"),
        "2027-01-02 23:00:00",
-       "Day limit (3) -- callable again 01/03/27 00:00",
+       "Day limit (3) -- callable Sun 00:00",
        0},
       {"the day before does not count",
        {0, 3, 0, 0},
@@ -111,7 +111,7 @@ TEST(CheckAttempt, EachLimitSaysWhenTheClientIsCallableAgain) {
        {0, 0, 0, 0},
        Record({"20270102070000", "20270102060000", "20270102030000", "20270102010000"}, "2121"),
        "2027-01-02 12:00:00",
-       "Phone 1 day limit (2) -- callable again 01/03/27 00:00",
+       "Phone 1 day limit (2) -- callable Sun 00:00",
        0},
       {"lifetime",
        {5, 0, 0, 0},
@@ -152,7 +152,7 @@ TEST(CheckAttempt, ResultsMarkBadNumbersSetRetryDelaysAndEndCalling) {
   CallingRecord r = Record({"20270102100000"});
   ApplyResults(r, s, {"2"}, t);
   EXPECT_EQ(r.last_meaning, ResultMeaning::kNoContact);
-  EXPECT_EQ(CheckAttempt(r, s, later).refusal, "Retry delay -- callable again 01/02/27 12:00");
+  EXPECT_EQ(CheckAttempt(r, s, later).refusal, "Retry delay -- callable 12:00");
   EXPECT_EQ(CheckAttempt(r, s, later).reason, AttemptCheck::Reason::kRetryDelay);
   EXPECT_TRUE(CheckAttempt(r, s, after).ok());
 
@@ -218,8 +218,7 @@ TEST_P(AttemptsFileTest, ClaimsCountAtEveryStationAndResultsStay) {
   const AttemptCheck third = ClaimAttempt(other, clients_, client, t);
   ASSERT_TRUE(third.ok()) << third.refusal;
   EXPECT_EQ(third.phone, 1);
-  EXPECT_EQ(ClaimAttempt(rm, clients_, client, t).refusal,
-            "Day limit (3) -- callable again 01/03/27 00:00");
+  EXPECT_EQ(ClaimAttempt(rm, clients_, client, t).refusal, "Day limit (3) -- callable Sun 00:00");
   // The number dialled counts for its phone, in any written form.
   const DateTime next_day = At("2027-01-03 09:00:00");
   ASSERT_TRUE(ClaimDialledAttempt(rm, clients_, client, "+1 212-555-0124", next_day).ok());

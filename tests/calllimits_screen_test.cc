@@ -67,10 +67,9 @@ class CallLimitsScreenTest : public ContactScreenTest {
 TEST_F(CallLimitsScreenTest, CallListControlSkipsWhomItMayNotCallAndOffersTheNextNumber) {
   SeedCalls();
   Run("<Left><Left>B<snap gap>x<snap final>x<snap next number>x<snap menu>R");
-  EXPECT_EQ(TrimRight(Row(snap("gap"), 24)),
-            "Skipped: Gap of 60 min -- callable again 12/22/26 10:35--")
+  EXPECT_EQ(TrimRight(Row(snap("gap"), 25)),
+            "Skipped: Gap of 60 min -- callable 10:35--Press <anykey> to continue")
       << snap("gap");
-  EXPECT_EQ(TrimRight(Row(snap("gap"), 25)), "Press <anykey> to continue") << snap("gap");
   EXPECT_EQ(TrimRight(Row(snap("final"), 25)),
             "Skipped: Final result recorded -- not called again--Press <anykey> to continue")
       << snap("final");
@@ -90,8 +89,7 @@ TEST_F(CallLimitsScreenTest, CallListControlSkipsWhomItMayNotCallAndOffersTheNex
 TEST_F(CallLimitsScreenTest, ASingleCallWithinTheGapIsRefused) {
   SeedCalls();
   Run("<Left><Left>SCbaker<Enter><snap no call>x<snap after>");
-  EXPECT_NE(snap("no call").find("No call: Gap of 60 min -- callable again 12/22/26 10:35--"),
-            std::string::npos)
+  EXPECT_NE(snap("no call").find("No call: Gap of 60 min -- callable 10:35--"), std::string::npos)
       << snap("no call");
   EXPECT_EQ(snap("after").find("Calling the Client"), std::string::npos) << snap("after");
 }
