@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "calling/callingsettings.h"
+#include "calling/donotcall.h"
+#include "platform/files.h"
 #include "store/recordmanager.h"
 
 namespace orv::calling {
@@ -26,5 +29,34 @@ std::string DialRefusal(RecordManager& rm, const std::string& client_file_path,
 // list is read afresh; a list that cannot be read refuses.
 std::string ClientRefusal(RecordManager& rm, const std::string& client_file_path,
                           std::string_view client);
+
+// The same checks for a station that makes them client after client (Call
+// List Control, the call-list fill): the list stays open, and CALLING.DAT
+// is read again only when it changed (its version is looked at for every
+// check). Every check still reads the list afresh, so a number or client
+// another station listed a moment ago is refused at once.
+class DoNotCallCheck {
+ public:
+  DoNotCallCheck(RecordManager& rm, std::string client_file_path);
+  const std::string& client_file_path() const { return client_file_path_; }
+  const RecordManager& manager() const { return rm_; }
+
+  std::string DialRefusal(std::string_view client, std::string_view written);
+  std::string ClientRefusal(std::string_view client);
+
+ private:
+  // The settings as they are now; the refusal when the list cannot be
+  // opened ("" when it is open).
+  std::string Ready();
+
+  RecordManager& rm_;
+  std::string client_file_path_;
+  CallingPaths paths_;
+  CallingSettings settings_;
+  FileVersion settings_version_;
+  bool settings_read_ = false;
+  DoNotCallList list_;
+  bool open_ = false;
+};
 
 }  // namespace orv::calling

@@ -1,5 +1,6 @@
 #include "calling/donotcall.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -52,6 +53,26 @@ FileSpec DoNotCallSpec() {
   return s;
 }
 
+bool IsClientEntry(const DoNotCallEntry& entry) { return entry.e164.starts_with('#'); }
+
+namespace {
+
+// The number field of the entry for the client `account` as a whole:
+// "#" and the account key when it fits the 16 characters, else "#~" and
+// a hash of it; `attempt` moves on from a hash another client has.
+std::string ClientEntryKey(std::string_view account, int attempt) {
+  if (attempt == 0 && account.size() <= 15) return "#" + std::string(account);
+  uint64_t h = 14695981039346656037ULL;  // FNV-1a
+  for (char c : account) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ULL;
+  h = (h ^ static_cast<uint64_t>(attempt)) * 1099511628211ULL;
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "#~%014llx",
+                static_cast<unsigned long long>(h & 0xFFFFFFFFFFFFFFULL));
+  return buf;
+}
+
+}  // namespace
+
 std::string Stamp(const DateTime& t) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour,
@@ -85,6 +106,27 @@ int DoNotCallList::Add(const DoNotCallEntry& entry, bool* added_now) {
   if (st == rm::kDuplicateKey) return rm::kOk;
   if (st == rm::kOk && added_now) *added_now = true;
   return st;
+}
+
+int DoNotCallList::AddClient(DoNotCallEntry entry, bool* added_now) {
+  if (added_now) *added_now = false;
+  entry.account = TrimRight(entry.account);
+  if (entry.account.empty()) return rm::kBadOperation;
+  if (FindAccount(entry.account)) return rm::kOk;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    entry.e164 = ClientEntryKey(entry.account, attempt);
+    file_.manager().EndReadSnapshot();
+    const int st = file_.Insert(entry.ToBytes()).code();
+    if (st == rm::kOk && added_now) *added_now = true;
+    if (st != rm::kDuplicateKey) return st;
+    // Filed under that key already: this client (another station was
+    // quicker), or a hash another client has.
+    if (file_.Equal(0, entry.e164).ok() &&
+        DoNotCallEntry::FromBytes(file_.record()).account == entry.account) {
+      return rm::kOk;
+    }
+  }
+  return rm::kDuplicateKey;
 }
 
 int DoNotCallList::Remove(std::string_view e164, std::string_view reason, std::string_view initials,

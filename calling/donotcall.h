@@ -33,6 +33,11 @@ struct DoNotCallEntry {
 
 FileSpec DoNotCallSpec();
 
+// Whether `entry` lists a client as a whole (AddClient) rather than a
+// number: its number field holds "#" and the client's own key, which no
+// number in standard form begins with, so it is never exported or dialled.
+bool IsClientEntry(const DoNotCallEntry& entry);
+
 // YYYYMMDDHHMMSS of `t`.
 std::string Stamp(const DateTime& t);
 
@@ -56,6 +61,11 @@ class DoNotCallList {
   // Adds `entry`; kOk also when the number was listed already (the entry
   // there stays), `added_now` telling which.
   int Add(const DoNotCallEntry& entry, bool* added_now = nullptr);
+  // Lists the client `entry.account` as a whole, for a client with no
+  // valid number to list it by: an entry filed under the client's own key
+  // (IsClientEntry) instead of a number. kOk also when the client is
+  // listed already, by a number or as a whole (nothing is added then).
+  int AddClient(DoNotCallEntry entry, bool* added_now = nullptr);
   // Takes `e164` off the list and logs it with `reason`, `initials` and
   // the time `when`. kKeyNotFound when it is not listed; a removal without
   // a reason is refused (kBadOperation).

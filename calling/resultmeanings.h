@@ -18,11 +18,18 @@ namespace orv::calling {
 // of the client record `client` goes on the list with the client's
 // account key (so the client stays listed whatever numbers it has later),
 // source "result " + the code, `initials`, the time `when`. A number
-// already listed keeps its entry. `added` (when not null) gets how many
-// numbers were added now. Returns the status (kOk also when no result
-// means do-not-call).
+// already listed keeps its entry. A client with no valid phone is listed
+// as a whole by its account key (DoNotCallList::AddClient), so that it
+// stays refused whatever numbers it gets later. Returns the status (kOk
+// also when no result means do-not-call).
+struct ResultListing {
+  int numbers = 0;            // numbers added now
+  bool whole_client = false;  // listed by its account key: no valid phone
+  bool unlisted = false;      // neither a valid phone nor an account key
+};
 int ApplyResultMeanings(RecordManager& rm, const std::string& client_file_path,
                         std::string_view client, const std::vector<std::string>& results,
-                        std::string_view initials, const DateTime& when, int* added = nullptr);
+                        std::string_view initials, const DateTime& when,
+                        ResultListing* listing = nullptr);
 
 }  // namespace orv::calling

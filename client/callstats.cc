@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "client/clientrecord.h"
 #include "client/datesub.h"
 #include "formats/text.h"
 #include "store/recordfile.h"
@@ -22,21 +23,12 @@ bool Digits(std::string_view s) {
   return true;
 }
 
+// The client file's key on the account key, and the state of the first
+// address.
+constexpr int kClientAccountKey = 1;
+constexpr int kStateField = field::kAddress1 + 3;
+
 int Number(std::string_view s) { return std::atoi(std::string(s).c_str()); }
-
-std::string Percent(long long part, long long whole) {
-  if (whole == 0) return "-";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f%%", 100.0 * double(part) / double(whole));
-  return buf;
-}
-
-std::string Average(long long minutes, long long calls) {
-  if (calls == 0) return "-";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f", double(minutes) / double(calls));
-  return buf;
-}
 
 std::string ShownDate(std::string_view d) {
   return std::string(d.substr(0, 4)) + "-" + std::string(d.substr(4, 2)) + "-" +
@@ -94,6 +86,20 @@ const char* ByName(StatsBy by) {
 }
 
 }  // namespace
+
+std::string StatsAverage(long long minutes, long long calls) {
+  if (calls == 0) return "-";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", double(minutes) / double(calls));
+  return buf;
+}
+
+std::string StatsRate(long long part, long long whole) {
+  if (whole == 0) return "-";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f%%", 100.0 * double(part) / double(whole));
+  return buf;
+}
 
 void StatsCounts::Add(const ArchivedCall& c) {
   ++calls;
@@ -162,32 +168,107 @@ bool PassesFilter(const ArchivedCall& c, const StatsFilter& f) {
   return true;
 }
 
-CallStatistics ComputeStats(const std::vector<ArchivedCall>& calls, const StatsFilter& filter,
-                            StatsBy by) {
-  CallStatistics s;
-  s.filter = filter;
-  s.by = by;
-  std::map<std::string, StatsCounts> groups;
-  for (const ArchivedCall& c : calls) {
-    if (!PassesFilter(c, filter)) continue;
-    s.total.Add(c);
-    for (const std::string& label : Labels(c, by)) groups[label].Add(c);
+struct ClientRegions::File {
+  explicit File(RecordManager& rm) : handle(rm) {}
+  RecordFile handle;
+};
+
+ClientRegions::ClientRegions(RecordManager& rm, std::string client_path)
+    : rm_(rm), path_(std::move(client_path)) {}
+
+ClientRegions::~ClientRegions() = default;
+
+const ClientRegions::Place* ClientRegions::PlaceOf(std::string_view account) {
+  const std::string key = TrimRight(account);
+  if (auto it = places_.find(key); it != places_.end()) return &it->second;
+  if (!opened_) {
+    opened_ = true;
+    file_ = std::make_unique<File>(rm_);
+    status_ = file_->handle.Open(path_, OpenMode::kReadOnly).code();
   }
-  for (auto& [label, counts] : groups) s.rows.push_back({label, counts});
+  if (status_ != rm::kOk) return nullptr;
+  Place place;
+  const RecordStatus st = file_->handle.Equal(kClientAccountKey, key);
+  if (st.ok()) {
+    place.state = UpperAscii(Trim(GetField(file_->handle.record(), kStateField)));
+    place.zip = Trim(GetField(file_->handle.record(), field::kZip));
+  } else if (!st.IsNotFound()) {
+    status_ = st.code();
+    return nullptr;
+  }
+  return &places_.emplace(key, std::move(place)).first->second;
+}
+
+bool ClientRegions::InRegion(std::string_view account, std::string_view region) {
+  const Place* p = PlaceOf(account);
+  if (p == nullptr || region.empty()) return p != nullptr;
+  if (Digits(region)) return p->zip.starts_with(region);
+  return p->state == UpperAscii(region);
+}
+
+StatsTally::StatsTally(const StatsFilter& filter, StatsBy by, ClientRegions* regions)
+    : regions_(regions) {
+  stats_.filter = filter;
+  stats_.by = by;
+}
+
+void StatsTally::Add(const ArchivedCall& c) {
+  const StatsFilter& f = stats_.filter;
+  if (!PassesFilter(c, f)) return;
+  if (!f.region.empty() && (regions_ == nullptr || !regions_->InRegion(c.account, f.region))) {
+    return;
+  }
+  stats_.total.Add(c);
+  for (const std::string& label : Labels(c, stats_.by)) {
+    auto it = groups_.find(label);
+    if (it == groups_.end()) it = groups_.emplace(label, StatsCounts{}).first;
+    it->second.Add(c);
+  }
+}
+
+CallStatistics StatsTally::Result() const {
+  CallStatistics s = stats_;
+  for (const auto& [label, counts] : groups_) s.rows.push_back({label, counts});
   return s;
 }
 
-int ReadArchivedCalls(RecordManager& rm, const std::string& path, const StatsFilter& filter,
-                      std::vector<ArchivedCall>* calls) {
+CallStatistics ComputeStats(const std::vector<ArchivedCall>& calls, const StatsFilter& filter,
+                            StatsBy by) {
+  StatsTally tally(filter, by);
+  for (const ArchivedCall& c : calls) tally.Add(c);
+  return tally.Result();
+}
+
+int ForEachArchivedCall(RecordManager& rm, const std::string& path, const StatsFilter& filter,
+                        const std::function<void(const ArchivedCall&)>& each) {
   RecordFile archive(rm);
   RecordStatus st = archive.Open(path, OpenMode::kReadOnly);
   if (!st.ok()) return st.code();
   for (st = archive.GreaterOrEqual(0, FitWidth(filter.from, 13)); st.ok(); st = archive.Next(0)) {
-    ArchivedCall c = ParseCallArchiveRecord(archive.record());
-    if (!filter.to.empty() && c.date > filter.to) break;
-    calls->push_back(std::move(c));
+    const std::string_view r(archive.record());
+    // The date leads the record: the range ends before anything is parsed.
+    if (!filter.to.empty() && r.substr(0, 8) > std::string_view(filter.to)) break;
+    each(ParseCallArchiveRecord(r));
   }
   return st.ok() || st.IsEndOfFile() || st.IsNotFound() ? rm::kOk : st.code();
+}
+
+int ReadArchivedCalls(RecordManager& rm, const std::string& path, const StatsFilter& filter,
+                      std::vector<ArchivedCall>* calls) {
+  return ForEachArchivedCall(rm, path, filter, [&](const ArchivedCall& c) { calls->push_back(c); });
+}
+
+int ArchiveStatistics(RecordManager& rm, const std::string& archive_path,
+                      const std::string& client_path, const StatsFilter& filter, StatsBy by,
+                      CallStatistics* out) {
+  ClientRegions regions(rm, client_path);
+  StatsTally tally(filter, by, &regions);
+  const int st =
+      ForEachArchivedCall(rm, archive_path, filter, [&](const ArchivedCall& c) { tally.Add(c); });
+  if (st != rm::kOk) return st;
+  if (regions.status() != rm::kOk) return regions.status();
+  *out = tally.Result();
+  return rm::kOk;
 }
 
 std::string StatsTable(const CallStatistics& s) {
@@ -195,13 +276,14 @@ std::string StatsTable(const CallStatistics& s) {
   if (!s.filter.initials.empty()) out += ", salesperson " + s.filter.initials;
   if (!s.filter.list.empty()) out += ", call list " + s.filter.list;
   if (s.filter.result != 0) out += ", result " + std::string(1, s.filter.result);
+  if (!s.filter.region.empty()) out += ", region " + s.filter.region;
   out += "\n\n";
   char line[256];
   auto row = [&](const std::string& label, const StatsCounts& c) {
     std::snprintf(line, sizeof line, "%-12s %7lld %8lld %8lld %7lld %8s %8s %7s %7s\n",
                   label.c_str(), c.calls, c.contacts, c.meetings, c.sales,
-                  Percent(c.contacts, c.calls).c_str(), Percent(c.meetings, c.calls).c_str(),
-                  Percent(c.sales, c.calls).c_str(), Average(c.minutes, c.calls).c_str());
+                  StatsRate(c.contacts, c.calls).c_str(), StatsRate(c.meetings, c.calls).c_str(),
+                  StatsRate(c.sales, c.calls).c_str(), StatsAverage(c.minutes, c.calls).c_str());
     out += line;
   };
   std::snprintf(line, sizeof line, "%-12s %7s %8s %8s %7s %8s %8s %7s %7s\n",
@@ -212,9 +294,9 @@ std::string StatsTable(const CallStatistics& s) {
   row("total", s.total);
   const StatsCounts& t = s.total;
   out += "\nFunnel: " + std::to_string(t.calls) + " calls > " + std::to_string(t.contacts) +
-         " contacts (" + Percent(t.contacts, t.calls) + ") > " + std::to_string(t.meetings) +
-         " meetings (" + Percent(t.meetings, t.calls) + ") > " + std::to_string(t.sales) +
-         " sales (" + Percent(t.sales, t.calls) + ")\n";
+         " contacts (" + StatsRate(t.contacts, t.calls) + ") > " + std::to_string(t.meetings) +
+         " meetings (" + StatsRate(t.meetings, t.calls) + ") > " + std::to_string(t.sales) +
+         " sales (" + StatsRate(t.sales, t.calls) + ")\n";
   return out;
 }
 
@@ -229,7 +311,7 @@ std::string StatsCsv(const CallStatistics& s) {
       std::snprintf(buf, sizeof buf, "%.4f", double(part) / double(whole));
       return std::string(buf);
     };
-    std::string avg = Average(c.minutes, c.calls);
+    std::string avg = StatsAverage(c.minutes, c.calls);
     if (avg == "-") avg.clear();
     std::string quoted = label;
     if (quoted.find_first_of(",\"") != std::string::npos) {

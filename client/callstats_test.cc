@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "client/clientrecord.h"
+#include "store/recordfile.h"
 #include "tests/test_support.h"
 #include "tests/teststore.h"
 
@@ -161,6 +163,56 @@ TEST_P(CallStatsStoreTest, ReadsTheDaysOfTheRangeAlongTheDateKey) {
   }
   std::vector<ArchivedCall> calls;
   EXPECT_EQ(ReadArchivedCalls(rm, dir_.Path("NONE.ARC"), Range(), &calls), rm::kFileNotFound);
+}
+
+TEST_P(CallStatsStoreTest, RegionIsTheClientsStateOrZipPrefixLookedUpInTheClientFile) {
+  RecordManager rm(options());
+  const std::string clients = dir_.Path("CLIENTS.BTR");
+  const std::string archive = dir_.Path("CLIENTS.ARC");
+  ASSERT_EQ(CreateRecordFile(rm, clients, ClientFileSpec()).code(), rm::kOk);
+  {
+    RecordFile file(rm);
+    ASSERT_EQ(file.Open(clients).code(), rm::kOk);
+    const struct {
+      const char *account, *state, *zip;
+    } kClients[] = {{"C1", "il", "60601"}, {"C2", "NY", "10001"}, {"C3", "IL", "62704"}};
+    for (const auto& c : kClients) {
+      std::string rec = BlankClientRecord();
+      SetField(rec, field::kName, c.account);
+      SetField(rec, field::kAccountKey, c.account);
+      SetField(rec, field::kAddress1 + 3, c.state);
+      SetField(rec, field::kZip, c.zip);
+      ASSERT_EQ(file.Insert(rec).code(), rm::kOk);
+    }
+  }
+  // Two calls of C1, one of C2 and C3, one of a client no longer in the file.
+  const char* kAccounts[] = {"C1", "C1", "C2", "C3", "GONE"};
+  for (int i = 0; i < 5; ++i) {
+    ArchivedCall c = Call("20261221", "09:0" + std::to_string(i), "DS", "Y  ", "1  ", 'O', 2);
+    c.account = kAccounts[i];
+    ASSERT_EQ(AppendCallArchive(rm, archive, c), rm::kOk);
+  }
+  const struct {
+    const char* region;
+    long long calls;
+  } kCases[] = {{"", 5},  {"IL", 3},   {"il", 3}, {"NY", 1}, {"606", 2},
+                {"6", 3}, {"1000", 1}, {"TX", 0}, {"99", 0}};
+  for (const auto& c : kCases) {
+    StatsFilter f = Range();
+    f.region = c.region;
+    CallStatistics s;
+    ASSERT_EQ(ArchiveStatistics(rm, archive, clients, f, StatsBy::kSalesperson, &s), rm::kOk);
+    EXPECT_EQ(s.total.calls, c.calls) << c.region;
+  }
+  // Without a region the client file is never needed; with one it must be there.
+  StatsFilter f = Range();
+  CallStatistics s;
+  EXPECT_EQ(ArchiveStatistics(rm, archive, dir_.Path("NONE.BTR"), f, StatsBy::kNone, &s), rm::kOk);
+  f.region = "IL";
+  EXPECT_EQ(ArchiveStatistics(rm, archive, dir_.Path("NONE.BTR"), f, StatsBy::kNone, &s),
+            rm::kFileNotFound);
+  EXPECT_EQ(ArchiveStatistics(rm, dir_.Path("NONE.ARC"), clients, f, StatsBy::kNone, &s),
+            rm::kFileNotFound);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, CallStatsStoreTest, ::testing::Values(kSqlite, kPostgres),

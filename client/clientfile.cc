@@ -174,7 +174,8 @@ int ClientFile::HandleFailure(int slot, int op, int key_number, std::string_view
       ErrorMessage(rm_.OnServer() ? "Database Server Problem " : "Hardware Problem ", true, true);
       return status;
     case rm::kDuplicateKey:
-      if (slot == kClientSlot && (op == rm::kInsert || op == rm::kUpdate) && depth_ < 100) {
+      if (slot == kClientSlot && (op == rm::kInsert || op == rm::kUpdate) && depth_ < 100 &&
+          rename_duplicates_) {
         // A fresh "@" key; a second collision in the same second adds a
         // counter so the retry cannot meet the same key again.
         std::string key = "@" + Timestamp();

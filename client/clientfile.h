@@ -118,6 +118,11 @@ class ClientFile {
   ClientHistory* history() const { return history_; }
   void set_change_source(std::string_view source) { source_ = source; }
   const std::string& change_source() const { return source_; }
+  // A client stored under an account key another client has gets a fresh
+  // "@" key and is stored (on by default). Off, the write fails with the
+  // duplicate-key status instead: a client put back under its own key
+  // (the undo of a deletion) must not come back twice under two keys.
+  void set_rename_duplicate_keys(bool on) { rename_duplicates_ = on; }
   // Today's date in display form (MM/DD/YY) as the program keeps it; by
   // default taken from the clock when the file object is made.
   void SetToday(std::string today_display) { today_ = std::move(today_display); }
@@ -238,6 +243,7 @@ class ClientFile {
   bool resolving_conflict_ = false;
   bool holding_ = false;
   int dup_counter_ = 0;
+  bool rename_duplicates_ = true;
 };
 
 // The source of the client file's changes while it lives; the one before

@@ -1,8 +1,11 @@
 #include "client/clienthistory.h"
 
+#include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 
 #include "client/datesub.h"
 #include "formats/text.h"
@@ -168,6 +171,34 @@ int ClientHistory::Record(std::string_view before, std::string_view after,
   return st;
 }
 
+namespace {
+
+// The change a history record belongs to, without its fields, and the
+// record's field.
+ClientChange ChangeOfRecord(std::string_view r) {
+  ClientChange c;
+  c.account = TrimRight(Part(r, kAccountAt, kAccountWidth));
+  c.time = std::string(Part(r, kTimeAt, kTimeWidth));
+  c.tag = std::string(Part(r, kTagAt, kTagWidth));
+  c.kind = static_cast<ChangeKind>(r[kKindAt]);
+  c.initials = TrimRight(Part(r, kInitialsAt, kInitialsWidth));
+  c.source = TrimRight(Part(r, kSourceAt, kHistorySourceWidth));
+  return c;
+}
+
+HistoryField FieldOfRecord(std::string_view r) {
+  return {static_cast<int>(LeadingValue(Part(r, kFieldAt, kFieldWidth))),
+          TrimRight(Part(r, kBeforeAt, kHistoryWidth)),
+          TrimRight(Part(r, kAfterAt, kHistoryWidth))};
+}
+
+// What tells one change from another: account, time and tag.
+std::string ChangeId(std::string_view r) {
+  return std::string(Part(r, kAccountAt, kAccountWidth + kTimeWidth + kTagWidth));
+}
+
+}  // namespace
+
 int ClientHistory::Read(std::string_view account, std::vector<ClientChange>* out) {
   out->clear();
   if (!file_.IsOpen() && !RecordFileExists(rm_, path_)) return rm::kOk;
@@ -182,25 +213,50 @@ int ClientHistory::Read(std::string_view account, std::vector<ClientChange>* out
        st = file_.Next(0).code()) {
     const std::string_view r(file_.record());
     if (Part(r, kAccountAt, kAccountWidth) != wanted) break;
-    const std::string id = std::string(Part(r, kTimeAt, kTimeWidth + kTagWidth));
-    auto [it, fresh] = index.emplace(id, changes.size());
-    if (fresh) {
-      ClientChange c;
-      c.account = TrimRight(Part(r, kAccountAt, kAccountWidth));
-      c.time = std::string(Part(r, kTimeAt, kTimeWidth));
-      c.tag = std::string(Part(r, kTagAt, kTagWidth));
-      c.kind = static_cast<ChangeKind>(r[kKindAt]);
-      c.initials = TrimRight(Part(r, kInitialsAt, kInitialsWidth));
-      c.source = TrimRight(Part(r, kSourceAt, kHistorySourceWidth));
-      changes.push_back(std::move(c));
-    }
-    changes[it->second].fields.push_back(
-        {static_cast<int>(LeadingValue(Part(r, kFieldAt, kFieldWidth))),
-         TrimRight(Part(r, kBeforeAt, kHistoryWidth)),
-         TrimRight(Part(r, kAfterAt, kHistoryWidth))});
+    auto [it, fresh] = index.emplace(ChangeId(r), changes.size());
+    if (fresh) changes.push_back(ChangeOfRecord(r));
+    changes[it->second].fields.push_back(FieldOfRecord(r));
   }
   if (st != rm::kOk && st != rm::kEndOfFile && st != rm::kKeyNotFound) return st;
   out->assign(changes.rbegin(), changes.rend());
+  return rm::kOk;
+}
+
+int ClientHistory::ReadDeletions(size_t most, std::vector<ClientChange>* out) {
+  out->clear();
+  if (!file_.IsOpen() && !RecordFileExists(rm_, path_)) return rm::kOk;
+  // A handle of its own, whose walk starts at the first record.
+  RecordFile walk(rm_);
+  int st = walk.Open(path_, OpenMode::kReadOnly).code();
+  if (st != rm::kOk) return st;
+  // Physical order is the order written: the deletions are kept as they
+  // come and the oldest let go beyond `most`. The records of a change let
+  // go that still come (written between another station's) are skipped.
+  most = std::max<size_t>(most, 1);
+  std::deque<ClientChange> kept;
+  std::map<std::string, ClientChange*> index;
+  std::set<std::string> dropped;
+  for (st = walk.StepDirect().code(); st == rm::kOk; st = walk.StepDirect().code()) {
+    const std::string_view r(walk.record());
+    if (static_cast<ChangeKind>(r[kKindAt]) != ChangeKind::kDeleted) continue;
+    const std::string id = ChangeId(r);
+    auto it = index.find(id);
+    if (it == index.end()) {
+      if (dropped.contains(id)) continue;
+      kept.push_back(ChangeOfRecord(r));
+      it = index.emplace(id, &kept.back()).first;
+      if (kept.size() > most) {
+        const ClientChange& oldest = kept.front();
+        const std::string gone = FitWidth(oldest.account, kAccountWidth) + oldest.time + oldest.tag;
+        index.erase(gone);
+        dropped.insert(gone);
+        kept.pop_front();
+      }
+    }
+    it->second->fields.push_back(FieldOfRecord(r));
+  }
+  if (st != rm::kOk && st != rm::kEndOfFile) return st;
+  out->assign(kept.rbegin(), kept.rend());
   return rm::kOk;
 }
 

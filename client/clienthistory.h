@@ -78,8 +78,8 @@ std::string ChangeHeading(const ClientChange& change, int number);
 std::string FieldChangeText(const HistoryField& field, std::string_view name = {});
 
 // The lines `orvautil history` prints for the changes, newest first and
-// numbered from the oldest (the newest has the highest number), then one line per field: its number (and its name by
-// `name_of`, when given), what it held and what it holds.
+// numbered from the oldest (the newest has the highest number), then one line per field: its number
+// (and its name by `name_of`, when given), what it held and what it holds.
 std::vector<std::string> ChangeLines(const std::vector<ClientChange>& changes,
                                      const std::function<std::string(int)>& name_of = {});
 
@@ -110,6 +110,10 @@ class ClientHistory {
   // Returns the status (kOk also for a client without changes, and when
   // there is no history file yet).
   int Read(std::string_view account, std::vector<ClientChange>* out);
+  // The last `most` deletions of the whole file (each with the deleted
+  // client's last image), newest first: a walk through every record, in
+  // the order written. Returns the status.
+  int ReadDeletions(size_t most, std::vector<ClientChange>* out);
 
   const std::string& path() const { return path_; }
   const std::string& initials() const { return initials_; }

@@ -35,9 +35,13 @@ std::string LaterChangeOf(const std::vector<ClientChange>& changes, int later, i
 
 UndoChangeResult Refused(std::string why) { return {rm::kOk, std::move(why)}; }
 
+std::string InFile(const std::string& account) {
+  return "a client with account key " + account + " is in the file";
+}
+
 UndoChangeResult Restore(ClientFile& file, const std::string& account, const ClientChange& c) {
   const int st = file.ReadByAccount(account);
-  if (st == rm::kOk) return Refused("a client with account key " + account + " is in the file");
+  if (st == rm::kOk) return Refused(InFile(account));
   if (st != rm::kKeyNotFound) return {st, ""};
   FieldValues values;
   for (const HistoryField& f : c.fields) values[f.field] = f.before;
@@ -47,7 +51,15 @@ UndoChangeResult Restore(ClientFile& file, const std::string& account, const Cli
     if (Field(n).Stored()) SetField(rec, n, values[n]);
   }
   SetHistoryCount(rec, HistoryLinesOf(values));
-  return {file.CallClientFile(kClientSlot, rm::kInsert, file.key_number(), "", site::kSaveNew), ""};
+  // Another station may put it back between the look and the insert: its
+  // key then refuses this insert rather than giving the client a second
+  // key.
+  file.set_rename_duplicate_keys(false);
+  const int inserted =
+      file.CallClientFile(kClientSlot, rm::kInsert, file.key_number(), "", site::kSaveNew);
+  file.set_rename_duplicate_keys(true);
+  if (inserted == rm::kDuplicateKey) return Refused(InFile(account));
+  return {inserted, ""};
 }
 
 }  // namespace

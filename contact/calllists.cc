@@ -88,7 +88,12 @@ void SaveCallLists(ContactContext& ctx, bool clear) {
 
 std::string DoNotCallRefusal(ContactContext& ctx) {
   if (!ctx.rm) return "Can't call -- no client file open";
-  return calling::ClientRefusal(*ctx.rm, ctx.config.client_file_path, ctx.file->record());
+  if (!ctx.do_not_call || &ctx.do_not_call->manager() != ctx.rm.get() ||
+      ctx.do_not_call->client_file_path() != ctx.config.client_file_path) {
+    ctx.do_not_call =
+        std::make_unique<calling::DoNotCallCheck>(*ctx.rm, ctx.config.client_file_path);
+  }
+  return ctx.do_not_call->ClientRefusal(ctx.file->record());
 }
 
 std::string HoursRefusal(ContactContext& ctx, std::optional<DateTime>* callable) {

@@ -29,7 +29,8 @@ void SaveCallLists(ContactContext& ctx, bool clear);
 // Why the client of the record buffer (ctx.file->record()) may not be
 // called, or "" when it may: the do-not-call list beside the client file,
 // read afresh, holds its account key or one of its phones (calling's
-// ClientRefusal).
+// DoNotCallCheck, kept open in ctx.do_not_call from one client to the
+// next).
 std::string DoNotCallRefusal(ContactContext& ctx);
 
 // What the call limits of CALLING.DAT say of calling the client of the

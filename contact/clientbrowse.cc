@@ -1,5 +1,6 @@
 #include "contact/clientbrowse.h"
 
+#include "contact/changehistory.h"
 #include "contact/clientpage.h"
 #include "contact/clientview.h"
 #include "contact/frame.h"
@@ -40,6 +41,13 @@ MenuNext Add(Browse& b, char) {
   return MoveTo<&ClientFile::Next>(b, 'N');
 }
 
+// E: the change history of the client shown, which may change it.
+MenuNext Changes(Browse& b, char) {
+  ChangeHistoryScreen(b.ctx);
+  ShowClient(b.ctx);
+  return MenuNext::kMenu;
+}
+
 MenuNext CustomSearch(Browse& b, char) {
   RunSearch(b.ctx, false);
   b.ctx.kit.ShowWindow(win::kMainScreen);
@@ -66,13 +74,14 @@ constexpr MenuItem<Browse> kItems[] = {
     {'A', Add},
     {'H', MoveTo<&ClientFile::Last>},
     {'L', MoveTo<&ClientFile::First>},
+    {'E', Changes},
 };
 constexpr Menu<Browse> kBrowseMenu = {
     .layout = {.window = win::kBrowseMenu,
                .rows = kRows,
                .column = 6,
                .width = 15,
-               .hot_keys = "SDNPCAHL",
+               .hot_keys = "SDNPCAHLE",
                .help_menu = help_menu::kBrowse},
     .items = kItems,
     .prepare = Prompt,

@@ -98,16 +98,25 @@ namespace {
 
 // What the call's results mean (CALLING.DAT): a do-not-call result lists
 // the client's numbers at once, as the client is stored (a cold call's
-// client has its account key only now). A list that cannot be written is
-// said, with a key wait: the user must know the client is not listed.
+// client has its account key only now); a client without a valid phone
+// is listed as a whole, and the user is told so. A list that cannot be
+// written is said, with a key wait: the user must know the client is not
+// listed.
 void ApplyCallResults(ContactContext& ctx, const std::vector<std::string>& results) {
   if (!ctx.rm) return;
+  calling::ResultListing listing;
   const int st =
       calling::ApplyResultMeanings(*ctx.rm, ctx.config.client_file_path, ctx.file->record(),
-                                   results, ctx.config.initials, ctx.clock.Now());
+                                   results, ctx.config.initials, ctx.clock.Now(), &listing);
   if (st != rm::kOk) {
     ctx.line.LongNotice("Do-not-call list not written (" + std::to_string(st) +
                         "): add the client with orvautil dnc add --client--");
+  } else if (listing.whole_client) {
+    ctx.line.LongNotice("Do Not Call -- account " +
+                        TrimRight(GetField(ctx.file->record(), field::kAccountKey)) +
+                        " listed (no valid phone)--");
+  } else if (listing.unlisted) {
+    ctx.line.LongNotice("Do Not Call -- not listed: no valid phone, no account key--");
   }
 }
 

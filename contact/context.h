@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "calling/dialcheck.h"
 #include "client/clientfile.h"
 #include "client/config.h"
 #include "client/datesub.h"
@@ -56,6 +57,9 @@ struct ContactContext {
   std::unique_ptr<ClientFile> file;
   std::unique_ptr<AccessLogs> logs;
   std::unique_ptr<ClientHistory> history;  // the client file's change history
+  // The do-not-call list kept open for the checks made client after client
+  // (DoNotCallRefusal); made at the first check, on `rm`.
+  std::unique_ptr<calling::DoNotCallCheck> do_not_call;
 
   // Colours of control lines 6 to 8.
   uint8_t data_colour = 15;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/clientrecord.h"
+#include "contact/searchconditions.h"
 #include "formats/text.h"
 #include "ui/lineinput.h"
 #include "ui/picklist.h"
@@ -63,8 +64,8 @@ void DrawPage(ContactContext& ctx, const std::vector<FieldNumberName>& names, in
 
 }  // namespace
 
-std::vector<FieldNumberName> FieldNumberNames(const FieldsList& fields,
-                                              const ControlFile& control) {
+std::vector<FieldNumberName> FieldNumberNames(const FieldsList& fields, const ControlFile& control,
+                                              bool any_phone) {
   std::vector<FieldNumberName> out;
   for (int line = 1; line <= FieldsList::kLines; ++line) {
     const int field = fields.FieldOfLine(line);
@@ -78,12 +79,13 @@ std::vector<FieldNumberName> FieldNumberNames(const FieldsList& fields,
     }
     out.push_back({field, std::move(name)});
   }
+  if (any_phone) out.push_back({kAnyPhoneField, std::string(kAnyPhoneName)});
   return out;
 }
 
-std::optional<int> ChooseFieldNumber(ContactContext& ctx, int current) {
+std::optional<int> ChooseFieldNumber(ContactContext& ctx, int current, bool any_phone) {
   const std::vector<FieldNumberName> names =
-      FieldNumberNames(ctx.config.fields, ctx.config.control);
+      FieldNumberNames(ctx.config.fields, ctx.config.control, any_phone);
   if (names.empty()) return std::nullopt;
   const int pages = (static_cast<int>(names.size()) + kPageLines - 1) / kPageLines;
   int page = 0;

@@ -23,15 +23,21 @@ struct FieldNumberName {
 // The fields named in FIELDS.LST, in the file's order, each with its name
 // (the line without its number, trailing blanks cut). The custom fields 15
 // to 20 are named by their configured labels (control lines 18, 20, ...
-// 28), as the client page shows them, when those are not blank.
-std::vector<FieldNumberName> FieldNumberNames(const FieldsList& fields, const ControlFile& control);
+// 28), as the client page shows them, when those are not blank. With
+// `any_phone` (a search condition's field) the list ends with the
+// condition field 96, any of the client's phones in any written form.
+std::vector<FieldNumberName> FieldNumberNames(const FieldsList& fields, const ControlFile& control,
+                                              bool any_phone = false);
+
+// The name the list gives field 96.
+inline constexpr std::string_view kAnyPhoneName = "Any Phone, Any Form";
 
 // Shows the window over the screen, on the page that holds field
 // `current` (the first page when no line names it), until the user
 // chooses a field (Enter) or leaves (Esc); PgUp and PgDn turn the pages
 // (round from the last to the first). Returns the field chosen. The screen
 // is given back exactly as it was; the message line is left cleared.
-std::optional<int> ChooseFieldNumber(ContactContext& ctx, int current);
+std::optional<int> ChooseFieldNumber(ContactContext& ctx, int current, bool any_phone = false);
 
 // The text of a field-number answer after `chosen` was picked from the
 // window: the number in place of the whole answer, or of the part after

@@ -31,4 +31,40 @@ int DefaultMenuItem(const ContactContext& ctx, int line, std::initializer_list<i
   return *items.begin();
 }
 
+namespace {
+
+// A row of the box: its two ends and what fills between them.
+std::string BoxRow(char left, char fill, char right) {
+  std::string row(kScreenCols, fill);
+  row.front() = left;
+  row.back() = right;
+  return row;
+}
+
+}  // namespace
+
+void DrawScreenBox(ContactContext& ctx, std::string_view title, std::initializer_list<int> dividers,
+                   uint8_t attr) {
+  std::string top = BoxRow('\xDA', '\xC4', '\xBF');
+  if (!title.empty()) top.replace(2, title.size() + 2, " " + std::string(title) + " ");
+  ctx.kit.WriteAt(top, 1, 1, attr);
+  for (int r = 2; r < kScreenRows - 1; ++r)
+    ctx.kit.WriteAt(BoxRow('\xB3', ' ', '\xB3'), r, 1, attr);
+  for (const int r : dividers) ctx.kit.WriteAt(BoxRow('\xC3', '\xC4', '\xB4'), r, 1, attr);
+  DrawBoxBottom(ctx, "", attr);
+}
+
+void DrawBoxBottom(ContactContext& ctx, std::string_view mark, uint8_t attr) {
+  std::string bottom = BoxRow('\xC0', '\xC4', '\xD9');
+  if (!mark.empty()) {
+    const std::string m = " " + std::string(mark) + " ";
+    bottom.replace(kScreenCols - 2 - m.size(), m.size(), m);
+  }
+  ctx.kit.WriteAt(bottom, kScreenRows - 1, 1, attr);
+}
+
+void BlankBoxRow(ContactContext& ctx, int row, uint8_t attr) {
+  ctx.kit.WriteAt(std::string(kScreenCols - 4, ' '), row, 3, attr);
+}
+
 }  // namespace orv

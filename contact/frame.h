@@ -22,4 +22,14 @@ void ShowSavingTitle(ContactContext& ctx, std::string_view text);
 // chooses among `items`; anything else takes the first.
 int DefaultMenuItem(const ContactContext& ctx, int line, std::initializer_list<int> items);
 
+// The box of a screen of its own (the statistics, the change history):
+// rows 1 to 24 framed in single lines, `title` in the top line, a line
+// across at each row of `dividers`, in `attr`, the inside blank.
+void DrawScreenBox(ContactContext& ctx, std::string_view title, std::initializer_list<int> dividers,
+                   uint8_t attr);
+// The box's bottom line, `mark` (when not empty) near its right end.
+void DrawBoxBottom(ContactContext& ctx, std::string_view mark, uint8_t attr);
+// Blanks the inside of row `row` of the box.
+void BlankBoxRow(ContactContext& ctx, int row, uint8_t attr);
+
 }  // namespace orv

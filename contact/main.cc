@@ -25,6 +25,7 @@
 #include "contact/schedulereports.h"
 #include "contact/scriptview.h"
 #include "contact/siderecords.h"
+#include "contact/statsscreen.h"
 #include "contact/windows.h"
 #include "contact/workingdate.h"
 #include "formats/errors.h"
@@ -93,6 +94,8 @@ constexpr PullDownItem<ContactContext> kCommands[] = {
     {.column = 4, .key = 'C', .run = CallAgainSchedule},
     {.column = 4, .key = 'A', .run = ActiveListReport},
     {.column = 4, .key = 'S', .run = ClientInformationForm},
+    // The reports' window has no row left: T works as a key of the column.
+    {.column = 4, .key = 'T', .run = CallStatisticsScreen, .key_only = true},
     {.column = 5, .key = 'E', .run = ExitCommand},
 };
 

@@ -113,7 +113,7 @@ class Search {
       if (k == Key::Char(kTabChar) && (st.field == sf::kField1 || st.field == sf::kField2)) {
         // The field numbers with their names, to choose from.
         if (const auto chosen =
-                ChooseFieldNumber(ctx_, static_cast<int>(LeadingValue(st.value())))) {
+                ChooseFieldNumber(ctx_, static_cast<int>(LeadingValue(st.value())), true)) {
           st.value() = std::to_string(*chosen);
         }
         return KeyHookResult::kHandled;
@@ -145,9 +145,15 @@ class Search {
       test_ = TestOfForm(form());
       if (screen_list && print_list && BadTestField(test_) == 0 && AskSearchList(start) &&
           BadTestField(test_) == 0) {
-        screen_list_ = *screen_list;
-        print_list_ = *print_list;
-        return true;
+        const std::string phones =
+            ctx_.rm ? FindPhoneConditions(*ctx_.rm, ctx_.config.client_file_path, test_) : "";
+        if (phones.empty()) {
+          screen_list_ = *screen_list;
+          print_list_ = *print_list;
+          return true;
+        }
+        ctx_.line.LongNotice(phones);
+        continue;
       }
       ctx_.line.Notice("Error in List or Print Format--");
     }

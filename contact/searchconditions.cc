@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "calling/callingrecord.h"
+#include "calling/callingsettings.h"
 #include "formats/text.h"
 #include "print/addresslabel.h"
 
@@ -106,14 +108,45 @@ std::vector<std::string> SplitSearchList(std::string_view typed) {
 
 int BadTestField(const SearchTest& test) {
   for (const SearchCondition* c : {&test.first, &test.second}) {
-    if (c->InForce() && !IsStoredOrSearchField(c->field)) return c->field;
+    if (c->InForce() && !IsStoredOrSearchField(c->field) && c->field != kAnyPhoneField) {
+      return c->field;
+    }
   }
   if (test.list_field != 0 && !IsStoredOrSearchField(test.list_field)) return test.list_field;
   return 0;
 }
 
+std::string FindPhoneConditions(RecordManager& rm, const std::string& client_file_path,
+                                SearchTest& test) {
+  const calling::CallingPaths paths = calling::CallingPaths::Beside(client_file_path);
+  std::optional<calling::CallingSettings> settings;
+  for (SearchCondition* c : {&test.first, &test.second}) {
+    if (!c->InForce() || c->field != kAnyPhoneField) continue;
+    if (!settings) settings = calling::CallingSettings::Load(paths.settings, nullptr);
+    const calling::CallingNumber number =
+        calling::NormaliseNumber(c->value, "", settings->default_region);
+    if (!number.valid) return "Not a Valid Phone Number: " + TrimRight(c->value) + "--";
+    if (!RecordFileExists(rm, paths.side_file)) {
+      return "No Phone Keys (X.CAL) Beside the Client File: orvautil phones makes them--";
+    }
+    calling::CallingFile side(rm);
+    if (const int st = side.OpenOrMake(paths.side_file); st != rm::kOk) {
+      return "Phone Keys Not Readable (" + std::to_string(st) + ")--";
+    }
+    c->phone_accounts = side.FindNumber(number.e164);
+    side.Close();
+    std::sort(c->phone_accounts.begin(), c->phone_accounts.end());
+  }
+  return "";
+}
+
 bool ConditionHolds(const SearchCondition& c, std::string_view record) {
   if (!c.InForce()) return true;
+  if (c.field == kAnyPhoneField) {
+    const bool has = std::binary_search(c.phone_accounts.begin(), c.phone_accounts.end(),
+                                        TrimRight(GetField(record, field::kAccountKey)));
+    return c.op == 8 || c.op == 9 ? !has : has;
+  }
   const std::string f = UpperAscii(SearchFieldText(record, c.field));
   const std::string_view v = c.value;
   const std::string_view head = Head(f, v.size());

@@ -18,6 +18,7 @@
 
 #include "client/clientrecord.h"
 #include "client/config.h"
+#include "store/recordmanager.h"
 
 namespace orv {
 
@@ -60,10 +61,20 @@ int OperatorNumber(std::string_view text);
 // Field n of `record` as the search reads it (91: the latest call date).
 std::string SearchFieldText(std::string_view record, int n);
 
+// The condition field that no record field has: any of the client's
+// three phones, compared in standard form (E.164) through the number keys
+// of the calling records beside the client file (X.CAL), so a number
+// written in any way finds the client. "~$" and "~#" select the clients
+// without it; every other operator those with it.
+inline constexpr int kAnyPhoneField = 96;
+
 struct SearchCondition {
   int field = 0;
   int op = 1;
   std::string value;  // upper-cased
+  // kAnyPhoneField: the account keys whose phones include the value's
+  // number, sorted (FindPhoneConditions fills them).
+  std::vector<std::string> phone_accounts;
   bool InForce() const { return field != 0 && !value.empty(); }
 };
 
@@ -81,8 +92,16 @@ SearchTest TestOfForm(const SearchFormValues& form);
 // The values of a typed search list: its first character separates them.
 std::vector<std::string> SplitSearchList(std::string_view typed);
 // A field number the conditions or the search list name that no field
-// has (outside 1 to 95); 0 when all are sound.
+// has (outside 1 to 95, kAnyPhoneField allowed for a condition); 0 when
+// all are sound.
 int BadTestField(const SearchTest& test);
+// Reads the number of each phone condition in force (in the region of
+// CALLING.DAT beside `client_file_path`) and looks up the clients that
+// have it on the calling records' number keys. "" when done, else what
+// stops the search: a value that is not a valid number, or calling
+// records that are missing or cannot be read.
+std::string FindPhoneConditions(RecordManager& rm, const std::string& client_file_path,
+                                SearchTest& test);
 bool ConditionHolds(const SearchCondition& c, std::string_view record);
 // Whether the client of `record` is selected.
 bool Selects(const SearchTest& test, std::string_view record);

@@ -96,10 +96,11 @@ TEST(SearchConditionsTest, SearchListPassesAClientWithAnyValueInTheCaseTyped) {
 
 TEST(SearchConditionsTest, FieldNumbersOutsideTheRecordAreFound) {
   EXPECT_EQ(BadTestField(TestOfForm(Form("14", "=$", "re"))), 0);
-  EXPECT_EQ(BadTestField(TestOfForm(Form("96", "=$", "re"))), 96);
+  EXPECT_EQ(BadTestField(TestOfForm(Form("97", "=$", "re"))), 97);
+  EXPECT_EQ(BadTestField(TestOfForm(Form("96", "=$", "212 555 0123"))), 0) << "any phone";
   EXPECT_EQ(BadTestField(TestOfForm(Form("14", "=$", "re", "A", "99", "=$", "x"))), 99);
   // A condition not in force is not looked at.
-  EXPECT_EQ(BadTestField(TestOfForm(Form("96", "=$", ""))), 0);
+  EXPECT_EQ(BadTestField(TestOfForm(Form("97", "=$", ""))), 0);
   SearchTest list;
   list.list_field = 120;
   EXPECT_EQ(BadTestField(list), 120);

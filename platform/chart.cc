@@ -11,7 +11,6 @@ namespace orv {
 
 namespace {
 
-constexpr double kWidth = 800, kHeight = 450;
 constexpr double kLeft = 50, kRight = 20, kTop = 50, kBottom = 70;
 
 cairo_status_t Collect(void* closure, const unsigned char* data, unsigned int length) {
@@ -41,12 +40,13 @@ void Text(cairo_t* cr, const std::string& text, double x, double y, double size,
   g_object_unref(layout);
 }
 
-void Draw(cairo_t* cr, const std::string& title, const std::vector<ChartBar>& bars) {
+void Draw(cairo_t* cr, const std::string& title, const std::vector<ChartBar>& bars, double width,
+          double height) {
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   cairo_set_source_rgb(cr, 0, 0, 0);
-  Text(cr, title, kWidth / 2, 12, 18, kWidth - 40, true);
-  const double plot_w = kWidth - kLeft - kRight, plot_h = kHeight - kTop - kBottom;
+  Text(cr, title, width / 2, 12, 18, width - 40, true);
+  const double plot_w = width - kLeft - kRight, plot_h = height - kTop - kBottom;
   double top = 0;
   for (const ChartBar& b : bars) top = std::max(top, b.value);
   if (top <= 0) top = 1;
@@ -75,22 +75,24 @@ void Draw(cairo_t* cr, const std::string& title, const std::vector<ChartBar>& ba
 }  // namespace
 
 std::string DrawBarChart(ChartFormat format, const std::string& title,
-                         const std::vector<ChartBar>& bars) {
+                         const std::vector<ChartBar>& bars, ChartSize size) {
+  if (!size.Usable()) return "";
+  const double width = size.width, height = size.height;
   std::string out;
   cairo_surface_t* surface = nullptr;
   switch (format) {
     case ChartFormat::kSvg:
-      surface = cairo_svg_surface_create_for_stream(Collect, &out, kWidth, kHeight);
+      surface = cairo_svg_surface_create_for_stream(Collect, &out, width, height);
       break;
     case ChartFormat::kPdf:
-      surface = cairo_pdf_surface_create_for_stream(Collect, &out, kWidth, kHeight);
+      surface = cairo_pdf_surface_create_for_stream(Collect, &out, width, height);
       break;
     case ChartFormat::kPng:
-      surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(kWidth), int(kHeight));
+      surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(width), int(height));
       break;
   }
   cairo_t* cr = cairo_create(surface);
-  Draw(cr, title, bars);
+  Draw(cr, title, bars, width, height);
   cairo_show_page(cr);
   const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
   cairo_destroy(cr);

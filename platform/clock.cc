@@ -57,6 +57,22 @@ int64_t LocalNowMilliseconds() {
          now.tv_nsec / 1'000'000;
 }
 
+}  // namespace
+
+int64_t LocalToUtcSeconds(const DateTime& t) {
+  std::tm tm{};
+  tm.tm_year = t.year - 1900;
+  tm.tm_mon = t.month - 1;
+  tm.tm_mday = t.day;
+  tm.tm_hour = t.hour;
+  tm.tm_min = t.minute;
+  tm.tm_sec = t.second;
+  tm.tm_isdst = -1;
+  return static_cast<int64_t>(std::mktime(&tm));
+}
+
+namespace {
+
 int64_t LocalNowSeconds() { return LocalNowMilliseconds() / 1000; }
 
 int64_t OfDay(int64_t ms) {

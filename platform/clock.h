@@ -31,6 +31,12 @@ bool IsLeapYear(int year);
 int64_t ToEpochSeconds(const DateTime& t);
 DateTime FromEpochSeconds(int64_t seconds);
 
+// The moment, in seconds since 1970-01-01 00:00:00 UTC, of a civil
+// date-time on the station's own clock (the zone TZ names, else the
+// machine's); for an hour summer time skips or repeats, the C library's
+// choice.
+int64_t LocalToUtcSeconds(const DateTime& t);
+
 // Parses "YYYY-MM-DD HH:MM:SS" (seconds optional); nullopt when malformed
 // or out of range.
 std::optional<DateTime> ParseDateTime(std::string_view text);

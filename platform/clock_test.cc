@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 namespace orv {
@@ -31,6 +33,35 @@ TEST(ClockTest, LeapYearsAndTheTwentyNinthOfFebruary) {
     const std::string text = std::to_string(y.year) + "-02-29 12:00:00";
     EXPECT_EQ(ParseDateTime(text).has_value(), y.leap) << text;
   }
+}
+
+// The station's local times in UTC, in winter and in summer, in the zone
+// TZ names.
+TEST(ClockTest, LocalTimesInUtcFollowTheZonesSummerTime) {
+  const char* before = std::getenv("TZ");
+  const std::string kept = before ? before : "";
+  const struct {
+    const char* zone;
+    DateTime local;
+    DateTime utc;
+  } kCases[] = {
+      {"America/New_York", {2027, 1, 15, 14, 30, 0}, {2027, 1, 15, 19, 30, 0}},
+      {"America/New_York", {2027, 7, 15, 14, 30, 0}, {2027, 7, 15, 18, 30, 0}},
+      {"Europe/Berlin", {2027, 1, 1, 0, 15, 0}, {2026, 12, 31, 23, 15, 0}},
+      {"UTC", {2027, 3, 28, 2, 30, 0}, {2027, 3, 28, 2, 30, 0}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.zone);
+    ::setenv("TZ", c.zone, 1);
+    ::tzset();
+    EXPECT_EQ(FromEpochSeconds(LocalToUtcSeconds(c.local)), c.utc);
+  }
+  if (before) {
+    ::setenv("TZ", kept.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
 }
 
 TEST(ClockTest, FixedClockMovesOnlyWhenAdvanced) {

@@ -55,6 +55,17 @@ bool FolderExists(const std::string& path);
 // Size in bytes, or -1 when the file cannot be looked at.
 long long FileSize(const std::string& path);
 
+// What tells one version of a file from the next without reading it: its
+// device, inode, size and modification time (a rewrite renames a new
+// file over the old one, so its inode changes). All zero for a file that
+// cannot be looked at.
+struct FileVersion {
+  unsigned long long device = 0, inode = 0;
+  long long size = 0, modified_ns = 0;
+  bool operator==(const FileVersion&) const = default;
+};
+FileVersion VersionOfFile(const std::string& path);
+
 // All lines of a text file, without their line ends (CR LF or LF).
 // nullopt when the file cannot be opened. A last line without a line end
 // still counts; an empty file has no lines.

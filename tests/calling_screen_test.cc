@@ -463,6 +463,32 @@ TEST_P(CallingOnEitherStoreTest, ADoNotCallResultAtOneStationStopsAnothersNextDi
   EXPECT_EQ(entry->added, "20261222104700");
 }
 
+// A do-not-call result on a client with no valid phone: the client is
+// listed by its account key, and the user is told so before the call
+// ends; the next check refuses the client.
+TEST_P(CallingOnEitherStoreTest, ADoNotCallResultWithoutAValidPhoneListsTheClientAndSaysSo) {
+  MakeList();
+  const std::string path = StoredClientFile();
+  ASSERT_TRUE(WriteTextLines(calling::CallingPaths::Beside(dir_.Path("CLIENTS.BTR")).settings,
+                             {"RESULT.2=do-not-call"}));
+  ASSERT_TRUE(SaveAt(store_, path, "A1", DateTime{2026, 12, 22, 10, 0, 0},
+                     [](ClientFile& f, RecordManager&) {
+                       f.edit()[field::kPhone1] = "555 01";
+                       f.edit()[field::kPhone2] = "";
+                       f.edit()[field::kPhone3] = "";
+                     }));
+  std::string keys = kCallFromList;
+  keys.pop_back();  // the R back to the main menu comes after the notice
+  Run(keys + "<snap listed>xR");
+  EXPECT_EQ(TrimRight(Row(snap("listed"), 25)),
+            "Do Not Call -- account A1 listed (no valid phone)--Press <anykey> to continue")
+      << snap("listed");
+  StoredNames();
+  RecordManager rm(store_);
+  EXPECT_EQ(calling::ClientRefusal(rm, path, records_["BAKER;ANNA"]),
+            "Do Not Call -- client A1 is on the list");
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, CallingOnEitherStoreTest, ::testing::Values(kSqlite, kPostgres),
                          StoreName);
 

@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "client/clientfile.h"
 #include "client/historyundo.h"
@@ -415,6 +417,82 @@ TEST_P(ClientHistoryTest, TwoStationsUndoingOneChangeAtOnceUndoItOnce) {
   ASSERT_EQ(s.history.Read(a, &changes), rm::kOk);
   ASSERT_EQ(changes.size(), 2u);
   EXPECT_EQ(changes[0].source, "undo");
+}
+
+// Three stations delete two clients each at the same moment; the list of
+// deletions then holds all six, whole, newest first, as many as asked;
+// two stations restoring the same client at once bring it back once.
+TEST_P(ClientHistoryTest, DeletionsOfSeveralStationsAreListedAndRestoredOnce) {
+  std::vector<std::string> names(kClients + 1);
+  {
+    Station s(path_, options(), *clock_, "JD");
+    ASSERT_EQ(s.file.Open(), rm::kOk);
+    for (int c = 1; c <= kClients; ++c) names[static_cast<size_t>(c)] = Stored(s, Account(c), 1);
+  }
+  const std::vector<std::string> deleted = RunProcesses(
+      3,
+      [&](int me) -> std::string {
+        Station s(path_, options(), *clock_, "S" + std::to_string(me));
+        if (s.file.Open() != rm::kOk) return "open failed";
+        for (const int c : {me + 1, me + 4}) {
+          if (s.file.ReadByAccount(Account(c)) != rm::kOk) return "read failed";
+          if (const int st = s.file.DeleteShown(); st != rm::kOk) {
+            return "delete failed " + std::to_string(st);
+          }
+        }
+        return "";
+      },
+      dir_);
+  EXPECT_EQ(deleted, (std::vector<std::string>{"", "", ""}));
+
+  Station s(path_, options(), *clock_, "JD");
+  ASSERT_EQ(s.file.Open(), rm::kOk);
+  std::vector<ClientChange> all;
+  ASSERT_EQ(s.history.ReadDeletions(100, &all), rm::kOk);
+  ASSERT_EQ(all.size(), 6u);
+  std::set<std::string> accounts;
+  for (const ClientChange& d : all) {
+    EXPECT_EQ(d.kind, ChangeKind::kDeleted);
+    accounts.insert(d.account);
+    // The whole last image: the name, and the account key among its fields.
+    const int c = std::stoi(d.account.substr(Account(0).size() - 1));
+    bool name = false, key = false;
+    for (const HistoryField& f : d.fields) {
+      name = name || (f.field == 1 && f.before == names[static_cast<size_t>(c)]);
+      key = key || (f.field == field::kAccountKey && f.before == d.account);
+    }
+    EXPECT_TRUE(name && key) << d.account;
+  }
+  EXPECT_EQ(accounts.size(), 6u);
+  std::vector<ClientChange> newest;
+  ASSERT_EQ(s.history.ReadDeletions(2, &newest), rm::kOk);
+  ASSERT_EQ(newest.size(), 2u);
+  EXPECT_EQ(newest[0].account, all[0].account);
+  EXPECT_EQ(newest[1].account, all[1].account);
+
+  const std::string a = Account(2);
+  const std::vector<std::string> restored = RunProcesses(
+      2,
+      [&](int me) -> std::string {
+        Station t(path_, options(), *clock_, "R" + std::to_string(me));
+        if (t.file.Open() != rm::kOk) return "open failed";
+        const UndoChangeResult r = UndoChange(t.file, a, 1);
+        if (r.status != rm::kOk) return "status " + std::to_string(r.status);
+        return r.Done() ? "restored" : r.refusal;
+      },
+      dir_);
+  std::vector<std::string> sorted = restored;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<std::string>{"a client with account key " + a + " is in the file",
+                                              "restored"}));
+  EXPECT_EQ(Stored(s, a, 1), names[2]);
+  // Once: no second copy under a fresh key.
+  RecordManager rm(options());
+  RecordFile file(rm);
+  ASSERT_TRUE(file.Open(path_, OpenMode::kReadOnly).ok());
+  long long clients = -1;
+  ASSERT_TRUE(file.Count(&clients).ok());
+  EXPECT_EQ(clients, kClients - 6 + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ClientHistoryTest, ::testing::Values(kSqlite, kPostgres),

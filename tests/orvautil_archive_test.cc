@@ -2,6 +2,8 @@
 // histories of a client file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -73,6 +75,70 @@ TEST_F(OrvautilArchiveTest, StatisticsAsTableCsvAndCharts) {
     EXPECT_EQ(Util(bad).status, 2) << bad;
   }
   EXPECT_EQ(Util("stats 2026-12-01 2026-12-31 --archive NONE.ARC").status, 1);
+}
+
+// The charts read back by programs other than the one that drew them:
+// the PNG by Pillow (the size asked for, more than one colour, the bars'
+// colour), the SVG by an XML parser (its size and one bar per group), the
+// PDF's text by pdftotext (the title and the values).
+TEST_F(OrvautilArchiveTest, ChartsReadBackByOtherPrograms) {
+  if (std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0 ||
+      std::system("pdftotext -v >/dev/null 2>&1") != 0) {
+    FAIL() << "python3-pil and poppler-utils are needed (scripts/packages.txt, [tests])";
+  }
+  ASSERT_EQ(Util("demo CLIENTS.BTR 60").status, 0);
+  ASSERT_EQ(Util("archive-import CLIENTS.BTR").status, 0);
+  const std::string range = "stats 2020-01-01 2030-12-31 --by hour ";
+  ASSERT_EQ(Util(range + "--csv hours.csv").status, 0) << Err();
+  std::istringstream csv(FileContents(dir_.Path("hours.csv")));
+  std::vector<std::string> values;  // the calls of each hour, as the chart writes them
+  std::string line;
+  std::getline(csv, line);
+  while (std::getline(csv, line)) {
+    if (line.rfind("total,", 0) == 0) continue;
+    const size_t comma = line.find(',');
+    values.push_back(line.substr(comma + 1, line.find(',', comma + 1) - comma - 1));
+  }
+  ASSERT_FALSE(values.empty());
+  const auto read = [this](const char* kind, const char* file) {
+    const std::string cmd = "/usr/bin/python3 '" + std::string(ORV_SOURCE_DIR) +
+                            "/tests/chart_read.py' " + kind + " '" + dir_.Path(file) + "'";
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+    return out;
+  };
+  const struct {
+    const char* size;  // "" for the default
+    const char* png;
+    const char* svg;
+  } kSizes[] = {
+      {"", "png 800x450 many-colours bars\n", "svg 800x450 "},
+      {"--size 640x360 ", "png 640x360 many-colours bars\n", "svg 640x360 "},
+      {"--size 1200X900 ", "png 1200x900 many-colours bars\n", "svg 1200x900 "},
+  };
+  for (const auto& c : kSizes) {
+    SCOPED_TRACE(c.size);
+    ASSERT_EQ(Util(range + c.size + "--png c.png").status, 0) << Err();
+    EXPECT_EQ(read("png", "c.png"), c.png);
+    ASSERT_EQ(Util(range + c.size + "--svg c.svg").status, 0) << Err();
+    EXPECT_EQ(read("svg", "c.svg"), std::string(c.svg) + std::to_string(values.size()) + " bars\n");
+  }
+  ASSERT_EQ(Util(range + "--pdf c.pdf").status, 0) << Err();
+  ASSERT_EQ(
+      std::system(("pdftotext '" + dir_.Path("c.pdf") + "' '" + dir_.Path("c.txt") + "'").c_str()),
+      0);
+  const std::string text = FileContents(dir_.Path("c.txt"));
+  EXPECT_NE(text.find("Calls by hour, 2020-01-01 to 2030-12-31"), std::string::npos) << text;
+  for (const std::string& v : values) EXPECT_NE(text.find(v), std::string::npos) << v << text;
+  // A size that cannot be drawn is a usage error, and no file is written.
+  for (const char* bad : {"--size 100x100", "--size 800", "--size 800x450x2", "--size 5000x450"}) {
+    EXPECT_EQ(Util(range + bad + " --png bad.png").status, 2) << bad;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path("bad.png")));
 }
 
 }  // namespace

@@ -243,5 +243,16 @@ TEST_F(OrvautilCallingTest, RecycleDryRunPrintsWhatTheRealRunDoes) {
   EXPECT_NE(run("recycle NOLIST").find("orvautil: no call list NOLIST"), std::string::npos);
 }
 
+// A client without a valid number is listed by its account key: the
+// list shows it, the export of numbers leaves it out.
+TEST_F(OrvautilCallingTest, AClientWithoutAValidNumberIsListedByItsAccountKey) {
+  const Outcome r = Util("dnc add --file CLIENTS.BTR --client D000004 --reason letter");
+  ASSERT_EQ(r.status, 0) << Err();
+  EXPECT_EQ(r.out, "client D000004 has no valid number: listed by its account key\n");
+  EXPECT_EQ(Util("dnc list --file CLIENTS.BTR").out,
+            "(client)\t2026-12-22 10:00:00\tUTL\torvautil\tletter\tD000004\n");
+  EXPECT_EQ(Util("dnc export --file CLIENTS.BTR OUT.TXT").out, "0 numbers written\n");
+}
+
 }  // namespace
 }  // namespace orv

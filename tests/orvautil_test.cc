@@ -118,6 +118,7 @@ TEST_F(OrvautilTest, ErrorsSayWhatIsWrong) {
       {"get CLIENTS.BTR NOBODY", "no client with account key NOBODY"},
       {"set CLIENTS.BTR D000001 39=Y", "field 39 is not stored"},
       {"set CLIENTS.BTR D000001 x", "bad change x"},
+      {"set CLIENTS.BTR D000001 42=27/01/22", "field 42: 27/01/22 is not a date"},
       {"import CLIENTS.BTR NONE.ASC", "cannot read NONE.ASC"},
   };
   ASSERT_EQ(Util("demo CLIENTS.BTR 3").status, 0);
@@ -491,6 +492,8 @@ TEST_F(OrvautilTest, HelpOfEveryCommandShowsItsSynopsis) {
       {"duplicates", "usage: orvautil duplicates [FILE] [--csv OUT]\n"},
       {"recycle", "usage: orvautil recycle LIST [--dry-run]\n"},
       {"zone", "usage: orvautil zone ACCOUNTKEY [ZONE] [--clear] [--file FILE]\n"},
+      {"calendar",
+       "usage: orvautil calendar FROM TO [FILE] [--out OUT] [--salesperson INITIALS]\n"},
       {"migrate", "usage: orvautil migrate (--to-server | --to-database CONN) [--batch N]\n"},
       {"help", "usage: orvautil help [COMMAND]\n"},
   };

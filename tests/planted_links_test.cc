@@ -50,6 +50,8 @@ TEST_F(OrvautilLinksTest, NoCommandWritesThroughALink) {
        "the list of duplicates could not be written to DUPES.ASC: a symbolic link"},
       {"export-csv C.BTR OUT.CSV", "OUT.CSV", "cannot write OUT.CSV: a symbolic link"},
       {"export-vcard C.BTR OUT.VCF", "OUT.VCF", "cannot write OUT.VCF: a symbolic link"},
+      {"calendar 2020-01-01 2030-12-31 C.BTR --out OUT.ICS", "OUT.ICS",
+       "cannot write OUT.ICS: a symbolic link"},
       {"import-csv C.BTR IN.CSV --map IN.MAP --journal J.JNL", "J.JNL",
        "cannot create the journal J.JNL (a symbolic link; it must not exist yet)"},
       {"import-csv C.BTR IN.CSV --map IN.MAP --journal J2.JNL --report R.RPT", "R.RPT", ""},

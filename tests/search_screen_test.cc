@@ -353,7 +353,8 @@ TEST_F(SearchScreenTest, TabOnAFieldNumberOpensTheFieldNumbersToPageAndChooseFro
   const std::string& last = snap("page 7");
   EXPECT_EQ(Cells(last, 10, 3, 34), "│ 86 Custom Window Line 1        │") << last;
   EXPECT_EQ(Cells(last, 19, 3, 34), "│ 95 Account Key                 │");
-  EXPECT_EQ(Cells(last, 20, 3, 34), "│                                │");
+  EXPECT_EQ(Cells(last, 20, 3, 34), "│ 96 Any Phone, Any Form         │");
+  EXPECT_EQ(Cells(last, 21, 3, 34), "│                                │");
   EXPECT_EQ(Cells(last, 23, 3, 34), "└─ Page 7 of 7  PgUp PgDn ───────┘");
   // Esc: the screen as it was, the field's help line again.
   EXPECT_EQ(snap("after Esc"), form);
@@ -370,11 +371,12 @@ TEST_F(SearchScreenTest, FieldNumbersOutsideTheRecordAreRefusedBeforeTheWalk) {
     std::map<int, std::string> form;
     std::string keys;
   } kCases[] = {
-      {"condition 1", {{sf::kField1, "96"}, {sf::kValue1, "x"}}, "<Enter>"},
+      {"condition 1", {{sf::kField1, "97"}, {sf::kValue1, "x"}}, "<Enter>"},
       {"condition 2",
        {{sf::kField1, "1"}, {sf::kValue1, "R"}, {sf::kValue2, "x"}, {sf::kField2, "99"}},
        "<Enter>"},
       {"search list", {}, "O97<Enter>,x<Enter>"},
+      {"search list of phones", {}, "O96<Enter>,x<Enter>"},
       {"print list", {{sf::kPrintList, "1/31"}}, "<Enter>"},
       {"screen list", {{sf::kScreenList, "0"}}, "<Enter>"},
   };

@@ -7,7 +7,7 @@ namespace orv {
 
 char ChoosePullDownKey(Station& station, const PullDownLayout& layout,
                        std::span<const std::string> hot_keys, PullDownPlace& place,
-                       bool show_help_lines) {
+                       bool show_help_lines, std::span<const std::string> key_only) {
   ScreenKit& kit = station.kit;
   int& column = place.column;
   int& item = place.item;
@@ -78,6 +78,10 @@ char ChoosePullDownKey(Station& station, const PullDownLayout& layout,
     const Key k = UpperKey(station.keys.ReadKey());
     const size_t hot =
         k.IsExtended() || k.ch == 0 ? std::string_view::npos : keys().find(static_cast<char>(k.ch));
+    const bool only_key = hot == std::string_view::npos && !k.IsExtended() && k.ch != 0 &&
+                          static_cast<size_t>(column) <= key_only.size() &&
+                          key_only[static_cast<size_t>(column - 1)].find(static_cast<char>(k.ch)) !=
+                              std::string_view::npos;
     if (layout.help_window != 0 && k == Key::Extended(scan::kF1)) {
       ShownWindow help_window(kit, layout.help_window);
       station.line.ClearMessageLine();
@@ -106,6 +110,9 @@ char ChoosePullDownKey(Station& station, const PullDownLayout& layout,
       }
     } else if (layout.help_lines && k == Key::Char(kAlt205Char)) {
       EditHelpLine(station, column, item);
+    } else if (only_key) {
+      if (layout.help_lines) station.line.ClearMessageLine();
+      return static_cast<char>(k.ch);
     } else if (k == Key::Char(kEnterChar) || hot != std::string_view::npos) {
       if (k != Key::Char(kEnterChar)) move_to(static_cast<int>(hot) + 1);
       return choose();

@@ -72,17 +72,23 @@ struct PullDownPlace {
 // click on the item highlighted already) chooses it; a click elsewhere
 // does what Esc does there, which is nothing, since one column is always
 // open. `hot_keys` holds each column's keys, one
-// per item in screen order. The chosen column's window stays up.
+// per item in screen order. `key_only` holds each column's keys that
+// choose without an item of their own on the screen (empty: none); such a
+// key leaves the highlight where it stands. The chosen column's window
+// stays up.
 char ChoosePullDownKey(Station& station, const PullDownLayout& layout,
                        std::span<const std::string> hot_keys, PullDownPlace& place,
-                       bool show_help_lines);
+                       bool show_help_lines, std::span<const std::string> key_only = {});
 
 // One item of a bar and what it runs on the program's state.
+// A key-only item has no row in the pull-down: its hot key chooses it
+// while its column is open (a command the window has no room for).
 template <class Context>
 struct PullDownItem {
   int column;
   char key;
   void (*run)(Context&);
+  bool key_only = false;
 };
 
 // A bar declared as data.
@@ -91,11 +97,12 @@ struct PullDownBar {
   PullDownLayout layout;
   std::span<const PullDownItem<Context>> items;
 
-  // The hot keys of `column`: its items' keys in table order.
-  std::string HotKeys(int column) const {
+  // The hot keys of `column`: its items' keys in table order, those with
+  // a row of their own (`key_only` false) or the key-only ones.
+  std::string HotKeys(int column, bool key_only = false) const {
     std::string keys;
     for (const PullDownItem<Context>& i : items) {
-      if (i.column == column) keys += i.key;
+      if (i.column == column && i.key_only == key_only) keys += i.key;
     }
     return keys;
   }
@@ -103,9 +110,12 @@ struct PullDownBar {
   // Runs the bar (ChoosePullDownKey) and returns the item chosen.
   const PullDownItem<Context>& Choose(Station& station, PullDownPlace& place,
                                       bool show_help_lines) const {
-    std::vector<std::string> keys;
-    for (int c = 1; c <= layout.ColumnCount(); ++c) keys.push_back(HotKeys(c));
-    const char key = ChoosePullDownKey(station, layout, keys, place, show_help_lines);
+    std::vector<std::string> keys, key_only;
+    for (int c = 1; c <= layout.ColumnCount(); ++c) {
+      keys.push_back(HotKeys(c));
+      key_only.push_back(HotKeys(c, true));
+    }
+    const char key = ChoosePullDownKey(station, layout, keys, place, show_help_lines, key_only);
     for (const PullDownItem<Context>& i : items) {
       if (i.column == place.column && i.key == key) return i;
     }
@@ -122,7 +132,7 @@ constexpr bool ItemsFitTheBar(const PullDownBar<Context>& bar) {
   const int columns = static_cast<int>(bar.layout.columns.size());
   for (int c = 1; c <= columns; ++c) {
     bool any = false;
-    for (const PullDownItem<Context>& i : bar.items) any = any || i.column == c;
+    for (const PullDownItem<Context>& i : bar.items) any = any || (i.column == c && !i.key_only);
     if (!any) return false;
   }
   for (size_t n = 0; n < bar.items.size(); ++n) {

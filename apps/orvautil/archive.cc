@@ -1,6 +1,7 @@
 // orvautil's call archive commands.
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,12 +43,7 @@ bool WriteOut(const std::string& path, const std::string& bytes) {
 
 int CmdStats(const Arguments& args) {
   StatsFilter filter;
-  filter.from = StatsDate(args.positional[0]);
-  filter.to = StatsDate(args.positional[1]);
-  if (filter.from.empty() || filter.to.empty()) {
-    return BadValue("FROM and TO must be dates, YYYY-MM-DD or MM/DD/YY");
-  }
-  if (filter.to < filter.from) return BadValue("TO must not be before FROM");
+  if (const int st = DateRangeArguments(args, &filter.from, &filter.to); st != kExitDone) return st;
   StatsBy by = StatsBy::kNone;
   if (const std::string b = args.Option("--by"); !b.empty() && !ParseStatsBy(b, &by)) {
     return BadValue("--by must be hour, day, week, salesperson, result or list");
@@ -58,14 +54,27 @@ int CmdStats(const Arguments& args) {
     if (r.size() != 1) return BadValue("--result must be one result code");
     filter.result = r[0];
   }
+  filter.region = args.Option("--region");
+  ChartSize size;
+  if (const std::string asked = args.Option("--size"); !asked.empty()) {
+    char x = 0, rest = 0;
+    if (std::sscanf(asked.c_str(), "%d%c%d%c", &size.width, &x, &size.height, &rest) != 3 ||
+        (x != 'x' && x != 'X') || !size.Usable()) {
+      return BadValue("--size must be WIDTHxHEIGHT, each " + std::to_string(ChartSize::kSmallest) +
+                      " to " + std::to_string(ChartSize::kLargest));
+    }
+  }
   std::string archive = args.Option("--archive");
   if (archive.empty()) archive = "CLIENTS.ARC";
+  std::string clients = args.Option("--clients");
+  if (clients.empty()) clients = std::filesystem::path(archive).replace_extension(".BTR").string();
   RecordManager rm(Options());
-  std::vector<ArchivedCall> calls;
-  if (const int st = ReadArchivedCalls(rm, archive, filter, &calls); st != rm::kOk) {
-    return Fail("cannot read the call archive " + archive + ": " + StatusText(rm, st));
+  CallStatistics stats;
+  if (const int st = ArchiveStatistics(rm, archive, clients, filter, by, &stats); st != rm::kOk) {
+    return Fail("cannot read the call archive " + archive +
+                (filter.region.empty() ? "" : " or the client file " + clients) + ": " +
+                StatusText(rm, st));
   }
-  const CallStatistics stats = ComputeStats(calls, filter, by);
   if (const std::string csv = args.Option("--csv"); !csv.empty()) {
     if (!WriteOut(csv, StatsCsv(stats)))
       return Fail("cannot write " + csv + ": " + LastWriteError());
@@ -97,7 +106,7 @@ int CmdStats(const Arguments& args) {
       }
     }
     title += ", " + args.positional[0] + " to " + args.positional[1];
-    const std::string picture = DrawBarChart(chart.format, title, bars);
+    const std::string picture = DrawBarChart(chart.format, title, bars, size);
     if (picture.empty()) return Fail("the chart could not be drawn");
     if (!WriteOut(path, picture)) return Fail("cannot write " + path + ": " + LastWriteError());
     return kExitDone;
@@ -115,14 +124,23 @@ const Command kStatsCommand = {
                 {"--salesperson", "INITIALS", "only the calls of these initials"},
                 {"--list", "LIST", "only the calls made from this call list"},
                 {"--result", "CODE", "only the calls with this result code"},
+                {"--region", "REGION",
+                 "only the calls of clients in this state, or zip codes starting with these "
+                 "digits"},
                 {"--archive", "ARCHIVE", "the call archive (default CLIENTS.ARC)"},
+                {"--clients", "FILE",
+                 "the client file a region is looked up in (default the archive's name with "
+                 ".BTR)"},
                 {"--csv", "FILE", "write the figures to FILE as CSV"},
                 {"--svg", "FILE", "draw the chart into FILE as SVG"},
                 {"--png", "FILE", "draw the chart into FILE as PNG"},
-                {"--pdf", "FILE", "draw the chart into FILE as PDF"}},
+                {"--pdf", "FILE", "draw the chart into FILE as PDF"},
+                {"--size", "WxH",
+                 "the chart's width and height in pixels (PNG) or points (default 800x450)"}},
     .synopsis =
         "FROM TO [--by GROUP] [--salesperson INITIALS] [--list LIST] [--result CODE] "
-        "[--archive ARCHIVE] [--csv FILE | --svg FILE | --png FILE | --pdf FILE]",
+        "[--region REGION] [--archive ARCHIVE] [--clients FILE] [--csv FILE | --svg FILE | --png "
+        "FILE | --pdf FILE] [--size WxH]",
     .help =
         "call statistics of the call archive\n"
         "\n"
@@ -131,9 +149,12 @@ const Command kStatsCommand = {
         "or partly); meetings (personal visits, call type L); sales (an objective met "
         "totally); their rates per call and the average length, in total and, with --by, "
         "for each hour, day, ISO week, salesperson, result code or call list; then the "
-        "funnel from calls to sales. --csv writes the figures as CSV instead; --svg, --png "
+        "funnel from calls to sales. A region is the state of a client's first address "
+        "(letters, any case) or the start of its zip code (digits), looked up in the "
+        "client file by the call's account key. --csv writes the figures as CSV instead; --svg, "
+        "--png "
         "and --pdf draw a bar chart of the calls of each group, or of the funnel without "
-        "--by.",
+        "--by, 800 by 450 pixels (PNG) or points unless --size asks for another size.",
     .run = CmdStats,
 };
 

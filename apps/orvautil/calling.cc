@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "apps/orvautil/command.h"
 #include "apps/orvautil/families.h"
@@ -11,11 +12,14 @@
 #include "calling/callingsettings.h"
 #include "calling/donotcall.h"
 #include "calling/duplicates.h"
+#include "client/callarchive.h"
+#include "client/callstats.h"
 #include "client/clientrecord.h"
 #include "client/config.h"
 #include "contact/calllistfile.h"
 #include "contact/calllistrecycle.h"
 #include "exchange/csvexchange.h"
+#include "exchange/icalendar.h"
 #include "formats/text.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -172,6 +176,86 @@ int CmdDuplicates(const Arguments& args) {
   return 0;
 }
 
+// calendar FROM TO [FILE] [--out OUT] [--salesperson S]: the recalls and
+// meetings of the days as an iCalendar file.
+int CmdCalendar(const Arguments& args) {
+  CalendarRange range;
+  if (const int st = DateRangeArguments(args, &range.from, &range.to); st != kExitDone) return st;
+  range.initials = args.Option("--salesperson");
+  const auto named = ClientFileOf(args.positional.size() > 2 ? args.positional[2] : "");
+  if (!named) return kExitFailed;
+  const std::string& client_file = *named;
+  const CallingSettings settings = SettingsBeside(client_file);
+  for (int code = 1; code <= calling::kResultCodes; ++code) {
+    if (settings.MeaningOf(std::to_string(code)) == calling::ResultMeaning::kMeeting)
+      range.meeting_results += static_cast<char>('0' + code);
+  }
+  RecordManager rm(Options());
+  RecordFile clients(rm);
+  int st = clients.Open(client_file, OpenMode::kReadOnly).code();
+  if (st != rm::kOk) return Fail("cannot open " + client_file + ": " + StatusText(rm, st));
+  // The file is written as the events are found, one at a time, so any
+  // number of them takes no more memory than one: to OUT (named only once
+  // complete), else to standard output.
+  const std::string out = args.Option("--out");
+  OutputFile file;
+  if (!out.empty() && !file.Open(out)) return CannotWrite(out);
+  bool unmade = false;  // libical made no text for a piece
+  const auto write = [&](const std::string& text) {
+    if (text.empty()) return !(unmade = true);
+    if (out.empty()) return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    return file.Write(text);
+  };
+  const int64_t stamp = LocalToUtcSeconds(MakeClockFromEnvironment()->Now());
+  long long events = 0;
+  bool written = write(CalendarBegin());
+  // A visit logged in the archive and still in the client's history is
+  // one visit: the UIDs of the history's visits are kept.
+  std::set<std::string> visits;
+  const auto put = [&](const std::optional<CalendarEvent>& e, bool from_history) {
+    if (!e || !written) return;
+    if (e->kind == CalendarEventKind::kVisit) {
+      if (from_history) {
+        visits.insert(e->uid);
+      } else if (visits.contains(e->uid)) {
+        return;
+      }
+    }
+    written = write(CalendarEventText(*e, stamp));
+    ++events;
+  };
+  for (st = clients.First(1).code(); st == rm::kOk && written; st = clients.Next(1).code()) {
+    const std::string& client = clients.record();
+    put(RecallEvent(client, range), true);
+    for (int n = 1; n <= HistoryCountValue(client) && n <= kHistoryLines; ++n) {
+      const auto call =
+          CallOfHistoryLine(client, GetField(client, kFirstHistoryField + n - 1), "", 'H');
+      if (call) put(VisitEvent(client, *call, range), true);
+    }
+  }
+  if (written && st != rm::kEndOfFile) {
+    return Fail("reading " + client_file + ": " + StatusText(rm, st));
+  }
+  // Visits older than the ten calls a history keeps are in the archive.
+  const std::string archive = CallArchivePath(client_file);
+  if (written && RecordFileExists(rm, archive)) {
+    std::vector<ArchivedCall> calls;
+    st = ReadArchivedCalls(rm, archive, StatsFilter{range.from, range.to, range.initials}, &calls);
+    if (st != rm::kOk) return Fail("cannot read " + archive + ": " + StatusText(rm, st));
+    for (const ArchivedCall& call : calls) {
+      if (call.call_type != 'L') continue;
+      const bool there = clients.Equal(1, call.account).ok();
+      put(VisitEvent(there ? clients.record() : std::string(), call, range), false);
+    }
+  }
+  written = written && write(CalendarEnd());
+  if (unmade) return Fail("the calendar could not be made (libical)");
+  if (out.empty()) return written ? kExitDone : Fail("the calendar could not be written");
+  if (!written || !file.Finish()) return CannotWrite(out);
+  std::printf("%lld events written to %s\n", events, out.c_str());
+  return kExitDone;
+}
+
 // The initials of the data directory's station (control file line 3),
 // "UTL" where there is none.
 std::string StationInitials() {
@@ -207,6 +291,7 @@ int CmdDnc(const Arguments& args) {
     return Fail("cannot open " + paths.do_not_call + ": status " + std::to_string(st));
   auto clock = MakeClockFromEnvironment();
   const std::string initials = StationInitials();
+  long valid = 0;  // numbers that were valid, listed now or before
   // Adds the numbers `written`; counts the new ones.
   const auto add = [&](const std::vector<std::string>& written, const std::string& region,
                        const std::string& account, const std::string& source, long* added,
@@ -221,6 +306,7 @@ int CmdDnc(const Arguments& args) {
         }
         continue;
       }
+      ++valid;
       calling::DoNotCallEntry e{n.e164,   account, calling::Stamp(clock->Now()),
                                 initials, source,  args.Option("--reason")};
       bool now = false;
@@ -246,10 +332,20 @@ int CmdDnc(const Arguments& args) {
       region = calling::RegionOfClient(clients.record(), settings.default_region);
     }
     if (numbers.empty()) return Fail("dnc add takes NUMBER ... or --client ACCOUNTKEY");
-    if (!add(numbers, region, account,
-             args.Option("--source").empty() ? "orvautil" : args.Option("--source"), &added,
-             &refused)) {
+    const std::string source =
+        args.Option("--source").empty() ? "orvautil" : args.Option("--source");
+    if (!add(numbers, region, account, source, &added, &refused)) {
       return Fail("cannot write " + paths.do_not_call);
+    }
+    // A client without a valid number is listed by its account key.
+    if (!account.empty() && valid == 0) {
+      bool now = false;
+      st = list.AddClient(
+          {"", account, calling::Stamp(clock->Now()), initials, source, args.Option("--reason")},
+          &now);
+      if (st != rm::kOk) return Fail("cannot write " + paths.do_not_call);
+      std::printf("client %s has no valid number: listed by its account key\n", account.c_str());
+      return 0;
     }
     std::printf("%ld numbers added\n", added);
     return refused > 0 ? 1 : 0;
@@ -269,7 +365,8 @@ int CmdDnc(const Arguments& args) {
   }
   if (what == "list") {
     for (const auto& e : list.All()) {
-      std::printf("%s\t%s\t%s\t%s\t%s\t%s\n", e.e164.c_str(), ShownStamp(e.added).c_str(),
+      const std::string what = calling::IsClientEntry(e) ? "(client)" : e.e164;
+      std::printf("%s\t%s\t%s\t%s\t%s\t%s\n", what.c_str(), ShownStamp(e.added).c_str(),
                   e.initials.c_str(), e.source.c_str(), e.reason.c_str(), e.account.c_str());
     }
     return 0;
@@ -290,7 +387,9 @@ int CmdDnc(const Arguments& args) {
   if (what == "export") {
     if (w.rest.size() != 1) return Fail("dnc export takes one OUT file");
     std::vector<std::string> lines;
-    for (const auto& e : list.All()) lines.push_back(e.e164);
+    for (const auto& e : list.All()) {
+      if (!calling::IsClientEntry(e)) lines.push_back(e.e164);
+    }
     if (!WriteTextLines(w.rest[0], lines)) return Fail("cannot write " + w.rest[0]);
     std::printf("%zu numbers written\n", lines.size());
     return 0;
@@ -383,6 +482,32 @@ const Command kFindCommand = {
     .run = CmdFind,
 };
 
+const Command kCalendarCommand = {
+    .name = "calendar",
+    .arguments = "FROM TO [FILE]",
+    .options = {{"--out", "OUT",
+                 "write the calendar to OUT (an .ics file) instead of standard "
+                 "output"},
+                {"--salesperson", "INITIALS", "only the events of calls these initials made"}},
+    .help =
+        "call-backs and meetings as an iCalendar file\n"
+        "\n"
+        "Every client whose recall date falls from FROM to TO (YYYY-MM-DD or MM/DD/YY, "
+        "both days included) is an event: \"Call back\", or \"Meeting\" when the call that "
+        "set the recall arranged an appointment (follow-up A, or a result code that "
+        "CALLING.DAT gives the meaning meeting). A recall with a time lasts 15 minutes (a "
+        "meeting an hour); one without a time is an all-day event. Every personal visit "
+        "(call type L) of those days, in the clients' histories and in the call archive "
+        "beside the client file, is a \"Visit\" at its time and for its length. Each event "
+        "names the client, the contact, the phones and the call with its notes (comment and "
+        "the memo pages it names); times are the station's local times, written in UTC. An "
+        "event's UID stays the same from one export to the next, so a calendar program that "
+        "reads the file again updates its events instead of adding them twice. --out "
+        "writes the file under its name only once it is complete. Without FILE, the client "
+        "file of the data directory that is the current directory.",
+    .run = CmdCalendar,
+};
+
 const Command kDuplicatesCommand = {
     .name = "duplicates",
     .arguments = "[FILE]",
@@ -414,7 +539,8 @@ const Command kDncCommand = {
         "the do-not-call list beside the client file\n"
         "\n"
         "The list is DONOTCAL.BTR beside the client file. add lists numbers; a number listed "
-        "already keeps its entry. remove needs a "
+        "already keeps its entry; a client (--client) with no valid number is listed by its "
+        "account key, shown as (client) by list and left out by export. remove needs a "
         "reason and is logged in DONOTCAL.LOG. import reads a national list file, "
         "numbers one a line; export writes the listed numbers one a line. The "
         "autodialer refuses a listed number at the moment of dialling.",

@@ -39,9 +39,11 @@ extern const Command kSwitchCommand;
 extern const Command kArchiveImportCommand;
 extern const Command kStatsCommand;
 
-// calling.cc: numbers in standard form and the do-not-call list.
+// calling.cc: numbers in standard form, the do-not-call list and the
+// calendar of recalls and meetings.
 extern const Command kPhonesCommand;
 extern const Command kFindCommand;
+extern const Command kCalendarCommand;
 extern const Command kDncCommand;
 extern const Command kDuplicatesCommand;
 extern const Command kRecycleCommand;

@@ -106,7 +106,14 @@ int CmdGetOrSet(const std::vector<std::string>& a, bool set, bool raw) {
     if (!Field(static_cast<int>(n)).Stored()) {
       return Fail("field " + std::to_string(n) + " is not stored in the client file");
     }
-    changes.emplace_back(static_cast<int>(n), a[i].substr(eq + 1));
+    const std::string value = a[i].substr(eq + 1);
+    // The client file keeps the stored recall date when the new one is
+    // not a date; here that would be a change reported as made.
+    if (n == field::kRecallDate && !TrimRight(value).empty() &&
+        RecallDateForKey(TrimRight(value), "").bad) {
+      return Fail("field " + std::to_string(n) + ": " + value + " is not a date (MM/DD/YY)");
+    }
+    changes.emplace_back(static_cast<int>(n), value);
   }
   RecordManager rm(Options());
   ConsoleUi ui;

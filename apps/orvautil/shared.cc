@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "client/callstats.h"
 #include "client/clientrecord.h"
 #include "client/config.h"
 #include "client/replaceclientfile.h"
@@ -70,6 +71,16 @@ std::string ForUser(std::string_view cp437, bool raw) {
 void PrintForUser(std::string_view utf8) {
   const std::string text = ForUser(utf8);
   std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+int DateRangeArguments(const Arguments& args, std::string* from, std::string* to) {
+  *from = StatsDate(args.positional[0]);
+  *to = StatsDate(args.positional[1]);
+  if (from->empty() || to->empty()) {
+    return BadValue("FROM and TO must be dates, YYYY-MM-DD or MM/DD/YY");
+  }
+  if (*to < *from) return BadValue("TO must not be before FROM");
+  return kExitDone;
 }
 
 int CannotWrite(const std::string& path) {

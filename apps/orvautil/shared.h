@@ -43,6 +43,10 @@ std::string ForUser(std::string_view cp437, bool raw);
 
 void PrintForUser(std::string_view utf8);
 
+// The days FROM and TO of the first two positional arguments (YYYY-MM-DD
+// or MM/DD/YY) as YYYYMMDD; kExitDone, or kExitUsage after the message.
+int DateRangeArguments(const Arguments& args, std::string* from, std::string* to);
+
 // A file that could not be written, with the reason the writing call gave.
 int CannotWrite(const std::string& path);
 
