@@ -265,15 +265,26 @@ int PhoneOfNumber(const CallingRecord& r, std::string_view written, std::string_
 
 // --- The side records, open ---------------------------------------------------
 
-CallingLimits::CallingLimits(RecordManager& rm, const std::string& client_file_path) : file_(rm) {
+CallingLimits::CallingLimits(RecordManager& rm, const std::string& client_file_path)
+    : rm_(rm), client_file_path_(client_file_path), file_(rm) {
   const CallingPaths paths = CallingPaths::Beside(client_file_path);
-  settings_ = CallingSettings::Load(paths.settings, nullptr);
+  settings_path_ = paths.settings;
+  settings_version_ = VersionOfFile(settings_path_);
+  settings_ = CallingSettings::Load(settings_path_, nullptr);
   if (const int st = file_.OpenOrMake(paths.side_file); st != rm::kOk) {
     open_refusal_ = "Can't call -- calling records not readable (" + std::to_string(st) + ")";
   }
 }
 
+void CallingLimits::Reload() {
+  const FileVersion now = VersionOfFile(settings_path_);
+  if (now == settings_version_) return;
+  settings_ = CallingSettings::Load(settings_path_, nullptr);
+  settings_version_ = now;
+}
+
 CallingRecord CallingLimits::Current(std::string_view client, int* status) {
+  Reload();
   if (status) *status = rm::kOk;
   const std::string account = TrimRight(GetField(client, field::kAccountKey));
   std::optional<CallingRecord> existing;
@@ -301,6 +312,7 @@ AttemptCheck CallingLimits::Check(std::string_view client, const DateTime& now, 
 }
 
 AttemptCheck CallingLimits::Claim(std::string_view client, const DateTime& now, int phone) {
+  Reload();
   const std::string account = TrimRight(GetField(client, field::kAccountKey));
   if (!open_refusal_.empty() || account.empty()) return Check(client, now, phone);
   AttemptCheck check;
@@ -318,6 +330,7 @@ AttemptCheck CallingLimits::Claim(std::string_view client, const DateTime& now, 
 
 int CallingLimits::Record(std::string_view client, const std::vector<std::string>& results,
                           const DateTime& now, bool count_now, int phone) {
+  Reload();
   const std::string account = TrimRight(GetField(client, field::kAccountKey));
   if (account.empty()) return rm::kOk;
   if (!open_refusal_.empty()) return rm::kNotOpen;

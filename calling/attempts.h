@@ -21,6 +21,7 @@
 #include "calling/callingrecord.h"
 #include "calling/callingsettings.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "store/recordmanager.h"
 
 namespace orv::calling {
@@ -82,14 +83,22 @@ int PhoneOfNumber(const CallingRecord& r, std::string_view written, std::string_
 // The side records and settings beside a client file, open: the checks
 // of one station. Each check reads the client's record afresh, brought in
 // step with the client record given (a number changed since the side
-// record was written starts again with no calls and no bad mark).
+// record was written starts again with no calls and no bad mark), and
+// CALLING.DAT again when it changed, so one kept open from client to
+// client (the contact manager's fill and Call List Control) sees what
+// every station wrote.
 class CallingLimits {
  public:
   CallingLimits(RecordManager& rm, const std::string& client_file_path);
+  const std::string& client_file_path() const { return client_file_path_; }
+  const RecordManager& manager() const { return rm_; }
   // Why the side records cannot be used ("" when they can): every check
   // then refuses, so no call is made uncounted.
   const std::string& open_refusal() const { return open_refusal_; }
-  const CallingSettings& settings() const { return settings_; }
+  const CallingSettings& settings() {
+    Reload();
+    return settings_;
+  }
 
   // The check alone, counting nothing.
   AttemptCheck Check(std::string_view client, const DateTime& now, int phone = -1);
@@ -105,6 +114,13 @@ class CallingLimits {
   CallingRecord Current(std::string_view client, int* status = nullptr);
 
  private:
+  // CALLING.DAT read again when it changed since it was read.
+  void Reload();
+
+  RecordManager& rm_;
+  std::string client_file_path_;
+  std::string settings_path_;
+  FileVersion settings_version_;
   CallingSettings settings_;
   CallingFile file_;
   std::string open_refusal_;

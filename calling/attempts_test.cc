@@ -241,6 +241,23 @@ TEST_P(AttemptsFileTest, ClaimsCountAtEveryStationAndResultsStay) {
             "Final result recorded -- not called again");
 }
 
+// One CallingLimits kept open from client to client, as the contact
+// manager keeps it, sees another station's claim at once and CALLING.DAT
+// once it changes.
+TEST_P(AttemptsFileTest, AKeptCheckSeesOtherStationsAndChangedSettings) {
+  RecordManager rm(options());
+  RecordManager other(options());
+  CallingLimits kept(rm, clients_);
+  const std::string client = Client("K1", "212 555 0160", "");
+  const DateTime t = At("2027-01-02 10:00:00");
+  ASSERT_TRUE(kept.Check(client, t).ok());
+  ASSERT_TRUE(ClaimAttempt(other, clients_, client, t).ok());
+  ASSERT_TRUE(ClaimAttempt(other, clients_, client, t).ok());
+  EXPECT_EQ(kept.Check(client, t).refusal, "Phone 1 day limit (2) -- callable Sun 00:00");
+  ASSERT_TRUE(WriteTextLines(dir_.Path("CALLING.DAT"), {"LIMIT.DAY=2", "LIMIT.GAP=5"}));
+  EXPECT_EQ(kept.Check(client, t).refusal, "Day limit (2) -- callable Sun 00:00");
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, AttemptsFileTest, ::testing::Values(kSqlite, kPostgres),
                          StoreName);
 
