@@ -127,27 +127,25 @@ void SetRecallMark(ContactContext& ctx, int entry) {
           : RecallStatus(GetField(rec, field::kRecallTime), GetField(rec, field::kRecallAmPm));
 }
 
-// The side records of the client file open, kept from one client to the
-// next (made again for another client file or record manager).
-calling::CallingLimits& CallLimits(ContactContext& ctx) {
-  if (!ctx.call_limits || &ctx.call_limits->manager() != ctx.rm.get() ||
-      ctx.call_limits->client_file_path() != ctx.config.client_file_path) {
-    ctx.call_limits =
-        std::make_unique<calling::CallingLimits>(*ctx.rm, ctx.config.client_file_path);
-  }
-  return *ctx.call_limits;
-}
-
 }  // namespace
 
 calling::AttemptCheck CheckCallLimits(ContactContext& ctx) {
   if (!ctx.rm) return {.refusal = "Can't call -- no client file open"};
-  return CallLimits(ctx).Check(ctx.file->record(), ctx.clock.Now());
+  return calling::AttemptRefusal(*ctx.rm, ctx.config.client_file_path, ctx.file->record(),
+                                 ctx.clock.Now());
+}
+
+int RecordCallLimits(ContactContext& ctx, const std::vector<std::string>& results, bool count_now,
+                     int phone) {
+  if (!ctx.rm) return rm::kNotOpen;
+  return calling::RecordCallResults(*ctx.rm, ctx.config.client_file_path, ctx.file->record(),
+                                    results, ctx.clock.Now(), count_now, phone);
 }
 
 std::string ClaimCall(ContactContext& ctx) {
   if (!ctx.rm) return "Can't call -- no client file open";
-  const calling::AttemptCheck claim = CallLimits(ctx).Claim(ctx.file->record(), ctx.clock.Now());
+  const calling::AttemptCheck claim = calling::ClaimAttempt(*ctx.rm, ctx.config.client_file_path,
+                                                            ctx.file->record(), ctx.clock.Now());
   ctx.call.attempt_phone = claim.phone;
   return claim.refusal;
 }

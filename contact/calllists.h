@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "calling/attempts.h"
 #include "contact/context.h"
@@ -39,6 +40,10 @@ std::string DoNotCallRefusal(ContactContext& ctx);
 // allowed. The refusal is "" when the call may be made.
 calling::AttemptCheck CheckCallLimits(ContactContext& ctx);
 std::string ClaimCall(ContactContext& ctx);
+// The results of the call just recorded written to the client's side
+// record (calling's CallingLimits::Record); the status.
+int RecordCallLimits(ContactContext& ctx, const std::vector<std::string>& results, bool count_now,
+                     int phone);
 
 // The date column of an entry left out of calling for good by its
 // results ("Final", "BadNumber") or for now by its limits ("Limit").

@@ -126,9 +126,8 @@ void ApplyCallResults(ContactContext& ctx, const std::vector<std::string>& resul
 void RecordResultsForLimits(ContactContext& ctx, const std::vector<std::string>& results,
                             CallKind kind) {
   if (!ctx.rm) return;
-  const int st = calling::RecordCallResults(
-      *ctx.rm, ctx.config.client_file_path, ctx.file->record(), results, ctx.clock.Now(),
-      kind == CallKind::kCold, kind == CallKind::kCold ? -1 : ctx.call.attempt_phone);
+  const int st = RecordCallLimits(ctx, results, kind == CallKind::kCold,
+                                  kind == CallKind::kCold ? -1 : ctx.call.attempt_phone);
   if (st != rm::kOk) {
     ctx.line.LongNotice("Calling record not written (" + std::to_string(st) +
                         "): the call's results do not count for its limits--");

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "calling/attempts.h"
 #include "calling/dialcheck.h"
 #include "client/clientfile.h"
 #include "client/config.h"
@@ -61,9 +60,6 @@ struct ContactContext {
   // The do-not-call list kept open for the checks made client after client
   // (DoNotCallRefusal); made at the first check, on `rm`.
   std::unique_ptr<calling::DoNotCallCheck> do_not_call;
-  // The call limits' side records, kept open the same way (calllists'
-  // CheckCallLimits and ClaimCall).
-  std::unique_ptr<calling::CallingLimits> call_limits;
 
   // Colours of control lines 6 to 8.
   uint8_t data_colour = 15;
