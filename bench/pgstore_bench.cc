@@ -37,6 +37,23 @@
 //   Libpq/Narrow/N         the INSERT loop into a table of the client
 //                          file's eight key columns and indexes only (what
 //                          a table set of its own per file would cost)
+//   Libpq/Copy/N           the same rows into the store's table as one
+//                          binary COPY in one transaction: the base of the
+//                          bulk paths below
+//   Postgres/Migrate/N     what `orvautil migrate` does with the SQLite
+//                          demo file of N clients: a new file on the
+//                          server, every record copied in physical order,
+//                          20,000 a transaction (CopyRecords)
+//   Postgres/ImportCsv/N   what `orvautil import-csv` does with N new
+//                          clients (each row made as the CSV reader would
+//                          give it, one at a time):
+//                          each row looked up by its account, the client
+//                          made through the client file's own routine,
+//                          1,000 rows a transaction with the import journal
+//   Postgres/Insert, Libpq/Insert
+//                          one record inserted on its own (its own
+//                          transaction) into a file of 10,000, beside one
+//                          prepared INSERT outside a transaction
 //
 // Everything is rated by wall-clock time (the server's work is in another
 // process). The plain walks read the walked file's rows in the store's
@@ -63,11 +80,18 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "client/clientfile.h"
 #include "client/clientrecord.h"
 #include "exchange/asciitransfer.h"
+#include "exchange/clientexchange.h"
 #include "exchange/demodata.h"
+#include "formats/text.h"
+#include "platform/clock.h"
+#include "store/batchwriter.h"
+#include "store/recordfile.h"
 #include "store/recordmanager.h"
 #include "tests/pgtestdb.h"
+#include "tests/quietui.h"
 
 namespace orv {
 namespace {
@@ -279,6 +303,49 @@ bool PlainLoad(PGconn* c, const std::string& table, int64_t file, int64_t n, boo
   return ok;
 }
 
+// Loads demo clients 0 to n - 1 as the rows of `file` into `table` with one
+// binary COPY in one transaction. False when it fails.
+bool PlainCopy(PGconn* c, const std::string& table, int64_t file, int64_t n) {
+  std::string sql = "COPY " + table + " (file, pos, ver, uniq, data";
+  for (int k = 0; k < kKeys; ++k) sql += ", k" + std::to_string(k);
+  sql += ") FROM STDIN (FORMAT binary)";
+  if (!Exec(c, "BEGIN")) return false;
+  Result started(PQexec(c, sql.c_str()));
+  if (PQresultStatus(started.get()) != PGRES_COPY_IN) return false;
+  const auto put = [](std::string& out, uint64_t v, int width) {
+    for (int i = width - 1; i >= 0; --i) out.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  std::string buf("PGCOPY\n\377\r\n\0", 11);
+  put(buf, 0, 8);
+  const FileSpec spec = ClientFileSpec();
+  DemoClients demo;
+  RowParams row;
+  bool ok = true;
+  for (int64_t i = 0; i < n && ok; ++i) {
+    row.Fill(spec, demo, file, static_cast<uint64_t>(i));
+    put(buf, RowParams::kCount + 1, 2);  // the row's parameters and ver, which is 1
+    for (int f = 0; f < RowParams::kCount; ++f) {
+      put(buf, static_cast<uint64_t>(row.lengths[f]), 4);
+      buf.append(row.values[f], static_cast<size_t>(row.lengths[f]));
+      if (f == 1) {
+        put(buf, 8, 4);
+        put(buf, 1, 8);
+      }
+    }
+    if (buf.size() >= 256 * 1024 || i == n - 1) {
+      if (i == n - 1) put(buf, 0xFFFF, 2);
+      ok = PQputCopyData(c, buf.data(), static_cast<int>(buf.size())) == 1;
+      buf.clear();
+    }
+  }
+  ok = PQputCopyEnd(c, ok ? nullptr : "stopped") == 1 && ok;
+  Result done(PQgetResult(c));
+  ok = ok && PQresultStatus(done.get()) == PGRES_COMMAND_OK;
+  while (Result(PQgetResult(c))) {
+  }
+  return Exec(c, ok ? "COMMIT" : "ROLLBACK") && ok;
+}
+
 // --- the files walked ----------------------------------------------------------------
 
 std::string SqlitePath(int64_t n) { return bench::DemoClientFile("PGBENCH", n); }
@@ -286,6 +353,10 @@ std::string SqlitePath(int64_t n) { return bench::DemoClientFile("PGBENCH", n); 
 // The path the server's demo file is opened by; the store names its
 // table set after it.
 std::string ServerPath(int64_t n) { return "/orvbench/PGBENCH-" + std::to_string(n) + ".BTR"; }
+
+// The file the lone inserts go into, made with this many demo clients.
+constexpr int64_t kInsertFile = 10000;
+const std::string kInsertPath = "/orvbench/INSERT.BTR";
 
 std::string ImportPath(bool server) {
   return server ? "/orvbench/IMPORT.BTR" : BenchDir() + "/PGBENCH-IMPORT.BTR";
@@ -355,6 +426,10 @@ void Prepare() {
                  static_cast<long long>(n), static_cast<long long>(source.file),
                  source.table.c_str());
     WalkSources()[n] = source;
+  }
+  if (s.store_works) {
+    RecordManager rm(RecordManager::Options{.database = s.conninfo});
+    if (MakeDemoFile(rm, kInsertPath, kInsertFile) != rm::kOk) s.store_works = false;
   }
   Exec(c.get(), "CHECKPOINT");
 }
@@ -508,8 +583,11 @@ void RecordManagerLoneRead(benchmark::State& state, bool server, int op) {
 }
 
 // The same reads as a careful libpq program makes them: one prepared
-// SELECT ... LIMIT 1 on the collated key column, outside any transaction.
-void PlainLoneRead(benchmark::State& state, bool equal) {
+// SELECT ... LIMIT 1 on the collated key column, outside any transaction;
+// or, `in_snapshot`, inside a read-only REPEATABLE READ transaction as the
+// store's snapshot is: BEGIN sent with the SELECT in one pipeline, the
+// COMMIT sent without waiting and its answer read with the next read's.
+void PlainLoneRead(benchmark::State& state, bool equal, bool in_snapshot = false) {
   const int64_t n = state.range(0);
   Conn c = ConnectOrSkip(state);
   if (!c) return;
@@ -539,12 +617,39 @@ void PlainLoneRead(benchmark::State& state, bool equal) {
   }
   PlainRow row;
   size_t i = 0;
+  bool commit_sent = false;
+  const auto snapshot_read = [&](const char* const* values, const int* lengths,
+                                 const int* formats) {
+    if (!commit_sent) PQenterPipelineMode(c.get());
+    PQsendQueryParams(c.get(), "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", 0, nullptr,
+                      nullptr, nullptr, nullptr, 0);
+    PQsendQueryPrepared(c.get(), "lone", 2, values, lengths, formats, 1);
+    PQpipelineSync(c.get());
+    Result last;
+    for (int syncs = commit_sent ? 2 : 1; syncs > 0;) {
+      PGresult* raw = PQgetResult(c.get());
+      if (!raw) continue;
+      if (PQresultStatus(raw) == PGRES_PIPELINE_SYNC) {
+        --syncs;
+        PQclear(raw);
+      } else if (PQresultStatus(raw) == PGRES_TUPLES_OK) {
+        last.reset(raw);
+      } else {
+        PQclear(raw);
+      }
+    }
+    PQsendQueryParams(c.get(), "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    PQpipelineSync(c.get());
+    commit_sent = true;
+    return last;
+  };
   for (auto _ : state) {
     const std::string& name = names[i++ % names.size()];
     const char* values[2] = {file.text.c_str(), name.data()};
     const int lengths[2] = {0, static_cast<int>(name.size())};
     const int formats[2] = {0, 1};
-    Result r(PQexecPrepared(c.get(), "lone", 2, values, lengths, formats, 1));
+    Result r(in_snapshot ? snapshot_read(values, lengths, formats).release()
+                         : PQexecPrepared(c.get(), "lone", 2, values, lengths, formats, 1));
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1) {
       state.SkipWithError(PQresultErrorMessage(r.get()));
       break;
@@ -565,12 +670,17 @@ void BM_ServerGe(benchmark::State& state) {
 }
 void BM_PlainEqual(benchmark::State& state) { PlainLoneRead(state, true); }
 void BM_PlainGe(benchmark::State& state) { PlainLoneRead(state, false); }
+void BM_PlainEqualInSnapshot(benchmark::State& state) { PlainLoneRead(state, true, true); }
 BENCHMARK(BM_SqliteEqual)->ArgsProduct({kSizes})->Name("SQLite/GetEqual")->UseRealTime();
 BENCHMARK(BM_SqliteGe)->ArgsProduct({kSizes})->Name("SQLite/GetGE")->UseRealTime();
 BENCHMARK(BM_ServerEqual)->ArgsProduct({kSizes})->Name("Postgres/GetEqual")->UseRealTime();
 BENCHMARK(BM_ServerGe)->ArgsProduct({kSizes})->Name("Postgres/GetGE")->UseRealTime();
 BENCHMARK(BM_PlainEqual)->ArgsProduct({kSizes})->Name("Libpq/Equal")->UseRealTime();
 BENCHMARK(BM_PlainGe)->ArgsProduct({kSizes})->Name("Libpq/GE")->UseRealTime();
+BENCHMARK(BM_PlainEqualInSnapshot)
+    ->ArgsProduct({kSizes})
+    ->Name("Libpq/EqualInSnapshot")
+    ->UseRealTime();
 
 // The walk as one query in single-row mode: the rows stream in as the
 // server sends them; at the end the query is sent again.
@@ -755,7 +865,7 @@ void BM_ServerImport(benchmark::State& state) { RecordManagerImport(state, true)
 // How a plain load goes: into the store's own records table (as the rows
 // of a file id the store never hands out here), each INSERT waiting for
 // its answer or pipelined; or into a new narrow table.
-enum class PlainWay { kInsert, kPipeline, kNarrow };
+enum class PlainWay { kInsert, kPipeline, kNarrow, kCopy };
 constexpr int64_t kPlainFile = 1000000;
 
 void PlainImport(benchmark::State& state, PlainWay way) {
@@ -779,7 +889,9 @@ void PlainImport(benchmark::State& state, PlainWay way) {
     state.ResumeTiming();
     // Like the store's Create, a new table is part of the load.
     if (ok && !in_store) ok = MakePlainTable(c.get(), table);
-    ok = ok && PlainLoad(c.get(), table, kPlainFile, n, way == PlainWay::kPipeline);
+    ok = ok && (way == PlainWay::kCopy
+                    ? PlainCopy(c.get(), table, kPlainFile, n)
+                    : PlainLoad(c.get(), table, kPlainFile, n, way == PlainWay::kPipeline));
     state.PauseTiming();
     peak = std::max(peak, PeakMemoryMb());
     state.ResumeTiming();
@@ -797,6 +909,96 @@ void PlainImport(benchmark::State& state, PlainWay way) {
 void BM_PlainImport(benchmark::State& state) { PlainImport(state, PlainWay::kInsert); }
 void BM_PlainPipeline(benchmark::State& state) { PlainImport(state, PlainWay::kPipeline); }
 void BM_PlainNarrow(benchmark::State& state) { PlainImport(state, PlainWay::kNarrow); }
+void BM_PlainCopy(benchmark::State& state) { PlainImport(state, PlainWay::kCopy); }
+
+// The bulk paths of the store on the server. Each run makes its file anew;
+// the file is made (Create) outside the timing, as the base's table is
+// there already.
+enum class Bulk { kMigrate, kImportCsv };
+
+const std::string kBulkPath = "/orvbench/BULK.BTR";
+const std::string kBulkJournal = BenchDir() + "/PGBENCH-BULK.JNL";
+
+// Demo client `i` as import-csv has it once its CSV row is read: every
+// listed field as the export writes it.
+IncomingClient CsvRow(const DemoClients& demo, int64_t i) {
+  static const ExchangeFieldNames names(std::nullopt);
+  const std::string record = demo.Record(static_cast<uint64_t>(i));
+  IncomingClient in;
+  in.line = static_cast<int>(i + 2);
+  for (int target : names.Listed()) {
+    in.values.emplace_back(target, TrimRight(ExchangeValue(record, target, DateStyle::kIso)));
+  }
+  return in;
+}
+
+int RunBulk(Bulk way, RecordManager& rm, int64_t n) {
+  if (way == Bulk::kMigrate) {
+    RecordManager local;
+    RecordFile from(local), to(rm);
+    RecordStatus st = from.Open(SqlitePath(n), OpenMode::kReadOnly);
+    if (st.ok()) st = to.Open(kBulkPath);
+    if (!st.ok()) return st.code();
+    const RecordCopy r = CopyRecords(from, to, {.batch = kLoadBatch});
+    return r.copied == n ? r.status.code() : rm::kIoError;
+  }
+  QuietUi ui;
+  auto clock = MakeClockFromEnvironment();
+  ClientFileSettings settings;
+  settings.path = kBulkPath;
+  ClientFile file(rm, ui, *clock, settings);
+  file.Open();
+  ImportOptions options;
+  options.journal_path = kBulkJournal;
+  options.match = MatchBy::kAccount;
+  // The rows made one at a time, as a CSV is read.
+  const DemoClients demo;
+  int64_t at = 0;
+  const ImportOutcome out = ImportClients(
+      rm, file,
+      [&](IncomingClient* in) {
+        if (at == n) return false;
+        *in = CsvRow(demo, at++);
+        return true;
+      },
+      options);
+  file.Close();
+  return out.created == n ? out.status : rm::kIoError;
+}
+
+void BulkOnServer(benchmark::State& state, Bulk way) {
+  const int64_t n = state.range(0);
+  Server& s = TheServer();
+  if (!s.store_works) {
+    state.SkipWithError((s.conninfo.empty() ? s.why : s.store_problem).c_str());
+    return;
+  }
+  Conn monitor = Connect(s.conninfo);
+  double peak = 0, server_mb = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    RecordManager rm(RecordManager::Options{.database = s.conninfo});
+    rm.Remove(kBulkPath);
+    ::unlink(kBulkJournal.c_str());
+    const RecordStatus made = CreateRecordFile(rm, kBulkPath, ClientFileSpec());
+    ResetPeakMemory();
+    state.ResumeTiming();
+    const int st = made.ok() ? RunBulk(way, rm, n) : made.code();
+    state.PauseTiming();
+    if (st != rm::kOk) {
+      state.SkipWithError(("bulk run: status " + std::to_string(st)).c_str());
+      break;
+    }
+    peak = std::max(peak, PeakMemoryMb());
+    server_mb = std::max(server_mb, ServerPrivateMb(monitor.get()));
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  state.counters["maxrss_MB"] = peak;
+  state.counters["server_MB"] = server_mb;
+}
+void BM_ServerMigrate(benchmark::State& state) { BulkOnServer(state, Bulk::kMigrate); }
+void BM_ServerImportCsv(benchmark::State& state) { BulkOnServer(state, Bulk::kImportCsv); }
 
 #define ORV_IMPORT(fn, name)          \
   BENCHMARK(fn)                       \
@@ -810,7 +1012,76 @@ ORV_IMPORT(BM_ServerImport, "Postgres/Import");
 ORV_IMPORT(BM_PlainImport, "Libpq/Import");
 ORV_IMPORT(BM_PlainPipeline, "Libpq/Pipeline");
 ORV_IMPORT(BM_PlainNarrow, "Libpq/Narrow");
+ORV_IMPORT(BM_PlainCopy, "Libpq/Copy");
+ORV_IMPORT(BM_ServerMigrate, "Postgres/Migrate");
+ORV_IMPORT(BM_ServerImportCsv, "Postgres/ImportCsv");
 #undef ORV_IMPORT
+
+// --- lone inserts -------------------------------------------------------------------------
+
+// One record inserted on its own into a server file that began with 10,000
+// demo clients, beside a plain prepared INSERT of the same row outside a
+// transaction.
+
+void BM_ServerInsert(benchmark::State& state) {
+  Server& s = TheServer();
+  if (!s.store_works) {
+    state.SkipWithError((s.conninfo.empty() ? s.why : s.store_problem).c_str());
+    return;
+  }
+  Handle h(RecordManager::Options{.database = s.conninfo});
+  if (const int st = h.Open(kInsertPath); st != rm::kOk) {
+    state.SkipWithError(("open: status " + std::to_string(st)).c_str());
+    return;
+  }
+  DemoClients demo;
+  std::vector<std::string> records;
+  for (int i = 0; i < 256; ++i) records.push_back(demo.Record(kInsertFile + i));
+  // Every insert a new account key (the one unique key), in every run.
+  static size_t i = 0;
+  for (auto _ : state) {
+    std::string rec = records[i++ % records.size()];
+    SetField(rec, field::kAccountKey, "INS" + std::to_string(i));
+    const RecordStatus st = h.file.Insert(std::move(rec));
+    if (!st.ok()) {
+      state.SkipWithError(("insert: status " + std::to_string(st.code())).c_str());
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ServerInsert)->Name("Postgres/Insert")->UseRealTime();
+
+void BM_PlainInsert(benchmark::State& state) {
+  Conn c = ConnectOrSkip(state);
+  if (!c) return;
+  std::vector<Oid> types(RowParams::kCount, kBytea);
+  types[0] = types[1] = kInt8;
+  types[2] = kInt4;
+  Result prepared(PQprepare(c.get(), "insert", PlainInsertSql("orvantis.records").c_str(),
+                            RowParams::kCount, types.data()));
+  if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) {
+    state.SkipWithError(PQresultErrorMessage(prepared.get()));
+    return;
+  }
+  const FileSpec spec = ClientFileSpec();
+  DemoClients demo;
+  RowParams row;
+  static uint64_t i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    row.Fill(spec, demo, kPlainFile, i++);
+    state.ResumeTiming();
+    Result r(PQexecPrepared(c.get(), "insert", RowParams::kCount, row.values, row.lengths,
+                            row.formats, 0));
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+      state.SkipWithError(PQresultErrorMessage(r.get()));
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlainInsert)->Name("Libpq/Insert")->UseRealTime();
 
 // --- the comparison -----------------------------------------------------------------------
 
@@ -865,6 +1136,36 @@ class RatioReporter : public benchmark::ConsoleReporter {
                   lite, insert, pipe, narrow, Ratio(pg, insert).c_str(), Ratio(pg, pipe).c_str(),
                   Ratio(pg, narrow).c_str(), Ratio(lite, insert).c_str(), Target(pg, insert));
     }
+    std::printf(
+        "\nbulk paths against one binary COPY of the same rows, records per second"
+        " (median)\n");
+    std::printf("  %-7s %9s %9s %9s %9s   %-9s %-9s %-9s %s\n", "N", "COPY", "demo", "migrate",
+                "csv", "demo/C", "migr/C", "csv/C", "targets: 1/1.3 1/1.3 1/2");
+    for (int64_t n : kSizes) {
+      const std::string c = std::to_string(n);
+      const double copy = Rate("Libpq/Copy/" + c), demo = Rate("Postgres/Import/" + c);
+      const double migrate = Rate("Postgres/Migrate/" + c), csv = Rate("Postgres/ImportCsv/" + c);
+      std::printf("  %-7s %9.0f %9.0f %9.0f %9.0f   %-9s %-9s %-9s %s %s %s\n", c.c_str(), copy,
+                  demo, migrate, csv, Ratio(demo, copy).c_str(), Ratio(migrate, copy).c_str(),
+                  Ratio(csv, copy).c_str(), Meets(migrate, copy, 1 / 1.3),
+                  Meets(demo, copy, 1 / 1.3), Meets(csv, copy, 0.5));
+    }
+    std::printf("\nlone calls, plain libpq / record manager on the server (target >= 1/1.3)\n");
+    const struct {
+      const char* what;
+      const char* ours;
+      const char* plain;
+    } lone[] = {{"Get Equal 10,000", "Postgres/GetEqual/10000", "Libpq/Equal/10000"},
+                {"Get Equal 100,000", "Postgres/GetEqual/100000", "Libpq/Equal/100000"},
+                {"... in a snapshot", "Postgres/GetEqual/100000", "Libpq/EqualInSnapshot/100000"},
+                {"Get GE 100,000", "Postgres/GetGE/100000", "Libpq/GE/100000"},
+                {"Insert", "Postgres/Insert", "Libpq/Insert"}};
+    for (const auto& l : lone) {
+      const double ours = Rate(l.ours), plain = Rate(l.plain);
+      std::printf("  %-18s %8.1f us %8.1f us   %-6s %s\n", l.what, ours > 0 ? 1e6 / ours : 0,
+                  plain > 0 ? 1e6 / plain : 0, Ratio(ours, plain).c_str(),
+                  Meets(ours, plain, 1 / 1.3));
+    }
     std::printf("\npeak memory, MB (this process / the server process serving it)\n");
     for (const auto& [name, mb] : rss_) {
       auto srv = server_.find(name);
@@ -886,6 +1187,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.2f", a / b);
     return buf;
+  }
+  static const char* Meets(double a, double b, double target) {
+    if (a <= 0 || b <= 0) return "-";
+    return a / b >= target ? "met" : "MISSED";
   }
   static const char* Target(double a, double b) {
     if (a <= 0 || b <= 0) return "not measured";

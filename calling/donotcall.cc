@@ -150,6 +150,33 @@ int DoNotCallList::Remove(std::string_view e164, std::string_view reason, std::s
   return rm::kConflict;
 }
 
+int DoNotCallList::Reassign(std::string_view from, std::string_view to,
+                            std::vector<std::string>* moved) {
+  if (TrimRight(from).empty()) return rm::kOk;
+  file_.manager().EndReadSnapshot();
+  for (RecordStatus st = file_.Equal(1, from); st.ok(); st = file_.Equal(1, from)) {
+    DoNotCallEntry e = DoNotCallEntry::FromBytes(file_.record());
+    e.account = std::string(TrimRight(to));
+    const int put = file_.Update(e.ToBytes(), 1).code();
+    if (put != rm::kOk) return put;
+    moved->push_back(e.e164);
+  }
+  return rm::kOk;
+}
+
+int DoNotCallList::ReassignNumbers(const std::vector<std::string>& numbers, std::string_view to) {
+  file_.manager().EndReadSnapshot();
+  for (const std::string& n : numbers) {
+    const RecordStatus st = file_.Equal(0, n);
+    if (st.IsNotFound()) continue;  // taken off since, with its reason
+    if (!st.ok()) return st.code();
+    DoNotCallEntry e = DoNotCallEntry::FromBytes(file_.record());
+    e.account = std::string(TrimRight(to));
+    if (const int put = file_.Update(e.ToBytes()).code(); put != rm::kOk) return put;
+  }
+  return rm::kOk;
+}
+
 std::vector<DoNotCallEntry> DoNotCallList::All() {
   std::vector<DoNotCallEntry> out;
   file_.manager().EndReadSnapshot();

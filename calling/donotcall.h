@@ -71,6 +71,12 @@ class DoNotCallList {
   // a reason is refused (kBadOperation).
   int Remove(std::string_view e164, std::string_view reason, std::string_view initials,
              const DateTime& when);
+  // Gives every entry added for the client `from` to the client `to`
+  // instead (a merge keeps the mark on the client that stays); the numbers
+  // of the entries moved go to `moved`. Nothing is taken off the list.
+  int Reassign(std::string_view from, std::string_view to, std::vector<std::string>* moved);
+  // Gives the entries of `numbers` to the client `to` (a merge undone).
+  int ReassignNumbers(const std::vector<std::string>& numbers, std::string_view to);
   // Every entry in number order.
   std::vector<DoNotCallEntry> All();
 

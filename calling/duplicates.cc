@@ -7,9 +7,11 @@
 #include <utility>
 
 #include "calling/callingrecord.h"
+#include "calling/callingsettings.h"
 #include "calling/phonenumbers.h"
 #include "client/clientrecord.h"
 #include "formats/text.h"
+#include "store/recordfile.h"
 
 namespace orv::calling {
 namespace {
@@ -141,19 +143,79 @@ int EditDistance(std::string_view a, std::string_view b, int limit) {
 }
 
 void DuplicateFinder::Add(std::string_view client) {
+  clients_.push_back(client == last_image_ ? last_summary_ : Summarise(client));
+}
+
+void DuplicateFinder::Add(std::string_view client, const CallingRecord& known) {
+  clients_.push_back(Summarise(client, &known));
+}
+
+DuplicateFinder::Summary DuplicateFinder::Summarise(std::string_view client,
+                                                    const CallingRecord* known) const {
   Summary s;
   s.account = TrimRight(GetField(client, field::kAccountKey));
   s.company = NormaliseCompany(GetField(client, field::kName));
   s.contact = NormalisePerson(GetField(client, field::kContact1));
   s.zip = Joined(Words(GetField(client, field::kZip)));
   s.street = NormaliseStreet(GetField(client, field::kAddress1));
-  const std::string region = RegionOfClient(client, region_);
-  for (int f : {field::kPhone1, field::kPhone2, field::kPhone3}) {
-    const CallingNumber n = NormaliseNumber(GetField(client, f), "", region);
-    if (n.valid && std::find(s.phones.begin(), s.phones.end(), n.e164) == s.phones.end())
-      s.phones.push_back(n.e164);
+  std::string region;
+  constexpr int kPhoneFields[] = {field::kPhone1, field::kPhone2, field::kPhone3};
+  for (size_t p = 0; p < std::size(kPhoneFields); ++p) {
+    const std::string written = TrimRight(GetField(client, kPhoneFields[p]));
+    if (written.empty()) continue;
+    std::string e164;
+    if (known != nullptr && known->phones[p].number.written == written) {
+      e164 = known->phones[p].number.e164;
+    } else {
+      if (region.empty()) region = RegionOfClient(client, region_);
+      const CallingNumber n = NormaliseNumber(written, "", region);
+      if (n.valid) e164 = n.e164;
+    }
+    if (!e164.empty() && std::find(s.phones.begin(), s.phones.end(), e164) == s.phones.end())
+      s.phones.push_back(e164);
   }
-  clients_.push_back(std::move(s));
+  return s;
+}
+
+std::vector<std::string> DuplicateFinder::BlockKeys(const Summary& s) {
+  std::vector<std::string> keys;
+  for (const std::string& phone : s.phones) keys.push_back("P" + phone);
+  if (!s.zip.empty()) {
+    const std::vector<std::string> street = Words(s.street);
+    keys.push_back("A" + s.zip + " " + (street.empty() ? "" : street[0]));
+  }
+  if (!s.company.empty()) keys.push_back("C" + s.company);
+  if (!s.contact.empty()) keys.push_back("N" + s.contact);
+  return keys;
+}
+
+std::vector<DuplicatePair> DuplicateFinder::MatchesOf(std::string_view client,
+                                                      int min_score) const {
+  for (; indexed_ < clients_.size(); ++indexed_) {
+    for (std::string& k : BlockKeys(clients_[indexed_])) index_[std::move(k)].push_back(indexed_);
+  }
+  const Summary c = Summarise(client);
+  last_image_ = std::string(client);
+  last_summary_ = c;
+  std::vector<size_t> candidates;
+  for (const std::string& k : BlockKeys(c)) {
+    const auto it = index_.find(k);
+    if (it == index_.end() || it->second.size() > kLargestBlock) continue;
+    candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+  }
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  std::vector<DuplicatePair> pairs;
+  for (size_t i : candidates) {
+    const Summary& s = clients_[i];
+    if (!c.account.empty() && s.account == c.account) continue;
+    DuplicatePair p = Compare(s, c);
+    if (p.score >= min_score) pairs.push_back(std::move(p));
+  }
+  std::stable_sort(pairs.begin(), pairs.end(), [](const DuplicatePair& a, const DuplicatePair& b) {
+    return a.score > b.score;
+  });
+  return pairs;
 }
 
 namespace {
@@ -202,14 +264,7 @@ std::vector<DuplicatePair> DuplicateFinder::Pairs(int min_score) const {
   // the sort.
   std::vector<std::pair<std::string, size_t>> keys;
   for (size_t i = 0; i < clients_.size(); ++i) {
-    const Summary& s = clients_[i];
-    for (const std::string& phone : s.phones) keys.emplace_back("P" + phone, i);
-    if (!s.zip.empty()) {
-      const std::vector<std::string> street = Words(s.street);
-      keys.emplace_back("A" + s.zip + " " + (street.empty() ? "" : street[0]), i);
-    }
-    if (!s.company.empty()) keys.emplace_back("C" + s.company, i);
-    if (!s.contact.empty()) keys.emplace_back("N" + s.contact, i);
+    for (std::string& k : BlockKeys(clients_[i])) keys.emplace_back(std::move(k), i);
   }
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
@@ -232,6 +287,58 @@ std::vector<DuplicatePair> DuplicateFinder::Pairs(int min_score) const {
   }
   std::stable_sort(pairs.begin(), pairs.end(), [](const DuplicatePair& a, const DuplicatePair& b) {
     return a.score > b.score;
+  });
+  return pairs;
+}
+
+int AddClientsOfFile(RecordManager& rm, const std::string& client_path, DuplicateFinder* finder) {
+  std::map<std::string, CallingRecord> known;
+  const std::string side_path = CallingPaths::Beside(client_path).side_file;
+  if (RecordFileExists(rm, side_path)) {
+    RecordFile side(rm);
+    if (side.Open(side_path, OpenMode::kReadOnly).ok()) {
+      for (RecordStatus st = side.First(0); st.ok(); st = side.Next(0)) {
+        CallingRecord r = CallingRecord::FromBytes(side.record());
+        known.emplace(r.account, std::move(r));
+      }
+      side.Close();
+    }
+  }
+  RecordFile clients(rm);
+  RecordStatus st = clients.Open(client_path, OpenMode::kReadOnly);
+  if (!st.ok()) return st.code();
+  for (st = clients.First(1); st.ok(); st = clients.Next(1)) {
+    const std::string& client = clients.record();
+    const std::string account = TrimRight(GetField(client, field::kAccountKey));
+    if (account.empty()) continue;
+    const auto it = known.find(account);
+    if (it == known.end()) {
+      finder->Add(client);
+    } else {
+      finder->Add(client, it->second);
+    }
+  }
+  clients.Close();
+  return st.IsEndOfFile() || st.IsNotFound() ? rm::kOk : st.code();
+}
+
+std::string ReasonsText(const DuplicatePair& pair) {
+  std::string out;
+  for (const std::string& r : pair.reasons) out += (out.empty() ? "" : "; ") + r;
+  return out;
+}
+
+std::pair<std::string, std::string> DecidedPair(std::string_view a, std::string_view b) {
+  std::string x = TrimRight(a), y = TrimRight(b);
+  if (y < x) std::swap(x, y);
+  return {x, y};
+}
+
+std::vector<DuplicatePair> WithoutDecided(
+    std::vector<DuplicatePair> pairs,
+    const std::set<std::pair<std::string, std::string>>& decided) {
+  std::erase_if(pairs, [&](const DuplicatePair& p) {
+    return decided.contains(DecidedPair(p.first, p.second));
   });
   return pairs;
 }

@@ -6,9 +6,15 @@
 // clients that share a key are compared, so memory and time stay flat
 // over large files; keys shared by very many clients are skipped.
 
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "calling/callingrecord.h"
+#include "store/recordmanager.h"
 
 namespace orv::calling {
 
@@ -35,9 +41,20 @@ class DuplicateFinder {
 
   // Adds one client record image (its account key field 95 names it).
   void Add(std::string_view client);
+  // The same with the client's calling record: a number still written as
+  // the record has it is taken in the standard form kept there instead of
+  // being parsed again (the parse is most of the finder's time).
+  void Add(std::string_view client, const CallingRecord& known);
 
   // The pairs scoring at least `min_score`, best first.
   std::vector<DuplicatePair> Pairs(int min_score = kDefaultMinScore) const;
+
+  // The clients added that `client` (a record image not added) may be
+  // entered twice with, scoring at least `min_score`, best first: each
+  // pair has the added client first and `client` second. A client with
+  // the same account key as `client` is not compared with it.
+  std::vector<DuplicatePair> MatchesOf(std::string_view client,
+                                       int min_score = kDefaultMinScore) const;
 
   static constexpr int kDefaultMinScore = 60;
 
@@ -46,10 +63,35 @@ class DuplicateFinder {
     std::string account, company, contact, zip, street;
     std::vector<std::string> phones;
   };
+  Summary Summarise(std::string_view client, const CallingRecord* known = nullptr) const;
   DuplicatePair Compare(const Summary& a, const Summary& b) const;
+  static std::vector<std::string> BlockKeys(const Summary& s);
 
   std::string region_;
   std::vector<Summary> clients_;
+  // The clients by blocking key, for MatchesOf; made as it is first
+  // needed and kept up with the clients added since.
+  mutable std::unordered_map<std::string, std::vector<size_t>> index_;
+  mutable size_t indexed_ = 0;
+  // The client MatchesOf summarised last: added next as it is (an import
+  // adds the row it has just looked up), it is not summarised again.
+  mutable std::string last_image_;
+  mutable Summary last_summary_;
 };
+
+// Adds every client of the client file `client_path` to `finder`, with the
+// calling records beside it where there are any. Returns the status of a
+// read that failed, else kOk.
+int AddClientsOfFile(RecordManager& rm, const std::string& client_path, DuplicateFinder* finder);
+
+// "same phone +12125550123; same company \"acme\"": a pair's reasons on
+// one line.
+std::string ReasonsText(const DuplicatePair& pair);
+
+// The pairs that are not in `decided` (pairs of account keys, the smaller
+// first, as DecidedPair makes them).
+std::vector<DuplicatePair> WithoutDecided(
+    std::vector<DuplicatePair> pairs, const std::set<std::pair<std::string, std::string>>& decided);
+std::pair<std::string, std::string> DecidedPair(std::string_view a, std::string_view b);
 
 }  // namespace orv::calling

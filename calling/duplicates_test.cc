@@ -68,6 +68,54 @@ TEST(Duplicates, PairsOfTheSameClientShowTheirReasons) {
                                       "same contact \"thomas jones\"", "same zip"}));
 }
 
+// One client not in the finder (a new client, a row of an import) against
+// the clients added: the same pairs Pairs finds, the added client first; a
+// client is never its own duplicate; clients added after the first look
+// are compared too; decided pairs are left out.
+TEST(Duplicates, MatchesOfOneClientAgainstTheClientsAdded) {
+  DuplicateFinder finder("US");
+  finder.Add(Client("A1", "Acme Tools, Inc.", "Tom Jones", "212-555-0123", "12 Main St", "10001"));
+  finder.Add(Client("A2", "Other Firm", "Ann Lee", "312-555-0188", "9 Elm Rd", "60601"));
+  const std::string row =
+      Client("", "ACME TOOLS INCORPORATED", "Thomas Jones", "+12125550123", "", "10001");
+  auto matches = finder.MatchesOf(row);
+  ASSERT_EQ(matches.size(), 1u);
+  EXPECT_EQ(matches[0].first, "A1");
+  EXPECT_EQ(matches[0].score, 100);
+  EXPECT_TRUE(
+      finder
+          .MatchesOf(Client("A1", "Acme Tools", "Tom Jones", "212-555-0123", "12 Main St", "10001"))
+          .empty());
+  EXPECT_TRUE(finder.MatchesOf(Client("", "Zebra", "Zoe Zed", "", "", "")).empty());
+  finder.Add(Client("A9", "Acme Tools", "", "", "", ""));
+  matches = finder.MatchesOf(row);
+  ASSERT_EQ(matches.size(), 1u) << "A9 shares only the company: 35 is below 60";
+  finder.Add(Client("A8", "Acme Tools", "Tom Jones", "", "", ""));
+  matches = finder.MatchesOf(row);
+  ASSERT_EQ(matches.size(), 2u);
+  EXPECT_EQ(matches[1].first, "A8");
+  EXPECT_EQ(WithoutDecided(matches, {DecidedPair("A1 ", "")}).size(), 1u);
+  EXPECT_EQ(DecidedPair("B", "A"), std::make_pair(std::string("A"), std::string("B")));
+}
+
+// A client's calling record gives the standard form of a number still
+// written as the record has it; a number written otherwise since is
+// parsed again.
+TEST(Duplicates, NumbersComeFromTheCallingRecordWhileWrittenTheSame) {
+  CallingRecord known;
+  known.account = "A1";
+  known.phones[0].number = {.written = "212-555-0123", .e164 = "+13125550188", .valid = true};
+  for (const char* written : {"212-555-0123", "212-555-0124"}) {
+    DuplicateFinder finder("US");
+    finder.Add(Client("A1", "Acme", "Ann Lee", written, "", ""), known);
+    const auto by_record = finder.MatchesOf(Client("", "Acme", "", "+13125550188", "", ""));
+    const auto by_parse = finder.MatchesOf(Client("", "Acme", "", written, "", ""));
+    const bool same = std::string(written) == "212-555-0123";
+    EXPECT_EQ(by_record.size(), same ? 1u : 0u) << written;
+    EXPECT_EQ(by_parse.size(), same ? 0u : 1u) << written;
+  }
+}
+
 // A generated client file: originals with made-up names, duplicates of
 // some of them written differently, and look-alikes that share one thing
 // with an original (the company, a branch of it; the contact's name) but

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "client/clienthistory.h"
@@ -59,6 +60,14 @@ class ClientFileLog {
   // holds a number above 0. `record` is the record as written, `as_read`
   // the copy as last read.
   virtual void OnChange(int op, std::string_view record, const FieldValues& as_read) = 0;
+  // A long run of writes in batches (an import) has the changes of each
+  // batch written together: from HoldChanges on, OnChange keeps what it
+  // would write, and WriteHeldChanges writes it, before the batch is
+  // committed, or DropHeldChanges forgets it, when the batch is dropped.
+  // Both end the holding. A log that writes nothing needs none of them.
+  virtual void HoldChanges() {}
+  virtual void WriteHeldChanges() {}
+  virtual void DropHeldChanges() {}
 };
 
 struct ClientFileSettings {
@@ -103,6 +112,7 @@ class ClientFile {
   ClientFile(RecordManager& rm, ClientFileUi& ui, Clock& clock, ClientFileSettings settings);
 
   void SetLog(ClientFileLog* log) { log_ = log; }
+  ClientFileLog* log() const { return log_; }
   // The client's change history, written after every Insert, Update and
   // Delete of a client with the current source (change_source::kScreen
   // unless set otherwise).
@@ -116,6 +126,15 @@ class ClientFile {
     after_write_ = std::move(after);
   }
   ClientHistory* history() const { return history_; }
+  RecordManager& rm() const { return rm_; }
+  // How a merge of two clients is undone, given the account key of the
+  // client that stayed: its status and why it was refused ("" when it was
+  // undone). The merge itself lives above the client file
+  // (contact/clientmerge); the undo of a change of the history reaches it
+  // through this.
+  using MergeUndo = std::function<std::pair<int, std::string>(std::string_view account)>;
+  void SetMergeUndo(MergeUndo undo) { merge_undo_ = std::move(undo); }
+  const MergeUndo& merge_undo() const { return merge_undo_; }
   void set_change_source(std::string_view source) { source_ = source; }
   const std::string& change_source() const { return source_; }
   // A client stored under an account key another client has gets a fresh
@@ -166,6 +185,11 @@ class ClientFile {
   int SaveEdited(int call_site = site::kSaveEdited);
   // Deletes the shown client and moves to its neighbour.
   int DeleteShown();
+  // The bulk-load setting of the client file for a long run of writes in
+  // batches (RecordManager::BeginBulkLoad); EndBulkLoad gives back the
+  // usual one.
+  int BeginBulkLoad() { return rm_.BeginBulkLoad(slots_[0].block); }
+  int EndBulkLoad() { return rm_.EndBulkLoad(slots_[0].block); }
   void Close();
 
   // Record buffer -> edit copy (trimmed; recall date in display form).
@@ -228,6 +252,7 @@ class ClientFile {
   ClientFileLog* log_ = nullptr;
   ClientHistory* history_ = nullptr;
   std::function<void(std::string_view record)> after_write_;
+  MergeUndo merge_undo_;
   std::string source_{change_source::kScreen};
   std::string today_;
   Slot slots_[2];

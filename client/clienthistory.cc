@@ -1,10 +1,13 @@
 #include "client/clienthistory.h"
 
+#include <sys/random.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <set>
 
 #include "client/datesub.h"
@@ -32,13 +35,21 @@ std::string_view Part(std::string_view record, int at, int width) {
 
 // Twelve characters no other change of the same second shares: a station
 // writes many, several stations may write at once. Drawn from the system's
-// random source each time: a generator's state would be shared by the
-// processes forked after it was seeded.
+// random source each time (getrandom, one system call; std::random_device
+// costs more than the rest of a change): a generator's state would be
+// shared by the processes forked after it was seeded.
 std::string NewTag() {
   static const char kDigits[] = "0123456789ABCDEF";
-  std::random_device source;
+  uint64_t bits = 0;
+  for (size_t got = 0; got < sizeof bits;) {
+    const ssize_t n = ::getrandom(reinterpret_cast<char*>(&bits) + got, sizeof bits - got, 0);
+    if (n > 0) {
+      got += static_cast<size_t>(n);
+    } else if (errno != EINTR) {
+      break;
+    }
+  }
   std::string tag;
-  uint64_t bits = (static_cast<uint64_t>(source()) << 32) ^ source();
   for (int i = 0; i < kTagWidth; ++i, bits >>= 4) tag += kDigits[bits & 15];
   return tag;
 }

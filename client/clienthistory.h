@@ -32,6 +32,8 @@ inline constexpr std::string_view kImport = "import";
 inline constexpr std::string_view kImportUndo = "import undo";
 inline constexpr std::string_view kSet = "orvautil set";
 inline constexpr std::string_view kUndo = "undo";
+inline constexpr std::string_view kMerge = "merge";
+inline constexpr std::string_view kMergeUndo = "merge undo";
 }  // namespace change_source
 
 // The history file of the client file `client_path`: its name with ".HST".

@@ -359,8 +359,8 @@ constexpr std::string_view kSystemFileStarts[] = {
     "IMPORT-",    // import journals
 };
 constexpr std::string_view kSystemFileEnds[] = {
-    ".BTR", ".LOG", ".OLD", ".CHG", ".HST", ".ARC",     ".CAL",       ".CL",
-    ".CLM", ".JNL", ".NEW", "-WAL", "-SHM", "-JOURNAL", ".MIGRATING",
+    ".BTR", ".LOG", ".OLD", ".CHG", ".HST",     ".ARC",       ".CAL", ".CL",  ".CLM",
+    ".JNL", ".NEW", "-WAL", "-SHM", "-JOURNAL", ".MIGRATING", ".HLA", ".MRG", ".DUP",
 };
 
 }  // namespace

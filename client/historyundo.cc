@@ -78,6 +78,18 @@ UndoChangeResult UndoChange(ClientFile& file, std::string_view account_key, int 
   // at once undo that one change, the later meeting it in the merge.
   const int index = static_cast<int>(changes.size()) - number;
   const ClientChange& c = changes[static_cast<size_t>(index)];
+  // A merge changed two clients, its archive and its lists together: it is
+  // undone whole, from the change of the client that stayed, never one of
+  // its halves here.
+  if (c.source == change_source::kMerge && c.kind == ChangeKind::kChanged && file.merge_undo()) {
+    const auto [status, refusal] = file.merge_undo()(account);
+    return {status, refusal};
+  }
+  if (c.source == change_source::kMerge || c.source == change_source::kMergeUndo) {
+    return Refused("change " + NumberText(number) +
+                   " is part of a merge of two clients, which is undone whole from the change "
+                   "of the client that stayed (orvautil merge FILE KEEP --undo)");
+  }
   const ChangeSourceScope source(file, change_source::kUndo);
   if (c.kind == ChangeKind::kDeleted) return Restore(file, account, c);
   for (const HistoryField& f : c.fields) {

@@ -19,14 +19,18 @@ struct UndoChangeResult {
 };
 
 // Undoes change `number` (counted from the oldest: 1 is the client's first
-// change, so a change keeps its number as later ones are added) of the client with account key `account`, through `file` (open,
-// its history set):
+// change, so a change keeps its number as later ones are added) of the client with account key
+// `account`, through `file` (open, its history set):
 // - a change of fields puts their old values back, refused when one of
 //   them holds another value now (the later change that wrote it is
 //   named) or when the change moved the account key;
 // - a deletion adds the client again with its last image, refused while a
 //   client with its account key is in the file;
-// - an addition deletes the client, refused when it has changed since.
+// - an addition deletes the client, refused when it has changed since;
+// - the change a merge made to the client that stayed undoes the merge
+//   whole, through the file's merge undo (ClientFile::SetMergeUndo); any
+//   other change of a merge (the deletion of the client merged away, a
+//   merge's undo) is refused.
 UndoChangeResult UndoChange(ClientFile& file, std::string_view account, int number);
 
 }  // namespace orv

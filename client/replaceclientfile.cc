@@ -8,7 +8,7 @@ namespace orv {
 
 std::vector<std::string> AccountKeyedFilesBeside(const std::string& client_path) {
   std::vector<std::string> files;
-  for (const char* extension : {".HST", ".CAL"}) {
+  for (const char* extension : {".HST", ".CAL", ".HLA", ".MRG", ".DUP"}) {
     files.push_back(std::filesystem::path(client_path).replace_extension(extension).string());
   }
   return files;

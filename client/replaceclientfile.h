@@ -17,7 +17,9 @@
 namespace orv {
 
 // The record files beside the client file `client_path` that are kept by
-// its account keys: its name with ".HST" and with ".CAL".
+// its account keys: its name with ".HST", ".CAL", and what merges keep:
+// ".HLA" (the history archive), ".MRG" (the merge log), ".DUP" (the pair
+// decisions).
 std::vector<std::string> AccountKeyedFilesBeside(const std::string& client_path);
 
 // The name `side_path` is set aside under at `when`: "-YYYYMMDD-HHMMSS"

@@ -15,7 +15,8 @@ namespace {
 
 TEST(ReplaceClientFileTest, SideFilesAndTheirSetAsideNames) {
   EXPECT_EQ(AccountKeyedFilesBeside("/d/CLIENTS.BTR"),
-            (std::vector<std::string>{"/d/CLIENTS.HST", "/d/CLIENTS.CAL"}));
+            (std::vector<std::string>{"/d/CLIENTS.HST", "/d/CLIENTS.CAL", "/d/CLIENTS.HLA",
+                                      "/d/CLIENTS.MRG", "/d/CLIENTS.DUP"}));
   EXPECT_EQ(SetAsideName("/d/CLIENTS.HST", DateTime{2027, 1, 2, 3, 4, 5}),
             "/d/CLIENTS-20270102-030405.HST");
 }

@@ -4,6 +4,7 @@
 
 #include "contact/clientedit.h"
 #include "contact/clientpage.h"
+#include "contact/duplicatescreen.h"
 #include "contact/frame.h"
 #include "contact/mailinglabel.h"
 #include "formats/text.h"
@@ -18,6 +19,12 @@ void AddClient(ContactContext& ctx) {
   for (;;) {
     const ClientEditResult r = ClientEdit(ctx, EditMode::kAdding, 1, 38, 1);
     if (r.menu_choice == 'Q') return;
+    // A client the file may hold already is named before it is stored;
+    // the person goes on or goes back to the edit.
+    if (!TrimRight(f.edit()[field::kName]).empty() && !AddDespitePossibleDuplicates(ctx)) {
+      KeepUnsavedEdit(ctx);
+      continue;
+    }
     if (SaveNewClient(ctx) || TrimRight(f.edit()[field::kName]).empty() ||
         f.last_status() == rm::kAccessDenied) {
       return;

@@ -1,7 +1,9 @@
 #include "contact/history.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "client/historyarchive.h"
 #include "contact/windows.h"
 #include "formats/text.h"
 #include "ui/highlightmenu.h"
@@ -129,9 +131,8 @@ void ExtendZoomPanel(ContactContext& ctx, const WindowEntry& w) {
                          right - left + 1);
 }
 
-void DetailZoom(ContactContext& ctx, int k) {
-  const std::string line =
-      FitWidth(ctx.file->edit()[static_cast<size_t>(kFirstHistoryField + k - 1)], kHistoryWidth);
+void DetailZoom(ContactContext& ctx, std::string_view call_line) {
+  const std::string line = FitWidth(call_line, kHistoryWidth);
   const auto texts = HistoryZoomTexts(line, ZoomTablesOf(ctx));
   const WindowEntry* w =
       ctx.kit.windows().Has(win::kHistoryZoom) ? &ctx.kit.windows().at(win::kHistoryZoom) : nullptr;
@@ -148,13 +149,24 @@ void DetailZoom(ContactContext& ctx, int k) {
   }
 }
 
-void DrawLines(ContactContext& ctx) {
-  const FieldValues& v = ctx.file->edit();
+// The ten lines of the client record (the edit copy).
+std::vector<std::string> RecordLines(ContactContext& ctx) {
+  std::vector<std::string> lines;
   for (int i = 0; i < kHistoryLines; ++i) {
-    ctx.kit.WriteAt(FitWidth(v[static_cast<size_t>(kFirstHistoryField + i)], kHistoryWidth),
-                    kFirstLineRow + i, kLineColumn, ctx.data_colour);
+    lines.push_back(ctx.file->edit()[static_cast<size_t>(kFirstHistoryField + i)]);
+  }
+  return lines;
+}
+
+void DrawLines(ContactContext& ctx, const std::vector<std::string>& lines) {
+  for (int i = 0; i < kHistoryLines; ++i) {
+    const std::string line =
+        i < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(i)] : "";
+    ctx.kit.WriteAt(FitWidth(line, kHistoryWidth), kFirstLineRow + i, kLineColumn, ctx.data_colour);
   }
 }
+
+void DrawLines(ContactContext& ctx) { DrawLines(ctx, RecordLines(ctx)); }
 
 // History line k (1 to 10) in the edit copy and the record buffer.
 void SetLine(ContactContext& ctx, int k, std::string_view text) {
@@ -193,6 +205,32 @@ bool ConfirmErase(ContactContext& ctx) {
 std::string LineMenuPrompt() {
   return "[Esc] to Exit   or  " + std::string(kArrowsHint) + " to highlight & Press " +
          std::string(kEnterGlyph) + " for Detail Zoom";
+}
+
+// What the prompt says on a page of older calls.
+std::string ArchivePagePrompt(int page, int pages) {
+  return "Older calls " + std::to_string(page) + "/" + std::to_string(pages) +
+         ": [PgUp] older [PgDn] newer " + std::string(kEnterGlyph) + " Zoom [Esc] Exit";
+}
+
+// The lines of the history archive of the client shown, oldest first.
+std::vector<std::string> ArchivedLines(ContactContext& ctx) {
+  std::vector<std::string> lines;
+  if (!ctx.rm) return lines;
+  const std::string account = TrimRight(GetField(ctx.file->record(), field::kAccountKey));
+  if (account.empty()) return lines;
+  HistoryArchive archive(*ctx.rm, HistoryArchivePath(ctx.config.client_file_path));
+  archive.Lines(account, &lines);
+  archive.Close();
+  return lines;
+}
+
+// Page `page` (1: the ten just before the record's) of the archived
+// lines, oldest first; the oldest page may hold fewer.
+std::vector<std::string> ArchivePage(const std::vector<std::string>& older, int page) {
+  const int end = static_cast<int>(older.size()) - kHistoryLines * (page - 1);
+  const int begin = std::max(0, end - kHistoryLines);
+  return std::vector<std::string>(older.begin() + begin, older.begin() + std::max(begin, end));
 }
 
 }  // namespace
@@ -246,22 +284,30 @@ struct LineMenu {
   ContactContext& ctx;
   int count;    // lines the client has
   int* chosen;  // the line the bar stands on
+  // The lines of a page of older calls, which are only looked at; null
+  // for the record's own lines.
+  const std::vector<std::string>* archived = nullptr;
 };
 
 // A digit names a line (0 for line 10); lines beyond the count hold no call.
 MenuNext Zoom(LineMenu& m, char key) {
   const int line = key == '0' ? 10 : key - '0';
-  if (line <= m.count) DetailZoom(m.ctx, line);
+  if (line > m.count) return MenuNext::kLeave;
+  DetailZoom(m.ctx, m.archived != nullptr
+                        ? (*m.archived)[static_cast<size_t>(line - 1)]
+                        : m.ctx.file->edit()[static_cast<size_t>(kFirstHistoryField + line - 1)]);
   return MenuNext::kLeave;
 }
 
 MenuNext Erase(LineMenu& m, char) {
+  if (m.archived != nullptr) return MenuNext::kLeave;
   if (ConfirmErase(m.ctx)) EraseHistory(m.ctx);
   DrawLines(m.ctx);
   return MenuNext::kLeave;
 }
 
 MenuNext Edit(LineMenu& m, char) {
+  if (m.archived != nullptr) return MenuNext::kLeave;
   EditLine(m.ctx, *m.chosen);
   DrawLines(m.ctx);
   return MenuNext::kLeave;
@@ -279,7 +325,8 @@ constexpr Menu<LineMenu> kLineMenu = {
                .bar_attr = kLineBarAttr,
                .normal_attr = kLineNormalAttr,
                .hot_keys = kLineHotKeys,
-               .quiet = true},
+               .quiet = true,
+               .pages = true},
     .items = kLineItems,
 };
 
@@ -288,10 +335,17 @@ constexpr Menu<LineMenu> kLineMenu = {
 void HistoryWindow(ContactContext& ctx) {
   ShownWindow window(ctx.kit, win::kHistory);
   DrawLines(ctx);
+  // The calls before the record's ten, which a merge keeps in the history
+  // archive: PgUp pages back into them, ten a page, PgDn forward again.
+  const std::vector<std::string> older = ArchivedLines(ctx);
+  const int pages = (static_cast<int>(older.size()) + kHistoryLines - 1) / kHistoryLines;
+  int page = 0;    // 0: the record's lines
   int chosen = 0;  // the line the bar stands on; 0 until the menu first opens
   for (;;) {
-    const int n = HistoryCountValue(ctx.file->record());
-    if (n == 0) {
+    const std::vector<std::string> archived = page > 0 ? ArchivePage(older, page) : older;
+    const int n =
+        page > 0 ? static_cast<int>(archived.size()) : HistoryCountValue(ctx.file->record());
+    if (n == 0 && pages == 0) {
       ctx.line.Notice(kNoHistory);
       return;
     }
@@ -300,15 +354,23 @@ void HistoryWindow(ContactContext& ctx) {
       if (!name.empty()) {
         ctx.kit.WriteAt(" " + name + " ", kNameRow, kNameColumn - 1, ctx.highlight_colour);
       }
-      chosen = n;
+      chosen = std::max(n, 1);
     }
-    chosen = std::min(chosen, n);
-    ctx.line.Say(LineMenuPrompt());
+    chosen = std::clamp(chosen, 1, std::max(n, 1));
+    ctx.line.Say(page > 0 ? ArchivePagePrompt(page, pages) : LineMenuPrompt());
     // The bar covers only the lines the client has.
     Menu<LineMenu> menu = kLineMenu;
-    menu.layout.rows = menu.layout.rows.first(static_cast<size_t>(n));
-    LineMenu screen{ctx, n, &chosen};
-    if (RunMenu(ctx.station, menu, screen, &chosen).left) return;
+    menu.layout.rows = menu.layout.rows.first(static_cast<size_t>(std::max(n, 1)));
+    LineMenu screen{ctx, n, &chosen, page > 0 ? &archived : nullptr};
+    const MenuResult r = RunMenu(ctx.station, menu, screen, &chosen);
+    if (r.left) return;
+    if (r.page == 0) continue;
+    const int next = std::clamp(page - r.page, 0, pages);
+    if (next == page) continue;
+    page = next;
+    chosen = page > 0 ? static_cast<int>(ArchivePage(older, page).size())
+                      : HistoryCountValue(ctx.file->record());
+    DrawLines(ctx, page > 0 ? ArchivePage(older, page) : RecordLines(ctx));
   }
 }
 

@@ -13,11 +13,12 @@
 namespace orv {
 
 // Window 30 over the current client: the ten history lines of the edit
-// copy, then the line menu until Esc. Editing and erasing change the edit
-// copy and the record buffer together (lines and history count); nothing
-// is written to the client file here, the surrounding screen saves. With a
-// history count of 0 it shows "No Client History..." and returns after a
-// key.
+// copy, then the line menu until Esc. PgUp pages back into the client's
+// older calls in the history archive (client/historyarchive), ten a page,
+// which are only looked at and zoomed; PgDn comes forward again. Editing and erasing change the
+// edit copy and the record buffer together (lines and history count); nothing is written to the
+// client file here, the surrounding screen saves. With a history count of 0 it shows "No Client
+// History..." and returns after a key.
 void HistoryWindow(ContactContext& ctx);
 
 // What the detail zoom decodes a line with.

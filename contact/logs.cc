@@ -141,12 +141,39 @@ void AccessLogs::OnChange(int op, std::string_view record, const FieldValues& as
   line += Text(initials_, 3);
   line += kLogSeparator;
   line += text;
+  line += "\r\n";
+  if (holding_) {
+    held_ += line;
+    return;
+  }
+  AppendChanges(line);
+}
+
+void AccessLogs::AppendChanges(std::string_view lines) {
   // Another station may hold the file for a moment: try again a few times.
+  // A run of batches keeps the file open; a single change opens it for
+  // its line alone.
   for (int attempt = 1; attempt <= kChangeLogAttempts; ++attempt) {
-    if (AppendLineLocked(change_path_, line)) return;
+    if (holding_) {
+      if ((change_.is_open() || change_.Open(change_path_)) && change_.AppendLocked(lines)) return;
+      continue;
+    }
+    if (AppendLineLocked(change_path_, lines.substr(0, lines.size() - 2))) return;
   }
   throw RunError(2302, kChangeLogError,
                  "cannot append to " + change_path_ + ": " + LastWriteError());
+}
+
+void AccessLogs::WriteHeldChanges() {
+  std::string lines;
+  lines.swap(held_);
+  if (!lines.empty()) AppendChanges(lines);
+  holding_ = false;
+}
+
+void AccessLogs::DropHeldChanges() {
+  held_.clear();
+  holding_ = false;
 }
 
 void AccessLogs::SwitchTransactionLog(bool every_access) {

@@ -41,6 +41,12 @@ class AccessLogs : public ClientFileLog {
 
   void OnCall(const ClientFileCall& call) override;
   void OnChange(int op, std::string_view record, const FieldValues& as_read) override;
+  // The change log's lines of a batch go in one locked append, the file
+  // kept open from the first batch on; a log that cannot be written
+  // throws as OnChange does.
+  void HoldChanges() override { holding_ = true; }
+  void WriteHeldChanges() override;
+  void DropHeldChanges() override;
 
   // The error handler's line, written whenever the transaction log is on.
   void WriteErrorLine(int statement, int error, int site, int menu, int key_number,
@@ -67,6 +73,9 @@ class AccessLogs : public ClientFileLog {
 
  private:
   void AppendTransaction(const std::string& line);
+  // Appends `lines` (each with CR LF) to the change log, trying again a
+  // few times while another station holds it.
+  void AppendChanges(std::string_view lines);
   void OpenTransactionLog();
 
   std::string initials_;
@@ -77,6 +86,9 @@ class AccessLogs : public ClientFileLog {
   bool transaction_on_ = false;
   bool every_access_ = false;
   bool change_on_ = false;
+  bool holding_ = false;
+  std::string held_;   // the lines kept while holding
+  AppendFile change_;  // the change log, open while batches are written
 };
 
 }  // namespace orv

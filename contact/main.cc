@@ -19,6 +19,7 @@
 #include "contact/clientform.h"
 #include "contact/clientupdate.h"
 #include "contact/dailysummary.h"
+#include "contact/duplicatescreen.h"
 #include "contact/frame.h"
 #include "contact/macros.h"
 #include "contact/options.h"
@@ -48,7 +49,8 @@ constexpr int kInternalError = 51;
 constexpr int kPrintingStatements = 17;
 
 void RunOptionsCommand(ContactContext& ctx) {
-  RunOptions(ctx.line, *ctx.logs, *ctx.file, ctx.Switch(kSwitchLogOptions) == "N");
+  RunOptions(ctx.line, *ctx.logs, *ctx.file, ctx.Switch(kSwitchLogOptions) == "N",
+             [&ctx] { DuplicatesScreen(ctx); });
 }
 
 void ExitCommand(ContactContext& ctx);
@@ -343,6 +345,7 @@ bool StartContactManager(ContactContext& ctx) {
       std::make_unique<ClientHistory>(*ctx.rm, ClientHistoryPath(cfg.client_file_path),
                                       cfg.initials, [&ctx] { return ctx.file->Timestamp(); });
   ctx.file->SetHistory(ctx.history.get());
+  UndoMergesFromTheHistory(ctx);
   KeepSideRecordsInStep(ctx);
 
   ctx.line.ClearMessageLine();

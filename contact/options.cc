@@ -5,7 +5,8 @@
 
 namespace orv {
 
-void RunOptions(ClientFileUi& ui, AccessLogs& logs, ClientFile& file, bool switches_locked) {
+void RunOptions(ClientFileUi& ui, AccessLogs& logs, ClientFile& file, bool switches_locked,
+                const std::function<void()>& duplicates) {
   auto finish = [&](const std::string& text) {
     ui.ShowMessage(text);
     ui.ShowMessage("Press <anykey> to continue ");
@@ -17,12 +18,18 @@ void RunOptions(ClientFileUi& ui, AccessLogs& logs, ClientFile& file, bool switc
     ui.ShowMessage("OPTIONS: [N]umber of Clients ");
     ui.ShowMessage("[T]ransactions(" + logs.TransactionStateText() + ") [C]hanges(" +
                    logs.ChangeStateText() + ")");
+    if (duplicates) ui.ShowMessage(" [D]uplicates");
     const Key k = ui.WaitKey();
     if (k == Key::Char(kEscChar)) {
       ui.ClearMessageLine();
       return;
     }
     const char c = k.IsExtended() ? 0 : static_cast<char>(UpperAscii(std::string(1, k.ch))[0]);
+    if (c == 'D' && duplicates) {
+      ui.ClearMessageLine();
+      duplicates();
+      return;
+    }
     if (c != 'N' && c != 'T' && c != 'C' && c != 'Q') continue;
     if ((c == 'T' || c == 'C') && switches_locked) {
       ui.ClearMessageLine();

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "client/clientrecord.h"
 #include "client/datesub.h"
@@ -453,7 +455,8 @@ CheckedClient CheckIncoming(const IncomingClient& in, const ExchangeFieldNames& 
   const std::vector<std::pair<int, std::string>> values = WithNamesCombined(in.values);
   bool has_name_column = false, names_client = false;
   for (const auto& [target, value] : values) {
-    const std::string label = Shown(names.NameOf(target));
+    // The field is named only where the row says something of it.
+    const auto label = [&] { return Shown(names.NameOf(target)); };
     if (target == field::kName) {
       has_name_column = true;
       names_client = !Trim(value).empty();
@@ -476,7 +479,7 @@ CheckedClient CheckIncoming(const IncomingClient& in, const ExchangeFieldNames& 
       continue;
     }
     if (value.find_first_of("\r\n") != std::string::npos) {
-      return refuse(label + " holds a line break");
+      return refuse(label() + " holds a line break");
     }
     std::string v = TrimRight(value);
     if (!keep_empty && v.empty()) continue;
@@ -486,7 +489,7 @@ CheckedClient CheckIncoming(const IncomingClient& in, const ExchangeFieldNames& 
       // of another tool means a day 0.
       const DateCheck c = CheckDate(v, DateForm::kDisplay, "");
       if (c.bad || c.text.substr(3, 2) == "00") {
-        return refuse(label + " \"" + Shown(v) + "\" is not a date (1980-2079)");
+        return refuse(label() + " \"" + Shown(v) + "\" is not a date (1980-2079)");
       }
       v = c.text;
     } else if (static_cast<int>(v.size()) > width && (target == field::kAddress1 + kAddressState ||
@@ -496,12 +499,12 @@ CheckedClient CheckIncoming(const IncomingClient& in, const ExchangeFieldNames& 
     } else if (static_cast<int>(v.size()) > width && IsPhoneField(target) &&
                static_cast<int>(CompactPhone(v).size()) <= width) {
       // "+44 20 7946 0958" is the same number as "+442079460958".
-      out.warnings.push_back(label + " \"" + Shown(v) + "\" written as \"" +
+      out.warnings.push_back(label() + " \"" + Shown(v) + "\" written as \"" +
                              Shown(CompactPhone(v)) + "\" to fit its " + std::to_string(width) +
                              " characters");
       v = CompactPhone(v);
     } else if (static_cast<int>(v.size()) > width) {
-      return refuse(label + " is " + std::to_string(v.size()) +
+      return refuse(label() + " is " + std::to_string(v.size()) +
                     " characters long; the field holds " + std::to_string(width));
     }
     if (target >= kFirstHistoryField && target <= kLastHistoryField) out.sets_history = true;
@@ -534,10 +537,36 @@ std::string ValueOf(const CheckedClient& c, int n) {
   return "";
 }
 
+// The record image a checked row would be stored as, for the duplicate
+// finder.
+std::string CandidateImage(const CheckedClient& c) {
+  std::string record = BlankClientRecord();
+  for (const auto& [n, v] : c.fields) {
+    SetField(record, n, n == field::kRecallDate ? RecallDateForKey(v, "").text : v);
+  }
+  return record;
+}
+
+std::string DuplicateText(const PossibleDuplicate& d) {
+  // A client a dry run would add has no account key yet.
+  const std::string who = d.account.empty() ? "a client this import adds" : Shown(d.account);
+  return who + " (score " + std::to_string(d.score) + ": " + Shown(d.reasons) + ")";
+}
+
 // Finds the client a checked row means; kOk with the file on it,
-// kKeyNotFound when there is none, kDuplicateKey when several fit.
-int FindMatch(ClientFile& file, const CheckedClient& c, MatchBy match) {
+// kKeyNotFound when there is none, kDuplicateKey when several fit. With
+// MatchBy::kDuplicates `*found` says whom the finder matched.
+int FindMatch(ClientFile& file, const CheckedClient& c, const ImportOptions& options,
+              std::optional<PossibleDuplicate>* matched) {
+  const MatchBy match = options.match;
   if (match == MatchBy::kNone) return rm::kKeyNotFound;
+  if (match == MatchBy::kDuplicates) {
+    if (!options.find_duplicate) return rm::kKeyNotFound;
+    *matched = options.find_duplicate(CandidateImage(c));
+    if (!*matched || (*matched)->score < options.duplicate_score) return rm::kKeyNotFound;
+    file.set_key_number(1);
+    return file.ReadByAccount((*matched)->account);
+  }
   if (match == MatchBy::kAccount) {
     const std::string account = MatchAccount(c);
     if (account.empty()) return rm::kKeyNotFound;
@@ -625,6 +654,8 @@ struct RowPlan {
   std::string before;                // kUpdate: the record as read
   std::string account;               // the matched client's account key
   std::string name;                  // the client's name, as the dry run shows it
+  std::string duplicate;             // what the duplicate finder said of the row, "" for nothing
+  std::string candidate;             // kCreate: the row as the duplicate finder saw it
 };
 
 // The plan step: reads a row's client, checks its values and decides what
@@ -639,7 +670,8 @@ class ImportPlanner {
     const CheckedClient c = CheckIncoming(in, names_, options_.clear_empty);
     plan.warnings = c.warnings;
     if (!c.refused.empty()) return Refuse(plan, c.refused);
-    const int st = FindMatch(file_, c, options_.match);
+    std::optional<PossibleDuplicate> found;
+    const int st = FindMatch(file_, c, options_, &found);
     if (st == rm::kDuplicateKey) return Refuse(plan, "several clients have this name and zip code");
     if (st != rm::kOk && st != rm::kKeyNotFound) {
       plan.action = RowAction::kStop;
@@ -652,6 +684,13 @@ class ImportPlanner {
     const std::string account = MatchAccount(c);
     const bool planned = options_.dry_run && options_.match == MatchBy::kAccount &&
                          !account.empty() && planned_accounts_.count(account) > 0;
+    if (st == rm::kOk && found)
+      plan.duplicate = "matched by the duplicate finder with " + DuplicateText(*found);
+    if (st != rm::kOk && options_.find_duplicate && !planned) {
+      plan.candidate = CandidateImage(c);
+      if (options_.match != MatchBy::kDuplicates) found = options_.find_duplicate(plan.candidate);
+      if (found) plan.duplicate = "possible duplicate of " + DuplicateText(*found);
+    }
     if (st == rm::kOk) {
       file_.LoadEditCopy();
       plan.before = file_.record();
@@ -702,10 +741,11 @@ class ImportPlanner {
 };
 
 // The apply step: writes the planned clients in batches of `batch`
-// clients (BatchWriter). The journal entries of a batch are written and on
-// disk before the batch is committed, and marked committed after, so that
-// a journal never lacks a client the file holds, whenever the import is
-// stopped.
+// clients (BatchWriter), the client file in the bulk-load setting. The
+// journal entries of a batch and its change-log lines are written, the
+// entries on disk, before the batch is committed, and the entries marked
+// committed after, so that a journal never lacks a client the file holds,
+// whenever the import is stopped.
 class ImportWriter {
  public:
   ImportWriter(RecordManager& rm, ClientFile& file, ImportJournalWriter& journal,
@@ -716,11 +756,16 @@ class ImportWriter {
         options_(options),
         batch_(rm, {.batch = options.batch,
                     .journal = [this](long long) { return Journal(); },
-                    .progress = [this](long long) { Committed(); }}) {}
+                    .progress = [this](long long) { Committed(); }}) {
+    bulk_ = file_.BeginBulkLoad() == rm::kOk;
+  }
   // A batch still open when the import is stopped by an error thrown
   // while writing is dropped, as its journal entries are (the batch
   // writer alone would commit it).
-  ~ImportWriter() { Abandon(); }
+  ~ImportWriter() {
+    Abandon();
+    if (bulk_) file_.EndBulkLoad();
+  }
   ImportWriter(const ImportWriter&) = delete;
   ImportWriter& operator=(const ImportWriter&) = delete;
 
@@ -735,6 +780,7 @@ class ImportWriter {
         return st.code();
       }
     }
+    if (in_batch_ == 0 && file_.log()) file_.log()->HoldChanges();
     const bool create = plan.action == RowAction::kCreate;
     const int st = create ? file_.SaveNew() : file_.SaveEdited();
     if (st != rm::kOk) {
@@ -742,49 +788,70 @@ class ImportWriter {
              (create ? " could not be added" : " could not be saved");
       return st;
     }
-    pending_.push_back({create, create ? "" : plan.before, file_.record()});
+    journal_.Add(create ? std::string_view() : std::string_view(plan.before), file_.record());
+    ++(create ? batch_created_ : batch_updated_);
+    ++in_batch_;
     return Outcome(batch_.Wrote(), line, why);
   }
 
   // Commits the open batch; kOk or the status that failed, with `*why`.
   int Commit(std::string* why) { return Outcome(batch_.Finish(), 0, why); }
 
-  // Drops the open batch: nothing of it stays in the file, and the journal
-  // has none of its entries either.
+  // Drops the open batch: nothing of it stays in the file, and neither the
+  // journal nor the change log has any of its entries.
   void Abandon() {
     batch_.Abort();
-    pending_.clear();
+    Forget();
   }
 
   long long created() const { return created_; }
   long long updated() const { return updated_; }
 
  private:
-  // Before a commit: the batch's entries go to the journal and to disk.
+  // Before a commit: the batch's change-log lines are written, and its
+  // entries go to the journal and to disk. A change log that cannot be
+  // written (it throws) drops the batch; the error goes on once the batch
+  // is dropped.
   bool Journal() {
-    if (journal_.AddBatch(pending_)) return true;
+    try {
+      if (file_.log()) file_.log()->WriteHeldChanges();
+    } catch (...) {
+      log_error_ = std::current_exception();
+      Forget();
+      return false;
+    }
+    if (journal_.WriteBatch()) return true;
     journal_failed_ = true;
+    Forget();
     return false;
   }
 
   // After a commit: the batch's clients are counted and marked committed
   // in the journal.
   void Committed() {
-    for (const JournalEntry& e : pending_) ++(e.created ? created_ : updated_);
-    pending_.clear();
+    created_ += batch_created_;
+    updated_ += batch_updated_;
+    batch_created_ = batch_updated_ = in_batch_ = 0;
     if (!journal_.MarkCommitted()) mark_failed_ = true;
+  }
+
+  // The batch's entries and change-log lines, and its counts, forgotten.
+  void Forget() {
+    journal_.DropBatch();
+    if (file_.log() && in_batch_ > 0) file_.log()->DropHeldChanges();
+    batch_created_ = batch_updated_ = in_batch_ = 0;
   }
 
   // The status of a write or commit of the batch writer, with `*why` (the
   // rows last written end at `line`, 0 for the last rows).
   int Outcome(RecordStatus st, int line, std::string* why) {
+    if (log_error_) std::rethrow_exception(std::exchange(log_error_, nullptr));
     if (st.ok() && !mark_failed_) return rm::kOk;
     const std::string where =
         line == 0 ? std::string("at the last rows") : "after line " + std::to_string(line);
     if (!st.ok()) {
       if (journal_failed_) {
         // The journal could not take the batch: the batch was dropped.
-        pending_.clear();
         *why = "the journal " + options_.journal_path + " could not be written " + where +
                "; the rows since the last batch were not written either";
       } else {
@@ -800,9 +867,11 @@ class ImportWriter {
   ClientFile& file_;
   ImportJournalWriter& journal_;
   const ImportOptions& options_;
-  std::vector<JournalEntry> pending_;
   BatchWriter batch_;
+  bool bulk_ = false;
   long long created_ = 0, updated_ = 0;
+  long long batch_created_ = 0, batch_updated_ = 0, in_batch_ = 0;
+  std::exception_ptr log_error_;
   bool journal_failed_ = false;
   bool mark_failed_ = false;
 };
@@ -817,12 +886,14 @@ std::string PlanLine(int line, const RowPlan& plan, const ExchangeFieldNames& na
     case RowAction::kUnchanged:
       return "unchanged" + at + Shown(plan.account);
     case RowAction::kCreate:
-      return "create" + at + Shown(plan.name);
+      return "create" + at + Shown(plan.name) +
+             (plan.duplicate.empty() ? "" : "\n  " + plan.duplicate);
     case RowAction::kUpdate:
       break;
   }
   if (plan.account.empty()) return "update" + at + Shown(plan.name);
   std::string out = "update" + at + Shown(plan.account) + " " + Shown(plan.name);
+  if (!plan.duplicate.empty()) out += "\n  " + plan.duplicate;
   for (const FieldChange& c : plan.changes) {
     out += "\n  " + Shown(names.NameOf(c.field)) + ": \"" + Shown(TrimRight(c.before)) +
            "\" -> \"" + Shown(TrimRight(c.after)) + "\"";
@@ -885,6 +956,7 @@ ImportOutcome ImportClients(RecordManager& rm, ClientFile& file,
     if (options.dry_run) out.plan.push_back(PlanLine(in.line, plan, names));
     if (plan.action == RowAction::kCreate || plan.action == RowAction::kUpdate) {
       for (const std::string& w : plan.warnings) out.warnings.emplace_back(in.line, w);
+      if (!plan.duplicate.empty()) out.duplicates.emplace_back(in.line, plan.duplicate);
     }
     if (plan.action == RowAction::kRefuse) {
       out.refused.emplace_back(in.line, plan.reason);
@@ -893,6 +965,10 @@ ImportOutcome ImportClients(RecordManager& rm, ClientFile& file,
     if (plan.action == RowAction::kUnchanged) {
       ++out.unchanged;
       continue;
+    }
+    // A later row may be the same client as one this import adds.
+    if (plan.action == RowAction::kCreate && options.created && !plan.candidate.empty()) {
+      options.created(plan.candidate);
     }
     if (options.dry_run) {
       ++(plan.action == RowAction::kCreate ? out.created : out.updated);
@@ -926,6 +1002,12 @@ std::string ImportReport(const std::string& source, const ImportOutcome& outcome
   if (!outcome.stopped.empty()) out += "Stopped: " + outcome.stopped + "\r\n";
   for (const auto& [line, reason] : outcome.refused) {
     out += "line " + std::to_string(line) + ": " + reason + "\r\n";
+  }
+  if (!outcome.duplicates.empty()) {
+    out += "Possible duplicates found by the duplicate finder:\r\n";
+    for (const auto& [line, what] : outcome.duplicates) {
+      out += "line " + std::to_string(line) + ": " + what + "\r\n";
+    }
   }
   if (!outcome.warnings.empty()) {
     out += "Imported with changes to fit the client file:\r\n";

@@ -118,7 +118,22 @@ struct CheckedClient {
 CheckedClient CheckIncoming(const IncomingClient& in, const ExchangeFieldNames& names,
                             bool keep_empty = true);
 
-enum class MatchBy { kAccount, kNameZip, kNone };
+// kDuplicates: the duplicate finder's best match scoring at least
+// ImportOptions::duplicate_score (ImportOptions::find_duplicate).
+enum class MatchBy { kAccount, kNameZip, kNone, kDuplicates };
+
+// A client of the file that an incoming one may be, as the duplicate
+// finder says.
+struct PossibleDuplicate {
+  std::string account;
+  int score = 0;
+  std::string reasons;  // "same phone +12125550123; same company \"acme\""
+};
+
+// Rows per transaction of an import unless told otherwise: a batch of a
+// few tenths of a second on SQLite, whose commits then write each page of
+// the eight indexes a few times instead of once every thousand rows.
+inline constexpr int kImportBatch = 5000;
 
 struct ImportOptions {
   MatchBy match = MatchBy::kAccount;
@@ -129,12 +144,22 @@ struct ImportOptions {
   std::string journal_path;  // required unless dry_run
   // Rows per record-manager transaction; 1 writes each client on its own,
   // leaving the file open to the other stations between rows.
-  int batch = 1000;
+  int batch = kImportBatch;
   // Called after a matched client has been read and before it is written
   // (and before each create), with the line.
   std::function<void(int line)> before_write;
   // The names the reasons give the fields; the numbers when not set.
   const ExchangeFieldNames* names = nullptr;
+  // The duplicate finder, set by a caller that has one: the best match of
+  // an incoming client (its record image as it would be stored) among
+  // the clients of the file, nullopt for none. Every client the import
+  // would create is reported with its match; with MatchBy::kDuplicates a
+  // match scoring at least `duplicate_score` is updated instead.
+  std::function<std::optional<PossibleDuplicate>(std::string_view record)> find_duplicate;
+  // Told of every client the import creates (in a dry run: would create),
+  // so that the finder compares later rows with it too.
+  std::function<void(std::string_view record)> created;
+  int duplicate_score = 80;
 };
 
 // The texts are UTF-8.
@@ -145,8 +170,11 @@ struct ImportOutcome {
   std::vector<std::pair<int, std::string>> refused;   // line, reason
   std::vector<std::pair<int, std::string>> warnings;  // line, what was changed to fit
   std::vector<std::string> plan;                      // a dry run's lines: what would be done
-  int status = rm::kOk;                               // of the call that stopped the import
-  std::string stopped;                                // why it stopped early, "" when it did not
+  // Rows matched with a client by the duplicate finder, and rows created
+  // although the finder thinks them a client of the file: line, what it said.
+  std::vector<std::pair<int, std::string>> duplicates;
+  int status = rm::kOk;  // of the call that stopped the import
+  std::string stopped;   // why it stopped early, "" when it did not
 };
 
 // Loads `clients` into the open client file `file`. Each client is checked

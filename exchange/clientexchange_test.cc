@@ -51,7 +51,84 @@ TEST(CsvParseTest, RowsKeepTheirValuesAndTheLineTheyStartOn) {
       EXPECT_EQ((*rows)[i].line, c.rows[i].line) << "row " << i;
       EXPECT_EQ((*rows)[i].fields, c.rows[i].fields) << "row " << i;
     }
+    // The same text read piece by piece, whatever the pieces' size: a row,
+    // a field, a line break may each be split between two pieces.
+    for (size_t piece = 1; piece <= 6; ++piece) {
+      SCOPED_TRACE(piece);
+      size_t at = 0;
+      CsvReader reader(
+          [&](std::string* text) {
+            if (at >= c.text.size()) return false;
+            *text += c.text.substr(at, piece);
+            at += piece;
+            return true;
+          },
+          c.delimiter);
+      std::vector<CsvRecord> read;
+      while (auto row = reader.Next()) read.push_back(std::move(*row));
+      EXPECT_EQ(reader.error(), "");
+      ASSERT_EQ(read.size(), c.rows.size());
+      for (size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].line, c.rows[i].line) << "row " << i;
+        EXPECT_EQ(read[i].fields, c.rows[i].fields) << "row " << i;
+      }
+    }
   }
+}
+
+// An exchanged file read piece by piece gives what the whole file decoded
+// gives: a byte-order mark dropped (and the text taken as UTF-8), cp1252
+// converted, a file larger than one piece whole; a cp1252 file with a byte
+// the set leaves undefined is refused when it is opened, wherever the byte
+// is.
+TEST(ExchangeFileReaderTest, PiecesMakeTheDecodedText) {
+  TempDir dir;
+  std::string large;
+  while (large.size() < (3u << 20))
+    large += "Caf\xE9 M\xFCller," + std::to_string(large.size()) + "\r\n";
+  const struct {
+    std::string name, bytes;
+    ExchangeEncoding asked, taken;
+    bool refused;
+  } cases[] = {
+      {"utf-8", "a,b\r\n\xC3\xA9\r\n", ExchangeEncoding::kUtf8, ExchangeEncoding::kUtf8, false},
+      {"byte-order mark",
+       "\xEF\xBB\xBF"
+       "a\r\n",
+       ExchangeEncoding::kCp1252, ExchangeEncoding::kUtf8, false},
+      {"cp1252", "\x93q\x94,\x80\r\n", ExchangeEncoding::kCp1252, ExchangeEncoding::kCp1252, false},
+      {"cp437 as it is", "\x82\x81\r\n", ExchangeEncoding::kCp437, ExchangeEncoding::kCp437, false},
+      {"larger than a piece", large, ExchangeEncoding::kCp1252, ExchangeEncoding::kCp1252, false},
+      {"undefined cp1252 byte late in the file", large + "\x81\r\n", ExchangeEncoding::kCp1252,
+       ExchangeEncoding::kCp1252, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Path("IN.CSV");
+    ASSERT_TRUE(WriteFileBytes(
+        path, std::span(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size())));
+    ExchangeEncoding whole_encoding = c.asked, encoding = c.asked;
+    const auto whole = DecodeExchangeFile(c.bytes, &whole_encoding);
+    ExchangeFileReader reader;
+    const bool opened = reader.Open(path, &encoding);
+    EXPECT_EQ(opened, !c.refused) << reader.error();
+    if (c.refused) {
+      EXPECT_FALSE(whole.has_value());
+      EXPECT_EQ(reader.error(), path + " is not text of the chosen character set");
+      continue;
+    }
+    EXPECT_EQ(encoding, c.taken);
+    std::string text;
+    while (reader.Read(&text)) {
+    }
+    EXPECT_EQ(reader.error(), "");
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_TRUE(text == *whole);
+  }
+  ExchangeFileReader missing;
+  ExchangeEncoding encoding = ExchangeEncoding::kUtf8;
+  EXPECT_FALSE(missing.Open(dir.Path("NONE.CSV"), &encoding));
+  EXPECT_EQ(missing.error(), "cannot read " + dir.Path("NONE.CSV"));
 }
 
 TEST(CsvParseTest, WrittenRowsReadBackAsWritten) {
@@ -396,72 +473,99 @@ TEST(ExchangeImportTest, AStationThatChangedTheClientMeanwhileKeepsItsChange) {
   const auto journal = ReadImportJournal(dir.Path("J"), &error);
   ASSERT_TRUE(journal) << error;
   ASSERT_EQ(journal->entries.size(), 2u);
-  EXPECT_EQ(journal->entries[0].after, third);
+  EXPECT_EQ(journal->entries[0].written, ImageHash(third));
   EXPECT_EQ(TrimRight(GetField(journal->entries[0].before, 4)) == "Other-Station", false);
 }
 
 // A journal cut short anywhere, as a kill while it was written leaves it,
 // gives the entries that are whole and says where the rest begins; the
-// entries after the last committed batch are marked so.
+// entries after the last committed batch are marked so. Journals of
+// today's form and of the form "2" (whole images, which earlier imports
+// wrote) alike: a batch of a created and an updated client, committed,
+// then a batch of one updated client.
 TEST(ImportJournalTest, ACutJournalGivesItsWholeEntries) {
   TempDir dir;
   const std::string before(kClientRecordLength, 'b'), after(kClientRecordLength, 'a');
+  const std::string header_2 = "ORVANTIS IMPORT JOURNAL 2 /data/C.BTR\n";
+  const std::string created_2 = "C\n" + after + "\n";
+  const std::string updated_2 = "U\n" + before + "\n" + after + "\n";
+  const std::string form_2 = header_2 + created_2 + updated_2 + "B\n" + updated_2;
   {
     ImportJournalWriter writer;
     ASSERT_TRUE(writer.Open(dir.Path("J"), "/data/C.BTR"));
-    ASSERT_TRUE(writer.AddBatch({{true, "", after}, {false, before, after}}));
+    writer.Add("", after);
+    writer.Add(before, after);
+    ASSERT_TRUE(writer.WriteBatch());
     ASSERT_TRUE(writer.MarkCommitted());
-    ASSERT_TRUE(writer.AddBatch({{false, before, after}}));
+    writer.Add(before, after);
+    ASSERT_TRUE(writer.WriteBatch());
     ASSERT_TRUE(writer.Close());
   }
   const auto bytes = ReadFileBytes(dir.Path("J"));
   ASSERT_TRUE(bytes);
-  const std::string whole(bytes->begin(), bytes->end());
-  const size_t header = std::string("ORVANTIS IMPORT JOURNAL 2 /data/C.BTR\n").size();
-  const size_t created = 2 + kClientRecordLength + 1;
-  const size_t updated = 2 + 2 * (kClientRecordLength + 1);
-  const size_t second = header + created + updated + 2;  // where the second batch begins
-  ASSERT_EQ(whole.size(), second + updated);
-  // Cut within the header, at and within each entry: the whole entries,
-  // how many of them are committed, where the cut part begins.
+  // A created client: tag, hash, account key field, line break.
+  const size_t head_3 = 1 + 16 + 20 + 1;
   const struct {
-    size_t length;
-    size_t entries;
-    size_t committed;
-    size_t cut_at;
-  } cases[] = {
-      {0, 0, 0, 0},
-      {10, 0, 0, 0},
-      {header, 0, 0, 0},
-      {header + 1, 0, 0, header},
-      {header + created - 1, 0, 0, header},
-      {header + created, 1, 0, 0},
-      {header + created + kClientRecordLength, 1, 0, header + created},
-      {header + created + updated, 2, 0, 0},
-      {second, 2, 2, 0},
-      {second + 1, 2, 2, second},
-      {whole.size() - 1, 2, 2, second},
-      {whole.size(), 3, 2, 0},
+    std::string whole;
+    size_t header, created, updated;
+  } forms[] = {
+      {std::string(bytes->begin(), bytes->end()), header_2.size(), head_3,
+       head_3 + kClientRecordLength + 1},
+      {form_2, header_2.size(), created_2.size(), updated_2.size()},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.length);
-    const std::string cut = whole.substr(0, c.length);
-    ASSERT_TRUE(WriteFileBytes(
-        dir.Path("CUT"), std::span(reinterpret_cast<const uint8_t*>(cut.data()), cut.size())));
-    std::string error;
-    const auto journal = ReadImportJournal(dir.Path("CUT"), &error);
-    ASSERT_TRUE(journal) << error;
-    ASSERT_EQ(journal->entries.size(), c.entries);
-    for (size_t i = 0; i < c.entries; ++i) {
-      EXPECT_EQ(journal->entries[i].committed, i < c.committed) << i;
-      EXPECT_EQ(journal->entries[i].after, after);
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.whole.substr(0, 25));
+    const std::string& whole = form.whole;
+    const size_t header = form.header, created = form.created, updated = form.updated;
+    const size_t second = header + created + updated + 2;  // where the second batch begins
+    ASSERT_EQ(whole.size(), second + updated);
+    // Cut within the header, at and within each entry: the whole entries,
+    // how many of them are committed, where the cut part begins.
+    const struct {
+      size_t length;
+      size_t entries;
+      size_t committed;
+      size_t cut_at;
+    } cases[] = {
+        {0, 0, 0, 0},
+        {10, 0, 0, 0},
+        {header, 0, 0, 0},
+        {header + 1, 0, 0, header},
+        {header + created - 1, 0, 0, header},
+        {header + created, 1, 0, 0},
+        {header + created + kClientRecordLength, 1, 0, header + created},
+        {header + created + updated, 2, 0, 0},
+        {second, 2, 2, 0},
+        {second + 1, 2, 2, second},
+        {whole.size() - 1, 2, 2, second},
+        {whole.size(), 3, 2, 0},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.length);
+      const std::string cut = whole.substr(0, c.length);
+      ASSERT_TRUE(WriteFileBytes(
+          dir.Path("CUT"), std::span(reinterpret_cast<const uint8_t*>(cut.data()), cut.size())));
+      std::string error;
+      const auto journal = ReadImportJournal(dir.Path("CUT"), &error);
+      ASSERT_TRUE(journal) << error;
+      ASSERT_EQ(journal->entries.size(), c.entries);
+      for (size_t i = 0; i < c.entries; ++i) {
+        const JournalEntry& e = journal->entries[i];
+        EXPECT_EQ(e.committed, i < c.committed) << i;
+        EXPECT_EQ(e.created, i == 0) << i;
+        EXPECT_EQ(e.written, ImageHash(after));
+        EXPECT_EQ(e.account, std::string(20, 'a'));
+        EXPECT_EQ(e.before, i == 0 ? "" : before) << i;
+      }
+      if (c.length >= header) {
+        EXPECT_EQ(journal->client_path, "/data/C.BTR");
+      }
+      const size_t cut_bytes = c.length < header ? c.length
+                               : c.cut_at > 0    ? c.length - c.cut_at
+                                                 : 0;
+      EXPECT_EQ(journal->cut_at, static_cast<long long>(c.cut_at));
+      EXPECT_EQ(journal->cut_bytes, static_cast<long long>(cut_bytes));
     }
-    if (c.length >= header) {
-      EXPECT_EQ(journal->client_path, "/data/C.BTR");
-    }
-    const size_t cut_bytes = c.length < header ? c.length : c.cut_at > 0 ? c.length - c.cut_at : 0;
-    EXPECT_EQ(journal->cut_at, static_cast<long long>(c.cut_at));
-    EXPECT_EQ(journal->cut_bytes, static_cast<long long>(cut_bytes));
   }
   std::string error;
   const std::string hello = "hello";

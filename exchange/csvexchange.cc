@@ -231,6 +231,85 @@ std::optional<std::string> DecodeExchangeFile(std::string bytes, ExchangeEncodin
   return Convert(bytes, "CP1252", "UTF-8", nullptr);
 }
 
+namespace {
+
+constexpr size_t kReadPiece = 1 << 20;
+
+// Appends up to kReadPiece bytes of `file`; false at the end or on an
+// error.
+bool ReadPiece(std::FILE* file, std::string* out) {
+  const size_t had = out->size();
+  out->resize(had + kReadPiece);
+  const size_t n = std::fread(out->data() + had, 1, kReadPiece, file);
+  out->resize(had + n);
+  return n > 0;
+}
+
+// The bytes cp1252 leaves undefined, which iconv refuses.
+bool Cp1252Text(std::string_view bytes) {
+  return bytes.find_first_of(std::string_view("\x81\x8D\x8F\x90\x9D", 5)) == std::string_view::npos;
+}
+
+}  // namespace
+
+ExchangeFileReader::~ExchangeFileReader() {
+  if (file_) std::fclose(file_);
+}
+
+bool ExchangeFileReader::Open(const std::string& path, ExchangeEncoding* encoding) {
+  path_ = path;
+  file_ = std::fopen(path.c_str(), "rb");
+  if (!file_) {
+    error_ = "cannot read " + path;
+    return false;
+  }
+  while (start_.size() < kBom.size() && ReadPiece(file_, &start_)) {
+  }
+  if (std::ferror(file_)) {
+    error_ = "cannot read " + path;
+    return false;
+  }
+  if (std::string_view(start_).substr(0, kBom.size()) == kBom) {
+    start_.erase(0, kBom.size());
+    *encoding = ExchangeEncoding::kUtf8;
+  }
+  encoding_ = *encoding;
+  if (encoding_ != ExchangeEncoding::kCp1252) return true;
+  bool text = Cp1252Text(start_);
+  for (std::string piece; text && ReadPiece(file_, &piece); piece.clear()) text = Cp1252Text(piece);
+  if (!text) {
+    error_ = path + " is not text of the chosen character set";
+    return false;
+  }
+  if (std::ferror(file_) || std::fseek(file_, static_cast<long>(start_.size()), SEEK_SET) != 0) {
+    error_ = "cannot read " + path;
+    return false;
+  }
+  return true;
+}
+
+bool ExchangeFileReader::Read(std::string* text) {
+  if (!file_) return false;
+  std::string piece;
+  piece.swap(start_);
+  if (piece.empty() && !ReadPiece(file_, &piece)) {
+    if (std::ferror(file_)) error_ = "cannot read " + path_;
+    return false;
+  }
+  if (encoding_ != ExchangeEncoding::kCp1252) {
+    *text += piece;
+    return true;
+  }
+  // One byte is one character: a piece converts on its own.
+  const auto utf8 = Convert(piece, "CP1252", "UTF-8", nullptr);
+  if (!utf8) {
+    error_ = path_ + " is not text of the chosen character set";
+    return false;
+  }
+  *text += *utf8;
+  return true;
+}
+
 std::string CsvField(std::string_view value, char delimiter) {
   const bool quote =
       value.find_first_of(std::string{delimiter, '"', '\r', '\n'}) != std::string_view::npos ||
@@ -272,6 +351,26 @@ struct CsvReader::State {
   explicit State(char delimiter) : parse{&rows}, quotes(delimiter) {}
 };
 
+CsvReader::CsvReader(std::function<bool(std::string*)> more, char delimiter)
+    : CsvReader(std::string_view(), delimiter) {
+  more_ = std::move(more);
+}
+
+bool CsvReader::HaveLine() {
+  if (!more_) return true;
+  while (text_.find('\n', at_) == std::string_view::npos) {
+    buffer_.erase(0, at_);
+    at_ = 0;
+    const bool read = more_(&buffer_);
+    text_ = buffer_;
+    if (!read) {
+      more_ = nullptr;
+      return true;
+    }
+  }
+  return true;
+}
+
 CsvReader::CsvReader(std::string_view text, char delimiter)
     : text_(text), state_(std::make_unique<State>(delimiter)) {
   if (csv_init(&state_->parser, 0) != 0) {
@@ -294,6 +393,7 @@ std::optional<CsvRecord> CsvReader::Next() {
   while (s.next == s.rows.size() && !finished_) {
     s.rows.clear();
     s.next = 0;
+    HaveLine();
     if (at_ >= text_.size()) {
       finished_ = true;
       if (csv_fini(&s.parser, OnField, OnRowEnd, &s.parse) != 0) {

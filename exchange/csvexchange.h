@@ -5,6 +5,8 @@
 // character sets such files come in. Parsing is done by libcsv, the
 // conversions by iconv; client text itself is code page 437.
 
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +66,33 @@ std::string SpreadsheetSafeCell(std::string_view value);
 // those characters is dropped; any other cell stays as it is.
 std::string SpreadsheetCellValue(std::string_view cell);
 
+// An exchanged file read piece by piece, each piece as DecodeExchangeFile
+// gives the whole (a leading byte-order mark dropped, cp1252 converted to
+// UTF-8), so that a large file is never held whole.
+class ExchangeFileReader {
+ public:
+  ExchangeFileReader() = default;
+  ~ExchangeFileReader();
+  ExchangeFileReader(const ExchangeFileReader&) = delete;
+  ExchangeFileReader& operator=(const ExchangeFileReader&) = delete;
+  // Opens `path`; a byte-order mark makes `*encoding` UTF-8. A cp1252 file
+  // is checked whole first, so that one that is not cp1252 text is refused
+  // before any of it is used. False and `error()` when it cannot be read or
+  // is not text of that set.
+  bool Open(const std::string& path, ExchangeEncoding* encoding);
+  // Appends the next piece to `*text`; false at the end, and when reading
+  // failed (then `error()` says so).
+  bool Read(std::string* text);
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  ExchangeEncoding encoding_ = ExchangeEncoding::kUtf8;
+  std::string start_;  // what Open read past the byte-order mark
+  std::string error_;
+};
+
 struct CsvRecord {
   int line = 0;  // the physical line (1-based) where the row starts
   std::vector<std::string> fields;
@@ -75,6 +104,10 @@ struct CsvRecord {
 class CsvReader {
  public:
   CsvReader(std::string_view text, char delimiter);
+  // The rows of a text read piece by piece: `more` appends the next piece
+  // to its argument and says false at the end. Only the pieces the line
+  // being read spans are held.
+  CsvReader(std::function<bool(std::string*)> more, char delimiter);
   ~CsvReader();
   CsvReader(const CsvReader&) = delete;
   CsvReader& operator=(const CsvReader&) = delete;
@@ -85,6 +118,10 @@ class CsvReader {
 
  private:
   struct State;
+  // True when text_ holds a line break at or after at_, or the whole rest.
+  bool HaveLine();
+  std::function<bool(std::string*)> more_;
+  std::string buffer_;  // the pieces read and not yet parsed, with `more_`
   std::string_view text_;
   size_t at_ = 0;
   int line_ = 0;

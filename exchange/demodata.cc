@@ -284,8 +284,10 @@ int MakeDemoFile(RecordManager& rm, const std::string& path, long long n,
   RecordFile file(rm);
   if (!(st = file.Open(path)).ok()) return st.code();
   DemoClients demo;
-  BatchWriter batch(file,
-                    {.batch = records_per_transaction, .bulk_load = true, .progress = progress});
+  BatchWriter batch(file, {.batch = records_per_transaction,
+                           .bulk_load = true,
+                           .inserts_at_commit = true,
+                           .progress = progress});
   for (long long i = 0; i < n; ++i) {
     if (!(st = batch.Begin()).ok()) break;
     if (!(st = file.Insert(demo.Record(static_cast<uint64_t>(i)))).ok()) {

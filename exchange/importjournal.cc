@@ -1,5 +1,8 @@
 #include "exchange/importjournal.h"
 
+#include <xxhash.h>
+
+#include <cstdio>
 #include <unordered_map>
 
 #include "client/clientrecord.h"
@@ -11,31 +14,104 @@ namespace orv {
 namespace {
 
 // Journals written before batches were marked ("1") name every entry after
-// its batch was committed; those of today ("2") before.
+// its batch was committed; those of "2" before, with whole images; those
+// of today ("3") hold a hash of each written image and a read image only
+// for an update.
 constexpr std::string_view kMagicFirst = "ORVANTIS IMPORT JOURNAL 1 ";
-constexpr std::string_view kMagic = "ORVANTIS IMPORT JOURNAL 2 ";
+constexpr std::string_view kMagicWhole = "ORVANTIS IMPORT JOURNAL 2 ";
+constexpr std::string_view kMagic = "ORVANTIS IMPORT JOURNAL 3 ";
 constexpr std::string_view kCommitted = "B\n";
+constexpr char kCreated = 'A';
+constexpr char kReplaced = 'R';
 constexpr int kUndoBatch = 500;
 constexpr int kAccountKeyNumber = 1;
+constexpr size_t kHashDigits = 16;
 
-std::string AccountOf(const JournalEntry& e) {
-  return TrimRight(GetField(e.after, field::kAccountKey));
+size_t AccountWidth() { return static_cast<size_t>(Field(field::kAccountKey).width); }
+
+// The size of an entry of today's form without its read image.
+size_t EntryHead() { return 1 + kHashDigits + AccountWidth() + 1; }
+
+std::optional<uint64_t> ParseHash(std::string_view hex) {
+  uint64_t v = 0;
+  for (char c : hex) {
+    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (d < 0) return std::nullopt;
+    v = v << 4 | static_cast<uint64_t>(d);
+  }
+  return v;
+}
+
+// The entries of a journal of form "1" or "2" from `at`; false where the
+// rest is not a whole entry.
+bool ReadWholeImageEntry(std::string_view text, size_t* at, JournalEntry* e) {
+  const size_t image = kClientRecordLength + 1;
+  const std::string_view tag = text.substr(*at, 2);
+  const size_t images = tag == "C\n" ? 1 : tag == "U\n" ? 2 : 0;
+  const size_t end = *at + 2 + images * image;
+  if (images == 0 || end > text.size() || text[end - 1] != '\n' ||
+      (images == 2 && text[*at + 2 + image - 1] != '\n')) {
+    return false;
+  }
+  e->created = images == 1;
+  size_t from = *at + 2;
+  if (!e->created) {
+    e->before = std::string(text.substr(from, kClientRecordLength));
+    from += image;
+  }
+  const std::string_view after = text.substr(from, kClientRecordLength);
+  e->account = TrimRight(GetField(after, field::kAccountKey));
+  e->written = ImageHash(after);
+  *at = end;
+  return true;
+}
+
+// An entry of today's form from `at`; false where the rest is not one.
+bool ReadEntry(std::string_view text, size_t* at, JournalEntry* e) {
+  const size_t head = EntryHead();
+  if (*at + head > text.size()) return false;
+  const char tag = text[*at];
+  const auto hash = ParseHash(text.substr(*at + 1, kHashDigits));
+  if ((tag != kCreated && tag != kReplaced) || !hash || text[*at + head - 1] != '\n') return false;
+  const size_t end = *at + head + (tag == kReplaced ? kClientRecordLength + 1 : 0);
+  if (end > text.size() || text[end - 1] != '\n') return false;
+  e->created = tag == kCreated;
+  e->written = *hash;
+  e->account = TrimRight(text.substr(*at + 1 + kHashDigits, AccountWidth()));
+  if (!e->created) e->before = std::string(text.substr(*at + head, kClientRecordLength));
+  *at = end;
+  return true;
 }
 
 }  // namespace
 
+uint64_t ImageHash(std::string_view record) {
+  record = record.substr(0, kClientRecordLength);
+  return XXH3_64bits(record.data(), record.size());
+}
+
 bool ImportJournalWriter::Open(const std::string& path, const std::string& client_path) {
+  batch_.clear();
   return file_.Create(path) && file_.Append(std::string(kMagic) + client_path + "\n") &&
          file_.Sync();
 }
 
-bool ImportJournalWriter::AddBatch(const std::vector<JournalEntry>& entries) {
-  std::string bytes;
-  for (const JournalEntry& e : entries) {
-    bytes += e.created ? "C\n" : "U\n" + e.before + "\n";
-    bytes += e.after + "\n";
-  }
-  return file_.Append(bytes) && file_.Sync();
+void ImportJournalWriter::Add(std::string_view before, std::string_view written) {
+  char hash[kHashDigits + 1];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(ImageHash(written)));
+  batch_ += before.empty() ? kCreated : kReplaced;
+  batch_.append(hash, kHashDigits);
+  batch_ += FitWidth(GetField(written, field::kAccountKey), AccountWidth());
+  batch_ += '\n';
+  if (before.empty()) return;
+  batch_ += FitWidth(before, kClientRecordLength);
+  batch_ += '\n';
+}
+
+bool ImportJournalWriter::WriteBatch() {
+  const bool ok = file_.Append(batch_) && file_.Sync();
+  batch_.clear();
+  return ok;
 }
 
 bool ImportJournalWriter::MarkCommitted() { return file_.Append(kCommitted); }
@@ -57,28 +133,25 @@ std::optional<ImportJournal> ReadImportJournal(const std::string& path, std::str
     journal.cut_bytes = static_cast<long long>(text.size());
     return journal;
   }
-  const bool marked = text.substr(0, kMagic.size()) == kMagic;
-  if ((!marked && text.substr(0, kMagicFirst.size()) != kMagicFirst) ||
-      header_end == std::string_view::npos) {
+  const std::string_view magic = text.substr(0, kMagic.size());
+  const bool hashed = magic == kMagic;
+  const bool marked = hashed || magic == kMagicWhole;
+  if ((!marked && magic != kMagicFirst) || header_end == std::string_view::npos) {
     *error = path + " is not an import journal";
     return std::nullopt;
   }
   ImportJournal journal;
   journal.client_path = std::string(text.substr(kMagic.size(), header_end - kMagic.size()));
-  const size_t image = kClientRecordLength + 1;
   size_t at = header_end + 1;
   size_t confirmed = 0;  // the entries up to the last batch mark
   while (at < text.size()) {
-    const std::string_view tag = text.substr(at, 2);
-    if (tag == kCommitted) {
+    if (text.substr(at, kCommitted.size()) == kCommitted) {
       confirmed = journal.entries.size();
       at += kCommitted.size();
       continue;
     }
-    const size_t images = tag == "C\n" ? 1 : tag == "U\n" ? 2 : 0;
-    const bool whole = images > 0 && at + 2 + images * image <= text.size();
-    if (!whole || text[at + 2 + images * image - 1] != '\n' ||
-        (images == 2 && text[at + 2 + image - 1] != '\n')) {
+    JournalEntry e;
+    if (!(hashed ? ReadEntry(text, &at, &e) : ReadWholeImageEntry(text, &at, &e))) {
       // The rest is not a whole entry: the import was stopped while it
       // wrote the batch those bytes belong to, before that batch could be
       // committed.
@@ -86,15 +159,6 @@ std::optional<ImportJournal> ReadImportJournal(const std::string& path, std::str
       journal.cut_bytes = static_cast<long long>(text.size() - at);
       break;
     }
-    JournalEntry e;
-    e.created = images == 1;
-    at += 2;
-    if (!e.created) {
-      e.before = std::string(text.substr(at, kClientRecordLength));
-      at += image;
-    }
-    e.after = std::string(text.substr(at, kClientRecordLength));
-    at += image;
     journal.entries.push_back(std::move(e));
   }
   if (!marked) confirmed = journal.entries.size();
@@ -108,7 +172,7 @@ UndoOutcome UndoImport(RecordManager& rm, const ImportJournal& journal, ClientHi
   // The oldest entry of every client: what it was before the import
   // touched it (nothing, when the import created it).
   std::unordered_map<std::string, const JournalEntry*> first;
-  for (const JournalEntry& e : journal.entries) first.emplace(AccountOf(e), &e);
+  for (const JournalEntry& e : journal.entries) first.emplace(e.account, &e);
   RecordFile file(rm);
   out.status = file.Open(journal.client_path).code();
   if (out.status != rm::kOk) return out;
@@ -125,7 +189,7 @@ UndoOutcome UndoImport(RecordManager& rm, const ImportJournal& journal, ClientHi
   for (auto it = journal.entries.rbegin(); it != journal.entries.rend(); ++it) {
     // A batch that cannot begin leaves each write on its own.
     batch.Begin();
-    const std::string account = AccountOf(*it);
+    const std::string& account = it->account;
     const JournalEntry& oldest = *first.at(account);
     RecordStatus st = file.Equal(kAccountKeyNumber, account);
     if (!st.ok() && !st.IsNotFound()) {
@@ -134,7 +198,7 @@ UndoOutcome UndoImport(RecordManager& rm, const ImportJournal& journal, ClientHi
     }
     const bool there = st.ok();
     const std::string_view now = std::string_view(file.record()).substr(0, kClientRecordLength);
-    if (!there || now != it->after) {
+    if (!there || ImageHash(now) != it->written) {
       // As it was before this entry, or before the import: undone already,
       // or never written when the import stopped before its batch was
       // committed.
@@ -148,13 +212,15 @@ UndoOutcome UndoImport(RecordManager& rm, const ImportJournal& journal, ClientHi
       }
       continue;
     }
+    // What the import wrote, as the history's before of this change.
+    const std::string written(now);
     st = it->created ? file.Delete(kAccountKeyNumber) : file.Update(it->before, kAccountKeyNumber);
     if (st.IsConflict()) {
       out.refused.emplace_back(account, changed);
       continue;
     }
     if (st.ok() && history) {
-      st = RecordStatus(history->Record(it->after, it->created ? std::string() : it->before,
+      st = RecordStatus(history->Record(written, it->created ? std::string() : it->before,
                                         change_source::kImportUndo));
     }
     if (!st.ok()) {

@@ -1,21 +1,31 @@
 #pragma once
 // The journal of one import: which clients it created and, for every
-// client it updated, the record as it was read and as it was written. An
-// undo puts the read images back and deletes the created clients, but
-// only where the file still holds exactly what the import wrote; a client
-// another station has changed since is left alone and reported.
+// client it updated, the record as it was read and a hash of the record
+// as it was written. An undo puts the read images back and deletes the
+// created clients, but only where the file still holds exactly what the
+// import wrote; a client another station has changed since is left alone
+// and reported.
 //
 // The file is binary-safe: a header line naming the client file, then per
-// client "C\n" and the written image, or "U\n", the read image and the
-// written image, each image the full record followed by "\n"; after the
-// entries of every batch that was committed, "B\n". The entries of a batch
-// are on disk before the batch is committed, so a journal never lacks a
-// committed client, whenever the import was stopped; the entries after
-// the last "B\n" are of a batch that may or may not have been committed,
-// and a kill while they were written can leave the last one cut short.
+// created client "A", the XXH3 hash of the written image (16 hex digits),
+// the account key field and "\n"; per updated client "R", the hash and the
+// account key field in the same way and then the read image and "\n";
+// after the entries of every batch that was committed, "B\n". The entries
+// of a batch are on disk before the batch is committed, so a journal never
+// lacks a committed client, whenever the import was stopped; the entries
+// after the last "B\n" are of a batch that may or may not have been
+// committed, and a kill while they were written can leave the last one cut
+// short.
+//
+// Journals of the earlier forms are still read and undone: "2" held, per
+// client, "C\n" and the written image, or "U\n", the read image and the
+// written image (each image followed by "\n"), with the same batch marks;
+// "1" had no batch marks.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/clienthistory.h"
@@ -26,27 +36,39 @@ namespace orv {
 
 struct JournalEntry {
   bool created = false;
-  std::string before;  // the record as read (updates only)
-  std::string after;   // the record as the import wrote it
+  std::string account;   // the account key, without its trailing blanks
+  std::string before;    // the record as read (updates only)
+  uint64_t written = 0;  // ImageHash of the record as the import wrote it
   // False for an entry of the last batch when the journal does not say
   // that batch was committed.
   bool committed = true;
 };
+
+// The hash a journal keeps of a written client record (its first
+// kClientRecordLength bytes).
+uint64_t ImageHash(std::string_view record);
 
 class ImportJournalWriter {
  public:
   // Creates the journal (refusing to overwrite one) for the client file
   // `client_path`, named as the undo is to open it.
   bool Open(const std::string& path, const std::string& client_path);
-  // Writes the entries of one batch and brings them to disk; call it
-  // before the batch is committed.
-  bool AddBatch(const std::vector<JournalEntry>& entries);
-  // Notes that the batch last added is committed.
+  // The entry of a client the open batch created (`before` empty) or
+  // updated from `before`; `written` is the record as written. Held until
+  // WriteBatch.
+  void Add(std::string_view before, std::string_view written);
+  // Writes the entries added since the last batch and brings them to disk;
+  // call it before the batch is committed.
+  bool WriteBatch();
+  // Forgets the entries added since the last batch (a batch dropped).
+  void DropBatch() { batch_.clear(); }
+  // Notes that the batch last written is committed.
   bool MarkCommitted();
   bool Close();
 
  private:
   DurableFile file_;
+  std::string batch_;
 };
 
 struct ImportJournal {

@@ -490,6 +490,15 @@ bool AppendFile::AppendLine(std::string_view line) {
   return WriteAll(fd_, bytes) || WriteFailed(errno);
 }
 
+bool AppendFile::AppendLocked(std::string_view bytes) {
+  if (fd_ < 0) return WriteFailed(EBADF);
+  if (!LockExclusive(fd_)) return WriteFailed(errno);
+  const bool written = WriteAll(fd_, bytes);
+  const int error = errno;
+  Flock(fd_, LOCK_UN);
+  return written || WriteFailed(error);
+}
+
 void AppendFile::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

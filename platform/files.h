@@ -123,6 +123,10 @@ class AppendFile {
   bool is_open() const { return fd_ >= 0; }
   // False when the file is not open or the line cannot be written whole.
   bool AppendLine(std::string_view line);
+  // Appends `bytes` (whole lines with their CR LF) in one write under an
+  // exclusive lock, as AppendLineLocked does, so that a file shared with
+  // other stations can stay open for a run of appends.
+  bool AppendLocked(std::string_view bytes);
   void Close();
 
  private:

@@ -4,7 +4,10 @@ namespace orv {
 
 BatchWriter::BatchWriter(RecordFile& file, Options options)
     : rm_(file.manager()), file_(&file), options_(std::move(options)) {
-  if (options_.bulk_load) file_->BeginBulkLoad();
+  if (options_.bulk_load) {
+    file_->BeginBulkLoad(options_.inserts_at_commit ? RecordManager::BulkInserts::kAtCommit
+                                                    : RecordManager::BulkInserts::kEach);
+  }
 }
 
 BatchWriter::BatchWriter(RecordManager& rm, Options options)
@@ -96,6 +99,8 @@ RecordCopy CopyRecords(RecordFile& from, RecordFile& to, BatchWriter::Options op
   using Stop = RecordCopy::Stop;
   RecordCopy out;
   options.bulk_load = true;
+  // A record that cannot be written stops the copy and drops its batch.
+  options.inserts_at_commit = true;
   BatchWriter batch(to, std::move(options));
   const auto stop = [&](Stop why, RecordStatus st) {
     out.stopped = why;

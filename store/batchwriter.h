@@ -47,6 +47,9 @@ class BatchWriter {
     // The file is in the bulk-load setting while the writer lasts (only
     // for a writer over a record file).
     bool bulk_load = false;
+    // ... and a failed insert ends the run and drops its batch, so that it
+    // may answer only at the batch's commit (RecordManager::BulkInserts).
+    bool inserts_at_commit = false;
     // Called with the number of writes of a batch just before it commits
     // (for a write made without a batch, as Begin failed: just after it):
     // the place for what must be on disk before the batch is, a journal of

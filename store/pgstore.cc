@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -66,6 +67,8 @@ constexpr int kSecondPage = 64;
 constexpr int kPage = 256;
 // Connections kept for the next Open.
 constexpr size_t kKeptConnections = 4;
+// The bytes of COPY rows gathered before they are handed to libpq.
+constexpr size_t kCopyChunk = 256 * 1024;
 
 constexpr Oid kInt8 = 20;
 constexpr Oid kInt4 = 23;
@@ -249,19 +252,23 @@ class Link {
   int Run(const std::string& name, const std::string& sql, const Args& args,
           Result* out = nullptr) {
     if (broken_) return rm::kIoError;
-    if (!prepared_.count(name)) {
-      Settle();
-      Result p(PQprepare(pg_, name.c_str(), sql.c_str(), args.size(), args.types()));
-      const int st = Judge(p.get());
-      if (st != rm::kOk) return st;
-      prepared_.insert(name);
-    }
+    if (const int st = Prepare(name, sql, args); st != rm::kOk) return st;
     if (begin_ || commit_sent_) return RunPipelined(name, args, out);
     Result r(PQexecPrepared(pg_, name.c_str(), args.size(), args.values(), args.lengths(),
                             args.formats(), 1));
     const int st = Judge(r.get());
     if (out) *out = std::move(r);
     return st;
+  }
+
+  // Runs the statement `name` as Run does and then COMMIT, in one round
+  // trip; `commit` gets the COMMIT's answer.
+  int RunThenCommit(const std::string& name, const std::string& sql, const Args& args, Result* out,
+                    Result* commit) {
+    if (broken_) return rm::kIoError;
+    if (const int st = Prepare(name, sql, args); st != rm::kOk) return st;
+    Settle();
+    return RunPipelined(name, args, out, "COMMIT", commit);
   }
 
   // A statement run once (the admin work of Create, Open, Remove and
@@ -279,7 +286,59 @@ class Link {
     return st;
   }
 
+  // COPY FROM STDIN: `sql` starts it, Put sends rows (libpq gathers them
+  // into large writes), EndCopy ends it and sets `rows` to the number the
+  // server took. A server that refused a row answers at EndCopy.
+  int StartCopy(const char* sql) {
+    Settle();
+    if (broken_) return rm::kIoError;
+    if (const char* begin = std::exchange(begin_, nullptr)) {
+      if (const int st = Exec(begin); st != rm::kOk) return st;
+    }
+    Result r(PQexec(pg_, sql));
+    if (r && PQresultStatus(r.get()) == PGRES_COPY_IN) return rm::kOk;
+    return Judge(r.get());
+  }
+  bool Put(std::string_view bytes) {
+    if (PQputCopyData(pg_, bytes.data(), static_cast<int>(bytes.size())) == 1) return true;
+    message_ = PQerrorMessage(pg_);
+    broken_ = true;
+    prepared_.clear();
+    return false;
+  }
+  int EndCopy(int64_t* rows) {
+    *rows = -1;
+    if (broken_) return rm::kIoError;
+    if (PQputCopyEnd(pg_, nullptr) != 1) return Judge(nullptr);
+    int st = rm::kOk;
+    bool answered = false;
+    while (PGresult* raw = PQgetResult(pg_)) {
+      Result r(raw);
+      // A connection that went leaves libpq in the copy state.
+      if (PQresultStatus(raw) == PGRES_COPY_IN || PQresultStatus(raw) == PGRES_COPY_OUT) {
+        st = Judge(nullptr);
+        break;
+      }
+      answered = true;
+      if (st == rm::kOk) st = Judge(raw);
+      if (st == rm::kOk) *rows = std::atoll(PQcmdTuples(raw));
+    }
+    if (!answered && st == rm::kOk) st = Judge(nullptr);
+    return st;
+  }
+
  private:
+  // Prepares the statement `name` from `sql` on its first use on this
+  // connection.
+  int Prepare(const std::string& name, const std::string& sql, const Args& args) {
+    if (prepared_.count(name)) return rm::kOk;
+    Settle();
+    Result p(PQprepare(pg_, name.c_str(), sql.c_str(), args.size(), args.types()));
+    const int st = Judge(p.get());
+    if (st == rm::kOk) prepared_.insert(name);
+    return st;
+  }
+
   // The answers of a COMMIT sent without waiting, collected; the
   // connection leaves pipeline mode.
   void Settle() {
@@ -306,9 +365,11 @@ class Link {
     }
   }
 
-  // The pending COMMIT's answers, the pending BEGIN and the prepared
-  // statement `name` in one round trip.
-  int RunPipelined(const std::string& name, const Args& args, Result* out) {
+  // The pending COMMIT's answers, the pending BEGIN, the prepared
+  // statement `name` and the statement `then` (its result in `then_out`)
+  // in one round trip.
+  int RunPipelined(const std::string& name, const Args& args, Result* out,
+                   const char* then = nullptr, Result* then_out = nullptr) {
     const char* begin = std::exchange(begin_, nullptr);
     const bool committing = std::exchange(commit_sent_, false);
     bool sent = committing || PQenterPipelineMode(pg_) == 1;
@@ -316,12 +377,15 @@ class Link {
       sent = PQsendQueryParams(pg_, begin, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
     sent = sent && PQsendQueryPrepared(pg_, name.c_str(), args.size(), args.values(),
                                        args.lengths(), args.formats(), 1) == 1;
+    if (sent && then)
+      sent = PQsendQueryParams(pg_, then, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
     sent = sent && PQpipelineSync(pg_) == 1;
     // The answers in the order sent: each statement's result and a null,
     // a sync after each sync.
     int st = rm::kOk;
     const int syncs = committing ? 2 : 1;
-    const int statements = (committing ? 1 : 0) + (begin ? 1 : 0) + 1;
+    const int named = (committing ? 1 : 0) + (begin ? 1 : 0) + 1;
+    const int statements = named + (then ? 1 : 0);
     int seen_syncs = 0, seen_statements = 0;
     Result last;
     for (bool after_null = false; sent && seen_syncs < syncs;) {
@@ -344,7 +408,11 @@ class Link {
       // The COMMIT of the snapshot before says nothing about this read.
       const bool commit_answer = committing && seen_statements == 1;
       if (!commit_answer && st == rm::kOk) st = Judge(raw);
-      if (seen_statements == statements) last = std::move(r);
+      if (seen_statements == named) {
+        last = std::move(r);
+      } else if (then && seen_statements == statements && then_out) {
+        *then_out = std::move(r);
+      }
     }
     if (!sent || seen_syncs < syncs) {
       message_ = PQerrorMessage(pg_);
@@ -610,6 +678,7 @@ class PgFile : public FileStore {
 
   ~PgFile() override {
     StopScan();
+    EndCopy();
     const bool unsent = link_->DropBegin();
     if (!link_->broken() && !unsent && (in_read_ || in_write_)) link_->Exec("ROLLBACK");
     pool_->GiveBack(std::move(link_), id_);
@@ -681,6 +750,7 @@ class PgFile : public FileStore {
 
   int ReadAt(int64_t pos, Row* row) override {
     StopScan();
+    EndCopy();
     int st = Ready();
     if (st != rm::kOk) return st;
     Args a;
@@ -697,6 +767,9 @@ class PgFile : public FileStore {
   }
 
   int64_t Records(int* status) override {
+    // Inside the write transaction the count is the one read as it began
+    // and this transaction's own change: no round trip.
+    if (in_write_ && !lost_) return count_at_begin_ + count_change_;
     // The count of a write transaction that was lost is no count.
     int st = lost_ ? rm::kIoError : Ready();
     if (st == rm::kOk) {
@@ -712,30 +785,43 @@ class PgFile : public FileStore {
     return -1;
   }
 
-  int BeginWrite() override {
+  int BeginWrite(bool one_write) override {
     if (in_write_) return rm::kOk;
     EndRead();
-    int st = Begin("BEGIN");
-    if (st != rm::kOk) return Failed(st);
     // The file's row is locked until the commit: no other station writes
     // the file meanwhile (a record read inside a held transaction stays as
     // it was read), and the next position is this transaction's to hand
     // out. Another station's lock is waited for up to the busy timeout.
+    // BEGIN goes with it in one round trip. A connection found lost as the
+    // transaction starts held nothing of this station's (the server ended
+    // it while the station waited, or restarted): it is made again at
+    // once, unseen.
     Args a;
     a.Int(id_);
     Result r;
-    st = link_->Run("lock_file",
-                    "SELECT GREATEST(f.next_pos, (SELECT COALESCE(MAX(pos), 0) + 1 FROM"
-                    " orvantis.records WHERE file = $1)) FROM orvantis.files f WHERE id = $1"
-                    " FOR NO KEY UPDATE",
-                    a, &r);
+    const auto lock = [&] {
+      int st = Ready();
+      if (st != rm::kOk) return st;
+      link_->BeginWithNext("BEGIN");
+      return link_->Run("lock_file",
+                        "SELECT GREATEST(f.next_pos, (SELECT COALESCE(MAX(pos), 0) + 1 FROM"
+                        " orvantis.records WHERE file = $1)), f.count FROM orvantis.files f"
+                        " WHERE id = $1 FOR NO KEY UPDATE",
+                        a, &r);
+    };
+    int st = lock();
+    if (st != rm::kOk && link_->broken() && Ready() == rm::kOk) st = lock();
     if (st == rm::kOk && PQntuples(r.get()) != 1) st = rm::kFileNotFound;
     if (st != rm::kOk) {
       if (!link_->broken()) link_->Exec("ROLLBACK");
       return Failed(st);
     }
     next_pos_ = first_pos_ = Int8At(r.get(), 0, 0);
+    // No other station changes the count while the row is locked.
+    count_at_begin_ = Int8At(r.get(), 0, 1);
     in_write_ = true;
+    one_write_ = one_write;
+    committed_ = false;
     lost_ = false;
     failed_ = rm::kOk;
     count_change_ = 0;
@@ -747,32 +833,37 @@ class PgFile : public FileStore {
   int FinishWrite(bool keep_open, bool ok) override {
     if (keep_open) return rm::kOk;
     StopScan();
+    EndCopy();
     int st = rm::kOk;
-    if (lost_) {
+    if (committed_) {
+      // Committed with its one write.
+    } else if (lost_) {
       st = rm::kIoError;
     } else if (!ok || failed_ != rm::kOk) {
       if (!link_->broken()) link_->Exec("ROLLBACK");
       if (ok) st = failed_;
     } else {
+      Result r;
       if (next_pos_ != first_pos_ || count_change_ != 0) {
+        // The counters and the COMMIT in one round trip.
         Args a;
         a.Int(id_).Int(next_pos_).Int(count_change_);
-        st = link_->Run("counters",
-                        "UPDATE orvantis.files SET next_pos = GREATEST(next_pos, $2),"
-                        " count = count + $3 WHERE id = $1",
-                        a);
-      }
-      if (st == rm::kOk) {
-        Result r;
+        st = link_->RunThenCommit("counters",
+                                  "UPDATE orvantis.files SET next_pos = GREATEST(next_pos, $2),"
+                                  " count = count + $3 WHERE id = $1",
+                                  a, nullptr, &r);
+      } else {
         st = link_->Exec("COMMIT", &r);
-        // A transaction the server had already given up commits as a
-        // rollback.
-        if (st == rm::kOk && std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0) st = rm::kIoError;
-      } else if (!link_->broken()) {
-        link_->Exec("ROLLBACK");
       }
+      // A transaction the server had already given up commits as a
+      // rollback; one whose counters failed is still open, to be undone.
+      if (st == rm::kOk && (!r || std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0)) {
+        st = rm::kIoError;
+      }
+      if (st != rm::kOk && !link_->broken() && !link_->Idle()) link_->Exec("ROLLBACK");
     }
     in_write_ = false;
+    committed_ = false;
     lost_ = false;
     failed_ = rm::kOk;
     count_change_ = 0;
@@ -782,7 +873,7 @@ class PgFile : public FileStore {
   int Insert(std::string_view record, const std::vector<std::string>& keys, int64_t* pos) override {
     int st = WriteReady();
     if (st != rm::kOk) return st;
-    const std::string name = "insert" + std::to_string(keys_);
+    if (inserts_at_commit_) return CopyInsert(record, keys, pos);
     if (!insert_sql_.count(keys_)) {
       std::string sql = "INSERT INTO orvantis.records (file, pos, ver, uniq, data";
       std::string values = ") VALUES ($1, $2, 1, $3, $4";
@@ -796,10 +887,30 @@ class PgFile : public FileStore {
     a.Int(id_).Int(next_pos_).Int4(static_cast<int32_t>(unique_mask_)).Bytes(record);
     for (int k = 0; k < keys_; ++k) a.Bytes(keys[static_cast<size_t>(k)]);
     Result r;
-    st = link_->Run(name, insert_sql_[keys_], a, &r);
-    if (st != rm::kOk) return WriteFailed(st);
+    bool inserted = false;
+    if (one_write_) {
+      // The write of its own, its counters and the COMMIT in one round
+      // trip: the counters change only when the row went in.
+      Result commit;
+      st = link_->RunThenCommit(
+          "insert_alone" + std::to_string(keys_),
+          "WITH i AS (" + insert_sql_[keys_] +
+              " RETURNING pos) UPDATE orvantis.files f SET next_pos = GREATEST(f.next_pos,"
+              " i.pos + 1), count = f.count + 1 FROM i WHERE f.id = $1 RETURNING i.pos",
+          a, &r, &commit);
+      if (st == rm::kOk && (!commit || std::strcmp(PQcmdStatus(commit.get()), "COMMIT") != 0)) {
+        st = rm::kIoError;
+      }
+      if (st != rm::kOk) return WriteFailed(st);
+      committed_ = true;
+      inserted = PQntuples(r.get()) == 1;
+    } else {
+      st = link_->Run("insert" + std::to_string(keys_), insert_sql_[keys_], a, &r);
+      if (st != rm::kOk) return WriteFailed(st);
+      inserted = std::strcmp(PQcmdTuples(r.get()), "1") == 0;
+    }
     // No row: a key without duplicates already holds the value.
-    if (std::strcmp(PQcmdTuples(r.get()), "1") != 0) return rm::kDuplicateKey;
+    if (!inserted) return rm::kDuplicateKey;
     *pos = next_pos_++;
     ++count_change_;
     return rm::kOk;
@@ -807,6 +918,7 @@ class PgFile : public FileStore {
 
   int Update(int64_t pos, int64_t version, std::string_view record, unsigned changed_keys,
              const std::vector<std::string>& keys, bool* found) override {
+    EndCopy();
     int st = WriteReady();
     if (st != rm::kOk) return st;
     std::string& sql = update_sql_[changed_keys];
@@ -841,6 +953,7 @@ class PgFile : public FileStore {
   }
 
   int Delete(int64_t pos, int64_t version, bool* found) override {
+    EndCopy();
     int st = WriteReady();
     if (st != rm::kOk) return st;
     Args a;
@@ -854,10 +967,15 @@ class PgFile : public FileStore {
     return rm::kOk;
   }
 
-  // Each batch is one transaction of prepared inserts already; nothing to
-  // change on the server.
-  int BeginBulkLoad() override { return rm::kOk; }
+  // Each batch is one transaction already. Inserts that may answer at the
+  // commit go in as one COPY per transaction.
+  int BeginBulkLoad(bool inserts_at_commit) override {
+    inserts_at_commit_ = inserts_at_commit;
+    return rm::kOk;
+  }
   int EndBulkLoad() override {
+    EndCopy();
+    inserts_at_commit_ = false;
     if (!in_write_) EndRead();
     return rm::kOk;
   }
@@ -889,16 +1007,6 @@ class PgFile : public FileStore {
       return rm::kIoError;
     }
     return PQntuples(r.get()) == 1 ? rm::kOk : rm::kFileNotFound;
-  }
-
-  // Opens a transaction. A connection found lost as it starts held
-  // nothing of this station's (the server ended it while the station
-  // waited, or restarted): it is made again at once, unseen.
-  int Begin(const char* sql) {
-    int st = Ready();
-    if (st == rm::kOk) st = link_->Exec(sql);
-    if (st != rm::kOk && link_->broken() && Ready() == rm::kOk) st = link_->Exec(sql);
-    return st;
   }
 
   // A read. The first of a snapshot that finds the connection lost held
@@ -946,7 +1054,66 @@ class PgFile : public FileStore {
     return st;
   }
 
+  // An insert of a bulk load whose inserts answer at the commit: a row of
+  // the transaction's COPY, which begins with the first. A row the server
+  // refuses (a duplicate key) fails the whole COPY, and so the transaction.
+  int CopyInsert(std::string_view record, const std::vector<std::string>& keys, int64_t* pos) {
+    if (!copying_) {
+      std::string sql = "COPY orvantis.records (file, pos, ver, uniq, data";
+      for (int k = 0; k < keys_; ++k) sql += ", " + KeyColumn(k);
+      sql += ") FROM STDIN (FORMAT binary)";
+      if (const int st = link_->StartCopy(sql.c_str()); st != rm::kOk) return WriteFailed(st);
+      copying_ = true;
+      copy_rows_ = 0;
+      // The signature, no flags, no header extension.
+      copy_.assign("PGCOPY\n\377\r\n\0", 11);
+      PutBig(copy_, 0, 4);
+      PutBig(copy_, 0, 4);
+    }
+    PutBig(copy_, static_cast<uint64_t>(5 + keys_), 2);
+    const auto field = [this](std::string_view bytes) {
+      PutBig(copy_, bytes.size(), 4);
+      copy_.append(bytes);
+    };
+    const auto number = [this](uint64_t v, int width) {
+      PutBig(copy_, static_cast<uint64_t>(width), 4);
+      PutBig(copy_, v, width);
+    };
+    number(static_cast<uint64_t>(id_), 8);
+    number(static_cast<uint64_t>(next_pos_), 8);
+    number(1, 8);
+    number(unique_mask_, 4);
+    field(record);
+    for (int k = 0; k < keys_; ++k) field(keys[static_cast<size_t>(k)]);
+    if (copy_.size() >= kCopyChunk) {
+      if (!link_->Put(copy_)) return WriteFailed(rm::kIoError);
+      copy_.clear();
+    }
+    ++copy_rows_;
+    *pos = next_pos_++;
+    ++count_change_;
+    return rm::kOk;
+  }
+
+  // Ends the transaction's COPY, if one is open; a refused row or a lost
+  // connection fails the transaction.
+  void EndCopy() {
+    if (!copying_) return;
+    copying_ = false;
+    PutBig(copy_, 0xFFFF, 2);  // the end of the rows
+    int64_t rows = 0;
+    int st = link_->Put(copy_) ? link_->EndCopy(&rows) : rm::kIoError;
+    copy_.clear();
+    if (st == rm::kOk && rows != copy_rows_) st = rm::kIoError;
+    if (st != rm::kOk) WriteFailed(st);
+  }
+
+  static void PutBig(std::string& out, uint64_t v, int width) {
+    for (int i = width - 1; i >= 0; --i) out.push_back(static_cast<char>(v >> (8 * i)));
+  }
+
   int FetchPage() {
+    EndCopy();
     int st = Ready();
     if (st != rm::kOk) return Failed(st);
     const bool resume = scan_.started && scan_.kind != kAfterSameKey &&
@@ -983,16 +1150,23 @@ class PgFile : public FileStore {
   int64_t id_;
   int keys_ = 0;
   unsigned unique_mask_ = 0;
-  bool in_read_ = false;   // a read snapshot of ours is open
-  bool in_write_ = false;  // a write transaction of ours is open
-  bool lost_ = false;      // ... and the connection went with it
-  int failed_ = rm::kOk;   // ... or the server refused a write in it
-  int64_t next_pos_ = 0;   // ... the next position it hands out
-  int64_t first_pos_ = 0;  // ... and the one it began with
+  bool in_read_ = false;    // a read snapshot of ours is open
+  bool in_write_ = false;   // a write transaction of ours is open
+  bool one_write_ = false;  // ... for one write, and FinishWrite comes next
+  bool committed_ = false;  // ... which committed it already
+  bool lost_ = false;       // ... and the connection went with it
+  int failed_ = rm::kOk;    // ... or the server refused a write in it
+  int64_t next_pos_ = 0;    // ... the next position it hands out
+  int64_t first_pos_ = 0;   // ... and the one it began with
   // Records inserted less records deleted by the open write transaction;
   // added to the kept count just before the commit.
   int64_t count_change_ = 0;
-  Result read_;  // the row of the last ReadAt
+  int64_t count_at_begin_ = 0;      // ... and the kept count as it began
+  bool inserts_at_commit_ = false;  // the bulk load's inserts answer at the commit
+  bool copying_ = false;            // ... and the transaction's COPY is open
+  int64_t copy_rows_ = 0;           // ... with this many rows
+  std::string copy_;                // ... of which these bytes are not sent yet
+  Result read_;                     // the row of the last ReadAt
   struct {
     bool active = false;
     int key = 0;

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -441,7 +442,8 @@ TEST(PgStore, FileWithTwentyFourKeys) {
 }
 
 // Inside a transaction a write the server refuses for a duplicate key is
-// undone alone: the writes before and after it are committed together.
+// undone alone: the writes before and after it are committed together;
+// outside one it changes nothing.
 TEST(PgStore, DuplicateKeyInsideATransactionUndoesOnlyItself) {
   testing::TestDatabase db;
   if (!db.Available()) GTEST_SKIP() << db.Why();
@@ -460,6 +462,17 @@ TEST(PgStore, DuplicateKeyInsideATransactionUndoesOnlyItself) {
   ASSERT_EQ(s.Transaction(rm::kEndTransaction), rm::kOk);
   EXPECT_EQ(s.Ids(), "1,3,4,");
   EXPECT_EQ(s.Count(), 3);
+  // An insert of its own commits with its counters in one round trip: a
+  // duplicate changes neither the records nor the kept count, and the
+  // next insert gets a new position.
+  EXPECT_EQ(s.Insert("EMIL", "4"), rm::kDuplicateKey);
+  EXPECT_EQ(s.Count(), 3);
+  ASSERT_EQ(s.Insert("FRED", "5"), rm::kOk);
+  EXPECT_EQ(s.Ids(), "1,3,4,5,");
+  EXPECT_EQ(Value(db.Conninfo(), "SELECT count FROM orvantis.files"), "4");
+  std::vector<int64_t> positions = s.Positions();
+  std::sort(positions.begin(), positions.end());
+  EXPECT_EQ(std::adjacent_find(positions.begin(), positions.end()), positions.end());
 }
 
 // The server stops at once while a station works and starts again: every

@@ -132,7 +132,9 @@ RecordStatus RecordFile::BeginTransaction() { return RecordStatus(Call(rm::kBegi
 RecordStatus RecordFile::EndTransaction() { return RecordStatus(Call(rm::kEndTransaction, 0)); }
 RecordStatus RecordFile::AbortTransaction() { return RecordStatus(Call(rm::kAbortTransaction, 0)); }
 
-RecordStatus RecordFile::BeginBulkLoad() { return RecordStatus(rm_.BeginBulkLoad(block_)); }
+RecordStatus RecordFile::BeginBulkLoad(RecordManager::BulkInserts inserts) {
+  return RecordStatus(rm_.BeginBulkLoad(block_, inserts));
+}
 RecordStatus RecordFile::EndBulkLoad() { return RecordStatus(rm_.EndBulkLoad(block_)); }
 
 std::string_view RecordFile::key() const {

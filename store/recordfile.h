@@ -138,7 +138,8 @@ class RecordFile {
   RecordStatus AbortTransaction();
 
   // The bulk-load setting of this file (RecordManager::BeginBulkLoad).
-  RecordStatus BeginBulkLoad();
+  RecordStatus BeginBulkLoad(
+      RecordManager::BulkInserts inserts = RecordManager::BulkInserts::kEach);
   RecordStatus EndBulkLoad();
 
   // The record buffer: the record read or written last (the record length

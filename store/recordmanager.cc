@@ -217,9 +217,9 @@ struct RecordManager::OpenFile {
     store->EndRead();
   }
 
-  int BeginWrite() {
+  int BeginWrite(bool one_write = false) {
     StopStream();
-    return store->BeginWrite();
+    return store->BeginWrite(one_write);
   }
 
   int FinishWrite(bool keep_open, bool ok) { return store->FinishWrite(keep_open, ok); }
@@ -670,7 +670,7 @@ int RecordManager::OpInsert(Request& r) {
   if (r.length < rec_len || r.data.size() < rec_len) return rm::kDataBufferShort;
   if (!KeyOk(r)) return rm::kBadKeyNumber;
   const bool keep_open = in_transaction_;
-  int st = f->BeginWrite();
+  int st = f->BeginWrite(/*one_write=*/!keep_open);
   if (st != rm::kOk) return st;
   f->StopStream();
   const std::string_view rec(r.data.data(), rec_len);
@@ -759,11 +759,11 @@ int RecordManager::WriteCurrent(Request& r, bool remove) {
   return rm::kOk;
 }
 
-int RecordManager::BeginBulkLoad(const PositionBlock& block) {
+int RecordManager::BeginBulkLoad(const PositionBlock& block, BulkInserts inserts) {
   OpenFile* f = Find(block);
   if (!f) return rm::kNotOpen;
   if (f->read_only) return rm::kAccessDenied;
-  return f->store->BeginBulkLoad();
+  return f->store->BeginBulkLoad(inserts == BulkInserts::kAtCommit);
 }
 
 int RecordManager::EndBulkLoad(const PositionBlock& block) {

@@ -238,7 +238,15 @@ class RecordManager {
   // file. EndBulkLoad restores the usual settings and copies the log into
   // the file once. Both return kNotOpen for a closed block and
   // kAccessDenied for a read-only one.
-  int BeginBulkLoad(const PositionBlock& block);
+  //
+  // A load that ends at its first failed insert and drops that insert's
+  // batch (a demo file, a copy) says so with BulkInserts::kAtCommit: the
+  // server store then sends the inserts of a transaction as one COPY
+  // without waiting for each answer, and an insert the server refuses (a
+  // duplicate key) makes the transaction's commit fail with its status
+  // instead. A load that handles a refused insert and goes on keeps kEach.
+  enum class BulkInserts { kEach, kAtCommit };
+  int BeginBulkLoad(const PositionBlock& block, BulkInserts inserts = BulkInserts::kEach);
   int EndBulkLoad(const PositionBlock& block);
 
  private:

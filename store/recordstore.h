@@ -80,8 +80,9 @@ class FileStore {
   virtual int64_t Records(int* status) = 0;
 
   // Opens the file's write transaction (ending the read snapshot) unless
-  // it is open already.
-  virtual int BeginWrite() = 0;
+  // it is open already. `one_write`: it holds one write, and FinishWrite
+  // follows at once (the store may commit it with the write).
+  virtual int BeginWrite(bool one_write) = 0;
   virtual bool InWrite() const = 0;
   // Ends the write transaction unless `keep_open`: commits it when `ok`,
   // else undoes it.
@@ -99,7 +100,9 @@ class FileStore {
   virtual int Delete(int64_t pos, int64_t version, bool* found) = 0;
 
   // Settings for a long run of committed batches, and back to the usual.
-  virtual int BeginBulkLoad() = 0;
+  // With `inserts_at_commit` a failed insert may answer only at the commit
+  // of its transaction, which then fails (RecordManager::BulkInserts).
+  virtual int BeginBulkLoad(bool inserts_at_commit) = 0;
   virtual int EndBulkLoad() = 0;
 };
 

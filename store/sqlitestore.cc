@@ -356,7 +356,7 @@ class SqliteFile : public FileStore {
     return n;
   }
 
-  int BeginWrite() override {
+  int BeginWrite(bool /*one_write*/) override {
     if (in_write_) return rm::kOk;
     EndRead();
     const int rc = Run(begin_immediate_);
@@ -440,7 +440,7 @@ class SqliteFile : public FileStore {
   // A larger page cache (a fixed size, whatever the size of the file) and
   // the write-ahead log copied into the file only after much more has been
   // written, so that each committed batch is cheap.
-  int BeginBulkLoad() override {
+  int BeginBulkLoad(bool /*inserts_at_commit: each answers at once here*/) override {
     const std::string sql = "PRAGMA cache_size = -" + std::to_string(kBulkCacheKib) +
                             "; PRAGMA wal_autocheckpoint = " + std::to_string(kBulkCheckpointPages);
     return Exec(db_, sql.c_str()) == SQLITE_OK ? rm::kOk : rm::kIoError;

@@ -251,9 +251,8 @@ TEST_P(BatchFairnessTest, UndoOfAnImport) {
     RecordManager rm(options());
     RecordFile file(rm);
     ASSERT_TRUE(file.Open(path_, OpenMode::kReadOnly).ok());
-    std::vector<JournalEntry> created;
-    while (file.StepDirect().ok()) created.push_back({true, "", file.record()});
-    ASSERT_TRUE(writer.AddBatch(created) && writer.MarkCommitted() && writer.Close());
+    while (file.StepDirect().ok()) writer.Add("", file.record());
+    ASSERT_TRUE(writer.WriteBatch() && writer.MarkCommitted() && writer.Close());
   }
   std::string error;
   const auto journal = ReadImportJournal(dir_.Path("J"), &error);

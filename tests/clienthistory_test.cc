@@ -277,7 +277,7 @@ TEST_P(ClientHistoryTest, AnImportsUndoIsInTheHistoryWithTheDeletedClientsLastIm
 
   std::string gone;
   for (const JournalEntry& e : journal->entries) {
-    if (e.created) gone = TrimRight(GetField(e.after, field::kAccountKey));
+    if (e.created) gone = e.account;
   }
   ASSERT_EQ(undo_history.Read(gone, &changes), rm::kOk);
   ASSERT_EQ(changes.size(), 2u);

@@ -18,6 +18,7 @@
 
 #include "exchange/clientexchange.h"
 #include "exchange/csvexchange.h"
+#include "exchange/importjournal.h"
 #include "platform/files.h"
 #include "tests/orvautil_fixture.h"
 #include "tests/test_support.h"
@@ -554,6 +555,58 @@ TEST_F(ExchangeTest, UndoRunAgainOrOnACutJournalSaysWhatItDid) {
   EXPECT_EQ(Fields(Util("get C.BTR D000003").out)[23], Rows("BEFORE.CSV")[2].at("Address 1 City"));
 }
 
+// A journal of the form earlier imports wrote ("2": every client's written
+// image whole, an update's read image before it) is still undone: the
+// file comes back as it was, every record byte for byte.
+TEST_F(ExchangeTest, AJournalOfTheEarlierFormWithWholeImagesIsStillUndone) {
+  ASSERT_EQ(Util("demo C.BTR 20").status, 0);
+  const auto records = [&] {
+    RecordManager rm;
+    std::map<std::string, std::string> out;
+    EXPECT_EQ(ForEachClient(rm, dir_.Path("C.BTR"),
+                            [&](const std::string& record) {
+                              out[TrimRight(GetField(record, field::kAccountKey))] = record;
+                              return true;
+                            }),
+              rm::kEndOfFile);
+    return out;
+  };
+  const auto before = records();
+  // Two updates of one client, a new client, an update of another, in
+  // batches of two.
+  Write("IN.CSV",
+        "Account,City,Company\r\nD000003,First Town,\r\nD000003,Second Town,\r\n"
+        "N000001,New Town,New Client\r\nD000005,Fifth Town,\r\n");
+  Write("IN.MAP", "Account = 12\nCity = 23\nCompany = 1\n");
+  ASSERT_EQ(Util("import-csv C.BTR IN.CSV --map IN.MAP --journal J --batch 2").status, 0) << Err();
+  // The same import's journal in the earlier form: the written images are
+  // those of the file now, and of the first D000003 entry the read image of
+  // the second.
+  std::string error;
+  const auto journal = ReadImportJournal(dir_.Path("J"), &error);
+  ASSERT_TRUE(journal) << error;
+  ASSERT_EQ(journal->entries.size(), 4u);
+  const auto now = records();
+  std::string form_2 = "ORVANTIS IMPORT JOURNAL 2 " + journal->client_path + "\n";
+  for (size_t i = 0; i < journal->entries.size(); ++i) {
+    const JournalEntry& e = journal->entries[i];
+    const std::string written = i == 0 ? journal->entries[1].before : now.at(e.account);
+    ASSERT_EQ(ImageHash(written), e.written) << i;
+    form_2 += e.created ? "C\n" : "U\n" + e.before + "\n";
+    form_2 += written + "\n";
+    if (i % 2 == 1) form_2 += "B\n";
+  }
+  Write("J2", form_2);
+  Outcome undo = Util("undo J2");
+  EXPECT_EQ(undo.status, 0) << undo.out << Err();
+  EXPECT_NE(undo.out.find("3 clients put back, 1 added clients removed, 0 left as they are"),
+            std::string::npos)
+      << undo.out;
+  EXPECT_TRUE(records() == before);
+  // Undone already, in either form.
+  EXPECT_NE(Util("undo J").out.find("J was undone already"), std::string::npos);
+}
+
 TEST_F(ExchangeTest, FormulaLikeValuesAreWrittenSoSpreadsheetsDoNotRunThem) {
   ASSERT_EQ(Util("create C.BTR").status, 0);
   // As a contact manager's export writes them: nothing is quoted for a
@@ -968,8 +1021,10 @@ TEST_F(ExchangeTest, TemplatesKnowTheHeadersOfOutlookGoogleAndSpreadsheets) {
 // An import killed (SIGKILL) at any moment, on either store: whatever the
 // moment, the journal holds every client the file got, and undo puts the
 // file back exactly as it was (every record, byte for byte), with nothing
-// left over and nothing refused. The journal's last entry may be cut short
-// by the kill; a second undo says the journal is undone already.
+// left over and nothing refused, and every client's change history holds an
+// undo for each change the import made (but for a batch killed between the
+// commits of the client file and its history file). The journal's last entry may be
+// cut short by the kill; a second undo says the journal is undone already.
 class KilledImportTest : public OrvautilRunTest, public ::testing::WithParamInterface<StoreKind> {
  protected:
   void SetUp() override {
@@ -1011,6 +1066,41 @@ class KilledImportTest : public OrvautilRunTest, public ::testing::WithParamInte
     return pid;
   }
 
+  // The change history of every client the journal names got as many
+  // changes by this import as by its undo: the history of a batch is in
+  // the file when the batch is. The one exception is a kill between the
+  // commits of the client file and of the history file, which are two
+  // files committed one after the other: the clients of that batch are in
+  // the file without their history, and their undo is the one change of
+  // the round. Those are counted in `*unlogged`.
+  void ExpectEveryImportUndone(const ImportJournal& journal, bool killed, int* unlogged) {
+    RecordManager rm(store_.options());
+    const std::string path = store_.options().database.empty() ? dir_.Path("C.BTR") : "C.BTR";
+    ClientHistory history(rm, ClientHistoryPath(path), "TST", [] { return std::string(); });
+    std::set<std::string> seen;
+    for (const JournalEntry& e : journal.entries) {
+      if (!seen.insert(e.account).second) continue;
+      std::vector<ClientChange> changes;
+      ASSERT_EQ(history.Read(e.account, &changes), rm::kOk);
+      std::pair<int, int> now{0, 0};  // by imports, by undoes
+      for (const ClientChange& c : changes) {
+        now.first += c.source == change_source::kImport ? 1 : 0;
+        now.second += c.source == change_source::kImportUndo ? 1 : 0;
+      }
+      std::pair<int, int>& before = history_counts_[e.account];
+      const int imported = now.first - before.first, undone = now.second - before.second;
+      before = now;
+      if (killed && undone == imported + 1) {
+        ++*unlogged;
+        continue;
+      }
+      EXPECT_EQ(imported, undone) << e.account;
+    }
+    history.Close();
+    rm.EndReadSnapshot();
+  }
+
+  std::map<std::string, std::pair<int, int>> history_counts_;
   testing::TestStore store_{GetParam()};
 };
 
@@ -1032,7 +1122,7 @@ TEST_P(KilledImportTest, UndoAfterAKillAtAnyMomentPutsTheFileBackExactly) {
   // import takes; each further round kills one somewhere within that time.
   std::mt19937 random(20261222);
   std::chrono::microseconds whole{0};
-  int killed = 0, cut = 0;
+  int killed = 0, cut = 0, unlogged = 0;
   const int rounds = 12;
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -1059,9 +1149,13 @@ TEST_P(KilledImportTest, UndoAfterAKillAtAnyMomentPutsTheFileBackExactly) {
       EXPECT_TRUE(Records("C.BTR") == before);
       continue;
     }
+    std::string error;
+    const auto entries = ReadImportJournal(dir_.Path(journal), &error);
+    ASSERT_TRUE(entries) << error;
     Outcome undo = Util("undo " + journal);
     EXPECT_EQ(undo.status, 0) << undo.out << Err();
     EXPECT_EQ(undo.out.find("not undone"), std::string::npos) << undo.out;
+    ExpectEveryImportUndone(*entries, WIFSIGNALED(status), &unlogged);
     cut += undo.out.find("is cut short") != std::string::npos ? 1 : 0;
     const std::vector<std::string> after = Records("C.BTR");
     ASSERT_EQ(after.size(), before.size()) << undo.out;
@@ -1076,7 +1170,10 @@ TEST_P(KilledImportTest, UndoAfterAKillAtAnyMomentPutsTheFileBackExactly) {
     }
   }
   EXPECT_GE(killed, 3) << "the imports ended before they could be killed";
-  std::printf("%d imports killed, %d journals cut short\n", killed, cut);
+  std::printf(
+      "%d imports killed, %d journals cut short, %d clients written without their "
+      "history\n",
+      killed, cut, unlogged);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, KilledImportTest, ::testing::Values(kSqlite, kPostgres),

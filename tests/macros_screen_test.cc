@@ -55,10 +55,13 @@ TEST_F(MacroScreenTest, AClientAddedWhileRecordingIsAddedAgainByPlaying) {
   ASSERT_FALSE(original.empty());
   EXPECT_EQ(TrimRight(GetField(original, field::kPhone1)), "312-555-0000");
 
-  // Playing it adds the same client again; the end of the macro opens the
-  // help-line editor of the main menu (Esc leaves it), and the keyboard
-  // works again.
-  Run("<S-Tab>PADD.MAC<Enter><Enter><snap macro ended>x<Esc><snap menu>");
+  // Playing it adds the same client again, once the person has answered
+  // the question the add asks of a client the file holds already; the end
+  // of the macro opens the help-line editor of the main menu (Esc leaves
+  // it), and the keyboard works again.
+  Run("<S-Tab>PADD.MAC<Enter><Enter><snap macro ended>x<snap asked>Y<Esc><snap menu>");
+  EXPECT_NE(Row(snap("asked"), 25).find("Add it anyway (Y/N)? "), std::string::npos)
+      << snap("asked");
   EXPECT_NE(Row(snap("menu"), 25).find("Add a new client"), std::string::npos)
       << "back on the main menu with its help line: " << snap("menu");
   EXPECT_NE(Row(snap("macro ended"), 25).find("End of Macro. Press a Key"), std::string::npos)
@@ -175,7 +178,8 @@ TEST_F(MacroScreenTest, TodaysDateKeyIsRecordedOnceAndTypesTheDateWhenPlayed) {
 
 // The built program under a locale that writes a decimal comma: the
 // pause before the phone is recorded as "2" (no "2,"), and playing the
-// macro adds the client a second time.
+// macro adds the client a second time (Y to the question of a client the
+// file holds already).
 TEST_F(MacroScreenTest, TheProgramRecordsAndPlaysTheSameUnderADecimalCommaLocale) {
   DecimalCommaLocale comma;
   if (!comma.Available()) GTEST_SKIP() << comma.WhyNot();
@@ -189,7 +193,7 @@ TEST_F(MacroScreenTest, TheProgramRecordsAndPlaysTheSameUnderADecimalCommaLocale
   EXPECT_EQ(file.find(','), std::string::npos) << file;
 
   const ProgramRun played = RunBuiltProgram(
-      "orvantis", dir_.path(), "<S-Tab>PADD.MAC<Enter><Enter>x<Esc>", comma.Environment());
+      "orvantis", dir_.path(), "<S-Tab>PADD.MAC<Enter><Enter>xY<Esc>", comma.Environment());
   ASSERT_EQ(played.status, 0);
   ASSERT_FALSE(played.snaps.empty());
   const auto names = StoredNames();

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,7 +17,9 @@
 #include "client/callarchive.h"
 #include "client/clienthistory.h"
 #include "client/clientrecord.h"
+#include "exchange/demodata.h"
 #include "platform/files.h"
+#include "store/batchwriter.h"
 #include "store/recordfile.h"
 #include "store/recordmanager.h"
 #include "tests/orvautil_fixture.h"
@@ -331,6 +336,116 @@ TEST_F(MigrateTest, AKilledMigrationNeverLeavesTheTargetLookingComplete) {
   ASSERT_EQ(r.status, 0) << Err();
   EXPECT_EQ(Walk("", "B.BTR", 0), Walk("", "A.BTR", 0));
   EXPECT_FALSE(FileExists(dir_.Path("B.BTR.MIGRATING")));
+}
+
+// The records of `path` on `database`, or -1 when it cannot be opened.
+long long ServerCount(const std::string& database, const std::string& path) {
+  RecordManager rm(RecordManager::Options{.database = database});
+  RecordFile file(rm);
+  long long n = -1;
+  if (!file.Open(path, OpenMode::kReadOnly).ok() || !file.Count(&n).ok()) return -1;
+  return n;
+}
+
+// Runs `cmd` under sh and kills it (SIGKILL: nothing is flushed, closed or
+// ended on the server) once `begun` says it has begun and then after
+// `after_us` more; false when it ended by itself first.
+bool KillWhenBegun(const std::string& cmd, const std::function<bool()>& begun, int after_us) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  for (int i = 0; i < 20000 && !begun(); ++i) {
+    if (::waitpid(child, &status, WNOHANG) == child) return false;
+    ::usleep(500);
+  }
+  ::usleep(static_cast<useconds_t>(after_us));
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  return WIFSIGNALED(status);
+}
+
+// The bulk paths onto the server send each batch as one COPY: a run killed
+// at a random point of it leaves whole batches on the server, never the
+// rows of a batch cut short, and the run made again completes.
+TEST_F(MigrateTest, AMigrationToTheServerKilledAnywhereLeavesWholeBatchesAndRunsAgain) {
+  testing::TestDatabase db;
+  if (!db.Available()) GTEST_SKIP() << db.Why();
+  constexpr int kRecords = 6000, kBatch = 500;
+  ASSERT_EQ(Util("demo A.BTR " + std::to_string(kRecords)).status, 0) << Err();
+  const std::string util = "'" + std::string(ORV_BINARY_DIR) + "/apps/orvautil'";
+  const std::string conn = "'" + db.Conninfo() + "'";
+  const std::string copy = "CLIENTS.BTR.MIGRATING";
+  std::srand(static_cast<unsigned>(::getpid()));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string cmd = "cd '" + dir_.path() + "' && exec " + util +
+                            " migrate A.BTR CLIENTS.BTR --to-database " + conn + " --batch " +
+                            std::to_string(kBatch) + " >/dev/null 2>&1";
+    // Killed at a random moment after its first batch is in.
+    const bool killed = KillWhenBegun(
+        cmd, [&] { return ServerCount(db.Conninfo(), copy) >= kBatch; }, std::rand() % 20000);
+    if (!killed) continue;  // it was faster: nothing to look at
+    EXPECT_FALSE(Exists(db.Conninfo(), "CLIENTS.BTR")) << "only a complete copy takes the name";
+    const long long kept = ServerCount(db.Conninfo(), copy);
+    EXPECT_GE(kept, kBatch);
+    EXPECT_EQ(kept % kBatch, 0) << kept << " records";
+    // Every record kept is one of the source's, whole.
+    const auto source = Walk("", "A.BTR", 0);
+    const std::set<std::string> original(source.begin(), source.end());
+    const auto held = Walk(db.Conninfo(), copy, 0);
+    EXPECT_EQ(static_cast<long long>(held.size()), kept);
+    for (const std::string& h : held) ASSERT_TRUE(original.count(h)) << h;
+    // A copy left by a killed run is removed before the next.
+    RecordManager rm(RecordManager::Options{.database = db.Conninfo()});
+    ASSERT_EQ(rm.Remove(copy), rm::kOk);
+  }
+  Outcome r = Util("migrate A.BTR CLIENTS.BTR --to-database " + conn + " --batch " +
+                   std::to_string(kBatch));
+  ASSERT_EQ(r.status, 0) << Err();
+  for (int k = 0; k < 8; ++k) {
+    EXPECT_TRUE(Walk(db.Conninfo(), "CLIENTS.BTR", k) == Walk("", "A.BTR", k)) << "key " << k;
+  }
+  EXPECT_EQ(ServerCount(db.Conninfo(), "CLIENTS.BTR"), kRecords);
+}
+
+TEST_F(MigrateTest, ADemoFileOnTheServerKilledAnywhereHoldsWholeBatches) {
+  testing::TestDatabase db;
+  if (!db.Available()) GTEST_SKIP() << db.Why();
+  // The demo generator's batches are kLoadBatch records.
+  constexpr int kRecords = 3 * kLoadBatch, kBatch = kLoadBatch;
+  Devices({"DATABASE=" + db.Conninfo()});
+  const std::string cmd = "cd '" + dir_.path() + "' && exec '" + std::string(ORV_BINARY_DIR) +
+                          "/apps/orvautil' demo DEMO.BTR " + std::to_string(kRecords) +
+                          " >/dev/null 2>&1";
+  std::srand(static_cast<unsigned>(::getpid()));
+  const bool killed = KillWhenBegun(
+      cmd, [&] { return ServerCount(db.Conninfo(), "DEMO.BTR") >= kBatch; }, std::rand() % 20000);
+  if (!killed) GTEST_SKIP() << "the demo run ended before it could be killed";
+  const long long kept = ServerCount(db.Conninfo(), "DEMO.BTR");
+  EXPECT_GE(kept, kBatch);
+  EXPECT_LT(kept, kRecords);
+  EXPECT_EQ(kept % kBatch, 0) << kept << " records";
+  // The count kept agrees with the records there, and each is whole.
+  const auto held = Walk(db.Conninfo(), "DEMO.BTR", 1);
+  EXPECT_EQ(static_cast<long long>(held.size()), kept);
+  for (const std::string& r : held) {
+    ASSERT_EQ(r.size() - r.find('|') - 1, static_cast<size_t>(kClientRecordLength));
+  }
+  // The file takes more records after the kill: its next position and
+  // count were left sound.
+  RecordManager rm(RecordManager::Options{.database = db.Conninfo()});
+  RecordFile file(rm);
+  ASSERT_TRUE(file.Open("DEMO.BTR").ok());
+  std::string rec = DemoClients().Record(kRecords + 1);
+  SetField(rec, field::kAccountKey, "AFTER THE KILL");
+  EXPECT_TRUE(file.Insert(std::move(rec)).ok());
+  long long n = 0;
+  ASSERT_TRUE(file.Count(&n).ok());
+  EXPECT_EQ(n, kept + 1);
 }
 
 // An import into a server file whose name holds a folder this station does

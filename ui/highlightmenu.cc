@@ -98,6 +98,9 @@ MenuChoice HighlightMenu(Station& station, const MenuLayout& spec, int initial, 
       }
     }
     if (k == Key::Char(kEnterChar) && n > 0) return choose_current();
+    if (spec.pages && (k == Key::Extended(scan::kPgUp) || k == Key::Extended(scan::kPgDn))) {
+      return leave(MenuChoice{static_cast<int>(spec.hot_keys.size()) + 1, k, s});
+    }
     if (k == Key::Char(kEscChar) || k == Key::Char('/')) {
       station.line.ClearMessageLine();
       return leave(MenuChoice{0, k, s});

@@ -24,6 +24,7 @@ struct MenuLayout {
   std::string_view hot_keys;  // one per item; letters after the last item are exit keys
   int help_menu = 12;         // whose help lines are shown (12: none)
   bool quiet = false;         // no help lines while this menu is up
+  bool pages = false;         // PgUp and PgDn leave the menu, for the caller to turn a page
 };
 
 // Rows first, first + 1, ... of `count` items, for a MenuLayout.
@@ -111,6 +112,7 @@ struct Menu {
 struct MenuResult {
   bool left = false;
   char key = 0;
+  int page = 0;  // -1 for PgUp, +1 for PgDn (MenuLayout::pages)
 };
 
 // The one routine every menu of the programs runs by: opens `menu` on item
@@ -135,6 +137,8 @@ MenuResult RunMenu(Station& station, const Menu<Screen>& menu, Screen& screen, i
       return MenuResult{.left = true};
     }
     *item = c.selection;
+    if (c.key == Key::Extended(scan::kPgUp)) return MenuResult{.page = -1};
+    if (c.key == Key::Extended(scan::kPgDn)) return MenuResult{.page = 1};
     const MenuItem<Screen>* chosen = nullptr;
     for (const MenuItem<Screen>& i : menu.items) {
       if (i.key == key) {

@@ -11,6 +11,7 @@
 #include "calling/callingrecord.h"
 #include "calling/callingsettings.h"
 #include "calling/donotcall.h"
+#include "calling/duplicatedecisions.h"
 #include "calling/duplicates.h"
 #include "client/callarchive.h"
 #include "client/callstats.h"
@@ -153,12 +154,17 @@ int CmdDuplicates(const Arguments& args) {
   }
   if (st != rm::kEndOfFile)
     return Fail("reading " + w.client_file + ": status " + std::to_string(st));
-  const std::vector<calling::DuplicatePair> pairs = finder.Pairs();
-  const auto reasons = [](const calling::DuplicatePair& p) {
-    std::string out;
-    for (const std::string& r : p.reasons) out += (out.empty() ? "" : "; ") + r;
-    return out;
-  };
+  // A pair a person has decided (merged, or not one client) is not
+  // proposed again.
+  std::set<std::pair<std::string, std::string>> decided;
+  if (const int read = calling::ReadDecidedPairs(whole.rm, w.client_file, &decided);
+      read != rm::kOk) {
+    return Fail("cannot read " + calling::DuplicateDecisionsPath(w.client_file) + ": status " +
+                std::to_string(read));
+  }
+  const std::vector<calling::DuplicatePair> pairs =
+      calling::WithoutDecided(finder.Pairs(), decided);
+  const auto reasons = [](const calling::DuplicatePair& p) { return calling::ReasonsText(p); };
   const std::string csv = args.Option("--csv");
   if (!csv.empty()) {
     std::string bytes = CsvRow({"first", "second", "score", "reasons"}, ',');
@@ -520,6 +526,8 @@ const Command kDuplicatesCommand = {
         "punctuation or the legal form (Inc., GmbH, Ltd, Co.), first names in their usual "
         "variants (Tom, Thomas) and small typos, the zip code with the street. Only clients "
         "sharing a phone, a zip and house number, a company or a contact are compared. "
+        "A pair that was merged, or that a person marked as not one client, is not listed "
+        "again (FILE's name with .DUP keeps those decisions). "
         "Without FILE, the client file of the data directory that is the current directory.",
     .run = CmdDuplicates,
 };

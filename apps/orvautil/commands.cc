@@ -34,8 +34,8 @@ const Family kFamilies[] = {
     {"The call archive", {&kArchiveImportCommand, &kStatsCommand}},
     {"The database server", {&kMigrateCommand}},
     {"Calling",
-     {&kPhonesCommand, &kFindCommand, &kDncCommand, &kDuplicatesCommand, &kRecycleCommand,
-      &kZoneCommand, &kCalendarCommand}},
+     {&kPhonesCommand, &kFindCommand, &kDncCommand, &kDuplicatesCommand, &kMergeCommand,
+      &kRecycleCommand, &kZoneCommand, &kCalendarCommand}},
     {"Help", {&kHelpCommand}},
 };
 

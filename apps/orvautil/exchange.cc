@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -15,6 +16,8 @@
 #include "apps/orvautil/command.h"
 #include "apps/orvautil/families.h"
 #include "apps/orvautil/shared.h"
+#include "calling/callingsettings.h"
+#include "calling/duplicates.h"
 #include "client/clientfile.h"
 #include "client/config.h"
 #include "client/installation.h"
@@ -132,17 +135,23 @@ int CmdExportCsv(const Arguments& args) {
   return 0;
 }
 
-// The text of the CSV file `path` as UTF-8 (or code page 437) text.
-std::optional<std::string> ReadCsvText(const std::string& path, ExchangeEncoding* encoding,
-                                       std::string* error) {
-  const auto bytes = ReadFileBytes(path);
-  if (!bytes) {
-    *error = "cannot read " + path;
-    return std::nullopt;
+// The rows of the CSV file `path`, read piece by piece as UTF-8 (or code
+// page 437) text; nullopt and `*error` when it cannot be read or is not
+// text of the chosen set.
+struct CsvSource {
+  ExchangeFileReader file;
+  std::optional<CsvReader> rows;
+};
+std::unique_ptr<CsvSource> OpenCsv(const std::string& path, ExchangeEncoding* encoding,
+                                   char delimiter, std::string* error) {
+  auto source = std::make_unique<CsvSource>();
+  if (!source->file.Open(path, encoding)) {
+    *error = source->file.error();
+    return nullptr;
   }
-  auto text = DecodeExchangeFile(std::string(bytes->begin(), bytes->end()), encoding);
-  if (!text) *error = path + " is not text of the chosen character set";
-  return text;
+  ExchangeFileReader& file = source->file;
+  source->rows.emplace([&file](std::string* text) { return file.Read(text); }, delimiter);
+  return source;
 }
 
 // A header cell as the map file (UTF-8) names it.
@@ -175,6 +184,10 @@ std::string ImportFileStem(const std::string& client_path, const std::string& st
   return stem;
 }
 
+// The score from which --match duplicates takes the finder's match for
+// the client a row means.
+constexpr int kDuplicateMatchScore = 80;
+
 // Loads `clients` into the client file and writes the report (UTF-8);
 // the options --match, --batch, --dry-run, --clear-empty, --report and
 // --journal.
@@ -185,10 +198,12 @@ int RunImport(const std::string& client_path, const std::string& source,
     match = MatchBy::kNameZip;
   } else if (m == "none") {
     match = MatchBy::kNone;
+  } else if (m == "duplicates") {
+    match = MatchBy::kDuplicates;
   } else if (!m.empty() && m != "account") {
-    return BadValue("--match takes account, name-zip or none");
+    return BadValue("--match takes account, name-zip, duplicates or none");
   }
-  int batch = 1000;
+  int batch = kImportBatch;
   if (const std::string b = args.Option("--batch"); !b.empty()) {
     const auto n = ParseCount(b);
     if (!n || *n < 1 || *n > 100000) return BadValue("--batch takes a number from 1 to 100000");
@@ -224,6 +239,21 @@ int RunImport(const std::string& client_path, const std::string& source,
   std::string stem = ImportFileStem(client_path, file.Timestamp());
   options.journal_path = args.Option("--journal");
   if (options.journal_path.empty() && !dry_run) options.journal_path = stem + ".JNL";
+  // The duplicate finder knows every client of the file, and every client
+  // the import adds as it goes.
+  std::vector<std::string> problems;
+  calling::DuplicateFinder finder(
+      calling::CallingSettings::Load(calling::CallingPaths::Beside(client_path).settings, &problems)
+          .default_region);
+  if (RecordFileExists(rm, client_path)) calling::AddClientsOfFile(rm, client_path, &finder);
+  options.find_duplicate = [&finder](std::string_view record) -> std::optional<PossibleDuplicate> {
+    const auto pairs = finder.MatchesOf(record);
+    if (pairs.empty()) return std::nullopt;
+    return PossibleDuplicate{pairs.front().first, pairs.front().score,
+                             calling::ReasonsText(pairs.front())};
+  };
+  options.created = [&finder](std::string_view record) { finder.Add(record); };
+  options.duplicate_score = kDuplicateMatchScore;
   ImportOutcome r;
   try {
     const int st = file.Open();
@@ -251,6 +281,10 @@ int RunImport(const std::string& client_path, const std::string& source,
     std::printf("%zu changes made to fit the client file are listed in %s\n", r.warnings.size(),
                 report_path.c_str());
   }
+  if (!r.duplicates.empty()) {
+    std::printf("%zu possible duplicates are listed in %s\n", r.duplicates.size(),
+                report_path.c_str());
+  }
   if (!dry_run && r.status == rm::kOk) {
     std::printf("Undo with: orvautil undo %s\n", options.journal_path.c_str());
   }
@@ -270,11 +304,11 @@ using ColumnTargets = std::vector<std::pair<size_t, int>>;
 int WriteColumnMapTemplate(const std::string& in, const std::string& out, ExchangeEncoding encoding,
                            char delimiter, const ExchangeFieldNames& names) {
   std::string error;
-  const auto text = ReadCsvText(in, &encoding, &error);
-  if (!text) return Fail(error);
-  CsvReader reader(*text, delimiter);
-  const auto first = reader.Next();
-  if (!first) return Fail(in + " holds no header row");
+  const auto csv = OpenCsv(in, &encoding, delimiter, &error);
+  if (!csv) return Fail(error);
+  const auto first = csv->rows->Next();
+  if (!first)
+    return Fail(csv->file.error().empty() ? in + " holds no header row" : csv->file.error());
   std::vector<std::string> header;
   for (const std::string& column : first->fields) {
     header.push_back(HeaderText(column, encoding));
@@ -358,14 +392,15 @@ IncomingClient RowToIncoming(const CsvRecord& row, size_t header_size, const Col
         column < row.fields.size() ? SpreadsheetCellValue(row.fields[column]) : std::string();
     std::string problem;
     std::vector<std::string> stand_ins;
-    const auto value = ExchangeToCp437(raw, encoding, &problem, &stand_ins);
-    const std::string label = Cp437ToUtf8(names.NameOf(target));
+    auto value = ExchangeToCp437(raw, encoding, &problem, &stand_ins);
+    // The field is named only where the row says something of it.
+    const auto label = [&] { return Cp437ToUtf8(names.NameOf(target)); };
     if (!value) {
-      in.refused = label + ": " + problem;
+      in.refused = label() + ": " + problem;
       break;
     }
-    for (const std::string& note : stand_ins) in.warnings.push_back(label + ": " + note);
-    in.values.emplace_back(target, *value);
+    for (const std::string& note : stand_ins) in.warnings.push_back(label() + ": " + note);
+    in.values.emplace_back(target, std::move(*value));
   }
   return in;
 }
@@ -392,11 +427,13 @@ int CmdImportCsv(const Arguments& args) {
   const std::string& source = args.positional[1];
   const auto map = ReadColumnMap(args.Option("--map"), names);
   if (!map) return 1;
-  const auto text = ReadCsvText(source, &encoding, &error);
-  if (!text) return Fail(error);
-  CsvReader reader(*text, delimiter);
+  const auto csv = OpenCsv(source, &encoding, delimiter, &error);
+  if (!csv) return Fail(error);
+  CsvReader& reader = *csv->rows;
   const auto first = reader.Next();
-  if (!first) return Fail(source + " holds no header row");
+  if (!first) {
+    return Fail(csv->file.error().empty() ? source + " holds no header row" : csv->file.error());
+  }
   const std::vector<std::string>& header = first->fields;
   const auto columns = MapColumns(*map, header, encoding, names, source);
   if (!columns) return 1;
@@ -410,6 +447,7 @@ int CmdImportCsv(const Arguments& args) {
   };
   const int status = RunImport(client_path, source, next, args);
   if (!reader.error().empty()) return Fail("reading " + source + " failed: " + reader.error());
+  if (!csv->file.error().empty()) return Fail(csv->file.error() + "; the import stopped there");
   return status;
 }
 
@@ -499,7 +537,10 @@ constexpr std::string_view kDelimiterHelp =
 // The options import-csv and import-vcard share.
 constexpr std::string_view kMatchHelp =
     "how a row finds its client: by account number, else account key (the default); by "
-    "name and zip code, refusing a row that fits several clients; or not at all";
+    "name and zip code, refusing a row that fits several clients; by the duplicate finder "
+    "(orvautil duplicates), its best match scoring 80 or more; or not at all. Whatever the "
+    "match, a row that is added although the finder matches it with a client is listed as "
+    "a possible duplicate in the dry run and the report";
 constexpr std::string_view kDryRunHelp =
     "change nothing; list what the import would do, with the old and new values";
 constexpr std::string_view kClearEmptyHelp =
@@ -511,7 +552,7 @@ constexpr std::string_view kJournalHelp =
     "the journal orvautil undo reads (default IMPORT-<date and time>.JNL beside the client "
     "file)";
 constexpr std::string_view kImportBatchHelp =
-    "N clients per transaction, 1 to 100000 (default 1000); 1 leaves the file to other "
+    "N clients per transaction, 1 to 100000 (default 5000); 1 leaves the file to other "
     "stations between rows";
 
 const Command kExportCsvCommand = {
@@ -548,7 +589,7 @@ const Command kImportCsvCommand = {
           "written to (default standard output)"},
          {"--encoding", "utf-8|cp1252|cp437", kEncodingHelp},
          {"--delimiter", "C", kDelimiterHelp},
-         {"--match", "account|name-zip|none", kMatchHelp},
+         {"--match", "account|name-zip|duplicates|none", kMatchHelp},
          {"--dry-run", "", kDryRunHelp},
          {"--clear-empty", "", kClearEmptyHelp},
          {"--report", "R", kReportHelp},
@@ -559,7 +600,8 @@ const Command kImportCsvCommand = {
           "Outlook, Google Contacts and common spreadsheets) instead of importing"}},
     .synopsis =
         "FILE IN --map MAP [--encoding utf-8|cp1252|cp437] [--delimiter C] "
-        "[--match account|name-zip|none] [--dry-run] [--clear-empty] [--report R] [--journal J] "
+        "[--match account|name-zip|duplicates|none] [--dry-run] [--clear-empty] [--report R] "
+        "[--journal J] "
         "[--batch N]\n"
         "--template IN [--map MAP] [--encoding utf-8|cp1252|cp437] [--delimiter C]",
     .help =
@@ -593,7 +635,7 @@ const Command kExportVcardCommand = {
 const Command kImportVcardCommand = {
     .name = "import-vcard",
     .arguments = "FILE IN",
-    .options = {{"--match", "account|name-zip|none", kMatchHelp},
+    .options = {{"--match", "account|name-zip|duplicates|none", kMatchHelp},
                 {"--dry-run", "", kDryRunHelp},
                 {"--clear-empty", "", kClearEmptyHelp},
                 {"--report", "R", kReportHelp},

@@ -48,6 +48,9 @@ extern const Command kDncCommand;
 extern const Command kDuplicatesCommand;
 extern const Command kRecycleCommand;
 
+// merge.cc: two clients made one, and the merge undone.
+extern const Command kMergeCommand;
+
 // hours.cc: calling hours in the client's own time.
 extern const Command kZoneCommand;
 

@@ -179,6 +179,11 @@ int UndoHistoryChange(const std::string& path, const std::string& account,
     if (const int st = file.Open(); st != rm::kOk) {
       return Fail("cannot open " + path + ": " + StatusText(rm, st));
     }
+    // A merge is undone whole: both clients come back.
+    file.SetMergeUndo([&file, &path](std::string_view keep) {
+      const MergeResult m = UndoMerge(file, MergePlacesOf(path), keep);
+      return std::make_pair(m.status, m.refusal);
+    });
     r = UndoChange(file, account, static_cast<int>(*number));
     file.Close();
   } catch (const ProgramEnd&) {

@@ -10,9 +10,11 @@
 #include "apps/orvautil/families.h"
 #include "apps/orvautil/shared.h"
 #include "calling/callingsettings.h"
+#include "calling/duplicatedecisions.h"
 #include "client/callarchive.h"
 #include "client/clienthistory.h"
 #include "client/config.h"
+#include "client/historyarchive.h"
 #include "exchange/asciitransfer.h"
 #include "formats/text.h"
 #include "platform/devices.h"
@@ -277,7 +279,8 @@ int CmdMigrate(const Arguments& args) {
   if (st != 0) return st;
   // The record files kept beside the client file go with it when they are
   // there: the daily log, the change history, the call archive, the
-  // calling records and the do-not-call list.
+  // calling records, the do-not-call list, and what merges of clients
+  // keep: the history archive, the merge log and the pair decisions.
   const calling::CallingPaths calling = calling::CallingPaths::Beside(paths->first);
   const struct {
     std::string path;
@@ -286,7 +289,10 @@ int CmdMigrate(const Arguments& args) {
                 {ClientHistoryPath(paths->first), "change history"},
                 {CallArchivePath(paths->first), "call archive"},
                 {calling.side_file, "calling records"},
-                {calling.do_not_call, "do-not-call list"}};
+                {calling.do_not_call, "do-not-call list"},
+                {HistoryArchivePath(paths->first), "history archive"},
+                {MergeLogPath(paths->first), "merge log"},
+                {calling::DuplicateDecisionsPath(paths->first), "pair decisions"}};
   for (const auto& [path, what] : beside) {
     missing = false;
     st = MigrateFile({path, *from_db}, {path, *to_db}, batch, true, &missing);

@@ -191,6 +191,19 @@ std::optional<std::pair<std::string, std::string>> DataDirectoryFiles() {
       files->PathOf(FilesTable::kDailyLog, TrimRight(control->Line(kControlInitials)) + ".LOG"));
 }
 
+MergePlaces MergePlacesOf(const std::string& client_file) {
+  MergePlaces places{.client_file = client_file};
+  const DeviceSettings devices = DeviceSettings::Load();
+  const auto files = FilesTable::Load(std::string(kFilesTableName), devices);
+  const auto control =
+      ControlFile::Load(std::string(kControlFileName), ControlFile::Reading::kWhole);
+  if (!files || !control || !FileExists(std::string(kControlFileName))) return places;
+  places.call_list_directory = files->Directory(FilesTable::kCallLists);
+  places.master_list =
+      files->PathOf(FilesTable::kCallLists, TrimRight(control->Line(kControlMasterList)) + ".CLM");
+  return places;
+}
+
 std::optional<std::string> ClientFileOf(const std::string& named) {
   if (!named.empty()) return named;
   if (auto paths = DataDirectoryFiles()) return paths->first;

@@ -12,6 +12,7 @@
 
 #include "apps/orvautil/command.h"
 #include "client/clientfile.h"
+#include "contact/clientmerge.h"
 #include "exchange/asciitransfer.h"
 #include "formats/text.h"
 #include "store/recordfile.h"
@@ -97,6 +98,10 @@ ClientFileSettings DataDirectorySettings(const std::string& path, std::string* i
 // The initials orvautil's changes of clients are recorded under: those of
 // the data directory that is the current directory, else "UTL".
 std::string UtilityInitials();
+
+// What a merge of clients of `client_file` moves: the call lists of the
+// data directory that is the current directory, when it is one.
+MergePlaces MergePlacesOf(const std::string& client_file);
 
 // The client-file routine's messages go to standard error; key waits are
 // answered at once.
