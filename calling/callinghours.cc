@@ -341,6 +341,40 @@ bool HolidayRule::Falls(int y, int m, int d) const {
   return false;
 }
 
+const char* ZoneSourceText(ZoneSource source) {
+  switch (source) {
+    case ZoneSource::kTyped:
+      return "typed for the client";
+    case ZoneSource::kPostal:
+      return "from the zip code";
+    case ZoneSource::kPhone:
+      return "from the phone";
+    case ZoneSource::kCountry:
+      return "from the country";
+    case ZoneSource::kStation:
+      return "the station's: nothing else says";
+  }
+  return "";
+}
+
+std::string TzdataZoneName(std::string_view typed) {
+  const std::string name = Trim(typed);
+  if (name.empty()) return "";
+  if (FindZone(name)) return name;
+  // Typed in other capitals (Caps Lock on): tzdata's own spelling.
+  const std::string upper = UpperAscii(name);
+  const date::tzdb& db = date::get_tzdb();
+  for (const date::time_zone& z : db.zones) {
+    if (UpperAscii(z.name()) == upper) return std::string(z.name());
+  }
+  return "";
+}
+
+std::string ZoneNameProblem(std::string_view name) {
+  if (!TzdataZoneName(name).empty()) return "";
+  return std::string(Trim(name)) + " is not a time zone of tzdata (such as America/Chicago)";
+}
+
 std::string ClientZone::Describe() const {
   std::string out;
   for (const date::time_zone* z : zones) out += (out.empty() ? "" : " or ") + z->name();
@@ -728,6 +762,37 @@ std::string ClientClock(RecordManager& rm, const std::string& client_file_path,
   const auto side = SideRecordOf(rm, client_file_path, client);
   const HoursClient c = hours.ClientOf(client, side ? &*side : nullptr);
   return HHMM(hours.ClientTime(c, hours.FromStation(now))) + " " + c.zone.Describe();
+}
+
+ClientZone ZoneOfClient(RecordManager& rm, const std::string& client_file_path,
+                        std::string_view client, std::string* typed) {
+  const CallingHours& hours = HoursOfFolder(client_file_path).hours;
+  const auto side = SideRecordOf(rm, client_file_path, client);
+  if (typed) *typed = side ? side->time_zone : "";
+  return hours.ClientOf(client, side ? &*side : nullptr).zone;
+}
+
+int TypeClientZone(CallingFile& side, std::string_view client, std::string_view default_region,
+                   std::string_view zone, CallingRecord* written) {
+  return side.Change(
+      TrimRight(GetField(client, field::kAccountKey)),
+      [&](CallingRecord& r) {
+        if (r.phones[0].state == NumberState::kBlank) {
+          r = CallingRecordOfClient(client, default_region, &r);
+        }
+        r.time_zone = std::string(zone);
+      },
+      written);
+}
+
+int TypeClientZone(RecordManager& rm, const std::string& client_file_path, std::string_view client,
+                   std::string_view zone) {
+  const std::string region = HoursOfFolder(client_file_path).settings.default_region;
+  CallingFile side(rm);
+  int st = side.OpenOrMake(CallingPaths::Beside(client_file_path).side_file);
+  if (st == rm::kOk) st = TypeClientZone(side, client, region, zone, nullptr);
+  side.Close();
+  return st;
 }
 
 std::optional<DateTime> RecallDue(RecordManager& rm, const std::string& client_file_path,

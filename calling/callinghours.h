@@ -39,6 +39,7 @@ class time_zone;
 namespace orv::calling {
 
 struct CallingRecord;
+class CallingFile;
 
 inline constexpr char kZoneTableName[] = "TIMEZONE.DAT";
 inline constexpr char kHolidayTableName[] = "HOLIDAYS.DAT";
@@ -119,8 +120,18 @@ struct HoursClient {
   std::vector<std::string> regions;  // holiday regions: "US", "US-TX"
 };
 
+// Where a zone came from, as orvautil zone and the zone window say it:
+// "typed for the client", "from the zip code", ...
+const char* ZoneSourceText(ZoneSource source);
+
 // The zone named `name` in tzdata; nullptr when there is none.
 const date::time_zone* FindZone(std::string_view name);
+// The tzdata name of the zone `typed` names, in any capitals ("" when
+// tzdata has none): "AMERICA/CHICAGO" is "America/Chicago".
+std::string TzdataZoneName(std::string_view typed);
+// Why `name` cannot be typed as a client's zone, "" when tzdata has it
+// (in any capitals).
+std::string ZoneNameProblem(std::string_view name);
 // The station's zone: $TZ when it names a zone, else the machine's.
 const date::time_zone* StationZone();
 
@@ -214,6 +225,24 @@ std::string HoursRefusal(RecordManager& rm, const std::string& client_file_path,
 // the first); "" when the folder sets no calling hours.
 std::string ClientClock(RecordManager& rm, const std::string& client_file_path,
                         std::string_view client, const DateTime& now);
+
+// The zone of the client record `client` as the checks find it, also
+// when the folder sets no calling hours; `typed` (when not null) gets the
+// zone typed for the client, "" for none.
+ClientZone ZoneOfClient(RecordManager& rm, const std::string& client_file_path,
+                        std::string_view client, std::string* typed);
+
+// Types `zone` (a tzdata name, ZoneNameProblem's check made) for the
+// client record `client` in its calling record in `side`; "" forgets the
+// typed zone. A client without a calling record gets one made from its
+// record, its phones read for `default_region`. The record as written
+// goes to `written` (when not null). Returns the status.
+int TypeClientZone(CallingFile& side, std::string_view client, std::string_view default_region,
+                   std::string_view zone, CallingRecord* written);
+// The same in the side file beside `client_file_path`, for the default
+// region of the CALLING.DAT there.
+int TypeClientZone(RecordManager& rm, const std::string& client_file_path, std::string_view client,
+                   std::string_view zone);
 
 // When the recall date and time of `client` (fields 42 to 44, in the
 // client's own time) come due, in the station's time: CallBackDue. A

@@ -443,6 +443,47 @@ TEST_P(HoursFilesTest, TheTypedZoneAndTheRecallDateAreReadBesideTheClientFile) {
   ::unsetenv("TZ");
 }
 
+// A zone typed at one station is the zone another station finds at its
+// next look, without opening anything again; two stations typing at the
+// same moment leave one of their zones, whole.
+TEST_P(HoursFilesTest, AZoneTypedAtOneStationIsSeenAtAnother) {
+  for (const char* name : {kZoneTableName, kHolidayTableName}) {
+    ASSERT_TRUE(WriteTextLines(dir_.Path(name), DataLines(name)));
+  }
+  const std::string client = ClientAt(Places()[0], 7);  // New York, H7
+  RecordManager rm(options());
+  std::string typed = "(unread)";
+  ClientZone zone = ZoneOfClient(rm, client_file_, client, &typed);
+  EXPECT_EQ(zone.Describe(), "America/New_York");
+  EXPECT_EQ(zone.source, ZoneSource::kPostal);
+  EXPECT_EQ(typed, "");
+  const char* const kZones[] = {"Asia/Tokyo", "America/Denver"};
+  ASSERT_TRUE(AtTheSameMoment(2, [&](int station, const std::function<void()>& wait) {
+    RecordManager mine(options());
+    wait();
+    return TypeClientZone(mine, client_file_, client, kZones[station]) == rm::kOk ? 0 : 1;
+  }));
+  zone = ZoneOfClient(rm, client_file_, client, &typed);
+  EXPECT_TRUE(typed == kZones[0] || typed == kZones[1]) << typed;
+  EXPECT_EQ(zone.Describe(), typed);
+  EXPECT_EQ(zone.source, ZoneSource::kTyped);
+  {
+    CallingFile side(rm);
+    ASSERT_EQ(side.OpenOrMake(CallingPaths::Beside(client_file_).side_file), rm::kOk);
+    const auto record = side.Get("H7");
+    ASSERT_TRUE(record.has_value());
+    EXPECT_NE(record->phones[0].state, NumberState::kBlank) << "the phones stay with the zone";
+  }
+  ASSERT_TRUE(AtTheSameMoment(1, [&](int, const std::function<void()>& wait) {
+    RecordManager mine(options());
+    wait();
+    return TypeClientZone(mine, client_file_, client, "") == rm::kOk ? 0 : 1;
+  }));
+  zone = ZoneOfClient(rm, client_file_, client, &typed);
+  EXPECT_EQ(typed, "");
+  EXPECT_EQ(zone.Describe(), "America/New_York");
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, HoursFilesTest, ::testing::Values(kSqlite, kPostgres), StoreName);
 
 }  // namespace

@@ -210,26 +210,76 @@ std::string ChangeId(std::string_view r) {
 
 }  // namespace
 
+int ClientHistory::ReadStretch(std::string_view account, std::vector<ClientChange>* out) {
+  out->clear();
+  const std::string wanted = FitWidth(account, kAccountWidth);
+  // The records of one change share time and tag; a change written at the
+  // same second by another station may lie between them.
+  std::map<std::string, size_t> index;
+  int st = file_.GreaterOrEqual(0, wanted + std::string(kTimeWidth, '0')).code();
+  for (; st == rm::kOk; st = file_.Next(0).code()) {
+    const std::string_view r(file_.record());
+    if (Part(r, kAccountAt, kAccountWidth) != wanted) break;
+    auto [it, fresh] = index.emplace(ChangeId(r), out->size());
+    if (fresh) out->push_back(ChangeOfRecord(r));
+    (*out)[it->second].fields.push_back(FieldOfRecord(r));
+  }
+  if (st != rm::kOk && st != rm::kEndOfFile && st != rm::kKeyNotFound) return st;
+  return rm::kOk;
+}
+
 int ClientHistory::Read(std::string_view account, std::vector<ClientChange>* out) {
   out->clear();
   if (!file_.IsOpen() && !RecordFileExists(rm_, path_)) return rm::kOk;
   int st = Open();
   if (st != rm::kOk) return st;
-  const std::string wanted = FitWidth(account, kAccountWidth);
-  // The records of one change share time and tag; a change written at the
-  // same second by another station may lie between them.
-  std::vector<ClientChange> changes;
-  std::map<std::string, size_t> index;
-  for (st = file_.GreaterOrEqual(0, wanted + std::string(kTimeWidth, '0')).code(); st == rm::kOk;
-       st = file_.Next(0).code()) {
-    const std::string_view r(file_.record());
-    if (Part(r, kAccountAt, kAccountWidth) != wanted) break;
-    auto [it, fresh] = index.emplace(ChangeId(r), changes.size());
-    if (fresh) changes.push_back(ChangeOfRecord(r));
-    changes[it->second].fields.push_back(FieldOfRecord(r));
+  // A change of the account key is filed under the new key; the client's
+  // changes before it are under the old one. Each such change sends the
+  // read on to the old key, up to the change's moment, and so on down the
+  // chain. A key is read again only up to a later moment than before
+  // (A -> B -> A comes back to A with an earlier one), so a chain that
+  // turns round ends.
+  struct Step {
+    std::string account;
+    std::string until;  // the last moment wanted; "" for all
+    int depth = 0;
+  };
+  struct Found {
+    ClientChange change;
+    int depth;
+  };
+  std::vector<Step> todo{{TrimRight(account), "", 0}};
+  std::map<std::string, std::string> read_until;  // "~" stands for all
+  std::vector<Found> found;
+  std::vector<ClientChange> stretch;
+  while (!todo.empty()) {
+    const Step step = todo.back();
+    todo.pop_back();
+    const std::string until = step.until.empty() ? "~" : step.until;
+    const auto seen = read_until.find(step.account);
+    const std::string before = seen == read_until.end() ? "" : seen->second;
+    if (seen != read_until.end() && before >= until) continue;
+    read_until[step.account] = until;
+    if (st = ReadStretch(step.account, &stretch); st != rm::kOk) return st;
+    for (ClientChange& c : stretch) {
+      if (c.time > until || (!before.empty() && c.time <= before)) continue;
+      for (const HistoryField& f : c.fields) {
+        if (c.kind == ChangeKind::kChanged && f.field == field::kAccountKey && !f.before.empty() &&
+            f.before != step.account) {
+          todo.push_back({f.before, c.time, step.depth + 1});
+        }
+      }
+      found.push_back({std::move(c), step.depth});
+    }
   }
-  if (st != rm::kOk && st != rm::kEndOfFile && st != rm::kKeyNotFound) return st;
-  out->assign(changes.rbegin(), changes.rend());
+  // Oldest first: by time, and within one second the old key's changes
+  // before the new one's (they came before the key changed), each key's
+  // in the order written.
+  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    if (a.change.time != b.change.time) return a.change.time < b.change.time;
+    return a.depth > b.depth;
+  });
+  for (auto it = found.rbegin(); it != found.rend(); ++it) out->push_back(std::move(it->change));
   return rm::kOk;
 }
 

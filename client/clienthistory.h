@@ -109,8 +109,10 @@ class ClientHistory {
   int Record(std::string_view before, std::string_view after, std::string_view source);
 
   // The changes of the client with account key `account`, newest first.
-  // Returns the status (kOk also for a client without changes, and when
-  // there is no history file yet).
+  // A client whose account key was changed (field 95) has, before that
+  // change, the changes filed under its old key, followed down the chain
+  // of keys it had. Returns the status (kOk also for a client without
+  // changes, and when there is no history file yet).
   int Read(std::string_view account, std::vector<ClientChange>* out);
   // The last `most` deletions of the whole file (each with the deleted
   // client's last image), newest first: a walk through every record, in
@@ -121,6 +123,9 @@ class ClientHistory {
   const std::string& initials() const { return initials_; }
 
  private:
+  // The changes filed under `account` alone, oldest first.
+  int ReadStretch(std::string_view account, std::vector<ClientChange>* out);
+
   RecordManager& rm_;
   std::string path_;
   std::string initials_;

@@ -91,7 +91,10 @@ UndoChangeResult UndoChange(ClientFile& file, std::string_view account_key, int 
                    "of the client that stayed (orvautil merge FILE KEEP --undo)");
   }
   const ChangeSourceScope source(file, change_source::kUndo);
-  if (c.kind == ChangeKind::kDeleted) return Restore(file, account, c);
+  // A change filed under a key the client had before is undone on the
+  // client as it is now; a deletion brings back the client it deleted,
+  // under that client's key.
+  if (c.kind == ChangeKind::kDeleted) return Restore(file, c.account, c);
   for (const HistoryField& f : c.fields) {
     if (f.field == field::kAccountKey && c.kind == ChangeKind::kChanged) {
       return Refused("the change gave the client another account key");

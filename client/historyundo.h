@@ -26,6 +26,10 @@ struct UndoChangeResult {
 //   named) or when the change moved the account key;
 // - a deletion adds the client again with its last image, refused while a
 //   client with its account key is in the file;
+// - a change from before the client's account key changed (filed under
+//   the old key, ClientHistory::Read) is undone on the client under its
+//   key now, by the same rules: an addition under the old key is refused,
+//   the key having changed since;
 // - an addition deletes the client, refused when it has changed since;
 // - the change a merge made to the client that stayed undoes the merge
 //   whole, through the file's merge undo (ClientFile::SetMergeUndo); any

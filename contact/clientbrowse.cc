@@ -7,6 +7,7 @@
 #include "contact/keysearch.h"
 #include "contact/search.h"
 #include "contact/windows.h"
+#include "contact/zonewindow.h"
 #include "ui/highlightmenu.h"
 
 namespace orv {
@@ -48,6 +49,12 @@ MenuNext Changes(Browse& b, char) {
   return MenuNext::kMenu;
 }
 
+// Z: the time zone the client shown is called in, typed or cleared.
+MenuNext Zone(Browse& b, char) {
+  ClientZoneWindow(b.ctx);
+  return MenuNext::kMenu;
+}
+
 MenuNext CustomSearch(Browse& b, char) {
   RunSearch(b.ctx, false);
   b.ctx.kit.ShowWindow(win::kMainScreen);
@@ -75,13 +82,14 @@ constexpr MenuItem<Browse> kItems[] = {
     {'H', MoveTo<&ClientFile::Last>},
     {'L', MoveTo<&ClientFile::First>},
     {'E', Changes},
+    {'Z', Zone},
 };
 constexpr Menu<Browse> kBrowseMenu = {
     .layout = {.window = win::kBrowseMenu,
                .rows = kRows,
                .column = 6,
                .width = 15,
-               .hot_keys = "SDNPCAHLE",
+               .hot_keys = "SDNPCAHLEZ",
                .help_menu = help_menu::kBrowse},
     .items = kItems,
     .prepare = Prompt,

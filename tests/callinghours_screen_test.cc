@@ -8,6 +8,7 @@
 
 #include "calling/callingrecord.h"
 #include "calling/callingsettings.h"
+#include "contact/clientbrowse.h"
 #include "tests/contact_fixture.h"
 
 namespace orv {
@@ -115,6 +116,71 @@ TEST_F(CallingHoursScreenTest, ASingleCallOutsideTheHoursIsMadeOnlyWhenConfirmed
   EXPECT_EQ(TrimRight(Row(snap("confirmed"), 25)),
             "Press [Any Key] to begin the call or [ESC] to abort")
       << snap("confirmed");
+}
+
+// The zone window (Z on the browse menu): the zone in use and where it
+// comes from; a name tzdata does not know is refused, a known one (in any
+// capitals) is typed for the client and wins, and clearing it gives the
+// zip code's zone back; both are written to the client's calling record.
+TEST_F(CallingHoursScreenTest, TheZoneWindowShowsTypesAndClearsTheClientsZone) {
+  std::string typed_at_end = "(unread)";
+  Run("Z<snap shown>"
+      "Tmars/olympus<Enter><snap bad>"
+      "Tamerica/denver<Enter><snap typed>"
+      "C<snap cleared><Esc><snap closed><Esc>",
+      [&](ContactContext& ctx) {
+        ASSERT_EQ(ctx.file->ReadByAccount("A1"), rm::kOk);  // BAKER;ANNA, Chicago
+        ctx.file->RememberPosition();
+        BrowseClients(ctx, {});
+        calling::CallingFile side(*ctx.rm);
+        ASSERT_EQ(side.OpenOrMake(calling::CallingPaths::Beside(StoredClientFile()).side_file),
+                  rm::kOk);
+        const auto record = side.Get("A1");
+        typed_at_end = record ? record->time_zone : "(no record)";
+      });
+  const auto row = [&](const char* name, int r) { return TrimRight(Row(snap(name), r)); };
+  EXPECT_NE(row("shown", 8).find("Time Zone: BAKER;ANNA (A1)"), std::string::npos) << snap("shown");
+  EXPECT_NE(row("shown", 9).find("Zone in use:   America/Chicago"), std::string::npos)
+      << snap("shown");
+  EXPECT_NE(row("shown", 11).find("Found:         from the zip code"), std::string::npos)
+      << snap("shown");
+  EXPECT_NE(row("shown", 12).find("Typed zone:    (none)"), std::string::npos) << snap("shown");
+  EXPECT_NE(row("shown", 13).find("Client's time: 09:05"), std::string::npos) << snap("shown");
+  EXPECT_EQ(row("bad", 25), "mars/olympus is not a time zone of tzdata (such as America/Chicago)")
+      << snap("bad");
+  EXPECT_NE(row("bad", 12).find("Typed zone:    (none)"), std::string::npos) << snap("bad");
+  EXPECT_EQ(row("typed", 25), "The zone America/Denver is typed for the client") << snap("typed");
+  EXPECT_NE(row("typed", 9).find("Zone in use:   America/Denver"), std::string::npos)
+      << snap("typed");
+  EXPECT_NE(row("typed", 11).find("Found:         typed for the client"), std::string::npos)
+      << snap("typed");
+  EXPECT_NE(row("typed", 12).find("Typed zone:    America/Denver"), std::string::npos)
+      << snap("typed");
+  EXPECT_NE(row("typed", 13).find("Client's time: 08:05"), std::string::npos) << snap("typed");
+  EXPECT_EQ(row("cleared", 25), "The typed zone is cleared") << snap("cleared");
+  EXPECT_NE(row("cleared", 9).find("Zone in use:   America/Chicago"), std::string::npos)
+      << snap("cleared");
+  EXPECT_EQ(snap("closed").find("Time Zone:"), std::string::npos) << snap("closed");
+  EXPECT_NE(snap("closed").find("Browse"), std::string::npos) << snap("closed");
+  EXPECT_EQ(typed_at_end, "");
+}
+
+// A zip code split between zones: the window names every candidate,
+// unsure, and where they come from.
+TEST_F(CallingHoursScreenTest, TheZoneWindowNamesTheCandidatesOfAnUnsureZone) {
+  Run("Z<snap unsure><Esc><Esc>", [&](ContactContext& ctx) {
+    ASSERT_EQ(ctx.file->ReadByAccount("A1"), rm::kOk);
+    ctx.file->LoadEditCopy();
+    ctx.file->edit()[field::kZip] = "49801";  // Iron Mountain, Michigan
+    ASSERT_EQ(ctx.file->SaveEdited(), rm::kOk);
+    ctx.file->RememberPosition();
+    BrowseClients(ctx, {});
+  });
+  const std::string& unsure = snap("unsure");
+  EXPECT_NE(Row(unsure, 9).find("Zone in use:   America/Detroit or America/Menominee (unsure)"),
+            std::string::npos)
+      << unsure;
+  EXPECT_NE(Row(unsure, 11).find("Found:         from the zip code"), std::string::npos) << unsure;
 }
 
 }  // namespace

@@ -133,6 +133,32 @@ TEST_F(ChangeHistoryScreenTest, RestoresADeletedClientFromItsLastImage) {
   EXPECT_EQ(changes[1].kind, ChangeKind::kDeleted);
 }
 
+// A client whose account key changed (it follows the account number)
+// shows the changes from before, filed under its old key, and one of them
+// is undone on the client as it is now.
+TEST_F(ChangeHistoryScreenTest, TheChangesUnderTheOldAccountKeyAreShownAndUndone) {
+  std::string type_at_end;
+  Run("E<snap list><end>UY<snap undone><esc><esc>", [&](ContactContext& ctx) {
+    Change(ctx, "A3", field::kType, "Lead");
+    Change(ctx, "A3", field::kAccountNumber, "A9");
+    ASSERT_EQ(ctx.file->ReadByAccount("A9"), rm::kOk);
+    ctx.file->RememberPosition();
+    BrowseClients(ctx, {});
+    type_at_end = Stored(ctx, "A9", field::kType);
+  });
+  const std::string& list = snap("list");
+  EXPECT_TRUE(Has(Row(list, 1), "Change History: ADAMS;JOHN (A9)")) << list;
+  EXPECT_TRUE(Has(ListLine(list, 0), "   2 chg")) << list;
+  EXPECT_TRUE(Has(ListLine(list, 1), "\"A3\" -> \"A9\"")) << list;
+  EXPECT_TRUE(Has(ListLine(list, 2), "   1 chg")) << list;
+  EXPECT_TRUE(Has(ListLine(list, 2), "\"\" -> \"Lead\"")) << list;
+  const std::string& undone = snap("undone");
+  EXPECT_TRUE(Has(Row(undone, 25), "Change 1 undone")) << undone;
+  EXPECT_TRUE(Has(ListLine(undone, 0), "   3 chg")) << undone;
+  EXPECT_TRUE(Has(ListLine(undone, 0), "\"Lead\" -> \"\"")) << undone;
+  EXPECT_EQ(type_at_end, "");
+}
+
 TEST_F(ChangeHistoryScreenTest, AClientWithoutChangesAndTheLinesOfAList) {
   Run("E<snap none><esc><esc>", [&](ContactContext& ctx) {
     ctx.file->First();

@@ -495,6 +495,78 @@ TEST_P(ClientHistoryTest, DeletionsOfSeveralStationsAreListedAndRestoredOnce) {
   EXPECT_EQ(clients, kClients - 6 + 1);
 }
 
+// A client whose account key changed keeps its history: the changes
+// filed under the old key, up to the change of key, are among its own, down
+// a chain of keys; the old key's later changes (another client's) are not.
+// A chain that comes back to a key it left ends, each change once. An
+// undo of a change from before the key changed works on the client as it
+// is now.
+TEST_P(ClientHistoryTest, AChangedAccountKeyKeepsTheChangesOfTheKeysBefore) {
+  Station s(path_, options(), *clock_, "JD");
+  ASSERT_EQ(s.file.Open(), rm::kOk);
+  const std::string old_key = Account(1), type = Stored(s, old_key, 14);
+  const std::string city = Stored(s, old_key, 23), other_type = Stored(s, Account(2), 14);
+  const auto step = [&](const std::string& account, std::vector<std::pair<int, std::string>> v) {
+    clock_->Advance(60);
+    Change(s, account, std::move(v));
+  };
+  // The account key follows the account number (field 12).
+  const auto rename = [&](const std::string& account, const std::string& key) {
+    step(account, {{field::kAccountNumber, key}});
+  };
+  step(old_key, {{14, "Before Key"}});       // 09:31, filed under D000001
+  rename(old_key, "NEWKEY");                 // 09:32, under NEWKEY
+  step("NEWKEY", {{23, "After Key City"}});  // 09:33
+  rename(Account(2), old_key);               // 09:34: another client takes the old key
+  step(old_key, {{14, "Other Client"}});     // 09:35
+  // "account time field before after" of each change, newest first.
+  const auto read = [&](const std::string& account) {
+    std::vector<ClientChange> changes;
+    EXPECT_EQ(s.history.Read(account, &changes), rm::kOk);
+    std::vector<std::string> out;
+    for (const ClientChange& c : changes) {
+      for (const HistoryField& f : c.fields) {
+        if (f.field == field::kAccountNumber) continue;
+        out.push_back(c.account + " " + c.time.substr(6, 4) + " " + FieldChangeText(f));
+      }
+    }
+    return out;
+  };
+  const std::string moved = "NEWKEY 0932 95: \"" + old_key + "\" -> \"NEWKEY\"";
+  const std::string first = old_key + " 0931 14: \"" + type + "\" -> \"Before Key\"";
+  EXPECT_EQ(read("NEWKEY"),
+            (std::vector<std::string>{"NEWKEY 0933 23: \"" + city + "\" -> \"After Key City\"",
+                                      moved, first}));
+  // The old key's own stretch, and the client that took it since with
+  // what it had before under its own key.
+  const std::vector<std::string> taken = read(old_key);
+  ASSERT_EQ(taken.size(), 3u);
+  EXPECT_EQ(taken[0], old_key + " 0935 14: \"" + other_type + "\" -> \"Other Client\"");
+  EXPECT_EQ(taken[1], old_key + " 0934 95: \"" + Account(2) + "\" -> \"" + old_key + "\"");
+  EXPECT_EQ(taken[2], first);
+
+  // Away and back: C -> LOOP -> C reads each change once and ends.
+  const std::string c = Account(3);
+  rename(c, "LOOP");              // 09:36
+  step("LOOP", {{8, "Looped"}});  // 09:37
+  rename("LOOP", c);              // 09:38
+  EXPECT_EQ(read(c), (std::vector<std::string>{
+                         c + " 0938 95: \"LOOP\" -> \"" + c + "\"",
+                         "LOOP 0937 08: \"\" -> \"Looped\"",
+                         "LOOP 0936 95: \"" + c + "\" -> \"LOOP\"",
+                     }));
+  EXPECT_EQ(read("LOOP").size(), 2u);
+
+  // Change 1 of NEWKEY is filed under the old key: undone on the client.
+  UndoChangeResult r = UndoChange(s.file, "NEWKEY", 1);
+  ASSERT_TRUE(r.Done()) << r.refusal << " " << r.status;
+  EXPECT_EQ(Stored(s, "NEWKEY", 14), type);
+  EXPECT_EQ(Stored(s, old_key, 14), "Other Client") << "the client under the old key now stays";
+  EXPECT_EQ(UndoChange(s.file, "NEWKEY", 2).refusal,
+            "the change gave the client another account key");
+  EXPECT_EQ(read("NEWKEY").size(), 4u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ClientHistoryTest, ::testing::Values(kSqlite, kPostgres),
                          StoreName);
 

@@ -51,6 +51,23 @@ TEST_F(OrvautilCallingTest, PhonesListsInvalidNumbersAndFindTakesAnyForm) {
   EXPECT_EQ(Err(), "orvautil: 12 is not a valid telephone number\n");
 }
 
+// Every orvautil command that writes clients keeps their calling records
+// in step, so a number set or imported a moment ago is found in any form
+// without `orvautil phones`.
+TEST_F(OrvautilCallingTest, NumbersSetOrImportedAreFoundAtOnce) {
+  ASSERT_EQ(Util("set CLIENTS.BTR D000003 2=312.555.0142").status, 0) << Err();
+  Outcome set = Util("find CLIENTS.BTR --phone +13125550142");
+  EXPECT_EQ(set.status, 0) << Err();
+  EXPECT_EQ(set.out.substr(0, 8), "D000003\t") << set.out;
+
+  Write("IN.CSV", "Company,Phone\r\nBrand New Co,415.555.0199\r\n");
+  Write("IN.MAP", "Company = 1\nPhone = 2\n");
+  ASSERT_EQ(Util("import-csv CLIENTS.BTR IN.CSV --map IN.MAP").status, 0) << Err();
+  Outcome imported = Util("find CLIENTS.BTR --phone '+1 (415) 555 0199'");
+  EXPECT_EQ(imported.status, 0) << Err();
+  EXPECT_NE(imported.out.find("\t+14155550199\tBrand New Co"), std::string::npos) << imported.out;
+}
+
 TEST_F(OrvautilCallingTest, TheDefaultCountryComesFromTheSettings) {
   Write("CALLING.DAT", "# calling settings\r\nCOUNTRY=DE\r\n");
   ASSERT_EQ(Util("phones CLIENTS.BTR").status, 0) << Err();
@@ -82,6 +99,10 @@ TEST_F(OrvautilCallingTest, ZoneShowsTypesAndClearsTheClientsZone) {
       {"D000001", 0, "D000001\tAmerica/Chicago\tfrom the zip code\n09:00 there: callable now\n",
        ""},
       {"D000001 Asia/Tokyo", 0,
+       "D000001\tAsia/Tokyo\ttyped for the client\n"
+       "00:00 there: outside calling hours; callable 19:00 (the station's time)\n",
+       ""},
+      {"D000001 asia/TOKYO", 0,
        "D000001\tAsia/Tokyo\ttyped for the client\n"
        "00:00 there: outside calling hours; callable 19:00 (the station's time)\n",
        ""},

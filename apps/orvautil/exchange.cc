@@ -258,6 +258,7 @@ int RunImport(const std::string& client_path, const std::string& source,
   try {
     const int st = file.Open();
     if (st != rm::kOk) return Fail("cannot open " + client_path + ": " + StatusText(rm, st));
+    if (!dry_run) KeepSideRecords(file, rm, client_path);
     r = ImportClients(rm, file, next, options);
     file.Close();
   } catch (const ProgramEnd&) {

@@ -23,35 +23,17 @@ using calling::CallingHours;
 using calling::CallingPaths;
 using calling::CallingRecord;
 using calling::CallingSettings;
-using calling::ZoneSource;
-
-const char* SourceName(ZoneSource source) {
-  switch (source) {
-    case ZoneSource::kTyped:
-      return "typed for the client";
-    case ZoneSource::kPostal:
-      return "from the zip code";
-    case ZoneSource::kPhone:
-      return "from the phone";
-    case ZoneSource::kCountry:
-      return "from the country";
-    case ZoneSource::kStation:
-      return "the station's: nothing else says";
-  }
-  return "";
-}
 
 std::string Clock(const DateTime& t) { return SystemTimeText(t).substr(0, 5); }
 
 // zone KEY [ZONE] [--clear] [--file FILE]
 int CmdZone(const Arguments& args) {
   const std::string account = Trim(args.positional[0]);
-  const std::string zone = args.positional.size() > 1 ? Trim(args.positional[1]) : "";
+  const std::string typed = args.positional.size() > 1 ? Trim(args.positional[1]) : "";
+  const std::string zone = calling::TzdataZoneName(typed);
   const bool clear = !args.Option("--clear").empty();
-  if (clear && !zone.empty()) return BadValue("zone takes ZONE or --clear, not both");
-  if (!zone.empty() && !calling::FindZone(zone)) {
-    return BadValue(zone + " is not a time zone of tzdata (such as America/Chicago)");
-  }
+  if (clear && !typed.empty()) return BadValue("zone takes ZONE or --clear, not both");
+  if (!typed.empty() && zone.empty()) return BadValue(calling::ZoneNameProblem(typed));
   const auto client_file = ClientFileOf(args.Option("--file"));
   if (!client_file) return kExitFailed;
   RecordManager rm(Options());
@@ -72,15 +54,7 @@ int CmdZone(const Arguments& args) {
   std::optional<CallingRecord> record = side.Get(account);
   if (!zone.empty() || clear) {
     CallingRecord written;
-    st = side.Change(
-        account,
-        [&](CallingRecord& r) {
-          if (r.phones[0].state == calling::NumberState::kBlank) {
-            r = calling::CallingRecordOfClient(client, settings.default_region, &r);
-          }
-          r.time_zone = zone;
-        },
-        &written);
+    st = calling::TypeClientZone(side, client, settings.default_region, zone, &written);
     if (st != rm::kOk) {
       return Fail("cannot write " + paths.side_file + ": status " + std::to_string(st));
     }
@@ -92,7 +66,7 @@ int CmdZone(const Arguments& args) {
   for (const std::string& p : problems) std::fprintf(stderr, "orvautil: %s\n", p.c_str());
   const calling::HoursClient c = hours.ClientOf(client, record ? &*record : nullptr);
   std::printf("%s\t%s\t%s\n", account.c_str(), c.zone.Describe().c_str(),
-              SourceName(c.zone.source));
+              calling::ZoneSourceText(c.zone.source));
   if (!hours.Enforced()) {
     std::printf("no calling hours set (HOURS= in %s)\n", paths.settings.c_str());
     return kExitDone;

@@ -41,6 +41,7 @@ int CmdMerge(const Arguments& args) {
     if (const int st = file.Open(); st != rm::kOk) {
       return Fail("cannot open " + a[0] + ": " + StatusText(rm, st));
     }
+    KeepSideRecords(file, rm, a[0]);
     if (undo) {
       r = UndoMerge(file, places, a[1]);
     } else {

@@ -130,6 +130,7 @@ int CmdGetOrSet(const std::vector<std::string>& a, bool set, bool raw) {
   try {
     st = file.Open();
     if (st != rm::kOk) return Fail("cannot open " + a[0] + ": " + StatusText(rm, st));
+    if (set) KeepSideRecords(file, rm, a[0]);
     st = file.ReadByAccount(a[1]);
     if (st != rm::kOk) return Fail("no client with account key " + a[1]);
     if (set) {
@@ -179,6 +180,7 @@ int UndoHistoryChange(const std::string& path, const std::string& account,
     if (const int st = file.Open(); st != rm::kOk) {
       return Fail("cannot open " + path + ": " + StatusText(rm, st));
     }
+    KeepSideRecords(file, rm, path);
     // A merge is undone whole: both clients come back.
     file.SetMergeUndo([&file, &path](std::string_view keep) {
       const MergeResult m = UndoMerge(file, MergePlacesOf(path), keep);
@@ -323,7 +325,9 @@ const Command kHistoryCommand = {
         "change): when, who (the "
         "station's initials), from where (screen, global change, call list, import, import "
         "undo, orvautil set) and whether the client was added, changed or deleted; then one "
-        "line per field with its number, the old and the new value.",
+        "line per field with its number, the old and the new value. A client whose account key "
+        "was changed has with them the changes filed under the keys it had before, up to each "
+        "change of key.",
     .run = CmdHistory,
 };
 

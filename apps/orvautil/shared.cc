@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "calling/sidekeeper.h"
 #include "client/callstats.h"
 #include "client/clientrecord.h"
 #include "client/config.h"
@@ -189,6 +190,18 @@ std::optional<std::pair<std::string, std::string>> DataDirectoryFiles() {
   return std::make_pair(
       files->PathOf(FilesTable::kClientFile, TrimRight(control->Line(kControlClientFile)) + ".BTR"),
       files->PathOf(FilesTable::kDailyLog, TrimRight(control->Line(kControlInitials)) + ".LOG"));
+}
+
+void KeepSideRecords(ClientFile& file, RecordManager& rm, const std::string& client_path) {
+  file.SetAfterWrite(calling::SideRecordsInStep(rm, client_path, true, [client_path](int status) {
+    static bool said = false;
+    if (said) return;
+    said = true;
+    std::fprintf(stderr,
+                 "orvautil: a calling record beside %s was not written (%s); "
+                 "orvautil phones %s brings them up to date\n",
+                 client_path.c_str(), StatusText(status).c_str(), client_path.c_str());
+  }));
 }
 
 MergePlaces MergePlacesOf(const std::string& client_file) {

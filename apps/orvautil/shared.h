@@ -99,6 +99,13 @@ ClientFileSettings DataDirectorySettings(const std::string& path, std::string* i
 // the data directory that is the current directory, else "UTL".
 std::string UtilityInitials();
 
+// Keeps the side records of `client_path` (its clients' numbers in
+// standard form, beside it) in step with every client `file` writes; the
+// side file is opened now, so that it joins the transactions opened
+// later. A side record that cannot be written is said once on standard
+// error, with what brings them back in step.
+void KeepSideRecords(ClientFile& file, RecordManager& rm, const std::string& client_path);
+
 // What a merge of clients of `client_file` moves: the call lists of the
 // data directory that is the current directory, when it is one.
 MergePlaces MergePlacesOf(const std::string& client_file);
