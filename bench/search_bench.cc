@@ -7,8 +7,10 @@
 //   Walk/1000000           the same records read along the same key through
 //                          the same client file, nothing tested
 //   GlobalReplace/100000   a global Replace of field 14 over every one of
-//                          100,000 clients, each client stored through the
-//                          client file's update path
+//                          100,000 clients as the search screen runs it
+//                          (change history, change log and side records
+//                          written; the history and the log removed
+//                          before each run)
 //   BatchedUpdate/100000   the record manager's own Update of field 14 of the
 //                          same clients along the same key, 1,000 to a
 //                          transaction
@@ -148,6 +150,15 @@ void BM_GlobalReplace(benchmark::State& state) {
   int round = 0;
   ResetPeakMemory();
   for (auto _ : state) {
+    // Every run starts without a change history or change log, so that
+    // runs one after another write the same.
+    state.PauseTiming();
+    {
+      RecordManager rm;
+      rm.Remove(dir + "/CLIENTS.HST");
+    }
+    std::filesystem::remove(dir + "/CLIENTS.CHG");
+    state.ResumeTiming();
     // Another text each round, so that every client is really written.
     const std::string text = "Replaced " + std::to_string(++round);
     RunInDirectory(dir, FormKeys() + "<Enter>R14<Enter>" + text + "<Enter><Enter>",

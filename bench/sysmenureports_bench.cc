@@ -14,6 +14,10 @@
 //                  station of the headless front end (the progress line on
 //                  the message line, the halt check looking at the
 //                  keyboard) into a spool folder, as LPT1 prints by default
+//   LabelsInProgram/N, ClientListToCommand/N
+//                  the same for mailing labels (six lines each) into the
+//                  spool folder, and for the client list into a command
+//                  printer (`cat > /dev/null`)
 //
 // Each run reports its time and its peak memory (VmHWM, reset before the
 // run); at the end each report's time is printed against the walk's of the
@@ -45,6 +49,7 @@
 #include "store/recordmanager.h"
 #include "sysmenu/clientlist.h"
 #include "sysmenu/context.h"
+#include "sysmenu/labelsforms.h"
 #include "sysmenu/summary.h"
 #include "ui/screenprinterui.h"
 
@@ -131,13 +136,21 @@ void BM_Walk(benchmark::State& state) {
   state.counters["peak_MB"] = PeakMemoryMb();
 }
 
-void BM_ClientListInProgram(benchmark::State& state) {
+// The client list and mailing labels (6 lines each) through the station
+// into a spool folder, and the client list into a command printer (`cat`
+// writing to /dev/null), as the program runs them.
+enum class InProgram { kClientList, kLabels, kClientListToCommand };
+
+void BM_InProgram(benchmark::State& state, InProgram what) {
   const long long n = state.range(0);
   const std::string path = ClientFilePath(n);
   const std::string spool = BenchDir() + "/SPOOL-REPORTS";
   auto clock = MakeFixedClock(DateTime{2026, 12, 22, 10, 5, 0});
   HeadlessTerminal terminal(ParseKeyScript("", "bench"), *clock);
-  SystemMenuContext ctx(terminal, *clock, DeviceSettings::FromText("LPT1=spool:" + spool));
+  SystemMenuContext ctx(terminal, *clock,
+                        DeviceSettings::FromText(what == InProgram::kClientListToCommand
+                                                     ? "LPT1=command:cat > /dev/null"
+                                                     : "LPT1=spool:" + spool));
   PrinterUiOver<ScreenPrinterUi> ui(ctx.kit, ctx.keys);
   Printer printer(kSystemMenuPrinter, PrinterSettings{"1", "27:15", "27:64", "12", "", "N"}, ui,
                   Printer::DevicesOf(ctx.devices));
@@ -146,15 +159,18 @@ void BM_ClientListInProgram(benchmark::State& state) {
   for (auto _ : state) {
     std::filesystem::remove_all(spool);
     DirectClients clients(path);
-    ClientListRun run{.printer = printer,
-                      .titles = kTitles,
-                      .progress =
-                          [&ctx, &records](long long k, long long total) {
-                            records = k;
-                            ctx.line.Say(PrintingRecordText(k, total));
-                          },
-                      .on_bad_date = {}};
-    PrintClientList(clients, kNameKey, run);
+    const auto progress = [&ctx, &records](long long k, long long total) {
+      records = k;
+      ctx.line.Say(PrintingRecordText(k, total));
+    };
+    if (what == InProgram::kLabels) {
+      LabelRun run{.printer = printer, .lines_per_label = 6, .progress = progress};
+      PrintMailingLabels(clients, kNameKey, run);
+    } else {
+      ClientListRun run{
+          .printer = printer, .titles = kTitles, .progress = progress, .on_bad_date = {}};
+      PrintClientList(clients, kNameKey, run);
+    }
     printer.EndJob();
   }
   std::filesystem::remove_all(spool);
@@ -171,7 +187,13 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Walk)->Name("Walk")->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Report, client_list, Report::kClientList)->Name("ClientList")->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Report, summary, Report::kSummary)->Name("Summary")->Apply(Sizes);
-BENCHMARK(BM_ClientListInProgram)->Name("ClientListInProgram")->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_InProgram, client_list, InProgram::kClientList)
+    ->Name("ClientListInProgram")
+    ->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_InProgram, labels, InProgram::kLabels)->Name("LabelsInProgram")->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_InProgram, command, InProgram::kClientListToCommand)
+    ->Name("ClientListToCommand")
+    ->Apply(Sizes);
 
 // After the table: each report against the walk of the same file, by the
 // medians of the repetitions.
@@ -194,7 +216,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& [size, by_name] : figures_) {
       const auto walk = by_name.find("Walk");
       if (walk == by_name.end()) continue;
-      for (const char* report : {"ClientList", "Summary", "ClientListInProgram"}) {
+      for (const char* report : {"ClientList", "Summary", "ClientListInProgram", "LabelsInProgram",
+                                 "ClientListToCommand"}) {
         const auto it = by_name.find(report);
         if (it == by_name.end()) continue;
         std::printf("  %-19s %8s clients: %9.1f ms / %9.1f ms = %.2f   %5.0f MB / %5.0f MB\n",

@@ -138,14 +138,22 @@ CallingRecord CallingRecord::FromBytes(std::string_view bytes) {
 }
 
 CallingRecord CallingRecordOfClient(std::string_view client, std::string_view default_region,
-                                    const CallingRecord* existing) {
+                                    const CallingRecord* existing, const FieldValues* before) {
   CallingRecord r = existing ? *existing : CallingRecord{};
   r.account = TrimRight(GetField(client, field::kAccountKey));
   const std::string region = RegionOfClient(client, default_region);
+  const auto unchanged = [&](int n) { return before && (*before)[n] == GetField(client, n); };
+  const bool same_region = unchanged(field::kCountry1) && unchanged(field::kCountry2);
   for (size_t p = 0; p < kPhones; ++p) {
     const int f = kClientPhoneFields[p];
-    CallingNumber n = NormaliseNumber(GetField(client, f), GetField(client, f + 1), region);
     CallingPhone& phone = r.phones[p];
+    const std::string written = GetField(client, f), extension = GetField(client, f + 1);
+    if (existing && ((same_region && unchanged(f) && unchanged(f + 1) &&
+                      phone.number.written == Trim(written)) ||
+                     StillNormalised(phone.number, written, extension, region))) {
+      continue;
+    }
+    CallingNumber n = NormaliseNumber(written, extension, region);
     const bool same = existing && phone.number.written == n.written &&
                       phone.number.e164 == n.e164 && phone.number.extension == n.extension;
     if (!same) {
@@ -192,16 +200,16 @@ int CallingFile::Change(std::string_view account, const std::function<void(Calli
 }
 
 int CallingFile::Refresh(std::string_view client, std::string_view default_region,
-                         CallingRecord* out, bool* written) {
+                         CallingRecord* out, bool* written, const FieldValues* before) {
   const std::string account = TrimRight(GetField(client, field::kAccountKey));
   if (written) *written = false;
   if (account.empty()) return rm::kKeyNotFound;
   return Change(
       account,
       [&](CallingRecord& r) {
-        const std::string before = r.ToBytes();
-        r = CallingRecordOfClient(client, default_region, &r);
-        if (written) *written = r.ToBytes() != before;
+        const std::string bytes = r.ToBytes();
+        r = CallingRecordOfClient(client, default_region, &r, before);
+        if (written) *written = r.ToBytes() != bytes;
       },
       out);
 }

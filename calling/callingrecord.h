@@ -18,6 +18,7 @@
 
 #include "calling/callingsettings.h"
 #include "calling/phonenumbers.h"
+#include "client/clientrecord.h"
 #include "store/recordfile.h"
 #include "store/recordmanager.h"
 
@@ -77,9 +78,14 @@ FileSpec CallingFileSpec();
 // The calling record of the client record `client`, its numbers
 // normalised in the region of its country field (field 92, else field 93,
 // else `default_region`); the counters, zone and the "bad number" marks of
-// numbers still written the same are taken over from `existing`.
+// numbers still written the same are taken over from `existing`. With
+// `before`, the client's values before the save that wrote `client` (as
+// stored), a number whose fields and country fields that save left as
+// they were, and which `existing` holds written the same, is kept without
+// being parsed again.
 CallingRecord CallingRecordOfClient(std::string_view client, std::string_view default_region,
-                                    const CallingRecord* existing);
+                                    const CallingRecord* existing,
+                                    const FieldValues* before = nullptr);
 
 // The side file, open.
 class CallingFile {
@@ -107,8 +113,9 @@ class CallingFile {
              CallingRecord* out = nullptr);
   // Brings the record of the client record `client` up to date; returns
   // it. `written` tells whether anything changed.
+  // `before` as for CallingRecordOfClient.
   int Refresh(std::string_view client, std::string_view default_region, CallingRecord* out,
-              bool* written = nullptr);
+              bool* written = nullptr, const FieldValues* before = nullptr);
   // The accounts whose phones include `e164`, in account order, each once.
   std::vector<std::string> FindNumber(std::string_view e164);
 

@@ -96,6 +96,30 @@ TEST_P(CallingFileTest, RefreshKeepsCountersAndWritesOnlyChanges) {
   EXPECT_EQ(file.FindNumber("+12125550177"), (std::vector<std::string>{"A1"}));
 }
 
+// A save that leaves a client's numbers and country as they were keeps
+// the numbers of its side record without parsing them again; whatever the
+// save changed is normalised again, so the record is the one a full
+// normalisation of the client gives.
+TEST(CallingRecord, ASaveKeepsOnlyTheNumbersItLeftAsTheyWere) {
+  const struct {
+    std::string before, after;
+  } kCases[] = {
+      {Client("A1", "299-555-0101", "030 1234567"), Client("A1", "299-555-0101", "030 1234567")},
+      {Client("A1", "212-555-0123"), Client("A1", "212-555-0124")},
+      {Client("A1", "030 1234567"), Client("A1", "030 1234567", "", "Germany")},
+      {Client("A1", "030 1234567", "", "Germany"), Client("A1", "030 1234567")},
+      {Client("A1", "212-555-0123", "x"), Client("A1", "212-555-0123", "")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(TrimRight(GetField(c.after, field::kPhone1)));
+    const CallingRecord existing = CallingRecordOfClient(c.before, "US", nullptr);
+    FieldValues before;
+    for (int n = 1; n <= kFieldCount; ++n) before[n] = GetField(c.before, n);
+    EXPECT_EQ(CallingRecordOfClient(c.after, "US", &existing, &before).ToBytes(),
+              CallingRecordOfClient(c.after, "US", &existing).ToBytes());
+  }
+}
+
 TEST(CallingRecord, BytesRoundTrip) {
   CallingRecord r;
   r.account = "12345678901234567890";

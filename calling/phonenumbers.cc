@@ -63,6 +63,13 @@ bool Parse(const PhoneNumberUtil& util, const std::string& text, const std::stri
          util.IsValidNumber(*number);
 }
 
+// What is written, without the blanks around it.
+std::string WrittenForm(std::string_view written) {
+  const std::string text = TrimRight(written);
+  const size_t start = text.find_first_not_of(' ');
+  return start == std::string::npos ? std::string() : text.substr(start);
+}
+
 }  // namespace
 
 std::string RegionOfCountry(std::string_view country, std::string_view default_region) {
@@ -87,9 +94,7 @@ bool KnownRegion(std::string_view region) {
 CallingNumber NormaliseNumber(std::string_view written, std::string_view extension,
                               std::string_view region) {
   CallingNumber out;
-  out.written = TrimRight(written);
-  const size_t start = out.written.find_first_not_of(' ');
-  out.written = start == std::string::npos ? std::string() : out.written.substr(start);
+  out.written = WrittenForm(written);
   out.extension = DigitsOf(extension);
   if (out.written.empty()) return out;
   const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
@@ -109,6 +114,20 @@ CallingNumber NormaliseNumber(std::string_view written, std::string_view extensi
   if (out.extension.empty()) out.extension = number.extension();
   out.valid = true;
   return out;
+}
+
+bool StillNormalised(const CallingNumber& number, std::string_view written,
+                     std::string_view extension, std::string_view region) {
+  if (!number.valid || number.e164.empty() || WrittenForm(written) != number.written) return false;
+  // An extension field that is blank leaves the one written with the
+  // number, which only parsing finds: only none at all is known again.
+  if (DigitsOf(extension) != number.extension) return false;
+  // Parsed in a region of another country code, a national number is
+  // another number. The codes are prefix-free.
+  const int code = PhoneNumberUtil::GetInstance()->GetCountryCodeForRegion(Upper(region));
+  if (code == 0) return false;
+  const std::string prefix = "+" + std::to_string(code);
+  return number.e164.compare(0, prefix.size(), prefix) == 0;
 }
 
 }  // namespace orv::calling

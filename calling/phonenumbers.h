@@ -38,4 +38,13 @@ bool KnownRegion(std::string_view region);
 CallingNumber NormaliseNumber(std::string_view written, std::string_view extension,
                               std::string_view region);
 
+// Whether `number`, normalised earlier, is what NormaliseNumber(written,
+// extension, region) would give again, told without parsing: a valid
+// number written the same, with the same extension, in a region of the
+// same country code. False means only that it must be normalised again.
+// A save that leaves a client's numbers as they were checks them this way
+// instead of parsing each again.
+bool StillNormalised(const CallingNumber& number, std::string_view written,
+                     std::string_view extension, std::string_view region);
+
 }  // namespace orv::calling

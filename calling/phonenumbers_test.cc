@@ -89,6 +89,51 @@ TEST(PhoneNumbers, TheRecordsExtensionFieldWinsAndKeepsOnlyDigits) {
   EXPECT_EQ(NormaliseNumber("212 555 0123", "9", "US").e164, "+12125550123");
 }
 
+// A number normalised once is known again without parsing only when
+// parsing it again would give the same: whenever the check says so, a
+// fresh normalisation agrees; and it says so for a number saved as it was.
+TEST(PhoneNumbers, ANumberSavedAsItWasIsKnownAgainOnlyWhenParsingWouldAgree) {
+  const struct {
+    const char* written;
+    const char* extension;
+    const char* region;
+    // The save after: what is written then, and where.
+    const char* written_after;
+    const char* extension_after;
+    const char* region_after;
+    bool known;
+  } kCases[] = {
+      {"312-555-0104", "", "US", "312-555-0104", "", "US", true},
+      {"  312-555-0104  ", "", "US", "312-555-0104", "", "US", true},
+      {"312-555-0104", "12", "US", "312-555-0104", " x12", "US", true},
+      {"312-555-0104", "", "US", "312-555-0104", "", "CA", true},  // the same country code
+      {"030 1234567", "", "DE", "030 1234567", "", "DE", true},
+      {"+49 30 1234567", "", "US", "+49 30 1234567", "", "US", false},  // another code: parsed
+      {"312-555-0104", "", "US", "312-555-0105", "", "US", false},
+      {"312-555-0104", "12", "US", "312-555-0104", "", "US", false},
+      {"312-555-0104", "", "US", "312-555-0104", "7", "US", false},
+      {"212 555 0123 x45", "", "US", "212 555 0123 x45", "", "US", false},  // its own extension
+      {"0301234567", "", "DE", "0301234567", "", "US", false},
+      {"312-555-0104", "", "US", "312-555-0104", "", "DE", false},
+      {"12", "", "US", "12", "", "US", false},  // not valid: parsed again
+      {"", "", "US", "", "", "US", false},
+      {"312-555-0104", "", "US", "312-555-0104", "", "", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.written) + " in " + c.region + ", then " + c.written_after + " in " +
+                 c.region_after);
+    const CallingNumber before = NormaliseNumber(c.written, c.extension, c.region);
+    const bool known = StillNormalised(before, c.written_after, c.extension_after, c.region_after);
+    EXPECT_EQ(known, c.known);
+    if (!known) continue;
+    const CallingNumber again = NormaliseNumber(c.written_after, c.extension_after, c.region_after);
+    EXPECT_EQ(again.written, before.written);
+    EXPECT_EQ(again.e164, before.e164);
+    EXPECT_EQ(again.extension, before.extension);
+    EXPECT_EQ(again.valid, before.valid);
+  }
+}
+
 TEST(PhoneNumbers, CountryFieldsGiveTheirRegion) {
   const struct {
     const char* country;

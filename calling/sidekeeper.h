@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/clientrecord.h"
 #include "store/recordmanager.h"
 
 namespace orv::calling {
@@ -22,7 +23,9 @@ namespace orv::calling {
 // `failed` is told the status of a side record that could not be written
 // (the client is stored; the checks normalise its numbers from the record
 // itself in any case). A client without an account key has no side record.
-std::function<void(std::string_view record)> SideRecordsInStep(
+// `before`, the client as read before an Update (null after an Insert),
+// lets the numbers the write left as they were be kept without parsing.
+std::function<void(std::string_view record, const FieldValues* before)> SideRecordsInStep(
     RecordManager& rm, const std::string& client_file_path, bool open_now,
     std::function<void(int status)> failed);
 

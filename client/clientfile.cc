@@ -98,7 +98,7 @@ int ClientFile::CallClientFile(int slot, int op, int key_number, std::string_vie
   }
   if (status == rm::kOk && slot == kClientSlot && after_write_ &&
       (op == rm::kInsert || op == rm::kUpdate)) {
-    after_write_(record());
+    after_write_(record(), op == rm::kUpdate ? &as_read_ : nullptr);
   }
   if (status == rm::kOk) return status;
   // No message waits for a key while this station holds the file; a
@@ -440,14 +440,36 @@ int ClientFile::SaveNew() {
   return st;
 }
 
-int ClientFile::SaveEdited(int call_site) {
-  int st = RememberPosition();
-  if (st != rm::kOk) return st;
+int ClientFile::StoreEdited(int call_site, bool read_back) {
+  if (read_back) {
+    if (const int st = RememberPosition(); st != rm::kOk) return st;
+  }
   PrepareForWrite();
-  st = CallClientFile(kClientSlot, rm::kUpdate, key_, "", call_site);
+  const int st = CallClientFile(kClientSlot, rm::kUpdate, key_, "", call_site);
   if (st != rm::kOk) return st;
-  RereadRemembered(site::kRereadBeforeShow);
+  if (read_back) RereadRemembered(site::kRereadBeforeShow);
   return st;
+}
+
+bool ClientFile::KeepShown(RecordManager::CurrentRecord* out) const {
+  return rm_.TakeCurrent(slots_[0].block, out);
+}
+
+int ClientFile::SetLongUpdate(bool on) { return rm_.SetLongUpdate(slots_[0].block, on); }
+
+int ClientFile::ShowKept(const RecordManager::CurrentRecord& kept) {
+  const int st = rm_.MakeCurrent(slots_[0].block, kept);
+  if (st != rm::kOk) return st;
+  std::string& rec = record();
+  rec.assign(kept.record);
+  rec.resize(std::max(rec.size(), size_t{kClientRecordLength}), ' ');
+  for (int n = 1; n <= kFieldCount; ++n) as_read_[n] = GetField(rec, n);
+  return st;
+}
+
+int ClientFile::ReportFailure(int op, int status, int call_site) {
+  ui_.ClearMessageLine();
+  return HandleFailure(kClientSlot, op, key_, "", call_site, status);
 }
 
 int ClientFile::DeleteShown() {

@@ -60,11 +60,12 @@ class ClientFileLog {
   // holds a number above 0. `record` is the record as written, `as_read`
   // the copy as last read.
   virtual void OnChange(int op, std::string_view record, const FieldValues& as_read) = 0;
-  // A long run of writes in batches (an import) has the changes of each
-  // batch written together: from HoldChanges on, OnChange keeps what it
-  // would write, and WriteHeldChanges writes it, before the batch is
-  // committed, or DropHeldChanges forgets it, when the batch is dropped.
-  // Both end the holding. A log that writes nothing needs none of them.
+  // A long run of writes in batches (an import, a global change) has the
+  // changes of each batch written together: from HoldChanges on, OnChange
+  // keeps what it would write, and WriteHeldChanges writes it (the import
+  // before its batch is committed, the global change once it is), or
+  // DropHeldChanges forgets it, when the batch is dropped. Both end the
+  // holding. A log that writes nothing needs none of them.
   virtual void HoldChanges() {}
   virtual void WriteHeldChanges() {}
   virtual void DropHeldChanges() {}
@@ -121,10 +122,10 @@ class ClientFile {
   // record as written: the calling room keeps the client's side record
   // (its numbers in standard form) in step through it, so a number typed
   // a moment ago is found and checked. The client file knows nothing of
-  // what it does.
-  void SetAfterWrite(std::function<void(std::string_view record)> after) {
-    after_write_ = std::move(after);
-  }
+  // what it does. `before` is the client as it was read before an Update
+  // (as stored), null after an Insert.
+  using AfterWrite = std::function<void(std::string_view record, const FieldValues* before)>;
+  void SetAfterWrite(AfterWrite after) { after_write_ = std::move(after); }
   ClientHistory* history() const { return history_; }
   RecordManager& rm() const { return rm_; }
   // How a merge of two clients is undone, given the account key of the
@@ -182,7 +183,23 @@ class ClientFile {
   // copy against the copy it had read) goes on it, with the history lines
   // it added after the other's; the same is repeated while further
   // changes come in between.
-  int SaveEdited(int call_site = site::kSaveEdited);
+  int SaveEdited(int call_site = site::kSaveEdited) { return StoreEdited(call_site, true); }
+  // The same, without reading the client back when `read_back` is false
+  // (a run of stores that keeps its clients as read: the record buffer
+  // holds the client as written).
+  int StoreEdited(int call_site, bool read_back);
+  // The shown client as read, kept to be stored later (false when none
+  // was read); and such a client made the shown one again, record buffer
+  // and as-read copy, without reading it: its store still meets, and
+  // merges, a change another station made since (SaveEdited).
+  bool KeepShown(RecordManager::CurrentRecord* out) const;
+  // The client file in the record manager's setting for a long run of
+  // updates, or back in the usual one; returns the status.
+  int SetLongUpdate(bool on);
+  int ShowKept(const RecordManager::CurrentRecord& kept);
+  // Tells of a failing status of a call made past the routine (a batch's
+  // commit) as the routine does; returns the status.
+  int ReportFailure(int op, int status, int call_site);
   // Deletes the shown client and moves to its neighbour.
   int DeleteShown();
   // The bulk-load setting of the client file for a long run of writes in
@@ -251,7 +268,7 @@ class ClientFile {
   ClientFileSettings settings_;
   ClientFileLog* log_ = nullptr;
   ClientHistory* history_ = nullptr;
-  std::function<void(std::string_view record)> after_write_;
+  AfterWrite after_write_;
   MergeUndo merge_undo_;
   std::string source_{change_source::kScreen};
   std::string today_;

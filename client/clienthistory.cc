@@ -85,7 +85,16 @@ FileSpec ClientHistorySpec() {
 std::vector<HistoryField> FieldDifferences(std::string_view before, std::string_view after) {
   std::vector<HistoryField> out;
   for (int n = 1; n <= kFieldCount; ++n) {
-    if (!Field(n).Stored() || n == field::kSearchValue) continue;
+    const FieldDef& f = Field(n);
+    if (!f.Stored() || n == field::kSearchValue) continue;
+    // The same bytes in both images (most fields of a change): nothing to
+    // trim and compare.
+    const auto end = static_cast<size_t>(f.offset + f.width);
+    if (!before.empty() && !after.empty() && before.size() >= end && after.size() >= end &&
+        before.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.width)) ==
+            after.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.width))) {
+      continue;
+    }
     std::string was = before.empty() ? std::string() : TrimRight(GetField(before, n));
     std::string now = after.empty() ? std::string() : TrimRight(GetField(after, n));
     if (was != now) out.push_back({n, std::move(was), std::move(now)});

@@ -118,10 +118,12 @@ FileSpec ClientFileSpec() {
   return s;
 }
 
-std::string GetField(std::string_view record, int n) {
+std::string GetField(std::string_view record, int n) { return std::string(FieldView(record, n)); }
+
+std::string_view FieldView(std::string_view record, int n) {
   const FieldDef& f = Field(n);
   if (!f.Stored() || record.size() < static_cast<size_t>(f.offset + f.width)) return {};
-  return std::string(record.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.width)));
+  return record.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.width));
 }
 
 void SetField(std::string& record, int n, std::string_view value) {

@@ -118,7 +118,9 @@ int KeyNumberOfLetter(char letter);
 FileSpec ClientFileSpec();
 
 // Field access on a 2482-byte record image.
-std::string GetField(std::string_view record, int n);               // full width, blanks kept
+std::string GetField(std::string_view record, int n);  // full width, blanks kept
+// The same bytes where they stand in `record`, nothing copied.
+std::string_view FieldView(std::string_view record, int n);
 void SetField(std::string& record, int n, std::string_view value);  // padded, cut at the width
 std::string HistoryCount(std::string_view record);
 // Writes the count as the file keeps it: "00" for none, else left-justified digits.

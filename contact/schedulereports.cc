@@ -205,15 +205,18 @@ std::string ListReportDetailLine(const CallListEntry& entry, std::string_view re
 }
 
 std::vector<std::string> LabelLinesOf(std::string_view record) {
-  const FieldValues v = FieldsOf(record);
-  const std::string choice = Trim(v[field::kAddressChoice]).substr(0, 1);
+  const std::string choice = Trim(GetField(record, field::kAddressChoice)).substr(0, 1);
   std::vector<std::string> lines;
   if (choice == "T" || choice == "L") {
-    for (int n = field::kLabelFirst; n <= field::kLabelLast; ++n) lines.push_back(TrimRight(v[n]));
-  } else if (choice == "2") {
-    lines = AddressLabelLines(v, field::kAddress2, field::kCountry2, ZipForm::kFiveDashFour);
+    for (int n = field::kLabelFirst; n <= field::kLabelLast; ++n) {
+      lines.push_back(TrimRight(FieldView(record, n)));
+    }
   } else {
-    lines = AddressLabelLines(v, field::kAddress1, field::kCountry1, ZipForm::kFiveDashFour);
+    const bool second = choice == "2";
+    const int first = second ? field::kAddress2 : field::kAddress1;
+    const int country = second ? field::kCountry2 : field::kCountry1;
+    lines = AddressLabelLines(LabelFieldsOf(record, first, country), first, country,
+                              ZipForm::kFiveDashFour);
   }
   lines.resize(kLabelLines);
   return lines;

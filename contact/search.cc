@@ -1,9 +1,11 @@
 #include "contact/search.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "client/clientstorerun.h"
 #include "contact/calllists.h"
 #include "contact/clientpage.h"
 #include "contact/fieldnumbers.h"
@@ -39,6 +41,9 @@ constexpr int kListingRows = 24;
 constexpr long long kPollEvery = 32;
 constexpr int kFillStateRow = 14;  // window 43's bottom line
 constexpr int kFillStateColumn = 52;
+// The progress line and the client shown are drawn again at most this
+// often during a walk that does not stop at each client.
+constexpr std::chrono::milliseconds kProgressEvery{200};
 constexpr std::string_view kNothingToAdd = "Most to add is 0: no clients were added to the list--";
 
 // The form's fields: rows 2 to 7 in window 46, 11 to 13 in window 43.
@@ -287,7 +292,12 @@ class Search {
     return st == rm::kOk ? st : file_.First();
   }
 
-  void Progress() {
+  // The client reached and the count, at most every kProgressEveryMs
+  // unless `every` (a walk that stops at each client).
+  void Progress(bool every) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!every && counter_ > 1 && now - last_progress_ < kProgressEvery) return;
+    last_progress_ = now;
     std::string line = GetField(file_.record(), field::kName) + ' ' + ' ' + NumberText(counter_) +
                        std::string(20, ' ') + "Press [Esc] to Abort";
     ctx_.kit.WriteAt(FitWidth(line, 80), 25, 1, kProgressAttr);
@@ -308,10 +318,13 @@ class Search {
   bool Advance() {
     if (EscWaiting()) return false;
     if (file_.Next() != rm::kOk) return false;
-    Progress();
+    Progress(Pausing() || fill_);
     ++counter_;
     return true;
   }
+
+  // A pause after every client shown, waiting for a key.
+  bool Pausing() { return Upper1(Value(sf::kPause)) != "N" && !listing_; }
 
   bool Selected() {
     if (fill_ && Upper1(Value(sf::kFillTest)) == "N") return true;
@@ -343,38 +356,82 @@ class Search {
     } while (Advance());
   }
 
+  // The global change of the clients the walk chose, a batch at a time:
+  // each client of the batch read and tested again with the file open to
+  // the other stations, then all of them stored in one transaction, each
+  // as it was read. A client another station changed in between meets a
+  // conflict, and the client file merges this change onto the other's.
   void ChangeAll(const std::vector<std::string>& chosen) {
     const ChangeSourceScope source(file_, change_source::kGlobalChange);
+    // A pause after every client waits for a key: each is committed before.
+    const bool pausing = Pausing();
+    ClientStoreRun run(file_, *ctx_.rm, pausing ? 1 : kClientStoreBatch);
     counter_ = 1;
-    for (const std::string& position : chosen) {
-      if (EscWaiting()) break;
-      file_.set_remembered_position(position);
-      if (file_.RereadRemembered(site::kRereadBeforeEdit) != rm::kOk) continue;  // gone
-      Progress();
-      ++counter_;
-      // Another station may have changed the client since the walk.
-      if (!Selected()) continue;
-      file_.LoadEditCopy();
-      const ChangeOutcome outcome =
-          ApplyGlobalChange(*change_, ctx_.Switch(kSwitchClearDeletes) == "Y", file_.edit());
-      if (outcome == ChangeOutcome::kDelete) {
-        if (file_.DeleteShown() != rm::kOk) break;
-        continue;
+    std::vector<RecordManager::CurrentRecord> batch(static_cast<size_t>(run.batch()));
+    bool going = true;
+    for (size_t at = 0; going && at < chosen.size();) {
+      size_t read = 0;
+      for (; at < chosen.size() && read < batch.size(); ++at) {
+        if (EscWaiting()) {
+          going = false;
+          break;
+        }
+        file_.set_remembered_position(chosen[at]);
+        if (file_.RereadRemembered(site::kRereadBeforeEdit) != rm::kOk) continue;  // gone
+        Progress(pausing);
+        ++counter_;
+        // Another station may have changed the client since the walk.
+        if (Selected() && file_.KeepShown(&batch[read])) ++read;
       }
-      if (outcome == ChangeOutcome::kStore) {
-        const int st = file_.SaveEdited(site::kSaveEdited);
-        if (st == rm::kAccessDenied) break;  // a read-only station: said once
-        if (st != rm::kOk) continue;
+      if (read == 0) continue;
+      // A read-only station stores nothing: no batch holds the files
+      // while it says so.
+      if (!file_.settings().read_only) run.Begin();
+      for (size_t i = 0; i < read; ++i) {
+        if (!ChangeOne(batch[i], run)) {
+          going = false;
+          break;
+        }
       }
-      if (!Output()) break;
+      if (run.EndBatch() != rm::kOk) going = false;
     }
+    if (shown_late_) ShowClient(ctx_);  // the last client changed
+  }
+
+  // Stores the change of the client `kept`, as it was read, in the open
+  // batch; false ends the walk.
+  bool ChangeOne(const RecordManager::CurrentRecord& kept, ClientStoreRun& run) {
+    if (file_.ShowKept(kept) != rm::kOk) return true;
+    file_.LoadEditCopy();
+    const ChangeOutcome outcome =
+        ApplyGlobalChange(*change_, ctx_.Switch(kSwitchClearDeletes) == "Y", file_.edit());
+    if (outcome == ChangeOutcome::kDelete) {
+      return file_.DeleteShown() == rm::kOk && run.Stored() == rm::kOk;
+    }
+    if (outcome == ChangeOutcome::kStore) {
+      const int st = file_.StoreEdited(site::kSaveEdited, /*read_back=*/false);
+      if (st == rm::kAccessDenied) return false;  // a read-only station: said once
+      if (st != rm::kOk) return true;
+      if (run.Stored() != rm::kOk) return false;
+    }
+    return Output();
   }
 
   // Steps 4 to 8 for a selected client; false ends the walk.
   bool Output() {
     const std::string& rec = file_.record();
     if (!listing_) {
-      ShowClient(ctx_);
+      // A global change shows its clients as the progress goes, the last
+      // one at the end.
+      const auto now = std::chrono::steady_clock::now();
+      if (change_ && !Pausing() && shown_once_ && now - last_shown_ < kProgressEvery) {
+        shown_late_ = true;
+      } else {
+        ShowClient(ctx_);
+        shown_once_ = true;
+        shown_late_ = false;
+        last_shown_ = now;
+      }
       if (fill_) WriteScreenHeader(ctx_);  // the list's name and count
     }
     Printer* printer = scope_ ? &ctx_.printer() : nullptr;
@@ -489,6 +546,9 @@ class Search {
   bool listing_ = false;
   int listing_row_ = 1;
   long long counter_ = 1;
+  std::chrono::steady_clock::time_point last_progress_, last_shown_;
+  bool shown_once_ = false;
+  bool shown_late_ = false;
   int added_ = 0;
   int left_out_ = 0;
   int over_limits_ = 0;

@@ -46,21 +46,42 @@ int PrinterErrorForErrno(int error) {
 }
 
 std::string LineWidthFilter::Apply(std::string_view bytes) {
-  constexpr uint8_t kEsc = 27;
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 40);
+  AppendTo(bytes, out);
+  return out;
+}
+
+void LineWidthFilter::AppendTo(std::string_view bytes, std::string& out) {
+  constexpr uint8_t kEsc = 27;
   auto break_line_if_full = [&] {
     if (width_ > 0 && column_ >= width_) {
       out += "\r\n";
       column_ = 0;
     }
   };
-  for (const char c : bytes) {
-    const auto u = static_cast<uint8_t>(c);
+  const auto printable = [](uint8_t u) { return u >= 32 && u != 127; };
+  for (size_t i = 0; i < bytes.size();) {
+    const auto u = static_cast<uint8_t>(bytes[i]);
     if (escape_ != Escape::kNone) {
       escape_ = escape_ == Escape::kCommand && EscapeTakesParameter(u) ? Escape::kParameter
                                                                        : Escape::kNone;
-      out += c;
+      out += bytes[i++];
+      continue;
+    }
+    if (printable(u)) {
+      // A run of printable bytes goes in whole, broken where the line is
+      // full: the text of a line, most of what a report sends.
+      size_t end = i + 1;
+      while (end < bytes.size() && printable(static_cast<uint8_t>(bytes[end]))) ++end;
+      while (i < end) {
+        break_line_if_full();
+        size_t n = end - i;
+        if (width_ > 0) n = std::min(n, static_cast<size_t>(width_ - column_));
+        out.append(bytes.substr(i, n));
+        column_ += static_cast<int>(n);
+        i += n;
+      }
       continue;
     }
     if (u == '\r' || u == '\n' || u == '\f') {
@@ -73,13 +94,9 @@ std::string LineWidthFilter::Apply(std::string_view bytes) {
       if (width_ > 0) column_ = std::min(column_, width_);
     } else if (u == kEsc) {
       escape_ = Escape::kCommand;
-    } else if (u >= 32 && u != 127) {
-      break_line_if_full();
-      ++column_;
     }
-    out += c;
+    out += bytes[i++];
   }
-  return out;
 }
 
 namespace {
@@ -89,10 +106,11 @@ namespace {
 // them.
 class JobBuffer {
  public:
-  // Adds `bytes`; true when the buffer is full enough to be written.
-  bool Add(std::string_view bytes) {
+  // Adds `bytes` as `filter` puts them on paper; true when the buffer is
+  // full enough to be written.
+  bool Add(LineWidthFilter& filter, std::string_view bytes) {
     if (data_.capacity() < kSize) data_.reserve(kSize);
-    data_ += bytes;
+    filter.AppendTo(bytes, data_);
     return data_.size() >= kSize;
   }
   // The bytes gathered, which the caller writes before calling Clear.
@@ -165,7 +183,7 @@ class SpoolPrinter final : public PrinterDevice {
       if (const int e = pdf_->Feed(filter_.Apply(bytes)); e != 0) {
         return job_error_ = PrinterErrorForErrno(e);
       }
-    } else if (buffer_.Add(filter_.Apply(bytes))) {
+    } else if (buffer_.Add(filter_, bytes)) {
       return job_error_ = Flush();
     }
     return 0;
@@ -438,7 +456,7 @@ class CommandPrinter final : public PrinterDevice {
       if (const int e = Start(); e != 0) return job_error_ = e;
     }
     if (fd_ < 0) return 0;  // the command ended well before the end of its input
-    if (buffer_.Add(filter_.Apply(bytes))) return job_error_ = Flush();
+    if (buffer_.Add(filter_, bytes)) return job_error_ = Flush();
     return 0;
   }
 

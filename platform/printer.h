@@ -134,6 +134,8 @@ class LineWidthFilter {
 
   // `bytes` as the printer puts them on paper, with the inserted line ends.
   std::string Apply(std::string_view bytes);
+  // The same, appended to `out` (a job's buffer).
+  void AppendTo(std::string_view bytes, std::string& out);
 
  private:
   int width_ = kDefaultWidth;

@@ -81,6 +81,28 @@ TEST(PrinterLineWidthTest, ColumnCarriesAcrossWritesUntilReset) {
   EXPECT_EQ(filter.Apply("abcdefgh"), "abcdefgh");
 }
 
+// Text sent in one piece comes out as the same bytes sent one at a time:
+// the lines broken at the same columns, escapes and controls the same.
+TEST(PrinterLineWidthTest, AWholeTextBreaksAsItsBytesSentOneByOne) {
+  const std::string long_line(300, 'x');
+  const std::string texts[] = {
+      long_line + "\r\n" + long_line,
+      "\x1b" + long_line.substr(0, 90) + "\tabc\b\bdef\x1b\x0f" + long_line.substr(0, 85),
+      "short\r\nlines\r\n\f" + std::string(79, 'y') + "\x7f" + std::string(3, 'z'),
+  };
+  for (const int width : {0, 1, 8, 80, 132}) {
+    for (const std::string& text : texts) {
+      LineWidthFilter whole, bytes;
+      whole.SetWidth(width);
+      bytes.SetWidth(width);
+      std::string one_by_one;
+      for (const char c : text) one_by_one += bytes.Apply(std::string_view(&c, 1));
+      EXPECT_EQ(whole.Apply(text), one_by_one) << "width " << width;
+      EXPECT_EQ(whole.column(), bytes.column()) << "width " << width;
+    }
+  }
+}
+
 TEST(PrinterErrorTest, ErrnoMapsToThePrinterErrors) {
   const std::pair<int, int> cases[] = {
       {ENOSPC, 27}, {EDQUOT, 27},  {EACCES, 25}, {EPERM, 25}, {EROFS, 25},

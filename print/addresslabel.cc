@@ -39,4 +39,14 @@ FieldValues FieldsOf(std::string_view record) {
   return v;
 }
 
+FieldValues LabelFieldsOf(std::string_view record, int first_field, int country) {
+  FieldValues v;
+  v[field::kName] = GetField(record, field::kName);
+  for (int n = first_field; n <= first_field + kAddressZip; ++n) {
+    v[static_cast<size_t>(n)] = GetField(record, n);
+  }
+  if (country != 0) v[static_cast<size_t>(country)] = GetField(record, country);
+  return v;
+}
+
 }  // namespace orv

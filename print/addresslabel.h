@@ -35,5 +35,10 @@ std::vector<std::string> AddressLabelLines(const FieldValues& v, int first_field
 
 // The fields of a record image as a FieldValues (full width, blanks kept).
 FieldValues FieldsOf(std::string_view record);
+// The same for only the fields AddressLabelLines reads for the address
+// at `first_field` and the country field `country` (0 for none): the name,
+// the address's five fields, the country; the others empty. A run of
+// labels over a million clients copies no more.
+FieldValues LabelFieldsOf(std::string_view record, int first_field, int country);
 
 }  // namespace orv

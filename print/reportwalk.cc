@@ -15,4 +15,13 @@ WalkEnd WalkClients(ReportClients& clients, int key,
   }
 }
 
+bool ProgressPace::Due(long long n, long long total) {
+  const auto now = std::chrono::steady_clock::now();
+  if (n != 1 && n != total && now - last_ < std::chrono::milliseconds(kProgressEveryMs)) {
+    return false;
+  }
+  last_ = now;
+  return true;
+}
+
 }  // namespace orv

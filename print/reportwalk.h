@@ -7,6 +7,7 @@
 // over the program's client-file routine and over a file opened directly
 // (benchmarks).
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -46,5 +47,18 @@ enum class WalkEnd {
 // never end on a failure that stays.
 WalkEnd WalkClients(ReportClients& clients, int key,
                     const std::function<bool(const std::string& record, long long n)>& each);
+
+// When a print-out's progress line ("Printing Record #: n of total") is
+// written again: for the first record, for the last one of the count, and
+// in between at most every kProgressEveryMs, so that a million records do
+// not write the screen a million times.
+inline constexpr int kProgressEveryMs = 100;
+class ProgressPace {
+ public:
+  bool Due(long long n, long long total);
+
+ private:
+  std::chrono::steady_clock::time_point last_{};
+};
 
 }  // namespace orv

@@ -59,9 +59,14 @@ RecordStatus BatchWriter::Wrote() {
     return RecordStatus(journalled ? rm::kOk : rm::kIoError);
   }
   if (in_batch_ < options_.batch) return RecordStatus();
+  return EndBatch();
+}
+
+RecordStatus BatchWriter::EndBatch() {
+  if (!open_) return RecordStatus();
   const RecordStatus st = Commit(false);
-  if (st.ok() && std::chrono::steady_clock::now() - last_pause_ >=
-                     std::chrono::milliseconds(kPauseEveryMs)) {
+  if (st.ok() && options_.pause &&
+      std::chrono::steady_clock::now() - last_pause_ >= std::chrono::milliseconds(kPauseEveryMs)) {
     RecordManager::PauseForWaitingStations();
     last_pause_ = std::chrono::steady_clock::now();
   }

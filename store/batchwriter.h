@@ -59,6 +59,10 @@ class BatchWriter {
     // the progress of the run, and anything that may be said only of
     // records that are in the file.
     std::function<void(long long committed)> progress;
+    // False: no pause for the waiting stations, for a run that leaves the
+    // file to them between its batches anyway (a global change reads each
+    // batch before it opens the transaction).
+    bool pause = true;
   };
 
   // Transactions through `file` (its routine, when it has one).
@@ -82,6 +86,9 @@ class BatchWriter {
   RecordStatus Wrote();
   // Commits the open batch, without the pause: the end of the run.
   RecordStatus Finish();
+  // Commits the open batch before it is full and pauses as after a full
+  // one: for a run that ends its batches itself.
+  RecordStatus EndBatch();
   // Drops the open batch: none of its writes stays, none is journalled.
   void Abort();
 

@@ -192,6 +192,7 @@ struct RecordManager::OpenFile {
   int64_t pos = 0;
   int64_t version = 0;
   std::string record;  // the current record as read
+  std::string search;  // the collated value of the last search, its memory kept
 
   // The scan being stepped for the cursor, if any: along key `key` (the
   // key count for the physical order), and the key it started from.
@@ -227,7 +228,12 @@ struct RecordManager::OpenFile {
   // The collated bytes of key k of `rec`.
   std::string KeyOf(int k, std::string_view rec) const {
     std::string out;
-    out.reserve(static_cast<size_t>(spec.keys[k].Length()));
+    KeyInto(k, rec, out);
+    return out;
+  }
+  // The same into `out`, whose memory is used again.
+  void KeyInto(int k, std::string_view rec, std::string& out) const {
+    out.clear();
     for (const auto& s : spec.keys[k].segments) {
       const size_t start = out.size();
       out.append(rec.substr(s.position - 1, s.length));
@@ -237,19 +243,25 @@ struct RecordManager::OpenFile {
         }
       }
     }
-    return out;
   }
 
-  // The key of `rec` as it stands in the record (no collating applied).
-  std::string RawKeyOf(int k, std::string_view rec) const {
-    std::string out;
-    for (const auto& s : spec.keys[k].segments) out.append(rec.substr(s.position - 1, s.length));
-    return out;
+  // The key of `rec` as it stands in the record (no collating applied),
+  // over the front of `out` (made longer when it is shorter).
+  void RawKeyOver(int k, std::string_view rec, std::string& out) const {
+    const auto length = static_cast<size_t>(spec.keys[k].Length());
+    if (out.size() < length) out.resize(length, ' ');
+    size_t at = 0;
+    for (const auto& s : spec.keys[k].segments) {
+      const std::string_view part = rec.substr(s.position - 1, s.length);
+      std::memcpy(out.data() + at, part.data(), part.size());
+      at += part.size();
+    }
   }
 
-  // A search value from the key buffer, collated like the stored keys.
-  std::string CollateSearch(int k, std::string_view value) const {
-    std::string out(value.substr(0, static_cast<size_t>(spec.keys[k].Length())));
+  // A search value from the key buffer, collated like the stored keys, into
+  // `out` (its memory used again).
+  void CollateSearch(int k, std::string_view value, std::string& out) const {
+    out.assign(value.substr(0, static_cast<size_t>(spec.keys[k].Length())));
     size_t at = 0;
     for (const auto& s : spec.keys[k].segments) {
       if (s.flags & rm::kAltCollating) {
@@ -259,7 +271,6 @@ struct RecordManager::OpenFile {
       }
       at += s.length;
     }
-    return out;
   }
 
   int StartScan(int k, store::Scan scan, const std::string& key, int64_t from_pos) {
@@ -276,14 +287,18 @@ struct RecordManager::OpenFile {
   // Steps the stream; on a row makes it the current record (with key k as
   // the current key). Returns kOk, kEndOfFile or an error status.
   int StepStream(int k) {
+    store::Row row;
+    const int rc = StepRow(k, &row);
+    if (rc == rm::kOk) TakeRow(row, k);
+    return rc;
+  }
+
+  // The same, leaving the row in `row` and the current record as it was.
+  int StepRow(int k, store::Row* row) {
     for (;;) {
       if (!stream.active) return rm::kEndOfFile;
-      store::Row row;
-      const int rc = store->StepScan(&row);
-      if (rc == rm::kOk) {
-        TakeRow(row, k);
-        return rm::kOk;
-      }
+      const int rc = store->StepScan(row);
+      if (rc == rm::kOk) return rm::kOk;
       stream.active = false;
       if (rc != rm::kEndOfFile) {
         StopStream();
@@ -309,9 +324,17 @@ struct RecordManager::OpenFile {
     record.assign(row.data);
     record.resize(spec.record_length, ' ');
     key_number = k;
-    key_bytes = KeyOf(k, record);
+    KeyInto(k, record, key_bytes);
     positioned = true;
     has_record = true;
+  }
+
+  // Whether key k of the row is `key` (collated).
+  bool RowHasKey(int k, const store::Row& row, const std::string& key) const {
+    if (row.data.size() >= spec.record_length) return KeyOf(k, row.data) == key;
+    std::string padded(row.data);
+    padded.resize(spec.record_length, ' ');
+    return KeyOf(k, padded) == key;
   }
 
   bool StreamContinues(int k, bool forward) const {
@@ -341,6 +364,34 @@ RecordManager::OpenFile* RecordManager::Find(const PositionBlock& block) const {
 const FileSpec* RecordManager::Definition(const PositionBlock& block) const {
   const OpenFile* f = Find(block);
   return f ? &f->spec : nullptr;
+}
+
+bool RecordManager::TakeCurrent(const PositionBlock& block, CurrentRecord* out) const {
+  const OpenFile* f = Find(block);
+  if (!f || !f->has_record) return false;
+  out->pos = f->pos;
+  out->version = f->version;
+  out->key_number = f->key_number;
+  out->record = f->record;
+  return true;
+}
+
+int RecordManager::MakeCurrent(const PositionBlock& block, const CurrentRecord& current) {
+  OpenFile* f = Find(block);
+  if (!f) return rm::kNotOpen;
+  if (current.key_number < 0 || current.key_number >= static_cast<int>(f->spec.keys.size()) ||
+      current.record.size() != f->spec.record_length) {
+    return rm::kBadKeyNumber;
+  }
+  f->StopStream();
+  f->pos = current.pos;
+  f->version = current.version;
+  f->record = current.record;
+  f->key_number = current.key_number;
+  f->key_bytes = f->KeyOf(current.key_number, f->record);
+  f->positioned = true;
+  f->has_record = true;
+  return rm::kOk;
 }
 
 std::string RecordManager::StoreMessage() const { return backend_->Message(); }
@@ -446,11 +497,7 @@ int RecordManager::Deliver(Request& r, int k) {
   std::memcpy(r.data.data(), f.record.data(), n);
   const int status = r.length < rec_len ? rm::kDataBufferShort : rm::kOk;
   r.length = static_cast<uint16_t>(n);
-  if (k >= 0) {
-    const std::string raw = f.RawKeyOf(k, f.record);
-    if (r.key.size() < raw.size()) r.key.resize(raw.size(), ' ');
-    std::memcpy(r.key.data(), raw.data(), raw.size());
-  }
+  if (k >= 0) f.RawKeyOver(k, f.record, r.key);
   return status;
 }
 
@@ -517,10 +564,11 @@ int RecordManager::OpGetByKey(Request& r) {
   if (!KeyOk(r)) return rm::kBadKeyNumber;
   const int k = r.key_number;
   const int op = r.op;
-  std::string search;
+  std::string& search = f->search;
+  search.clear();
   if (op != rm::kGetFirst && op != rm::kGetLast) {
     if (r.key.size() < static_cast<size_t>(f->spec.keys[k].Length())) return rm::kKeyBufferShort;
-    search = f->CollateSearch(k, r.key);
+    f->CollateSearch(k, r.key, search);
   }
   f->EnsureRead();
   static constexpr struct {
@@ -537,26 +585,20 @@ int RecordManager::OpGetByKey(Request& r) {
   for (const auto& s : kScanOf) {
     if (s.op == op) scan = s.scan;
   }
-  // Keep the old place in case nothing is found.
-  const bool was_positioned = f->positioned, had_record = f->has_record;
-  const int old_key = f->key_number;
-  const int64_t old_pos = f->pos, old_version = f->version;
-  std::string old_bytes = f->key_bytes, old_record = f->record;
+  // The old place stays when nothing is found: the row becomes the current
+  // record only once it is the one asked for.
+  store::Row row;
   int st = f->StartScan(k, scan, search, 0);
-  if (st == rm::kOk) st = f->StepStream(k);
-  if (st == rm::kOk && op == rm::kGetEqual && f->key_bytes != search) st = rm::kKeyNotFound;
+  if (st == rm::kOk) st = f->StepRow(k, &row);
+  if (st == rm::kOk && op == rm::kGetEqual && !f->RowHasKey(k, row, search)) {
+    st = rm::kKeyNotFound;
+  }
   if (st != rm::kOk) {
     f->StopStream();
-    f->positioned = was_positioned;
-    f->has_record = had_record;
-    f->key_number = old_key;
-    f->pos = old_pos;
-    f->version = old_version;
-    f->key_bytes = std::move(old_bytes);
-    f->record = std::move(old_record);
     if (st == rm::kEndOfFile && op == rm::kGetEqual) return rm::kKeyNotFound;
     return st;
   }
+  f->TakeRow(row, k);
   return Deliver(r, k);
 }
 
@@ -764,6 +806,14 @@ int RecordManager::BeginBulkLoad(const PositionBlock& block, BulkInserts inserts
   if (!f) return rm::kNotOpen;
   if (f->read_only) return rm::kAccessDenied;
   return f->store->BeginBulkLoad(inserts == BulkInserts::kAtCommit);
+}
+
+int RecordManager::SetLongUpdate(const PositionBlock& block, bool on) {
+  OpenFile* f = Find(block);
+  if (!f) return rm::kNotOpen;
+  if (f->read_only) return rm::kAccessDenied;
+  if (!on && !f->store->InWrite()) f->StopStream();
+  return f->store->SetLongUpdate(on);
 }
 
 int RecordManager::EndBulkLoad(const PositionBlock& block) {

@@ -212,6 +212,23 @@ class RecordManager {
   // The definition of an open file, or nullptr.
   const FileSpec* Definition(const PositionBlock& block) const;
 
+  // The current record of an open file as the read that found it left it:
+  // its place, its version, the key it was read by and its bytes. A run
+  // that reads many records first and writes them later (a batch of a
+  // global change) keeps each one's and makes it current again just
+  // before its write, without reading it again: an Update or Delete then
+  // still meets a change another handle made meanwhile (status 80).
+  struct CurrentRecord {
+    int64_t pos = 0;
+    int64_t version = 0;
+    int key_number = 0;
+    std::string record;
+  };
+  // False when the block has no current record.
+  bool TakeCurrent(const PositionBlock& block, CurrentRecord* out) const;
+  // kNotOpen for a closed block, kBadKeyNumber for a key it does not have.
+  int MakeCurrent(const PositionBlock& block, const CurrentRecord& current);
+
   // The storage's own words about the last failure it met, for a program
   // to show beside the status (a database server's message when the
   // server cannot be reached or refused a call); empty when it has none.
@@ -248,6 +265,10 @@ class RecordManager {
   enum class BulkInserts { kEach, kAtCommit };
   int BeginBulkLoad(const PositionBlock& block, BulkInserts inserts = BulkInserts::kEach);
   int EndBulkLoad(const PositionBlock& block);
+  // The same for a long run of batches of updates (a global change), with
+  // the usual page cache: only the log is copied into the file less often.
+  // `on` false restores the usual setting and copies the log in.
+  int SetLongUpdate(const PositionBlock& block, bool on);
 
  private:
   struct OpenFile;

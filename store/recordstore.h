@@ -104,6 +104,13 @@ class FileStore {
   // of its transaction, which then fails (RecordManager::BulkInserts).
   virtual int BeginBulkLoad(bool inserts_at_commit) = 0;
   virtual int EndBulkLoad() = 0;
+  // The same for a long run of batches of updates, with the usual memory
+  // (`on` false: back to the usual); a store without such settings
+  // ignores it.
+  virtual int SetLongUpdate(bool on) {
+    (void)on;
+    return rm::kOk;
+  }
 };
 
 // A kind of storage: makes, opens, removes and renames files by path.

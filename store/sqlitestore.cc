@@ -22,6 +22,9 @@ constexpr int kBulkCacheKib = 262144;
 constexpr int kBulkCheckpointPages = 65536;
 constexpr int kUsualCacheKib = 16384;
 constexpr int kUsualCheckpointPages = 1000;
+// The log of a long run of updates, copied into the file about every ten
+// batches of a thousand updated records.
+constexpr int kLongUpdateCheckpointPages = 16384;
 
 // How often a station waiting for a file that another station is writing
 // tries again. SQLite's own wait tries only every 100 ms once a third of a
@@ -169,8 +172,10 @@ std::optional<std::vector<SchemaObject>> SchemaIn(sqlite3* db) {
 
 // Opens a connection that never runs code stored in the file's schema
 // (functions in views, triggers, defaults and indexes) with side effects.
+// A connection belongs to one record manager, which one thread uses at a
+// time: it takes no lock of its own on every call (SQLITE_OPEN_NOMUTEX).
 int OpenDatabase(const std::string& path, int flags, sqlite3** db) {
-  const int rc = sqlite3_open_v2(path.c_str(), db, flags, nullptr);
+  const int rc = sqlite3_open_v2(path.c_str(), db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_db_config(*db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, static_cast<int*>(nullptr));
   }
@@ -451,6 +456,19 @@ class SqliteFile : public FileStore {
         "PRAGMA cache_size = -" + std::to_string(kUsualCacheKib) +
         "; PRAGMA wal_autocheckpoint = " + std::to_string(kUsualCheckpointPages);
     if (Exec(db_, sql.c_str()) != SQLITE_OK) return rm::kIoError;
+    return CheckpointNow();
+  }
+
+  // Only the write-ahead log is copied into the file less often; the page
+  // cache stays as it is.
+  int SetLongUpdate(bool on) override {
+    const std::string sql = "PRAGMA wal_autocheckpoint = " +
+                            std::to_string(on ? kLongUpdateCheckpointPages : kUsualCheckpointPages);
+    if (Exec(db_, sql.c_str()) != SQLITE_OK) return rm::kIoError;
+    return on ? rm::kOk : CheckpointNow();
+  }
+
+  int CheckpointNow() {
     // Outside a transaction the log goes into the file now; stations that
     // are reading keep their snapshot, and what they still need stays in
     // the log.

@@ -27,8 +27,8 @@ void PadTo(std::string& line, size_t column) {
 }
 
 // The first `width` characters of field `n`, as stored.
-std::string Cut(std::string_view record, int n, size_t width) {
-  return GetField(record, n).substr(0, width);
+std::string_view Cut(std::string_view record, int n, size_t width) {
+  return FieldView(record, n).substr(0, width);
 }
 
 // The date check's refusal: "Bad Date ! " and a key.
@@ -94,14 +94,22 @@ std::vector<std::string> ClientListHeading(const ReportTitles& titles, int page)
           RulerLine()};
 }
 
-std::string PhoneText(std::string_view record) {
-  if (LeadingValue(GetField(record, field::kPhone1)) < 0) return std::string();
+namespace {
+
+// The phone the client list shows, as a view of the record or of a text
+// of its own.
+std::string_view PhoneView(std::string_view record) {
+  if (LeadingValue(FieldView(record, field::kPhone1)) < 0) return {};
   for (const int n : {field::kPhone1, field::kPhone2, field::kPhone3}) {
-    const std::string phone = GetField(record, n);
+    const std::string_view phone = FieldView(record, n);
     if (LeadingValue(phone) > 0) return phone;
   }
   return "No Phone";
 }
+
+}  // namespace
+
+std::string PhoneText(std::string_view record) { return std::string(PhoneView(record)); }
 
 std::string ClientListLine(std::string_view record, const std::function<void()>& on_bad_date) {
   // A stored recall date is in key form; only text that is not a date goes
@@ -117,22 +125,24 @@ std::string ClientListLine(std::string_view record, const std::function<void()>&
   // Line n holds the latest call; a count of 0 (or one that is not a
   // count) shows line 1, one above 10 the last line there is.
   const int latest = std::clamp(count, 1, kHistoryLines);
+  const std::string recall_column = FitWidth(recall, 8);
   const struct {
     size_t column;
-    std::string text;
+    std::string_view text;
   } kColumns[] = {
       {1, Cut(record, field::kName, 28)},
       {30, Cut(record, field::kContact1, 16)},
-      {48, PhoneText(record).substr(0, 12)},
+      {48, PhoneView(record).substr(0, 12)},
       {62, Cut(record, field::kType, 17)},
       {81, Cut(record, field::kAddress1 + kAddressCity, 12)},
       {95, Cut(record, field::kAddress1 + kAddressState, 2)},
       {99, Cut(record, field::kZip, 9)},
       {109, Cut(record, field::kPriority, 2)},
-      {114, FitWidth(recall, 8)},
+      {114, recall_column},
       {124, Cut(record, kFirstHistoryField + latest - 1, 8)},
   };
   std::string line;
+  line.reserve(kPageColumn + 10);
   for (const auto& c : kColumns) {
     PadTo(line, c.column);
     line += c.text;
@@ -158,9 +168,10 @@ WalkEnd PrintClientList(ReportClients& clients, int key, ClientListRun& run) {
   heading();
   if (!clients.Open()) return WalkEnd::kFailed;
   const long long total = clients.Count();
+  ProgressPace pace;
   const WalkEnd end = WalkClients(clients, key, [&](const std::string& record, long long n) {
     printer.PrintLine(ClientListLine(record, run.on_bad_date));
-    if (run.progress) run.progress(n, total);
+    if (run.progress && pace.Due(n, total)) run.progress(n, total);
     if (printer.CheckHalt(kHaltReportPrompt)) return false;
     if (++lines >= kClientListLinesPerPage) {
       lines = 0;

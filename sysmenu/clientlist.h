@@ -60,7 +60,8 @@ std::string ClientListLine(std::string_view record, const std::function<void()>&
 struct ClientListRun {
   Printer& printer;
   ReportTitles titles;
-  // Shows the progress line of record `n` of `total`.
+  // Shows the progress line of record `n` of `total` (called at the pace
+  // of print/reportwalk's ProgressPace).
   std::function<void(long long n, long long total)> progress;
   // The refused-date message of the date check (shows it and waits).
   std::function<void()> on_bad_date;
@@ -68,7 +69,7 @@ struct ClientListRun {
 
 // Prints the report once the printer is ready: start code, width 132,
 // wide-print code, the first heading, then every client along `key` with
-// the progress line and the halt check after each; a new page after every
+// the halt check after each (the progress line at its pace); a new page after every
 // 57 lines; the eject code at the end. Halted ("Y") or a file that cannot
 // be read or holds no clients: no eject code. Returns how the walk ended.
 WalkEnd PrintClientList(ReportClients& clients, int key, ClientListRun& run);

@@ -24,17 +24,18 @@ constexpr int kNumberClass = 2;  // the editor's class of digits
 }  // namespace
 
 MailingLabel BuildMailingLabel(std::string_view record) {
-  const FieldValues v = FieldsOf(record);
-  const std::string choice = GetField(record, field::kAddressChoice);
+  const std::string_view choice = FieldView(record, field::kAddressChoice);
   std::vector<std::string> lines;
   if (choice == "L") {
     for (int n = field::kLabelFirst; n <= field::kLabelLast; ++n) {
-      lines.push_back(TrimRight(v[static_cast<size_t>(n)]));
+      lines.push_back(TrimRight(FieldView(record, n)));
     }
-  } else if (choice == "2") {
-    lines = AddressLabelLines(v, field::kAddress2, field::kCountry2, ZipForm::kAsStored);
   } else {
-    lines = AddressLabelLines(v, field::kAddress1, field::kCountry1, ZipForm::kAsStored);
+    const bool second = choice == "2";
+    const int first = second ? field::kAddress2 : field::kAddress1;
+    const int country = second ? field::kCountry2 : field::kCountry1;
+    lines = AddressLabelLines(LabelFieldsOf(record, first, country), first, country,
+                              ZipForm::kAsStored);
   }
   MailingLabel label;
   // A city line without state or zip would end in blanks.
@@ -53,8 +54,9 @@ WalkEnd PrintMailingLabels(ReportClients& clients, int key, LabelRun& run) {
   if (printer.settings().SendsExtraCode()) printer.SendPrinterCode(kExtraCode);
   if (!clients.Open()) return WalkEnd::kFailed;
   const long long total = clients.Count();
+  ProgressPace pace;
   return WalkClients(clients, key, [&](const std::string& record, long long n) {
-    if (run.progress) run.progress(n, total);
+    if (run.progress && pace.Due(n, total)) run.progress(n, total);
     std::string text;
     for (const std::string& line : BuildMailingLabel(record)) text += line + "\r\n";
     for (int i = kLabelTextLines; i < run.lines_per_label; ++i) text += " \r\n";

@@ -36,7 +36,8 @@ int LinesPerLabel(std::string_view answer);
 struct LabelRun {
   Printer& printer;
   int lines_per_label = 6;
-  // Shows the progress line of label `n` of `total`.
+  // Shows the progress line of label `n` of `total` (called at the pace
+  // of print/reportwalk's ProgressPace).
   std::function<void(long long n, long long total)> progress;
 };
 

@@ -189,6 +189,7 @@ WalkEnd PrintSummary(ReportClients& clients, int key, SummaryRun& run) {
   if (!clients.Open()) return WalkEnd::kFailed;
   const long long total = clients.Count();
   ContactTotals totals;
+  ProgressPace pace;
   const WalkEnd end = WalkClients(clients, key, [&](const std::string& record, long long n) {
     if (n == 1) heading();
     printer.PrintLine(SummaryLine(record));
@@ -198,7 +199,7 @@ WalkEnd PrintSummary(ReportClients& clients, int key, SummaryRun& run) {
       printer.SendPrinterCode(kEjectCode);
       heading();
     }
-    if (run.progress) run.progress(n, total);
+    if (run.progress && pace.Due(n, total)) run.progress(n, total);
     return !printer.CheckHalt(kHaltReportPrompt);
   });
   switch (end) {
