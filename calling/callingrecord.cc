@@ -33,6 +33,9 @@ constexpr Span kLastAttempt{318, 14};
 constexpr Span kNextAllowed{332, 14};
 constexpr int kRecentBase = 346;  // kRecentAttempts times 14
 constexpr int kStampWidth = 14;
+constexpr Span kRecentPhones{486, 10};  // kRecentAttempts phone marks
+constexpr Span kLastMeaning{496, 1};    // ResultMeaning as a digit
+constexpr Span kFinal{497, 1};          // "F" once a final result is recorded
 
 constexpr std::array<int, 3> kClientPhoneFields = {field::kPhone1, field::kPhone2, field::kPhone3};
 
@@ -91,6 +94,9 @@ std::string CallingRecord::ToBytes() const {
   for (size_t i = 0; i < recent.size() && i < kRecentAttempts; ++i) {
     Put(b, {kRecentBase + static_cast<int>(i) * kStampWidth, kStampWidth}, recent[i]);
   }
+  Put(b, kRecentPhones, recent_phones.substr(0, std::min(recent_phones.size(), recent.size())));
+  Put(b, kLastMeaning, std::string(1, static_cast<char>('0' + static_cast<int>(last_meaning))));
+  Put(b, kFinal, final ? "F" : "");
   return b;
 }
 
@@ -120,6 +126,14 @@ CallingRecord CallingRecord::FromBytes(std::string_view bytes) {
     std::string stamp = Take(b, {kRecentBase + i * kStampWidth, kStampWidth});
     if (!stamp.empty()) r.recent.push_back(std::move(stamp));
   }
+  // Read whole: a blank mark is a number not on file, not a missing one.
+  r.recent_phones = b.substr(static_cast<size_t>(kRecentPhones.offset), r.recent.size());
+  const std::string meaning = Take(b, kLastMeaning);
+  if (meaning.size() == 1 && meaning[0] >= '0' &&
+      meaning[0] <= '0' + static_cast<int>(ResultMeaning::kFinal)) {
+    r.last_meaning = static_cast<ResultMeaning>(meaning[0] - '0');
+  }
+  r.final = Take(b, kFinal) == "F";
   return r;
 }
 
@@ -143,6 +157,8 @@ CallingRecord CallingRecordOfClient(std::string_view client, std::string_view de
     const bool same = existing && phone.number.written == n.written &&
                       phone.number.e164 == n.e164 && phone.number.extension == n.extension;
     if (!same) {
+      // A new number starts with no calls of its own.
+      std::replace(r.recent_phones.begin(), r.recent_phones.end(), static_cast<char>('1' + p), ' ');
       phone = CallingPhone{};
       phone.number = n;
       phone.state = n.Blank() ? NumberState::kBlank

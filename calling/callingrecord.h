@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calling/callingsettings.h"
 #include "calling/phonenumbers.h"
 #include "client/clientrecord.h"
 #include "store/recordfile.h"
@@ -53,7 +54,15 @@ struct CallingRecord {
   // The times of the latest attempts, newest first, for the rolling
   // 24-hour count (at most kRecentAttempts kept).
   std::vector<std::string> recent;
+  // For each of `recent`, the phone called ('1' to '3'; ' ' a number not
+  // on file), for the counts of each number.
+  std::string recent_phones;
   static constexpr int kRecentAttempts = 10;
+  // What the latest call's results meant (the strongest of them: final,
+  // do-not-call, bad-number, no-contact, then the others).
+  ResultMeaning last_meaning = ResultMeaning::kNone;
+  // A final result was recorded: the client is never called again.
+  bool final = false;
 
   std::string ToBytes() const;
   static CallingRecord FromBytes(std::string_view bytes);
@@ -92,6 +101,11 @@ class CallingFile {
   // The record of `account`, or nullopt when it has none (`status` gets
   // the status when not null).
   std::optional<CallingRecord> Get(std::string_view account, int* status = nullptr);
+  // The same, read afresh: what another station wrote a moment ago.
+  std::optional<CallingRecord> GetFresh(std::string_view account, int* status = nullptr) {
+    file_.manager().EndReadSnapshot();
+    return Get(account, status);
+  }
   // Reads the account's record (a new one when it has none), applies
   // `change` and writes it, again from the newest copy when another
   // station wrote it meanwhile. The record as written goes to `out`.

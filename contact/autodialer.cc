@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "calling/attempts.h"
 #include "calling/dialcheck.h"
 #include "client/clientrecord.h"
 #include "contact/calllists.h"
@@ -99,6 +100,7 @@ Sent SendToDialler(ContactContext& ctx, const std::string& dial) {
 // string sent, the wait, the hang-up. True when the call is to begin.
 bool Dial(ContactContext& ctx, std::string number) {
   const AutodialSettings& s = ctx.autodial;
+  const std::string chosen = number;  // as on file, before an area code is dropped
   const std::string head = number.substr(0, 3);
   // An empty area-code setting names no area code: it never asks.
   const auto ignored = [&head](const std::string& area) { return !area.empty() && head == area; };
@@ -128,6 +130,25 @@ bool Dial(ContactContext& ctx, std::string number) {
                         "  ");
     return false;
   }
+  // The call counts against the limits as it is dialled: a number marked
+  // bad, or a client or number at its limits, is not dialled.
+  const calling::AttemptCheck claim = calling::ClaimDialledAttempt(
+      *ctx.rm, ctx.config.client_file_path, ctx.file->record(), chosen, ctx.clock.Now());
+  if (!claim.ok()) {
+    // A number marked bad: the client's next number is named instead.
+    const calling::AttemptCheck next =
+        claim.reason == calling::AttemptCheck::Reason::kBadNumbers && claim.phone >= 0
+            ? calling::AttemptRefusal(*ctx.rm, ctx.config.client_file_path, ctx.file->record(),
+                                      ctx.clock.Now())
+            : calling::AttemptCheck{.refusal = "no next number"};
+    Fail(ctx, next.ok() && next.phone >= 0
+                  ? "Phone" + std::to_string(claim.phone + 1) + " marked bad -- dial Phone" +
+                        std::to_string(next.phone + 1) + "  "
+                  : claim.refusal + "  ");
+    return false;
+  }
+  ctx.call.attempt_counted = true;
+  ctx.call.attempt_phone = claim.phone;
   ctx.line.ClearMessageLine();
   ctx.line.ShowMessage("Dialing... " + dial);
 

@@ -3,8 +3,10 @@
 #include <optional>
 
 #include "calling/callinghours.h"
+#include "client/clientrecord.h"
 #include "client/datesub.h"
 #include "contact/autodialer.h"
+#include "contact/calllistrecycle.h"
 #include "contact/calllists.h"
 #include "contact/calllistwindow.h"
 #include "contact/clientcall.h"
@@ -41,6 +43,17 @@ void ShowClientClock(ContactContext& ctx) {
 // The call of the client shown, from Call List Control. Returns the next
 // entry to call, or nullopt when all are called.
 std::optional<int> CallListClient(ContactContext& ctx, int entry) {
+  // The call counts against the limits as it begins, unless the
+  // autodialer counted it as it dialled; another station may have taken
+  // the client's last call since the client was shown.
+  const bool counted = ctx.call.attempt_counted;
+  ctx.call.attempt_counted = false;
+  if (!counted) {
+    if (const std::string refused = ClaimCall(ctx); !refused.empty()) {
+      ctx.line.LongNotice("No call: " + refused + "--");
+      return entry;
+    }
+  }
   StartCall(ctx);
   ShowClientPage(ctx, "Calling the Client");
   std::optional<int> next;
@@ -71,6 +84,8 @@ struct Control {
   ContactContext& ctx;
   std::optional<int>& entry;
   bool done = false;
+  // The entry whose number to call was said last (when it is not phone 1).
+  int offered = 0;
 
   // The next entry to call; when every one is called, says so and ends.
   void NextEntry() {
@@ -131,6 +146,22 @@ MenuNext Marks(Control& c, char) {
   return MenuNext::kLeave;
 }
 
+// List recycling: the entries called without contact, or skipped for
+// their limits, that may be called now go back on the list (as orvautil
+// recycle does); then the next entry to call.
+MenuNext Recycle(Control& c, char) {
+  ContactContext& ctx = c.ctx;
+  if (!ctx.rm) return MenuNext::kLeave;
+  const std::vector<RecycledEntry> plan =
+      PlanRecycle(*ctx.rm, ctx.config.client_file_path, ctx.calls.active, ctx.clock.Now());
+  ApplyRecycle(ctx.calls.active, plan);
+  if (!plan.empty()) SaveCallLists(ctx, false);
+  ctx.line.Notice(std::to_string(plan.size()) + (plan.size() == 1 ? " client" : " clients") +
+                  " back on the list--");
+  c.NextEntry();
+  return MenuNext::kLeave;
+}
+
 MenuNext Return(Control& c, char) {
   c.done = true;
   return MenuNext::kLeave;
@@ -141,17 +172,28 @@ bool ClearLine(Control& c) {
   return false;
 }
 
-constexpr int kControlRows[] = {11, 12, 13, 15, 16, 18, 19, 21};
+// What the message line offers for the client's phone `phone` (0 to 2):
+// "" for phone 1 or none.
+std::string NumberOffered(ContactContext& ctx, int phone) {
+  static constexpr int kPhoneFields[] = {field::kPhone1, field::kPhone2, field::kPhone3};
+  if (phone <= 0 || phone > 2) return "";
+  return "Phone1 not to call -- call Phone" + std::to_string(phone + 1) + ": " +
+         TrimRight(GetField(ctx.file->record(), kPhoneFields[phone])) + "--";
+}
+
+// Item 9 (recycling) is on row 20, between items 7 and 8, where no item
+// had to move for it.
+constexpr int kControlRows[] = {11, 12, 13, 15, 16, 18, 19, 21, 20};
 constexpr MenuItem<Control> kControlItems[] = {
-    {'V', View}, {'S', SetObjectives}, {'D', Bulletin}, {'C', Call},
-    {'A', Dial}, {'L', List},          {'M', Marks},    {'R', Return},
+    {'V', View}, {'S', SetObjectives}, {'D', Bulletin}, {'C', Call},    {'A', Dial},
+    {'L', List}, {'M', Marks},         {'R', Return},   {'P', Recycle},
 };
 constexpr Menu<Control> kControlMenu = {
     .layout = {.window = win::kCallListControl,
                .rows = kControlRows,
                .column = 51,
                .width = 24,
-               .hot_keys = "VSDCALMR",
+               .hot_keys = "VSDCALMRP",
                .help_menu = help_menu::kCallListControl},
     .items = kControlItems,
     .stay_on_esc = true,
@@ -202,9 +244,28 @@ void CallFromList(ContactContext& ctx) {
       control.NextEntry();
       continue;
     }
+    // Kept from a call now by its results or limits: skipped, showing
+    // when it is callable again, and marked so (a call-back at that time
+    // today, else "Called" with the reason in the date column).
+    const calling::AttemptCheck limits = CheckCallLimits(ctx);
+    if (!limits.ok()) {
+      ctx.line.LongNotice("Skipped: " + limits.refusal + "--");
+      MarkOverLimits(ctx, *entry, limits);
+      SaveCallLists(ctx, false);
+      control.NextEntry();
+      continue;
+    }
+    ctx.call.attempt_counted = false;
     ctx.title = "Call List Control";
     ShowClient(ctx);
     ShowClientClock(ctx);
+    // Once for each entry: the number to call when phone 1 is marked bad
+    // or at its limits.
+    if (const std::string offer = NumberOffered(ctx, limits.phone);
+        !offer.empty() && control.offered != *entry) {
+      control.offered = *entry;
+      ctx.line.LongNotice(offer);
+    }
     RunMenu(ctx.station, kControlMenu, control, &ctx.call.control_item);
   }
 }

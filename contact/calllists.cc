@@ -2,6 +2,7 @@
 
 #include "calling/callinghours.h"
 #include "calling/dialcheck.h"
+#include "calling/donotcall.h"
 #include "client/clientrecord.h"
 #include "client/datesub.h"
 #include "formats/errors.h"
@@ -128,7 +129,29 @@ void SetRecallMark(ContactContext& ctx, int entry) {
 
 }  // namespace
 
-std::string AddClientToList(ContactContext& ctx, bool from_recall_search) {
+calling::AttemptCheck CheckCallLimits(ContactContext& ctx) {
+  if (!ctx.rm) return {.refusal = "Can't call -- no client file open"};
+  return calling::AttemptRefusal(*ctx.rm, ctx.config.client_file_path, ctx.file->record(),
+                                 ctx.clock.Now());
+}
+
+int RecordCallLimits(ContactContext& ctx, const std::vector<std::string>& results, bool count_now,
+                     int phone) {
+  if (!ctx.rm) return rm::kNotOpen;
+  return calling::RecordCallResults(*ctx.rm, ctx.config.client_file_path, ctx.file->record(),
+                                    results, ctx.clock.Now(), count_now, phone);
+}
+
+std::string ClaimCall(ContactContext& ctx) {
+  if (!ctx.rm) return "Can't call -- no client file open";
+  const calling::AttemptCheck claim = calling::ClaimAttempt(*ctx.rm, ctx.config.client_file_path,
+                                                            ctx.file->record(), ctx.clock.Now());
+  ctx.call.attempt_phone = claim.phone;
+  return claim.refusal;
+}
+
+std::string AddClientToList(ContactContext& ctx, bool from_recall_search, bool* over_limits) {
+  if (over_limits) *over_limits = false;
   CallListState& calls = ctx.calls;
   const std::string& rec = ctx.file->record();
   if (rec.size() < static_cast<size_t>(kClientRecordLength)) return "";  // no client read
@@ -141,6 +164,10 @@ std::string AddClientToList(ContactContext& ctx, bool from_recall_search) {
     return "";
   }
   if (std::string refused = DoNotCallRefusal(ctx); !refused.empty()) return refused;
+  if (calling::AttemptCheck limits = CheckCallLimits(ctx); !limits.ok()) {
+    if (over_limits) *over_limits = true;
+    return limits.refusal;
+  }
   CallListEntry e;
   e.client_name = GetField(rec, field::kName);
   const int calls_made = HistoryCountValue(rec);
@@ -223,6 +250,21 @@ void MarkDoNotCall(ContactContext& ctx, int entry) {
   CallListEntry& e = ctx.calls.active.entry(entry);
   e.status = std::string(kStatusCalled);
   e.date_column = std::string(kDateDoNotCall);
+}
+
+void MarkOverLimits(ContactContext& ctx, int entry, const calling::AttemptCheck& check) {
+  if (!ValidEntry(ctx, entry)) return;
+  CallListEntry& e = ctx.calls.active.entry(entry);
+  const std::string today = calling::Stamp(ctx.clock.Now()).substr(0, 8);
+  if (!check.callable_at.empty() && check.callable_at.substr(0, 8) == today) {
+    e.status = "C" + check.callable_at.substr(8, 2) + ":" + check.callable_at.substr(10, 2);
+    return;
+  }
+  e.status = std::string(kStatusCalled);
+  using Reason = calling::AttemptCheck::Reason;
+  e.date_column = std::string(check.reason == Reason::kFinal        ? kDateFinal
+                              : check.reason == Reason::kBadNumbers ? kDateBadNumbers
+                                                                    : kDateLimit);
 }
 
 void AddShownClientToList(ContactContext& ctx) {

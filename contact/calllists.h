@@ -10,7 +10,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "calling/attempts.h"
 #include "contact/context.h"
 
 namespace orv {
@@ -32,6 +34,22 @@ void SaveCallLists(ContactContext& ctx, bool clear);
 // next).
 std::string DoNotCallRefusal(ContactContext& ctx);
 
+// What the call limits of CALLING.DAT say of calling the client of the
+// record buffer now (calling's CallingLimits, the side record read
+// afresh): `Check` counts nothing, `Claim` counts the call when it is
+// allowed. The refusal is "" when the call may be made.
+calling::AttemptCheck CheckCallLimits(ContactContext& ctx);
+std::string ClaimCall(ContactContext& ctx);
+// The results of the call just recorded written to the client's side
+// record (calling's CallingLimits::Record); the status.
+int RecordCallLimits(ContactContext& ctx, const std::vector<std::string>& results, bool count_now,
+                     int phone);
+
+// The date column of an entry left out of calling for good by its
+// results ("Final", "BadNumber") or for now by its limits ("Limit").
+inline constexpr std::string_view kDateFinal = "Final";
+inline constexpr std::string_view kDateBadNumbers = "BadNumber";
+inline constexpr std::string_view kDateLimit = "Limit";
 // Why the client of the record buffer may not be called at this moment of
 // the station's clock: outside its calling hours in its own time (calling's
 // HoursRefusal), or "" when it may. `callable` gets the next moment it
@@ -55,7 +73,11 @@ std::string CallableWhen(ContactContext& ctx, const std::optional<DateTime>& cal
 // do-not-call list is left out without a word: the reason is returned
 // ("" when the client was added or the list refused it for its own
 // reasons), and the caller says it in its own way.
-std::string AddClientToList(ContactContext& ctx, bool from_recall_search);
+// A client its call limits keep from a call now (a final result, every
+// number bad, a retry delay, a limit reached) is left out in the same
+// way, `over_limits` (when not null) telling that the limits were why.
+std::string AddClientToList(ContactContext& ctx, bool from_recall_search,
+                            bool* over_limits = nullptr);
 
 // The entry (1-based) to call next at the time of ctx.clock; nullopt, with
 // the message line cleared, when every entry is called.
@@ -79,6 +101,11 @@ void MarkClientMissing(ContactContext& ctx, int entry);
 // Status "Called", date column "DoNotCall": the client is on the
 // do-not-call list.
 void MarkDoNotCall(ContactContext& ctx, int entry);
+// An entry the call limits keep from a call now: a call-back at the time
+// it becomes callable when that is today, else "Called" with "Limit",
+// "Final" or "BadNumber" in its date column (orvautil recycle puts a
+// "Limit" entry back once its limits allow).
+void MarkOverLimits(ContactContext& ctx, int entry, const calling::AttemptCheck& check);
 
 // What A of the client browse does: the client shown onto the active list
 // (AddClientToList without the recall mark); a client on the do-not-call

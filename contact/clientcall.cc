@@ -1,5 +1,6 @@
 #include "contact/clientcall.h"
 
+#include "calling/attempts.h"
 #include "calling/resultmeanings.h"
 #include "contact/calllists.h"
 #include "contact/clientadd.h"
@@ -28,6 +29,7 @@ void ResetCall(ContactContext& ctx) {
   c.memo_pages = "----";
   c.call_type = ' ';
   c.entry_made = false;
+  c.cold = false;
 }
 
 // The call menu over the client page of a call; every choice leaves it:
@@ -118,6 +120,20 @@ void ApplyCallResults(ContactContext& ctx, const std::vector<std::string>& resul
   }
 }
 
+// The call's results in the client's side record: a bad number marked,
+// a final result, the retry delay of a no-contact result. A cold call is
+// counted now: its client had no account key when it began.
+void RecordResultsForLimits(ContactContext& ctx, const std::vector<std::string>& results,
+                            CallKind kind) {
+  if (!ctx.rm) return;
+  const int st = RecordCallLimits(ctx, results, kind == CallKind::kCold,
+                                  kind == CallKind::kCold ? -1 : ctx.call.attempt_phone);
+  if (st != rm::kOk) {
+    ctx.line.LongNotice("Calling record not written (" + std::to_string(st) +
+                        "): the call's results do not count for its limits--");
+  }
+}
+
 }  // namespace
 
 void SaveCall(ContactContext& ctx, CallKind kind) {
@@ -146,7 +162,10 @@ void SaveCall(ContactContext& ctx, CallKind kind) {
     }
     ctx.line.ClearMessageLine();
   }
-  if (ctx.call.entry_made) ApplyCallResults(ctx, results);
+  if (ctx.call.entry_made) {
+    ApplyCallResults(ctx, results);
+    RecordResultsForLimits(ctx, results, kind);
+  }
   if (!ctx.call.no_log && ctx.call.entry_made) {
     AppendDailyLog(ctx);
     AppendCallToArchive(ctx, kind == CallKind::kFromList ? ctx.calls.active.name : "");
@@ -162,6 +181,10 @@ void CallSingle(ContactContext& ctx) {
   if (!ChooseClientByKey(ctx)) return;
   if (const std::string refused = DoNotCallRefusal(ctx); !refused.empty()) {
     ctx.line.LongNotice("No call: " + refused + "--");
+    return;
+  }
+  if (const calling::AttemptCheck limits = CheckCallLimits(ctx); !limits.ok()) {
+    ctx.line.LongNotice("No call: " + limits.refusal + "--");
     return;
   }
   // A single call is the salesperson's own choice (the client may have
@@ -181,6 +204,12 @@ void CallSingle(ContactContext& ctx) {
     return;
   }
   ctx.line.ClearMessageLine();
+  // Counted as it begins: another station may have taken the last call
+  // allowed while this one waited for the key.
+  if (const std::string refused = ClaimCall(ctx); !refused.empty()) {
+    ctx.line.LongNotice("No call: " + refused + "--");
+    return;
+  }
   StartCall(ctx);
   ctx.title = "Calling the Client";
   ShowClientPage(ctx, ctx.title);
@@ -193,6 +222,7 @@ void ColdCall(ContactContext& ctx) {
   ClientFile& f = *ctx.file;
   f.NewClient();
   StartCall(ctx);
+  ctx.call.cold = true;
   ctx.title = "Cold Call to Client";
   SetHistoryCount(f.record(), 0);
   ShowClientPage(ctx, ctx.title);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "calling/dialcheck.h"
 #include "client/datesub.h"
 #include "contact/clientpage.h"
 #include "contact/customwindow.h"
@@ -312,6 +313,21 @@ bool RecallDateRefused(ContactContext& ctx) {
   return c.bad;
 }
 
+// A cold call's number is typed in during the call and dialled by hand:
+// once its field is left, it is checked against the do-not-call list, so
+// the user learns before dialling that the number may not be called.
+void CheckColdCallNumber(ContactContext& ctx, int field_no) {
+  if (!ctx.call.cold || !ctx.rm) return;
+  if (field_no != field::kPhone1 && field_no != field::kPhone2 && field_no != field::kPhone3) {
+    return;
+  }
+  const std::string written = TrimRight(ctx.file->edit()[field_no]);
+  if (written.empty()) return;
+  const std::string refused =
+      calling::DialRefusal(*ctx.rm, ctx.config.client_file_path, ctx.file->record(), written);
+  if (!refused.empty()) ctx.line.LongNotice(refused + "--");
+}
+
 ClientEditResult EditRange(EditSession& s, int first, int last, int start, uint8_t attr) {
   ContactContext& ctx = s.ctx;
   // A range opened from another one (F2's custom window over an objective)
@@ -329,6 +345,7 @@ ClientEditResult EditRange(EditSession& s, int first, int last, int start, uint8
   screen.options.key_hook = [&s](EditState& st, Key k) { return KeyHook(s, st, k); };
   screen.options.global_keys = true;  // Ctrl-A and Ctrl-D dump the client from any field
   screen.options.page_check = [&s](EditState& st) {
+    if (st.previous_field != st.field) CheckColdCallNumber(s.ctx, st.previous_field);
     if (st.previous_field == field::kRecallDate && st.field != field::kRecallDate &&
         RecallDateRefused(s.ctx)) {
       st.field = field::kRecallDate;
@@ -339,6 +356,7 @@ ClientEditResult EditRange(EditSession& s, int first, int last, int start, uint8
     }
   };
   screen.options.check_on_exit = [&s](EditState& st) -> std::optional<int> {
+    CheckColdCallNumber(s.ctx, st.field);
     if (st.field == field::kRecallDate && RecallDateRefused(s.ctx)) return field::kRecallDate;
     return std::nullopt;
   };

@@ -95,6 +95,12 @@ struct ContactContext {
     int control_item = 1;          // Call List Control menu, remembered
     int wrap_up_item = 1;
     int follow_up_item = 1;
+    // The autodialer counted this call against the limits as it dialled.
+    bool attempt_counted = false;
+    // The phone (0 to 2) the counted call went to; -1 none on file.
+    int attempt_phone = -1;
+    // A cold call: the client and its numbers are typed in during the call.
+    bool cold = false;
   } call;
 
   // The call lists: the master list and the active list.

@@ -477,12 +477,13 @@ class Search {
       const bool recall = (test_.first.InForce() && test_.first.field == field::kRecallDate) ||
                           (test_.second.InForce() && test_.second.field == field::kRecallDate);
       const int before = ctx_.calls.active.count();
-      const std::string refused = AddClientToList(ctx_, recall);
+      bool over_limits = false;
+      const std::string refused = AddClientToList(ctx_, recall, &over_limits);
       if (ctx_.calls.active.count() > before) ++added_;
       WriteScreenHeader(ctx_);
       if (!refused.empty()) {
         // Left out, and said so: on the message line now, in the report at the end.
-        ++left_out_;
+        ++(over_limits ? over_limits_ : left_out_);
         ctx_.line.ShowMessage(refused + " -- left out");
       }
       return added_ < LeadingValue(Value(sf::kFillCount)) && !ctx_.calls.active.full;
@@ -496,10 +497,16 @@ class Search {
   // What the fill's end says of the clients it left out for the
   // do-not-call list (each was named on the message line as it went); ""
   // for none.
+  // The clients its call limits kept from a call now are counted apart.
   std::string LeftOutReport() const {
-    if (left_out_ == 0) return "";
-    return std::to_string(left_out_) + (left_out_ == 1 ? " client" : " clients") +
-           " left out: on the do-not-call list--";
+    const auto clients = [](int n) {
+      return std::to_string(n) + (n == 1 ? " client" : " clients");
+    };
+    if (left_out_ == 0 && over_limits_ == 0) return "";
+    if (over_limits_ == 0) return clients(left_out_) + " left out: on the do-not-call list--";
+    if (left_out_ == 0) return clients(over_limits_) + " left out: over their call limits--";
+    return std::to_string(left_out_ + over_limits_) + " left out: " + std::to_string(left_out_) +
+           " do-not-call, " + std::to_string(over_limits_) + " over their call limits--";
   }
 
   // The end: the report's eject, or a key to go on; then the client file
@@ -544,6 +551,7 @@ class Search {
   bool shown_late_ = false;
   int added_ = 0;
   int left_out_ = 0;
+  int over_limits_ = 0;
   PageState page_;
   std::string column_line_;
   std::optional<PrintoutScope> scope_;

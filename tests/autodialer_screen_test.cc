@@ -12,6 +12,8 @@
 #include <chrono>
 #include <thread>
 
+#include "calling/attempts.h"
+#include "calling/callingsettings.h"
 #include "calling/donotcall.h"
 #include "contact/autodialer.h"
 #include "store/recordfile.h"
@@ -277,6 +279,44 @@ TEST_F(AutodialTest, ANumberOnTheDoNotCallListIsNotDialled) {
   ASSERT_GE(list.size(), 4u);
   EXPECT_EQ(TrimRight(list[2]), "DoNotCall");
   EXPECT_EQ(list[3], "Called");
+}
+
+// Phone 1 found bad by an earlier call is not dialled again: the
+// autodialer names the next number, Call List Control said it once when
+// it came to the client, and phone 2 is dialled and counted for itself.
+TEST_F(AutodialTest, ANumberFoundBadIsNotDialledAndTheNextOneIs) {
+  devices_.Set("DIALER", "command:" + DiallerScript());
+  SetSwitch36("T");
+  Settings({"", "000", "000", "2", "", ""});
+  SetPhones("212 555 0123", "212 555 0142", "");
+  const std::string clients = dir_.Path("CLIENTS.BTR");
+  ASSERT_TRUE(
+      WriteTextLines(calling::CallingPaths::Beside(clients).settings, {"RESULT.4=bad-number"}));
+  std::string client;
+  {
+    RecordManager rm;
+    RecordFile file(rm);
+    ASSERT_TRUE(file.Open(clients).ok());
+    ASSERT_TRUE(file.Equal(1, "A1").ok());
+    client = file.record();
+    const DateTime earlier{2026, 12, 21, 15, 0, 0};
+    const calling::AttemptCheck c = calling::ClaimAttempt(rm, clients, client, earlier);
+    ASSERT_TRUE(c.ok() && c.phone == 0) << c.refusal;
+    ASSERT_EQ(calling::RecordCallResults(rm, clients, client, {"4"}, earlier, false, 0), rm::kOk);
+  }
+  Run("<Left><Left>B<snap offered>xA1<snap refused>xA2<snap dialled>x<snap call>");
+  EXPECT_EQ(TrimRight(Row(snap("offered"), 25)),
+            "Phone1 not to call -- call Phone2: 212 555 0142--Press <anykey> to continue");
+  EXPECT_EQ(Row(snap("refused"), 25).rfind("Phone1 marked bad -- dial Phone2", 0), 0u)
+      << Row(snap("refused"), 25);
+  EXPECT_NE(snap("call").find("Calling the Client"), std::string::npos) << snap("call");
+  EXPECT_EQ(Lines("dial.sh.out"), (std::vector<std::string>{"[--]", "[212 555 0142;]"}));
+  RecordManager rm;
+  calling::CallingLimits limits(rm, clients);
+  const calling::CallingRecord r = limits.Current(client);
+  EXPECT_EQ(r.lifetime_attempts, 2) << "the dial counted once, not again when the call began";
+  EXPECT_EQ(r.phones[0].lifetime_attempts, 1);
+  EXPECT_EQ(r.phones[1].lifetime_attempts, 1);
 }
 
 // The client's calling hours are checked again at the moment of dialling:

@@ -6,6 +6,15 @@
 
 #include <cstdio>
 
+#include "apps/orvautil/shared.h"
+#include "calling/attempts.h"
+#include "calling/callingsettings.h"
+#include "calling/donotcall.h"
+#include "client/clientrecord.h"
+#include "client/config.h"
+#include "contact/calllistfile.h"
+#include "platform/files.h"
+#include "store/recordfile.h"
 #include "tests/orvautil_fixture.h"
 
 namespace orv {
@@ -163,6 +172,98 @@ TEST_F(OrvautilCallingTest, TheDoNotCallListIsAddedToRemovedWithAReasonAndExchan
   EXPECT_EQ(Util("dnc remove --file CLIENTS.BTR 2125550142 --reason again").status, 1);
   ASSERT_EQ(Util("dnc export --file CLIENTS.BTR OUT.TXT").out, "3 numbers written\n");
   EXPECT_EQ(File("OUT.TXT"), "+12125550177\r\n+492125550123\r\n+49301234567\r\n");
+}
+
+// recycle in a data directory: the entries called without contact whose
+// retry has run out go back, and one skipped for its limits; not one
+// still waiting, with a final or a contact result, on the do-not-call
+// list or missing from the file. The dry run prints what the real run
+// then does, and writes nothing.
+TEST_F(OrvautilCallingTest, RecycleDryRunPrintsWhatTheRealRunDoes) {
+  ASSERT_EQ(Util("setup D --demo 12").status, 0) << Err();
+  const std::string data = dir_.Path("D");
+  char old[4096];
+  ASSERT_TRUE(::getcwd(old, sizeof old));
+  ASSERT_EQ(::chdir(data.c_str()), 0);
+  const auto paths = util::DataDirectoryFiles();
+  const auto files = FilesTable::Load(std::string(kFilesTableName), DeviceSettings::Load());
+  ASSERT_EQ(::chdir(old), 0);
+  ASSERT_TRUE(paths && files);
+  std::string client_file = paths->first;
+  if (client_file[0] != '/') client_file = data + "/" + client_file;
+  std::string lists = files->Directory(FilesTable::kCallLists);
+  if (lists.empty() || lists[0] != '/') lists = data + "/" + lists;
+  ASSERT_TRUE(WriteTextLines(calling::CallingPaths::Beside(client_file).settings,
+                             {"RESULT.1=contact", "RESULT.2=no-contact,30", "RESULT.5=final"}));
+  const struct {
+    const char* at;  // the call, on the fixed clock's day; "" none
+    const char* result;
+    const char* date_column;
+  } kEntries[] = {
+      {"09:00", "2", "12/22/26 "}, {"09:10", "2", "12/22/26 "}, {"09:50", "2", "12/22/26 "},
+      {"08:00", "5", "12/22/26 "}, {"08:00", "1", "12/22/26 "}, {"09:00", "2", "12/22/26 "},
+      {"", "", "Limit"},           {"09:00", "2", "DoNotCall"}, {"09:00", "2", "12/22/26 "},
+  };
+  CallList list;
+  list.name = "RUN";
+  {
+    RecordManager rm;
+    RecordFile clients(rm);
+    ASSERT_TRUE(clients.Open(client_file).ok());
+    int k = 0;
+    for (const auto& e : kEntries) {
+      char account[8];
+      std::snprintf(account, sizeof account, "D%06d", ++k);
+      ASSERT_TRUE(clients.Equal(1, account).ok()) << account;
+      const std::string rec = clients.record();
+      if (*e.at) {
+        const DateTime when{2026, 12, 22, std::atoi(e.at), std::atoi(e.at + 3), 0};
+        ASSERT_EQ(calling::RecordCallResults(rm, client_file, rec, {e.result}, when, true),
+                  rm::kOk);
+      }
+      list.entries.push_back({ShownCount(k), FitWidth(GetField(rec, field::kName), 30),
+                              e.date_column, "Called", FitWidth(account, 20)});
+    }
+    // Entry 6's client asked not to be called; entry 9's is gone.
+    calling::DoNotCallList dnc(rm);
+    ASSERT_EQ(dnc.OpenOrMake(calling::CallingPaths::Beside(client_file).do_not_call), rm::kOk);
+    ASSERT_EQ(dnc.Add({"+19999999999", "D000006", "20261222090000", "T", "test", ""}), rm::kOk);
+    ASSERT_TRUE(clients.Equal(1, "D000009").ok());
+    ASSERT_TRUE(clients.Delete().ok());
+  }
+  list.entries[8].account_key = FitWidth("D000009", 20);
+  ASSERT_TRUE(SaveCallList(lists, list));
+  const std::string before = File("D/" + std::string(CallListPath("", "RUN")));
+  ASSERT_FALSE(before.empty()) << lists;
+
+  const auto run = [&](const std::string& args) {
+    const std::string cmd = "cd '" + data + "' && ORVA_CLOCK='2026-12-22 10:00:00' '" +
+                            std::string(ORV_BINARY_DIR) + "/apps/orvautil' " + args + " 2>&1";
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    char buf[4096];
+    for (size_t n; p && (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    if (p) ::pclose(p);
+    return out;
+  };
+  const std::string dry = run("recycle RUN --dry-run");
+  EXPECT_EQ(File("D/" + std::string(CallListPath("", "RUN"))), before)
+      << "a dry run writes nothing";
+  const std::string real = run("recycle RUN");
+  EXPECT_EQ(dry, real + "dry run: RUN not written\n");
+  EXPECT_NE(real.find("\n1\tD000001\t"), std::string::npos) << real;
+  EXPECT_NE(real.find("\n2\tD000002\t"), std::string::npos) << real;
+  EXPECT_NE(real.find("\n7\tD000007\t"), std::string::npos) << real;
+  EXPECT_NE(real.find("3 clients back on RUN\n"), std::string::npos) << real;
+  EXPECT_NE(real.find("orvautil: entry 9: no client D000009\n"), std::string::npos) << real;
+  CallList after;
+  ASSERT_TRUE(LoadCallList(lists, "RUN", after));
+  ASSERT_EQ(after.count(), 9);
+  for (int k = 1; k <= 9; ++k) {
+    EXPECT_EQ(after.entry(k).status, k == 1 || k == 2 || k == 7 ? "      " : "Called") << k;
+  }
+  EXPECT_NE(run("recycle RUN").find("0 clients back on RUN\n"), std::string::npos);
+  EXPECT_NE(run("recycle NOLIST").find("orvautil: no call list NOLIST"), std::string::npos);
 }
 
 // A client without a valid number is listed by its account key: the

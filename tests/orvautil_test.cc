@@ -491,6 +491,7 @@ TEST_F(OrvautilTest, HelpOfEveryCommandShowsItsSynopsis) {
       {"find", "usage: orvautil find [FILE] --phone NUMBER\n"},
       {"dnc", "usage: orvautil dnc add (NUMBER ... | --client ACCOUNTKEY) [--reason R]\n"},
       {"duplicates", "usage: orvautil duplicates [FILE] [--csv OUT]\n"},
+      {"recycle", "usage: orvautil recycle LIST [--dry-run]\n"},
       {"merge", "usage: orvautil merge FILE KEEP GONE [--yes]\n"},
       {"zone", "usage: orvautil zone ACCOUNTKEY [ZONE] [--clear] [--file FILE]\n"},
       {"calendar",

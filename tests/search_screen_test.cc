@@ -14,6 +14,8 @@
 #include <iterator>
 #include <map>
 
+#include "calling/attempts.h"
+#include "calling/callingsettings.h"
 #include "client/clienthistory.h"
 #include "client/config.h"
 #include "contact/asciidump.h"
@@ -767,6 +769,35 @@ TEST_F(SearchScreenTest, FillLeavesOutClientsOnTheDoNotCallList) {
             "2 clients left out: on the do-not-call list--Press <anykey> to continue")
       << snap("fill report");
   EXPECT_NE(Row(snap("fill report"), 3).find("TODAY     [4]"), std::string::npos)
+      << snap("fill report");
+}
+
+// A fill leaves out the clients its call limits keep from a call now,
+// and its report counts them apart from the do-not-call ones.
+TEST_F(SearchScreenTest, FillLeavesOutClientsOverTheirCallLimitsAndCountsThemApart) {
+  MakeList(0);
+  ASSERT_TRUE(WriteTextLines(calling::CallingPaths::Beside(dir_.Path("CLIENTS.BTR")).settings,
+                             {"LIMIT.GAP=60", "RESULT.5=final"}));
+  ListDoNotCall("+13125550100", "A1");
+  {
+    // REED called ten minutes ago, Carter's latest call ended calling.
+    RecordManager rm;
+    RecordFile file(rm);
+    ASSERT_TRUE(file.Open(dir_.Path("CLIENTS.BTR")).ok());
+    ASSERT_TRUE(file.Equal(1, "A4").ok());
+    ASSERT_TRUE(calling::ClaimAttempt(rm, dir_.Path("CLIENTS.BTR"), file.record(),
+                                      DateTime{2026, 12, 22, 9, 55, 0})
+                    .ok());
+    ASSERT_TRUE(file.Equal(1, "A2").ok());
+    ASSERT_EQ(calling::RecordCallResults(rm, dir_.Path("CLIENTS.BTR"), file.record(), {"5"},
+                                         DateTime{2026, 12, 20, 9, 0, 0}, true),
+              rm::kOk);
+  }
+  std::vector<std::string> accounts;
+  Fill(FillFields("5") + "<Enter><snap fill report><Enter>", {}, &accounts);
+  EXPECT_EQ(accounts, (std::vector<std::string>{"A3", "A6", "A5"}));
+  EXPECT_EQ(TrimRight(Row(snap("fill report"), 25)),
+            "3 left out: 1 do-not-call, 2 over their call limits--Press <anykey> to continue")
       << snap("fill report");
 }
 

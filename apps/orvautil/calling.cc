@@ -17,6 +17,8 @@
 #include "client/callstats.h"
 #include "client/clientrecord.h"
 #include "client/config.h"
+#include "contact/calllistfile.h"
+#include "contact/calllistrecycle.h"
 #include "exchange/csvexchange.h"
 #include "exchange/icalendar.h"
 #include "formats/text.h"
@@ -401,7 +403,63 @@ int CmdDnc(const Arguments& args) {
   return BadValue("dnc takes add, remove, list, import or export, not " + what);
 }
 
+// recycle LIST [--dry-run]: the entries of call list LIST of the data
+// directory that is the current directory that go back to calling now.
+int CmdRecycle(const Arguments& args) {
+  const std::string name = args.positional[0];
+  if (name.empty() || name.size() > 8 || !IsPlainFileName(name) || name == kNoCallList) {
+    return BadValue("LIST is a call list's name, at most 8 characters, not " + args.positional[0]);
+  }
+  const DeviceSettings devices = DeviceSettings::Load();
+  const auto files = FilesTable::Load(std::string(kFilesTableName), devices);
+  const auto paths = DataDirectoryFiles();
+  if (!files || !paths) {
+    return Fail("no data directory here (ORVAFILE.DAT and ORVACNTR.DAT)");
+  }
+  const std::string directory = files->Directory(FilesTable::kCallLists);
+  const std::string list_path = CallListPath(directory, name);
+  if (!FileExists(list_path)) return Fail("no call list " + name + " (" + list_path + ")");
+  CallList list;
+  if (!LoadCallList(directory, name, list)) return Fail("cannot read " + list_path);
+  auto clock = MakeClockFromEnvironment();
+  RecordManager rm(Options());
+  std::vector<std::string> problems;
+  const std::vector<RecycledEntry> plan =
+      PlanRecycle(rm, paths->first, list, clock->Now(), &problems);
+  for (const std::string& p : problems) std::fprintf(stderr, "orvautil: %s\n", p.c_str());
+  for (const RecycledEntry& e : plan) {
+    PrintForUser(std::to_string(e.entry) + "\t" + e.account + "\t" + ForUser(e.name, false) + "\n");
+  }
+  std::printf("%zu %s back on %s\n", plan.size(), plan.size() == 1 ? "client" : "clients",
+              name.c_str());
+  if (args.options.contains("--dry-run")) {
+    std::printf("dry run: %s not written\n", name.c_str());
+    return kExitDone;
+  }
+  ApplyRecycle(list, plan);
+  if (!plan.empty() && !SaveCallList(directory, list)) return CannotWrite(list_path);
+  return kExitDone;
+}
+
 }  // namespace
+
+const Command kRecycleCommand = {
+    .name = "recycle",
+    .arguments = "LIST",
+    .options = {{"--dry-run", "", "show what would go back, writing nothing"}},
+    .help =
+        "put clients that may be called back on LIST\n"
+        "\n"
+        "An entry called without reaching the client (a no-contact result, RESULT.n= in "
+        "CALLING.DAT) or skipped for its call limits goes back to calling when its retry "
+        "delay has run out and its limits (LIMIT.* in CALLING.DAT) allow a call now; "
+        "never a client on the do-not-call list, one with a final result or one whose "
+        "every number is marked bad. Prints each entry put back (position, account key, "
+        "name). --dry-run prints the same and writes nothing. Works in the data directory "
+        "that is the current directory; a station that has LIST active saves its own copy "
+        "over it.",
+    .run = CmdRecycle,
+};
 
 const Command kPhonesCommand = {
     .name = "phones",

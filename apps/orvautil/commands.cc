@@ -35,7 +35,7 @@ const Family kFamilies[] = {
     {"The database server", {&kMigrateCommand}},
     {"Calling",
      {&kPhonesCommand, &kFindCommand, &kDncCommand, &kDuplicatesCommand, &kMergeCommand,
-      &kZoneCommand, &kCalendarCommand}},
+      &kRecycleCommand, &kZoneCommand, &kCalendarCommand}},
     {"Help", {&kHelpCommand}},
 };
 

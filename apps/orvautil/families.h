@@ -46,6 +46,7 @@ extern const Command kFindCommand;
 extern const Command kCalendarCommand;
 extern const Command kDncCommand;
 extern const Command kDuplicatesCommand;
+extern const Command kRecycleCommand;
 
 // merge.cc: two clients made one, and the merge undone.
 extern const Command kMergeCommand;
