@@ -177,10 +177,14 @@ int ClientFile::HandleFailure(int slot, int op, int key_number, std::string_view
       if (slot == kClientSlot && (op == rm::kInsert || op == rm::kUpdate) && depth_ < 100 &&
           rename_duplicates_) {
         // A fresh "@" key; a second collision in the same second adds a
-        // counter so the retry cannot meet the same key again.
+        // counter so the retry cannot meet the same key again. The counter
+        // only grows (two digits, more past 99: the key has room for
+        // seven), so an import adding hundreds of clients in one second
+        // never comes round to keys it took already.
         std::string key = "@" + Timestamp();
         if (TrimRight(GetField(record(), field::kAccountKey)) == key) {
-          key += ZeroPad(dup_counter_++ % 100, 2);
+          const int n = dup_counter_++;
+          key += n < 100 ? ZeroPad(n, 2) : std::to_string(n);
         }
         SetField(record(), field::kAccountKey, key);
         edit_[field::kAccountKey] = key;

@@ -175,6 +175,12 @@ TEST_P(ClientFileTest, NewClientsInTheSameSecondGetTimestampThenMarkedKey) {
   Add(s.f(), "Third");
   EXPECT_EQ(s.f().client_count(), 3);
   EXPECT_EQ(HistoryCount(s.f().record()), "00");
+  // An import adds hundreds in one second: every one gets a key of its
+  // own (the counter grows past two digits instead of coming round to
+  // keys already taken).
+  for (int i = 0; i < 250; ++i) Add(s.f(), "Many " + std::to_string(i));
+  EXPECT_EQ(s.f().client_count(), 253);
+  ASSERT_EQ(s.f().ReadByAccount("@261222100500" + std::to_string(247)), rm::kOk);
 }
 
 TEST_P(ClientFileTest, AutomaticAccountNumbersCountOnFromTheFile) {
