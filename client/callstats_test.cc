@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <random>
+
 #include "client/clientrecord.h"
 #include "store/recordfile.h"
 #include "tests/test_support.h"
@@ -213,6 +218,127 @@ TEST_P(CallStatsStoreTest, RegionIsTheClientsStateOrZipPrefixLookedUpInTheClient
             rm::kFileNotFound);
   EXPECT_EQ(ArchiveStatistics(rm, dir_.Path("NONE.ARC"), clients, f, StatsBy::kNone, &s),
             rm::kFileNotFound);
+}
+
+// A generated month of calls of three salespeople over several lists,
+// with some on the days either side: the archive's statistics equal the
+// counts the test kept as it made the calls, for every grouping and the
+// filters, and the rates follow from them.
+TEST_P(CallStatsStoreTest, AGeneratedMonthGivesTheCountsKeptForEveryGrouping) {
+  using namespace std::chrono;
+  RecordManager rm(options());
+  const std::string path = dir_.Path("CLIENTS.ARC");
+  std::mt19937 random(20261101);
+  const auto pick = [&random](int n) {
+    return static_cast<int>(random() % static_cast<unsigned>(n));
+  };
+  const char* const kSalespeople[] = {"DS", "MK", "JS"};
+  const char* const kLists[] = {"", "TODAY", "NORTH", "RENEWALS"};
+  const char kEvaluations[] = {'Y', 'P', 'N', ' '};
+  // The test's own ISO week: the week of the Thursday of the day's week.
+  const auto iso_week = [](const year_month_day& d) {
+    const sys_days day{d};
+    const int iso_weekday = static_cast<int>(weekday{day}.iso_encoding());
+    const sys_days thursday = day - days{iso_weekday - 1} + days{3};
+    const year_month_day t{thursday};
+    const int week =
+        static_cast<int>((thursday - sys_days{t.year() / January / 1}).count()) / 7 + 1;
+    char text[16];
+    std::snprintf(text, sizeof text, "%d-W%02d", static_cast<int>(t.year()), week);
+    return std::string(text);
+  };
+  std::map<StatsBy, std::map<std::string, StatsCounts>> kept;
+  StatsCounts total;
+  std::map<std::string, StatsCounts> by_salesperson_on_list_today;
+  for (int i = 0; i < 600; ++i) {
+    // Day 0 is 10/31 and day 31 is 12/01: outside the range.
+    const year_month_day day{sys_days{2026y / October / 31} + days{pick(32)}};
+    ArchivedCall c;
+    char date[16], time[8], hour[8], shown_day[16];
+    std::snprintf(date, sizeof date, "%04d%02d%02d", static_cast<int>(day.year()),
+                  static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+    std::snprintf(shown_day, sizeof shown_day, "%.4s-%.2s-%.2s", date, date + 4, date + 6);
+    const int h = 8 + pick(11);
+    std::snprintf(time, sizeof time, "%02d:%02d", h, pick(60));
+    std::snprintf(hour, sizeof hour, "%02d:00", h);
+    c.date = date;
+    c.time = time;
+    c.account = "A" + std::to_string(100000 + i);
+    c.initials = kSalespeople[pick(3)];
+    c.list = kLists[pick(4)];
+    c.minutes = 1 + pick(30);
+    c.call_type = pick(5) == 0 ? 'L' : "OI"[pick(2)];
+    for (int e = 0; e < 3; ++e) c.evaluations += kEvaluations[pick(4)];
+    // None, one or two different result codes.
+    const int first = pick(10), second = pick(10);
+    c.results = std::string(1, first ? char('0' + first) : ' ') +
+                (second && second != first ? char('0' + second) : ' ') + " ";
+    ASSERT_EQ(AppendCallArchive(rm, path, c), rm::kOk);
+    if (day.month() != November) continue;
+
+    StatsCounts one;
+    one.calls = 1;
+    one.contacts = c.results != "   " || c.evaluations.find_first_of("YP") != std::string::npos;
+    one.meetings = c.call_type == 'L';
+    one.sales = c.evaluations.find('Y') != std::string::npos;
+    one.minutes = c.minutes;
+    const auto add = [&one](StatsCounts& to) {
+      to.calls += one.calls;
+      to.contacts += one.contacts;
+      to.meetings += one.meetings;
+      to.sales += one.sales;
+      to.minutes += one.minutes;
+    };
+    add(total);
+    add(kept[StatsBy::kHour][hour]);
+    add(kept[StatsBy::kDay][shown_day]);
+    add(kept[StatsBy::kWeek][iso_week(day)]);
+    add(kept[StatsBy::kSalesperson][c.initials]);
+    add(kept[StatsBy::kList][c.list.empty() ? "(none)" : c.list]);
+    if (c.results == "   ") add(kept[StatsBy::kResult]["(none)"]);
+    for (const char r : c.results) {
+      if (r != ' ') add(kept[StatsBy::kResult][std::string(1, r)]);
+    }
+    if (c.list == "TODAY") add(by_salesperson_on_list_today[c.initials]);
+  }
+  const auto rows_of = [](const std::map<std::string, StatsCounts>& groups) {
+    std::vector<std::string> rows;
+    for (const auto& [label, counts] : groups) rows.push_back(label + ": " + Counts(counts));
+    return rows;
+  };
+  const auto rows_read = [](const CallStatistics& s) {
+    std::vector<std::string> rows;
+    for (const StatsRow& r : s.rows) rows.push_back(r.label + ": " + Counts(r.counts));
+    return rows;
+  };
+  // Every grouping is there, the six ISO weeks November 2026 touches (its
+  // first day a Sunday, its last a Monday) and some calls
+  // outside the month left out.
+  ASSERT_EQ(kept.size(), 6u);
+  EXPECT_EQ(kept[StatsBy::kWeek].size(), 6u);
+  EXPECT_LT(total.calls, 600);
+  const StatsFilter november = Range("20261101", "20261130");
+  for (const auto& [by, groups] : kept) {
+    CallStatistics s;
+    ASSERT_EQ(ArchiveStatistics(rm, path, "", november, by, &s), rm::kOk);
+    EXPECT_EQ(rows_read(s), rows_of(groups)) << static_cast<int>(by);
+    EXPECT_EQ(Counts(s.total), Counts(total)) << static_cast<int>(by);
+  }
+  // The filters: one call list by salesperson.
+  StatsFilter today = november;
+  today.list = "TODAY";
+  CallStatistics s;
+  ASSERT_EQ(ArchiveStatistics(rm, path, "", today, StatsBy::kSalesperson, &s), rm::kOk);
+  EXPECT_EQ(rows_read(s), rows_of(by_salesperson_on_list_today));
+  // The rates and the average of the funnel.
+  ASSERT_EQ(ArchiveStatistics(rm, path, "", november, StatsBy::kNone, &s), rm::kOk);
+  char rate[16];
+  std::snprintf(rate, sizeof rate, "%.1f%%", 100.0 * total.contacts / total.calls);
+  EXPECT_EQ(StatsRate(s.total.contacts, s.total.calls), rate);
+  std::snprintf(rate, sizeof rate, "%.1f%%", 100.0 * total.sales / total.calls);
+  EXPECT_EQ(StatsRate(s.total.sales, s.total.calls), rate);
+  std::snprintf(rate, sizeof rate, "%.1f", static_cast<double>(total.minutes) / total.calls);
+  EXPECT_EQ(StatsAverage(s.total.minutes, s.total.calls), rate);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, CallStatsStoreTest, ::testing::Values(kSqlite, kPostgres),
