@@ -14,6 +14,7 @@
 #include "calling/dialcheck.h"
 #include "calling/donotcall.h"
 #include "client/clientrecord.h"
+#include "tests/dncnumbers.h"
 #include "tests/test_support.h"
 #include "tests/teststore.h"
 
@@ -26,21 +27,8 @@ class DoNotCallScaleTest : public StoreTest {
   std::string client_file_ = dir_.Path("CLIENTS.BTR");
 };
 
-// The number of client `n`'s phone `p` (0..2), ten digits in 212, 312, 415.
-std::string Digits(int n, int p) {
-  char out[16];
-  std::snprintf(out, sizeof out, "%d55%05d", (p == 0 ? 212 : p == 1 ? 312 : 415), n);
-  return out;
-}
-
-// Written the way number `way` (0..2) says, in the twelve places of a
-// phone field: national, +1, dots.
-std::string Written(const std::string& ten, int way) {
-  const std::string area = ten.substr(0, 3), mid = ten.substr(3, 3), last = ten.substr(6);
-  if (way == 0) return area + "-" + mid + "-" + last;
-  if (way == 1) return "+1" + ten;
-  return area + "." + mid + "." + last;
-}
+using testing::DncDigits;
+using testing::DncWritten;
 
 TEST_P(DoNotCallScaleTest, TheKeptCheckRefusesExactlyTheListedClientsEachForItsNumber) {
   RecordManager rm(options());
@@ -52,8 +40,9 @@ TEST_P(DoNotCallScaleTest, TheKeptCheckRefusesExactlyTheListedClientsEachForItsN
     for (int n = 3; n < 1000; n += 10) {
       listed.insert(n);
       const int phone = (n / 10) % 3;
-      ASSERT_EQ(list.Add({"+1" + Digits(n, phone), "", "20270102103000", "XY", "caller asked", ""}),
-                rm::kOk);
+      ASSERT_EQ(
+          list.Add({"+1" + DncDigits(n, phone), "", "20270102103000", "XY", "caller asked", ""}),
+          rm::kOk);
     }
     ASSERT_EQ(list.All().size(), 100u);
     list.Close();
@@ -65,7 +54,7 @@ TEST_P(DoNotCallScaleTest, TheKeptCheckRefusesExactlyTheListedClientsEachForItsN
     SetField(client, field::kAccountKey, "A" + std::to_string(1000 + n));
     const int fields[] = {field::kPhone1, field::kPhone2, field::kPhone3};
     for (int p = 0; p < 3; ++p)
-      SetField(client, fields[p], Written(Digits(n, p), (n / 10 + p) % 3));
+      SetField(client, fields[p], DncWritten(DncDigits(n, p), (n / 10 + p) % 3));
     const std::string reason = check.ClientRefusal(client);
     if (!listed.count(n)) {
       EXPECT_EQ(reason, "") << n;
@@ -73,8 +62,8 @@ TEST_P(DoNotCallScaleTest, TheKeptCheckRefusesExactlyTheListedClientsEachForItsN
     }
     ++refused;
     const int phone = (n / 10) % 3;
-    EXPECT_EQ(reason, "Do Not Call -- +1" + Digits(n, phone) + " is on the list") << n;
-    EXPECT_EQ(check.DialRefusal(client, Written(Digits(n, phone), n % 3)), reason) << n;
+    EXPECT_EQ(reason, "Do Not Call -- +1" + DncDigits(n, phone) + " is on the list") << n;
+    EXPECT_EQ(check.DialRefusal(client, DncWritten(DncDigits(n, phone), n % 3)), reason) << n;
   }
   EXPECT_EQ(refused, 100);
 }
