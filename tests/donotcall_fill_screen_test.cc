@@ -3,11 +3,14 @@
 // the client's phone 1, 2 or 3: the call-list fill of the contact manager
 // leaves out every listed client and counts them in its report, and a
 // call result meaning contact for a listed client takes none of the
-// hundred numbers off the list; on both stores.
+// hundred numbers off the list; on both stores. On the SQLite files an
+// import-csv of the same clients again leaves the list as it was too, and
+// the listed client is still refused.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 
 #include "calling/attempts.h"
@@ -133,6 +136,33 @@ TEST_P(DoNotCallFillTest, AFillLeavesOutEveryListedClientAndAContactResultKeepsT
               "Do Not Call -- +1" + DncDigits(13, 1) + " is on the list");
   });
   EXPECT_EQ(ListedNumbers(), expected);
+
+  // The same clients imported again with orvautil import-csv (on the
+  // SQLite files: the command opens the client file in the data folder).
+  if (GetParam() != kSqlite) return;
+  std::string csv = "Name,Phone1,Phone2,Phone3,Account\r\n";
+  for (int n = 0; n < 1000; ++n) {
+    csv += (Listed(n) ? "AA LISTED " : "ZZ OPEN ") + std::to_string(n);
+    for (int p = 0; p < 3; ++p) csv += "," + DncWritten(DncDigits(n, p), (n / 10 + p) % 3);
+    csv += "," + Account(n) + "\r\n";
+  }
+  ASSERT_TRUE(WriteTextLines(dir_.Path("S.CSV"), {csv}));
+  ASSERT_TRUE(WriteTextLines(
+      dir_.Path("S.MAP"), {"Name = 1", "Phone1 = 2", "Phone2 = 6", "Phone3 = 10", "Account = 95"}));
+  const std::string command = "cd '" + dir_.path() + "' && '" + std::string(ORV_BINARY_DIR) +
+                              "/apps/orvautil' import-csv CLIENTS.BTR S.CSV --map S.MAP >OUT 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  // Each client found by its account key; the names, written without the
+  // leading zeros, are stored again.
+  ASSERT_FALSE(Lines("OUT").empty());
+  EXPECT_EQ(Lines("OUT")[0], "0 created, 1000 updated, 0 unchanged, 0 refused");
+  EXPECT_EQ(ListedNumbers(), expected);
+  Run("", [&](ContactContext& ctx) {
+    ASSERT_EQ(ctx.file->ReadByAccount(Account(13)), rm::kOk);
+    calling::DoNotCallCheck check(*ctx.rm, ctx.config.client_file_path);
+    EXPECT_EQ(check.ClientRefusal(ctx.file->record()),
+              "Do Not Call -- +1" + DncDigits(13, 1) + " is on the list");
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, DoNotCallFillTest, ::testing::Values(kSqlite, kPostgres),
