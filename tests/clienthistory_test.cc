@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -326,6 +327,14 @@ TEST_P(ClientHistoryTest, AThousandChangesOfStationsAGlobalChangeAndAMergeAreEac
   auto run = [&](int me) -> std::string {
     std::ofstream log(log_path(me));
     if (me == kStations) {  // the global change
+      // It starts once the first station is well on, to meet the
+      // stations' saves in its batches.
+      for (int tries = 0; tries < 20000; ++tries) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(log_path(0), ec);
+        if (!ec && size >= 100 * 40) break;
+        ::usleep(200);
+      }
       const auto clock = MakeFixedClock(DateTime{2027, 1, 2, 11, 0, 0});
       Station s(path_, options(), *clock, "GLB");
       if (s.file.Open() != rm::kOk) return "open failed";
@@ -356,7 +365,8 @@ TEST_P(ClientHistoryTest, AThousandChangesOfStationsAGlobalChangeAndAMergeAreEac
       std::string& before = now[a][kFields[me]];
       log << Line(a, s.file.Timestamp(), initials, change_source::kScreen, ChangeKind::kChanged,
                   {kFields[me], before, value})
-          << "\n";
+          << "\n"
+          << std::flush;
       before = value;
     }
     s.file.Close();
