@@ -387,11 +387,11 @@ TEST_P(ClientHistoryTest, AThousandChangesOfStationsAGlobalChangeAndAMergeAreEac
     for (const std::string& line : *lines) {
       expected[line.substr(0, 7)].push_back(line);
       // Each field has one writer: its newest logged value is the client's.
-      std::vector<std::string> part;
+      std::vector<std::string> cells;
       std::istringstream in(line + "|");
-      for (std::string p; std::getline(in, p, '|');) part.push_back(p);
-      ASSERT_EQ(part.size(), 8u) << line;
-      now[part[0]][std::stoi(part[5])] = part[7];
+      for (std::string p; std::getline(in, p, '|');) cells.push_back(p);
+      ASSERT_EQ(cells.size(), 8u) << line;
+      now[cells[0]][std::stoi(cells[5])] = cells[7];
     }
   }
   ASSERT_EQ(logged, static_cast<size_t>(kStations * kRounds + kMany));
