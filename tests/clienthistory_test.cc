@@ -10,13 +10,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "client/clientfile.h"
+#include "client/clientstorerun.h"
 #include "client/historyundo.h"
+#include "contact/clientmerge.h"
+#include "contact/searchconditions.h"
 #include "exchange/clientexchange.h"
 #include "exchange/demodata.h"
 #include "exchange/importjournal.h"
@@ -241,6 +246,243 @@ TEST_P(ClientHistoryTest, EveryStoreOfEveryStationIsInItsClientsHistoryOnce) {
   }
   EXPECT_EQ(values[field::kName], "New Client");
   EXPECT_EQ(values[field::kAccountNumber], "N-1");
+}
+
+// One change of a client as the test expects to find it, every field of
+// it: "account|time|initials|source|kind|field|before|after".
+std::string Line(const std::string& account, const std::string& time, const std::string& initials,
+                 std::string_view source, ChangeKind kind, const HistoryField& f) {
+  return account + "|" + time + "|" + initials + "|" + std::string(source) + "|" +
+         std::to_string(static_cast<int>(kind)) + "|" + std::to_string(f.field) + "|" + f.before +
+         "|" + f.after;
+}
+
+// The search's global Replace of field `n` with `text` over `accounts`,
+// the way the search stores it: the clients of a batch read and kept with
+// the file open to the others, then stored in one transaction of
+// `batch`, each meeting and merging what another station saved since.
+std::string GlobalReplace(ClientFile& file, RecordManager& rm,
+                          const std::vector<std::string>& accounts, int n, const std::string& text,
+                          long long batch) {
+  const ChangeSourceScope source(file, change_source::kGlobalChange);
+  ClientStoreRun run(file, rm, batch);
+  const GlobalChange change{.action = ChangeAction::kReplace, .a = n, .text = text};
+  for (size_t at = 0; at < accounts.size();) {
+    std::vector<RecordManager::CurrentRecord> kept;
+    for (; at < accounts.size() && static_cast<long long>(kept.size()) < batch; ++at) {
+      rm.EndReadSnapshot();
+      if (file.ReadByAccount(accounts[at]) != rm::kOk) return "read failed " + accounts[at];
+      kept.emplace_back();
+      if (!file.KeepShown(&kept.back())) return "not kept " + accounts[at];
+    }
+    if (const int st = run.Begin(); st != rm::kOk) return "begin " + std::to_string(st);
+    for (const RecordManager::CurrentRecord& k : kept) {
+      if (file.ShowKept(k) != rm::kOk) return "not shown";
+      file.LoadEditCopy();
+      if (ApplyGlobalChange(change, false, file.edit()) != ChangeOutcome::kStore) return "no store";
+      if (const int st = file.StoreEdited(site::kSaveEdited, false); st != rm::kOk) {
+        return "store " + std::to_string(st);
+      }
+      if (const int st = run.Stored(); st != rm::kOk) return "batch " + std::to_string(st);
+    }
+    if (const int st = run.EndBatch(); st != rm::kOk) return "end batch " + std::to_string(st);
+  }
+  return "";
+}
+
+// About a thousand saves of three stations over two dozen clients, each
+// station its own field and its own clock, while a global change of the
+// type walks them all in small batches; then two of the clients are
+// merged. Every client's history holds exactly its changes, each with who,
+// when, through what and the values before and after: the stations' in
+// the order each made them, the global change's one, and on the two
+// merged clients the merge's change of the survivor and deletion of the
+// other.
+TEST_P(ClientHistoryTest, AThousandChangesOfStationsAGlobalChangeAndAMergeAreEachInTheHistory) {
+  constexpr int kMany = 24, kStations = 3, kRounds = 333, kBatch = 5;
+  constexpr int kFields[kStations] = {4, 8, 23};
+  const auto account = [](int c) { return "D" + ZeroPad(c, 6); };
+  {
+    RecordManager rm(options());
+    ASSERT_EQ(rm.Remove(path_), rm::kOk);
+    ASSERT_EQ(rm.Remove(ClientHistoryPath(path_)), rm::kOk);
+    ASSERT_EQ(MakeDemoFile(rm, path_, kMany), rm::kOk);
+  }
+  std::vector<std::string> accounts;
+  std::map<std::string, std::map<int, std::string>> now;  // what each client holds, kept along
+  {
+    Station s(path_, options(), *clock_, "TST");
+    ASSERT_EQ(s.file.Open(), rm::kOk);
+    for (int c = 1; c <= kMany; ++c) {
+      accounts.push_back(account(c));
+      ASSERT_EQ(s.file.ReadByAccount(account(c)), rm::kOk);
+      for (const int n : {4, 8, 23, 14}) {
+        now[account(c)][n] = TrimRight(GetField(s.file.record(), n));
+      }
+      ASSERT_NE(now[account(c)][14], "GLOBAL TYPE");
+    }
+    s.file.Close();
+  }
+  const auto log_path = [&](int me) { return dir_.Path("expected" + std::to_string(me)); };
+  auto run = [&](int me) -> std::string {
+    std::ofstream log(log_path(me));
+    if (me == kStations) {  // the global change
+      // It starts once the first station is well on, to meet the
+      // stations' saves in its batches.
+      for (int tries = 0; tries < 20000; ++tries) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(log_path(0), ec);
+        if (!ec && size >= 100 * 40) break;
+        ::usleep(200);
+      }
+      const auto clock = MakeFixedClock(DateTime{2027, 1, 2, 11, 0, 0});
+      Station s(path_, options(), *clock, "GLB");
+      if (s.file.Open() != rm::kOk) return "open failed";
+      const std::string error = GlobalReplace(s.file, s.rm, accounts, 14, "GLOBAL TYPE", kBatch);
+      for (const std::string& a : accounts) {
+        log << Line(a, s.file.Timestamp(), "GLB", change_source::kGlobalChange,
+                    ChangeKind::kChanged, {14, now[a][14], "GLOBAL TYPE"})
+            << "\n";
+      }
+      return error;
+    }
+    const std::string initials = "S" + std::to_string(me);
+    const auto clock = MakeFixedClock(DateTime{2027, 1, 2, 10, 0, 0});
+    Station s(path_, options(), *clock, initials);
+    if (s.file.Open() != rm::kOk) return "open failed";
+    for (int i = 0; i < kRounds; ++i) {
+      clock->Advance(1);
+      const std::string a = account(1 + (i * 5 + me * 7) % kMany);
+      s.rm.EndReadSnapshot();
+      if (s.file.ReadByAccount(a) != rm::kOk) return "read failed";
+      s.file.LoadEditCopy();
+      const std::string value = initials + "-" + std::to_string(i);
+      s.file.edit()[kFields[me]] = value;
+      if (const int st = s.file.SaveEdited(); st != rm::kOk) {
+        return "status " + std::to_string(st) + " " + s.ui.shown;
+      }
+      if (!s.ui.shown.empty()) return s.ui.shown;
+      std::string& before = now[a][kFields[me]];
+      log << Line(a, s.file.Timestamp(), initials, change_source::kScreen, ChangeKind::kChanged,
+                  {kFields[me], before, value})
+          << "\n"
+          << std::flush;
+      before = value;
+    }
+    s.file.Close();
+    return "";
+  };
+  const std::vector<std::string> errors = RunProcesses(kStations + 1, run, dir_);
+  EXPECT_EQ(errors, std::vector<std::string>(kStations + 1, ""));
+
+  // What each process logged, per client, oldest first; and what the
+  // clients hold at the end of it (the processes kept it in copies of
+  // their own).
+  std::map<std::string, std::vector<std::string>> expected;
+  size_t logged = 0;
+  for (int me = 0; me <= kStations; ++me) {
+    const auto lines = ReadTextLines(log_path(me));
+    ASSERT_TRUE(lines);
+    logged += lines->size();
+    for (const std::string& line : *lines) {
+      expected[line.substr(0, 7)].push_back(line);
+      // Each field has one writer: its newest logged value is the client's.
+      std::vector<std::string> cells;
+      std::istringstream in(line + "|");
+      for (std::string p; std::getline(in, p, '|');) cells.push_back(p);
+      ASSERT_EQ(cells.size(), 8u) << line;
+      now[cells[0]][std::stoi(cells[5])] = cells[7];
+    }
+  }
+  ASSERT_EQ(logged, static_cast<size_t>(kStations * kRounds + kMany));
+
+  // The merge of client 2 into client 1: the type and field 4 from the
+  // one merged away, the rest the survivor's own.
+  const std::string keep = account(1), gone = account(2);
+  {
+    const auto clock = MakeFixedClock(DateTime{2027, 1, 2, 12, 0, 0});
+    Station s(path_, options(), *clock, "MRG");
+    ASSERT_EQ(s.file.Open(), rm::kOk);
+    std::string keep_image, gone_image;
+    ASSERT_EQ(s.file.ReadByAccount(keep), rm::kOk);
+    keep_image = s.file.record();
+    ASSERT_EQ(s.file.ReadByAccount(gone), rm::kOk);
+    gone_image = s.file.record();
+    MergeProposal p = ProposeMerge(keep_image, gone_image, &s.history);
+    for (int n = 1; n <= kFieldCount; ++n) {
+      if (ChosenInMerge(n)) p.side[static_cast<size_t>(n)] = MergeSide::kKeep;
+    }
+    p.side[4] = MergeSide::kGone;
+    const MergePlaces places{.client_file = path_};
+    const MergeResult r = MergeClients(s.file, places, p, "MRG");
+    ASSERT_TRUE(r.Done()) << r.status << " " << r.refusal;
+    const std::string time = s.file.Timestamp();
+    // The survivor's change: field 4 from the other client, and the call
+    // lines of both in date order where they differ from its own.
+    const HistoryField four{4, TrimRight(GetField(keep_image, 4)),
+                            TrimRight(GetField(gone_image, 4))};
+    ASSERT_EQ(four.before, now[keep][4]) << "the survivor as the stations left it";
+    ASSERT_EQ(four.after, now[gone][4]);
+    ASSERT_NE(four.before, four.after);
+    bool four_seen = false;
+    for (const HistoryField& f : FieldDifferences(keep_image, r.survivor)) {
+      EXPECT_TRUE(f.field == 4 ||
+                  (f.field >= kFirstHistoryField && f.field < kFirstHistoryField + kHistoryLines))
+          << "field " << f.field << " was not chosen from the other client";
+      four_seen = four_seen || (f.field == 4 && f.before == four.before && f.after == four.after);
+      expected[keep].push_back(
+          Line(keep, time, "MRG", change_source::kMerge, ChangeKind::kChanged, f));
+    }
+    EXPECT_TRUE(four_seen);
+    // The client merged away: deleted with every field it held.
+    int held = 0;
+    for (int n = 1; n <= kFieldCount; ++n) {
+      if (n == field::kSearchValue || !Field(n).Stored()) continue;
+      const std::string value = TrimRight(GetField(gone_image, n));
+      if (value.empty()) continue;
+      ++held;
+      expected[gone].push_back(
+          Line(gone, time, "MRG", change_source::kMerge, ChangeKind::kDeleted, {n, value, ""}));
+    }
+    EXPECT_GT(held, 10);
+    s.file.Close();
+  }
+
+  RecordManager rm(options());
+  ClientHistory history(rm, ClientHistoryPath(path_), "", [] { return std::string(); });
+  size_t total = 0;
+  for (const std::string& a : accounts) {
+    std::vector<ClientChange> changes;
+    ASSERT_EQ(history.Read(a, &changes), rm::kOk);
+    std::vector<std::string> found;  // oldest first
+    for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
+      EXPECT_EQ(it->account, a);
+      for (const HistoryField& f : it->fields) {
+        found.push_back(Line(it->account, it->time, it->initials, it->source, it->kind, f));
+      }
+    }
+    const std::vector<std::string>& want = expected[a];
+    // Each writer's changes in its own order (the stations' and the global
+    // change's interleave as they happened to commit); the merge last.
+    for (const std::string who : {"|S0|", "|S1|", "|S2|", "|GLB|", "|MRG|"}) {
+      std::vector<std::string> mine_found, mine_want;
+      for (const auto& e : found)
+        if (e.find(who) != std::string::npos) mine_found.push_back(e);
+      for (const auto& e : want)
+        if (e.find(who) != std::string::npos) mine_want.push_back(e);
+      EXPECT_EQ(mine_found, mine_want) << a << " " << who;
+    }
+    EXPECT_EQ(found.size(), want.size()) << a;
+    if (a == keep || a == gone) {
+      ASSERT_FALSE(changes.empty());
+      EXPECT_EQ(changes.front().source, "merge") << a;
+      EXPECT_EQ(changes.front().kind, a == gone ? ChangeKind::kDeleted : ChangeKind::kChanged);
+    }
+    total += found.size();
+  }
+  size_t want_total = 0;
+  for (const auto& [a, lines] : expected) want_total += lines.size();
+  EXPECT_EQ(total, want_total);
 }
 
 // The undo of an import is a change of its own: the updated client goes
