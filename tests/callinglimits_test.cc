@@ -197,11 +197,15 @@ TEST_P(CallingLimitsRunTest, ThreeStationsNeverPassALimitAndRecyclingPutsBackOnl
       ExpectWithin(on_it, kNumberDay, kNumberRolling, kNumberGap,
                    what + " phone " + std::to_string(phone + 1));
     }
-    std::set<int> bad;
+    // A number's bad result counts from its write, as every result does:
+    // a call claimed before it was written did not know it yet.
+    std::map<int, int64_t> bad;  // phone: when its bad result was written
     for (size_t k = 0; k < mine.size(); ++k) {
       const Call& c = mine[k];
-      EXPECT_FALSE(bad.contains(c.phone)) << what << ": a bad number called again at " << c.at;
-      if (c.code == '4') bad.insert(c.phone);
+      const auto marked = bad.find(c.phone);
+      EXPECT_FALSE(marked != bad.end() && c.claimed >= marked->second)
+          << what << ": a bad number called again at " << c.at;
+      if (c.code == '4') bad.emplace(c.phone, c.recorded);
       if (k + 1 == mine.size()) break;
       // A result counts from its write: a station whose claim began
       // while this call was still going on (the gap allowed it; a
