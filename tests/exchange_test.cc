@@ -1118,12 +1118,14 @@ TEST_P(KilledImportTest, UndoAfterAKillAtAnyMomentPutsTheFileBackExactly) {
   const std::vector<std::string> before = Records("C.BTR");
   ASSERT_EQ(before.size(), 100u);
 
-  // The first round runs the import to its end, which gives the time an
-  // import takes; each further round kills one somewhere within that time.
+  // The first two rounds run the import to its end; the second, which
+  // finds the side files the first made, gives the time an import takes.
+  // Each further round kills one somewhere within that time.
   std::mt19937 random(20261222);
   std::chrono::microseconds whole{0};
   int killed = 0, cut = 0, unlogged = 0;
-  const int rounds = 12;
+  const int rounds = 13;
+  constexpr int kWholeRounds = 2;
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const std::string journal = "J" + std::to_string(round);
@@ -1131,13 +1133,13 @@ TEST_P(KilledImportTest, UndoAfterAKillAtAnyMomentPutsTheFileBackExactly) {
     const pid_t pid = StartImport(journal);
     ASSERT_GT(pid, 0);
     int status = 0;
-    if (round > 0) {
+    if (round >= kWholeRounds) {
       const auto wait = std::uniform_int_distribution<long long>(0, whole.count())(random);
       ::usleep(static_cast<useconds_t>(wait));
       ::kill(pid, SIGKILL);
     }
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    if (round == 0) {
+    if (round < kWholeRounds) {
       ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
       whole = std::chrono::duration_cast<std::chrono::microseconds>(
           std::chrono::steady_clock::now() - start);
