@@ -19,20 +19,12 @@
 #include "exchange/demodata.h"
 #include "formats/text.h"
 #include "platform/files.h"
+#include "tests/quietui.h"
 #include "tests/test_support.h"
 #include "tests/teststore.h"
 
 namespace orv {
 namespace {
-
-class QuietUi : public ClientFileUi {
- public:
-  void ClearMessageLine() override {}
-  void ShowMessage(std::string_view) override {}
-  Key WaitKey() override { return Key::Char(' '); }
-  void ErrorTone() override {}
-  void ClearScreenWith(std::string_view) override {}
-};
 
 struct Station {
   Station(const std::string& path, const RecordManager::Options& options, Clock& clock)

@@ -294,15 +294,6 @@ namespace orv {
 namespace {
 
 // Station B answers every question at once and shows nothing.
-class QuietUi : public ClientFileUi {
- public:
-  void ClearMessageLine() override {}
-  void ShowMessage(std::string_view) override {}
-  Key WaitKey() override { return Key::Char(' '); }
-  void ErrorTone() override {}
-  void ClearScreenWith(std::string_view) override {}
-};
-
 // A station's save of client `account` through the client file at `when`:
 // `change` on the edit copy. False when it could not be read or saved.
 bool SaveAt(const RecordManager::Options& store, const std::string& path, const char* account,
